@@ -1,0 +1,35 @@
+#!/bin/sh
+# Installs the Debian packages that Ferrowin's build, tests and program need.
+# Quiet and quick when everything is already there.
+set -e
+
+PACKAGES="
+build-essential cmake ninja-build ccache pkg-config
+libgtest-dev libgmock-dev libbenchmark-dev
+xvfb xauth
+libportaudio2 portaudio19-dev libasound2-dev alsa-utils
+libcurl4-openssl-dev libssl-dev
+libzstd-dev rapidjson-dev libpcre3-dev libabsl-dev libcrypto++-dev
+libhwy-dev libspeexdsp-dev
+libflac-dev libmpg123-dev libvorbis-dev libogg-dev
+libgtk-3-dev libcairo2-dev libpango1.0-dev librsvg2-dev
+fonts-inter-variable
+flac lame vorbis-tools sox
+"
+
+missing=""
+for p in $PACKAGES; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+        missing="$missing $p"
+    fi
+done
+
+[ -z "$missing" ] && exit 0
+
+echo "Installing:$missing"
+SUDO=""
+if [ "$(id -u)" != "0" ]; then SUDO="sudo"; fi
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq
+# shellcheck disable=SC2086
+$SUDO apt-get install -y -qq --no-install-recommends $missing >/dev/null

@@ -1,0 +1,35 @@
+// Entry of every test binary. Before any test runs, the process is given an
+// environment of its own: ALSA's null output device, and a home and
+// configuration folder inside the build tree, never the user's real ones.
+#include <cstdlib>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <string>
+
+extern "C" {
+// Options the sanitizers read at start-up (before main).
+const char* __asan_default_options() { return "detect_leaks=1:strict_string_checks=1"; }
+const char* __ubsan_default_options() { return "print_stacktrace=1:halt_on_error=1"; }
+// One-time allocations of system libraries that live until process exit.
+const char* __lsan_default_suppressions()
+{
+    return "leak:libasound\nleak:libportaudio\nleak:libglib\nleak:libgobject\nleak:libgio\n"
+           "leak:libgtk\nleak:libgdk\nleak:libfontconfig\nleak:libpango\nleak:libcairo\n"
+           "leak:libX11\nleak:libdbus\nleak:libharfbuzz\nleak:libfreetype\nleak:librsvg\n";
+}
+const char* __tsan_default_suppressions() { return "race:libasound\nrace:libportaudio\n"; }
+}
+
+int main(int argc, char** argv)
+{
+    const std::string bin = FERROWIN_BINARY_DIR;
+    const std::string home = bin + "/test-home";
+    std::filesystem::create_directories(home + "/config");
+    setenv("ALSA_CONFIG_PATH", FERROWIN_SOURCE_DIR "/tests/support/asound-null.conf", 1);
+    setenv("HOME", home.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
+    setenv("FERROWIN_SOURCE_DIR", FERROWIN_SOURCE_DIR, 1);
+    setenv("FERROWIN_BINARY_DIR", FERROWIN_BINARY_DIR, 1);
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

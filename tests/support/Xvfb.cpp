@@ -1,0 +1,93 @@
+#include "tests/support/Xvfb.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <mutex>
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace testsupport {
+namespace {
+
+pid_t g_server = -1;
+
+void stopServer()
+{
+    if (g_server > 0) {
+        kill(g_server, SIGTERM);
+        int status = 0;
+        waitpid(g_server, &status, 0);
+        g_server = -1;
+    }
+}
+
+// Starts "Xvfb -displayfd N" and reads the display number it chose.
+bool startServer()
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+        return false;
+    const std::string fdText = std::to_string(fds[1]);
+    const char* argv[] = {"Xvfb", "-displayfd", fdText.c_str(), "-screen", "0", "1280x1024x24",
+                          "-nolisten", "tcp", "-noreset", nullptr};
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    const int rc = posix_spawnp(&pid, "Xvfb", &actions, nullptr, const_cast<char**>(argv), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    if (rc != 0) {
+        close(fds[0]);
+        return false;
+    }
+    g_server = pid;
+    std::atexit(stopServer);
+
+    std::string number;
+    pollfd p{fds[0], POLLIN, 0};
+    while (poll(&p, 1, 10000) > 0) {
+        char c;
+        const ssize_t n = read(fds[0], &c, 1);
+        if (n <= 0 || c == '\n')
+            break;
+        number += c;
+    }
+    close(fds[0]);
+    if (number.empty()) {
+        stopServer();
+        return false;
+    }
+    setenv("DISPLAY", (":" + number).c_str(), 1);
+    return true;
+}
+
+} // namespace
+
+bool ensureDisplay()
+{
+    static std::once_flag once;
+    static bool ok = false;
+    std::call_once(once, [] {
+        const char* d = std::getenv("DISPLAY");
+        ok = (d && *d) ? true : startServer();
+    });
+    return ok;
+}
+
+std::string displayName()
+{
+    const char* d = std::getenv("DISPLAY");
+    return d ? d : "";
+}
+
+} // namespace testsupport
