@@ -1,6 +1,9 @@
-// Ferrowin program entry. The application shell is not in place yet, so the
-// program starts and ends cleanly.
-int main(int, char**)
+// Ferrowin program entry.
+#include "app/StartupServices.h"
+#include "core/Startup.h"
+
+int main(int argc, char** argv)
 {
-    return 0;
+    InstallStartupServices();
+    return qv_main(argc, argv);
 }

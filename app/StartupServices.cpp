@@ -1,0 +1,41 @@
+#include "app/StartupServices.h"
+
+#include "app/Network.h"
+#include "app/QMain.h"
+#include "app/Resources.h"
+#include "core/Document.h"
+#include "core/Startup.h"
+#include "core/UndoList.h"
+#include "dsp/simd_hwy.h"
+#include "midi/MidiInit.h"
+#include "platform/ResourcePath.h"
+#include "ui/ImageCache.h"
+#include "ui/MessageBox.h"
+#include "ui/WaitCursor.h"
+
+#include <memory>
+
+void InstallStartupServices()
+{
+    StartupServices s;
+    s.midiInit = MIDI_Init;
+    s.loadResources = res::load_resources;
+    s.curlInit = curlInit;
+    s.simdInit = simdInit;
+    s.qmain = qmain;
+    s.clearImageCache = ClearImageCache;
+    s.curlShutdown = curlShutdown;
+    s.midiShutdown = MIDI_Shutdown;
+    s.resourcePath = Mac_GetResourcePath;
+    SetStartupServices(s);
+
+    // Document errors reach the user through the toolkit's message box.
+    Document::errorBox = [](std::string_view message, std::string_view title) { error(message, title, nullptr); };
+    // Undo and redo show the busy cursor while they reload the document.
+    UndoList::busyCursor = [](bool show) {
+        static std::unique_ptr<WaitCursor> cursor;
+        cursor.reset();
+        if (show)
+            cursor = std::make_unique<WaitCursor>(true);
+    };
+}

@@ -1,0 +1,664 @@
+#include "core/Archive.h"
+
+#include "core/CoreApp.h"
+#include "core/FileOperations.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <exception>
+#include <filesystem>
+#include <limits>
+#include <new>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+Archive::Archive() = default;
+
+Archive::~Archive()
+{
+    close();
+    deleteTemp();
+}
+
+// ---------------------------------------------------------------------------
+// Opening and closing
+// ---------------------------------------------------------------------------
+
+void Archive::close()
+{
+    if (file) {
+        if (std::fclose(file) != 0)
+            writeFailed = true;
+        file = nullptr;
+    }
+    fileName.clear();
+    mappedFile.close();
+    readSpan = {};
+    writeBuffer.clear();
+    mode = Closed;
+    position = 0;
+}
+
+void Archive::openBufferRead(std::span<const unsigned char> bytes)
+{
+    close();
+    writeFailed = false;
+    readSpan = bytes;
+    mode = BufferRead;
+}
+
+void Archive::openBufferWrite()
+{
+    close();
+    writeFailed = false;
+    mode = BufferWrite;
+}
+
+bool Archive::openFileRead(const std::string& path)
+{
+    close();
+    writeFailed = false;
+    // Only regular files: opening a pipe or a device could block or never end.
+    struct stat st{};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    if (!mappedFile.open(path))
+        return false;
+    readSpan = mappedFile.bytes();
+    mode = FileRead;
+    return true;
+}
+
+bool Archive::openFileWrite(const std::string& path)
+{
+    close();
+    writeFailed = false;
+    FILE* f = std::fopen(path.c_str(), "wbe");
+    if (!f)
+        return false;
+    file = f;
+    fileName = path;
+    mode = FileWrite;
+    return true;
+}
+
+bool Archive::openNewFileWrite(const std::string& path)
+{
+    close();
+    writeFailed = false;
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    FILE* f = ::fdopen(fd, "wb");
+    if (!f) {
+        const int saved = errno;
+        ::close(fd);
+        ::unlink(path.c_str());
+        errno = saved;
+        return false;
+    }
+    file = f;
+    fileName = path;
+    mode = FileWrite;
+    return true;
+}
+
+std::string Archive::openTempFileWrite(std::string_view prefix)
+{
+    deleteTemp();
+    close();
+    std::string pattern(prefix);
+    pattern += "_@.tmp";
+    // A name already taken (a leftover, or a file planted by someone else)
+    // is never opened: the next number is tried instead.
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        std::string path;
+        try {
+            path = GetTempFilePath(pattern);
+        } catch (const std::bad_alloc&) {
+            throw;
+        } catch (const std::exception&) {
+            break; // no temporary folder
+        }
+        if (openNewFileWrite(path)) {
+            tempName = path;
+            return path;
+        }
+        if (errno != EEXIST)
+            break;
+    }
+    tempName.clear();
+    return {};
+}
+
+bool Archive::openTempFileRead()
+{
+    if (tempName.empty()) {
+        close();
+        return false;
+    }
+    return openFileRead(tempName);
+}
+
+void Archive::deleteTemp()
+{
+    if (tempName.empty())
+        return;
+    close();
+    try {
+        DeleteFile(tempName);
+    } catch (const std::filesystem::filesystem_error&) {
+        ::unlink(tempName.c_str());
+    }
+    tempName.clear();
+}
+
+bool Archive::sync()
+{
+    if (mode == FileWrite && file) {
+        if (std::fflush(file) != 0 || ::fsync(::fileno(file)) != 0)
+            writeFailed = true;
+    }
+    return !writeFailed;
+}
+
+std::string Archive::filename() const
+{
+    if (mode == FileWrite) return fileName;
+    if (mode == FileRead) return mappedFile.path();
+    return {};
+}
+
+void Archive::toBuffer(Buffer& out) const
+{
+    if (mode == BufferRead || mode == FileRead)
+        out.assign(readSpan.begin(), readSpan.end());
+    else if (mode == BufferWrite)
+        out.assign(writeBuffer.begin(), writeBuffer.end());
+}
+
+// ---------------------------------------------------------------------------
+// Position
+// ---------------------------------------------------------------------------
+
+const unsigned char* Archive::readBase() const
+{
+    if (mode == BufferRead || mode == FileRead) return readSpan.data();
+    if (mode == BufferWrite) return writeBuffer.data();
+    return nullptr;
+}
+
+long long Archive::readLength() const
+{
+    if (mode == BufferRead || mode == FileRead) return static_cast<long long>(readSpan.size());
+    if (mode == BufferWrite) return static_cast<long long>(writeBuffer.size());
+    return 0;
+}
+
+long long Archive::size() const
+{
+    return readLength();
+}
+
+long long Archive::pos() const
+{
+    if (mode == FileWrite) {
+        const off_t p = file ? ::ftello(file) : -1;
+        return p < 0 ? 0 : static_cast<long long>(p);
+    }
+    if (mode == Closed) return 0;
+    return position;
+}
+
+void Archive::seek(long long p)
+{
+    if (p < 0) p = 0;
+    switch (mode) {
+    case BufferRead:
+    case BufferWrite:
+    case FileRead:
+        position = p;
+        break;
+    case FileWrite:
+        if (!file || ::fseeko(file, static_cast<off_t>(p), SEEK_SET) != 0)
+            writeFailed = true;
+        break;
+    default:
+        break;
+    }
+}
+
+const unsigned char* Archive::take(long long n, long long& count)
+{
+    count = 0;
+    const unsigned char* base = readBase();
+    if (!base)
+        return nullptr;
+    const long long length = readLength();
+    const long long p = position;
+    if (p > length || n == 0 || n < -1)
+        return nullptr;
+    const long long rest = length - p;
+    count = (n == -1 || n > rest) ? rest : n;
+    position = p + count;
+    return base + p;
+}
+
+void Archive::put(const unsigned char* bytes, size_t k)
+{
+    if (mode == BufferWrite) {
+        if (k == 0)
+            return;
+        const long long p = position;
+        if (p > std::numeric_limits<long long>::max() - static_cast<long long>(k))
+            throw std::bad_alloc();
+        const long long end = p + static_cast<long long>(k);
+        if (end > static_cast<long long>(writeBuffer.size())) {
+            // The bytes may come from this very buffer (a view handed out
+            // earlier); growing could move them, so copy them first.
+            const unsigned char* begin = writeBuffer.data();
+            if (begin && bytes >= begin && bytes < begin + writeBuffer.size()) {
+                std::vector<unsigned char> copy(bytes, bytes + k);
+                writeBuffer.resize(end, 0);
+                std::memcpy(writeBuffer.data() + p, copy.data(), k);
+                position = end;
+                return;
+            }
+            writeBuffer.resize(end, 0);
+        }
+        std::memmove(writeBuffer.data() + p, bytes, k);
+        position = end;
+    } else if (mode == FileWrite) {
+        if (k == 0)
+            return;
+        if (!file || std::fwrite(bytes, 1, k, file) != k)
+            writeFailed = true;
+    }
+}
+
+void Archive::putZeros(size_t k)
+{
+    static const unsigned char zeros[256] = {};
+    while (k > 0) {
+        const size_t chunk = std::min(k, sizeof zeros);
+        put(zeros, chunk);
+        k -= chunk;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Values
+// ---------------------------------------------------------------------------
+
+unsigned char Archive::readBYTE()
+{
+    long long count;
+    const unsigned char* b = take(1, count);
+    return count == 1 ? *b : 0;
+}
+
+void Archive::writeBYTE(unsigned char v)
+{
+    put(&v, 1);
+}
+
+unsigned int Archive::readValue_BE(int n)
+{
+    if (n <= 0) return 0;
+    long long count;
+    const unsigned char* b = take(n, count);
+    unsigned int v = 0;
+    for (long long i = 0; i < count; ++i)
+        v = (v << 8) | b[i];
+    return v;
+}
+
+unsigned int Archive::readValue_LE(int n)
+{
+    if (n <= 0) return 0;
+    long long count;
+    const unsigned char* b = take(n, count);
+    unsigned int v = 0;
+    for (long long i = 0; i < count && i < 4; ++i)
+        v |= static_cast<unsigned int>(b[i]) << (8 * i);
+    return v;
+}
+
+// Widths above 4 are not used by the formats; such a field gets the value
+// zero-extended to its width.
+static unsigned char byteOf(unsigned int v, long long shift)
+{
+    return shift < 32 ? static_cast<unsigned char>(v >> shift) : 0;
+}
+
+void Archive::writeValue_BE(unsigned int v, int n)
+{
+    if (n <= 0) return;
+    if (n <= 4) {
+        unsigned char bytes[4];
+        for (int i = 0; i < n; ++i)
+            bytes[i] = byteOf(v, 8LL * (n - 1 - i));
+        put(bytes, size_t(n));
+        return;
+    }
+    for (int i = 0; i < n; ++i)
+        writeBYTE(byteOf(v, 8LL * (n - 1 - i)));
+}
+
+void Archive::writeValue_LE(unsigned int v, int n)
+{
+    if (n <= 0) return;
+    if (n <= 4) {
+        unsigned char bytes[4];
+        for (int i = 0; i < n; ++i)
+            bytes[i] = byteOf(v, 8LL * i);
+        put(bytes, size_t(n));
+        return;
+    }
+    for (int i = 0; i < n; ++i)
+        writeBYTE(byteOf(v, 8LL * i));
+}
+
+int Archive::readVarLength()
+{
+    if (position >= readLength() || !readBase())
+        return 0;
+    unsigned int v = readBYTE();
+    if (v < 0x80)
+        return static_cast<int>(v);
+    v &= 0x7F;
+    // At most four bytes: the largest value is 0x0FFFFFFF.
+    for (int taken = 1; taken < 4; ++taken) {
+        if (position >= readLength())
+            return static_cast<int>((v << 7) & 0x0FFFFFFF); // as if a zero byte followed
+        const unsigned int c = readBYTE();
+        v = (v << 7) | (c & 0x7F);
+        if (!(c & 0x80))
+            break;
+    }
+    return static_cast<int>(v);
+}
+
+void Archive::writeVarLength(int value)
+{
+    unsigned int v = value < 0 ? 0u : static_cast<unsigned int>(value);
+    if (v > 0x0FFFFFFF) v = 0x0FFFFFFF;
+    unsigned char bytes[4];
+    int n = 0;
+    unsigned char groups[4];
+    do {
+        groups[n++] = static_cast<unsigned char>(v & 0x7F);
+        v >>= 7;
+    } while (v != 0 && n < 4);
+    for (int i = 0; i < n; ++i) {
+        bytes[i] = groups[n - 1 - i];
+        if (i != n - 1) bytes[i] |= 0x80;
+    }
+    put(bytes, size_t(n));
+}
+
+double Archive::readFloat80()
+{
+    long long count;
+    const unsigned char* b = take(10, count);
+    if (count < 10)
+        return 0.0;
+    const unsigned int field = (unsigned(b[0]) << 8) | b[1];
+    const unsigned int e = field & 0x7FFF;
+    const unsigned int hi = (unsigned(b[2]) << 24) | (unsigned(b[3]) << 16) | (unsigned(b[4]) << 8) | b[5];
+    const unsigned int lo = (unsigned(b[6]) << 24) | (unsigned(b[7]) << 16) | (unsigned(b[8]) << 8) | b[9];
+    double x;
+    if (e == 0 && hi == 0 && lo == 0)
+        x = 0.0;
+    else if (e == 0x7FFF)
+        x = std::numeric_limits<double>::infinity();
+    else
+        x = std::ldexp(double(hi), int(e) - 16383 - 31) + std::ldexp(double(lo), int(e) - 16383 - 63);
+    return (field & 0x8000) ? -x : x;
+}
+
+void Archive::writeFloat80(double x)
+{
+    unsigned char bytes[10] = {};
+    if (x != 0.0) {
+        unsigned int sign = std::signbit(x) ? 0x8000 : 0;
+        int k = 0;
+        double f = std::frexp(std::fabs(x), &k);
+        unsigned int field;
+        unsigned int hi = 0, lo = 0;
+        if (k > 16384 || !(f < 1.0)) {
+            field = sign | 0x7FFF;
+        } else {
+            int exponent = k + 16382;
+            if (exponent < 0) {
+                f = std::ldexp(f, exponent);
+                exponent = 0;
+            }
+            field = sign | unsigned(exponent);
+            const double scaled = std::ldexp(f, 32);
+            const double h = std::floor(scaled);
+            hi = static_cast<unsigned int>(h);
+            lo = static_cast<unsigned int>(std::floor(std::ldexp(scaled - h, 32)));
+        }
+        bytes[0] = static_cast<unsigned char>(field >> 8);
+        bytes[1] = static_cast<unsigned char>(field);
+        for (int i = 0; i < 4; ++i) {
+            bytes[2 + i] = static_cast<unsigned char>(hi >> (24 - 8 * i));
+            bytes[6 + i] = static_cast<unsigned char>(lo >> (24 - 8 * i));
+        }
+    }
+    put(bytes, sizeof bytes);
+}
+
+// ---------------------------------------------------------------------------
+// Bytes
+// ---------------------------------------------------------------------------
+
+std::span<const unsigned char> Archive::readData(long long n)
+{
+    long long count;
+    const unsigned char* b = take(n, count);
+    if (count <= 0)
+        return {};
+    return {b, size_t(count)};
+}
+
+void Archive::writeData(std::span<const unsigned char> bytes)
+{
+    put(bytes.data(), bytes.size());
+}
+
+void Archive::readBuffer_BE(Buffer& out)
+{
+    const unsigned int n = readValue_BE(4);
+    const auto bytes = readData(static_cast<long long>(n));
+    out.assign(bytes.begin(), bytes.end());
+}
+
+void Archive::readBuffer_LE(Buffer& out)
+{
+    const unsigned int n = readValue_LE(4);
+    const auto bytes = readData(static_cast<long long>(n));
+    out.assign(bytes.begin(), bytes.end());
+}
+
+void Archive::writeBuffer_BE(const Buffer& b)
+{
+    writeValue_BE(static_cast<unsigned int>(b.size()), 4);
+    put(b.data(), b.size());
+}
+
+void Archive::writeBuffer_LE(const Buffer& b)
+{
+    writeValue_LE(static_cast<unsigned int>(b.size()), 4);
+    put(b.data(), b.size());
+}
+
+qv::strong_type<double, qv__strong_Currency> Archive::readCurrency()
+{
+    return qv::strong_type<double, qv__strong_Currency>(readValue_BE(4) / 100.0);
+}
+
+void Archive::writeCurrency(qv::strong_type<double, qv__strong_Currency> amount)
+{
+    const double hundredths = std::trunc(amount.get() * 100.0);
+    // Out of range (or not a number): nothing meaningful fits; store 0.
+    const long long v = std::isfinite(hundredths) && std::fabs(hundredths) < 9.0e18 ? static_cast<long long>(hundredths) : 0;
+    writeValue_BE(static_cast<unsigned int>(static_cast<unsigned long long>(v)), 4);
+}
+
+Date Archive::readDate()
+{
+    Date d;
+    d.day = static_cast<int>(readValue_BE(4));
+    d.month = static_cast<int>(readValue_BE(4));
+    d.year = static_cast<int>(readValue_BE(4));
+    return d;
+}
+
+void Archive::writeDate(const Date& d)
+{
+    writeValue_BE(static_cast<unsigned int>(d.day), 4);
+    writeValue_BE(static_cast<unsigned int>(d.month), 4);
+    writeValue_BE(static_cast<unsigned int>(d.year), 4);
+}
+
+DateTime Archive::readDateTime()
+{
+    return qv::from_simple_string(read_cstring().c_str());
+}
+
+void Archive::writeDateTime(const DateTime& t)
+{
+    write_cstring(qv::to_simple_string(t));
+}
+
+// ---------------------------------------------------------------------------
+// Text
+// ---------------------------------------------------------------------------
+
+std::string_view Archive::readText(int n)
+{
+    long long count;
+    const unsigned char* b = take(n, count);
+    if (count <= 0)
+        return {};
+    size_t len = 0;
+    while (len < size_t(count) && b[len] != 0x00 && b[len] != 0xFF)
+        ++len;
+    return {reinterpret_cast<const char*>(b), len};
+}
+
+void Archive::writeText(std::string_view s, int n)
+{
+    if (n == -1) {
+        put(reinterpret_cast<const unsigned char*>(s.data()), s.size());
+        return;
+    }
+    if (n <= 0)
+        return;
+    const size_t width = size_t(n);
+    const size_t k = std::min(width, s.size());
+    put(reinterpret_cast<const unsigned char*>(s.data()), k);
+    putZeros(width - k);
+}
+
+std::string Archive::read_cstring()
+{
+    const unsigned char* base = readBase();
+    const long long length = readLength();
+    if (!base || position >= length)
+        return {};
+    const unsigned char* start = base + position;
+    const size_t rest = size_t(length - position);
+    const void* zero = std::memchr(start, 0, rest);
+    const size_t len = zero ? size_t(static_cast<const unsigned char*>(zero) - start) : rest;
+    position += static_cast<long long>(zero ? len + 1 : len);
+    return std::string(reinterpret_cast<const char*>(start), len);
+}
+
+void Archive::write_cstring(std::string_view s)
+{
+    put(reinterpret_cast<const unsigned char*>(s.data()), s.size());
+    writeBYTE(0);
+}
+
+std::string Archive::read_mfc_string()
+{
+    const int length = readBYTE();
+    return std::string(readText(length));
+}
+
+void Archive::write_mfc_string(std::string_view s)
+{
+    // The length byte must describe the bytes that follow it.
+    if (s.size() > 255)
+        s = s.substr(0, 255);
+    writeBYTE(static_cast<unsigned char>(s.size()));
+    put(reinterpret_cast<const unsigned char*>(s.data()), s.size());
+}
+
+std::string Archive::read_pstring()
+{
+    const int length = readBYTE();
+    std::string text(readText(length));
+    if (length % 2 == 0)
+        readBYTE();
+    return text;
+}
+
+void Archive::write_pstring(std::string_view s)
+{
+    if (s.size() > 255)
+        s = s.substr(0, 255);
+    write_mfc_string(s);
+    if (s.size() % 2 == 0)
+        writeBYTE(0);
+}
+
+// ---------------------------------------------------------------------------
+// Alignment and chunk sizes
+// ---------------------------------------------------------------------------
+
+void Archive::readPad(int n)
+{
+    if (n < 1) return;
+    const long long p = pos();
+    if (p % n)
+        seek(p + n - p % n);
+}
+
+void Archive::writePad(int n)
+{
+    if (n < 1 || (mode != BufferWrite && mode != FileWrite)) return;
+    const long long p = pos();
+    if (p % n)
+        putZeros(size_t(n - p % n));
+}
+
+void Archive::willPutSize()
+{
+    sizeStack.push_back(pos());
+    writeValue_BE(0, 4);
+}
+
+long long Archive::putSizeBE(bool bigEndian)
+{
+    if (sizeStack.empty())
+        return 0;
+    const long long start = sizeStack.back();
+    sizeStack.pop_back();
+    const long long end = pos();
+    const long long size = end - start - 4;
+    seek(start);
+    if (bigEndian)
+        writeValue_BE(static_cast<unsigned int>(size), 4);
+    else
+        writeValue_LE(static_cast<unsigned int>(size), 4);
+    seek(end);
+    return size;
+}

@@ -1,0 +1,174 @@
+#pragma once
+// Archive: the binary stream under every file and message format.
+//
+// It reads a caller's byte span, a memory-mapped file or the bytes it has just
+// written, and writes into a growing byte buffer of its own or into a file.
+// Reads never fail: a read beyond the data yields 0 or a shorter result and
+// stops at the end. Writes in a read mode or a closed stream are ignored.
+//
+// Modes:
+//   0 closed        reads give 0/empty, writes ignored, size() 0, pos() 0
+//   1 buffer read   the caller's span (must outlive the stream's use of it)
+//   2 buffer write  an owned buffer; what was written can be read back
+//   3 file read     a read-only private mapping of the whole file
+//   4 file write    a FILE*; reads give 0/empty, size() 0, pos() is the FILE's
+//
+// Views returned by readData and readText stay valid until the stream is
+// closed or reopened and, in buffer-write mode, until the next write that
+// makes the buffer grow.
+//
+// A file write that fails (short write, failed flush, seek or close) is
+// remembered: failed() stays true until the next open operation, so a caller
+// that must know whether its file reached the disk can ask after close().
+#include "core/BufferT.h"
+#include "core/DateTime.h"
+#include "core/FileAccess.h"
+#include "core/StrongType.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class Archive
+{
+public:
+    enum Mode : int { Closed = 0, BufferRead = 1, BufferWrite = 2, FileRead = 3, FileWrite = 4 };
+
+    // Buffer-write mode with an empty buffer at position 0.
+    Archive();
+    // Closes the stream and removes its temporary file.
+    ~Archive();
+    Archive(const Archive&) = delete;
+    Archive& operator=(const Archive&) = delete;
+
+    // ---- Opening and closing (each first closes the current source) -------
+    void openBufferRead(std::span<const unsigned char> bytes);
+    void openBufferWrite();
+    // Maps the whole file read-only; false (stream closed) when the file is
+    // missing, empty or cannot be mapped.
+    bool openFileRead(const std::string& path);
+    // Creates or truncates the file; false (stream closed) when it cannot.
+    bool openFileWrite(const std::string& path);
+    // Creates a file that did not exist before (never follows a symbolic link,
+    // mode 0600) and opens it for writing; false (stream closed) when the name
+    // is taken or the file cannot be created.
+    bool openNewFileWrite(const std::string& path);
+    // Makes a new temporary file "<prefix>_<n>.tmp" in the application's
+    // temporary folder and opens it for writing; returns its path, or "" when
+    // it cannot be created. The previous temporary file of this stream is
+    // removed first. The file stays on disk through close().
+    std::string openTempFileWrite(std::string_view prefix);
+    // Maps the temporary file for reading.
+    bool openTempFileRead();
+    // Ends the current source: mode 0, position 0. The temporary file's name
+    // is kept.
+    void close();
+    // close(), then removes the temporary file, if any.
+    void deleteTemp();
+
+    // File-write mode: flushes the stream's buffers and the file's data to the
+    // disk. False when that fails (failed() is then true).
+    bool sync();
+    // True when a file write, flush, seek or close has failed since the last
+    // open operation.
+    bool failed() const { return writeFailed; }
+
+    int getMode() const { return mode; }
+    // The path being written (file write) or read (file read); "" otherwise.
+    std::string filename() const;
+    // Path of the temporary file made by openTempFileWrite, "" when none.
+    const std::string& tempFileName() const { return tempName; }
+    // Copies the data (buffer read, buffer write, file read) into out; leaves
+    // out unchanged when closed or writing a file.
+    void toBuffer(Buffer& out) const;
+
+    long long size() const;
+    long long pos() const;
+    // Beyond the end is allowed (a later buffer write fills the gap with
+    // zeros); a negative position counts as 0.
+    void seek(long long p);
+
+    // ---- Values ----------------------------------------------------------
+    unsigned char readBYTE();
+    void writeBYTE(unsigned char v);
+    // Unsigned integers of n bytes (1 to 4) in either byte order.
+    unsigned int readValue_BE(int n);
+    unsigned int readValue_LE(int n);
+    void writeValue_BE(unsigned int v, int n);
+    void writeValue_LE(unsigned int v, int n);
+    // MIDI variable-length quantity: at most four bytes, at most 0x0FFFFFFF.
+    int readVarLength();
+    void writeVarLength(int v);
+    // IEEE 754 80-bit extended float, big-endian (AIFF).
+    double readFloat80();
+    void writeFloat80(double x);
+
+    // ---- Bytes -----------------------------------------------------------
+    // n bytes (n = -1: the rest) as a view into the data.
+    std::span<const unsigned char> readData(long long n);
+    void writeData(std::span<const unsigned char> bytes);
+    // 4-byte count, then the bytes.
+    void readBuffer_BE(Buffer& out);
+    void readBuffer_LE(Buffer& out);
+    void writeBuffer_BE(const Buffer& b);
+    void writeBuffer_LE(const Buffer& b);
+
+    // Hundredths as a 4-byte big-endian unsigned integer.
+    qv::strong_type<double, qv__strong_Currency> readCurrency();
+    void writeCurrency(qv::strong_type<double, qv__strong_Currency> amount);
+    // Day, month and year, each a 4-byte big-endian integer.
+    Date readDate();
+    void writeDate(const Date& d);
+    // The stored date-time text "YYYY-MM-DD hh:mm:ss" as a C string; a text
+    // that does not parse reads as the all-zero DateTime.
+    DateTime readDateTime();
+    void writeDateTime(const DateTime& t);
+
+    // ---- Text ------------------------------------------------------------
+    // Fixed-width field of n bytes (-1: the rest / the text's own length);
+    // the text read ends at the first 0x00 or 0xFF byte.
+    std::string_view readText(int n);
+    void writeText(std::string_view s, int n);
+    // The text and one zero byte.
+    std::string read_cstring();
+    void write_cstring(std::string_view s);
+    // One length byte, then the text (at most 255 bytes).
+    std::string read_mfc_string();
+    void write_mfc_string(std::string_view s);
+    // As the above, plus one zero pad byte after an even length.
+    std::string read_pstring();
+    void write_pstring(std::string_view s);
+
+    // ---- Alignment and chunk sizes ----------------------------------------
+    void readPad(int n);
+    void writePad(int n);
+    // Opens a chunk: remembers the position and writes a 4-byte placeholder.
+    void willPutSize();
+    // Closes the innermost chunk: writes the count of bytes written after its
+    // placeholder into it (big- or little-endian) and returns that count.
+    long long putSizeBE(bool bigEndian);
+
+private:
+    const unsigned char* readBase() const;
+    long long readLength() const;
+    // Clamps a read of n bytes (-1: the rest) at the current position and
+    // moves over it; returns the start of the bytes and stores their count.
+    const unsigned char* take(long long n, long long& count);
+    void put(const unsigned char* bytes, size_t k);
+    void putZeros(size_t k);
+
+    long long position = 0;
+    std::span<const unsigned char> readSpan;
+    Buffer writeBuffer;
+    // The read-only mapping of file-read mode; it keeps the file's path.
+    qv::memory_mapped_file mappedFile;
+    FILE* file = nullptr;
+    std::string fileName;
+    std::string tempName;
+    int mode = BufferWrite;
+    std::vector<long long> sizeStack;
+    bool writeFailed = false;
+};

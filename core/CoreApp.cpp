@@ -1,0 +1,171 @@
+#include "core/CoreApp.h"
+
+#include "core/Timer.h"
+
+#include <atomic>
+#include <cstdio>
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+// ===========================================================================
+// GUI thread and task queue
+// ===========================================================================
+
+namespace {
+
+std::atomic<CoreApp*> app_instance{nullptr};
+std::atomic<std::thread::id> gui_thread_id{};
+
+struct TaskQueue
+{
+    std::mutex mutex;
+    std::vector<std::function<void()>> tasks;
+
+    ~TaskQueue()
+    {
+        // Process exit: whatever is still queued is discarded unrun.
+        std::lock_guard<std::mutex> lock(mutex);
+        tasks.clear();
+    }
+};
+
+TaskQueue& taskQueue()
+{
+    static TaskQueue queue;
+    return queue;
+}
+
+// Single-producer / single-consumer ring for the real-time thread. Indices grow
+// without bound; the slot is the index modulo the capacity.
+struct RealtimeRing
+{
+    CoreApp::RealtimeTask slots[CoreApp::kRealtimeQueueCapacity];
+    std::atomic<std::size_t> head{0}; // next slot to read (consumer)
+    std::atomic<std::size_t> tail{0}; // next slot to write (producer)
+};
+
+// Constant-initialised: usable from the first instruction of the process.
+constinit RealtimeRing realtime_ring{};
+
+void runGuarded(const std::function<void()>& task)
+{
+    try {
+        task();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "GUI task failed: %s\n", e.what());
+    } catch (...) {
+        std::fprintf(stderr, "GUI task failed with an unknown exception\n");
+    }
+}
+
+int drainRealtime()
+{
+    const std::size_t tail = realtime_ring.tail.load(std::memory_order_acquire);
+    std::size_t head = realtime_ring.head.load(std::memory_order_relaxed);
+    int count = 0;
+    while (head != tail) {
+        const CoreApp::RealtimeTask task = realtime_ring.slots[head % CoreApp::kRealtimeQueueCapacity];
+        ++head;
+        realtime_ring.head.store(head, std::memory_order_release);
+        runGuarded([&task] { task.fn(task); });
+        ++count;
+    }
+    return count;
+}
+
+} // namespace
+
+CoreApp* CoreApp::instance() noexcept
+{
+    return app_instance.load(std::memory_order_acquire);
+}
+
+bool CoreApp::isGuiThread() noexcept
+{
+    const std::thread::id gui = gui_thread_id.load(std::memory_order_acquire);
+    return gui != std::thread::id() && gui == std::this_thread::get_id();
+}
+
+void CoreApp::markGuiThread() noexcept
+{
+    gui_thread_id.store(std::this_thread::get_id(), std::memory_order_release);
+}
+
+void CoreApp::registerInstance(CoreApp* app) noexcept
+{
+    markGuiThread();
+    app_instance.store(app, std::memory_order_release);
+}
+
+void CoreApp::unregisterInstance(CoreApp* app) noexcept
+{
+    CoreApp* expected = app;
+    app_instance.compare_exchange_strong(expected, nullptr, std::memory_order_acq_rel);
+}
+
+void CoreApp::post(std::function<void()> f)
+{
+    if (!f)
+        return; // an empty task would throw inside the drain
+    TaskQueue& q = taskQueue();
+    std::lock_guard<std::mutex> lock(q.mutex);
+    q.tasks.push_back(std::move(f));
+}
+
+bool CoreApp::postRealtime(const RealtimeTask& task) noexcept
+{
+    if (!task.fn)
+        return false;
+    const std::size_t tail = realtime_ring.tail.load(std::memory_order_relaxed);
+    const std::size_t head = realtime_ring.head.load(std::memory_order_acquire);
+    if (tail - head >= kRealtimeQueueCapacity)
+        return false;
+    realtime_ring.slots[tail % kRealtimeQueueCapacity] = task;
+    realtime_ring.tail.store(tail + 1, std::memory_order_release);
+    return true;
+}
+
+int CoreApp::processTasks()
+{
+    int count = drainRealtime();
+
+    std::vector<std::function<void()>> tasks;
+    {
+        TaskQueue& q = taskQueue();
+        std::lock_guard<std::mutex> lock(q.mutex);
+        tasks.swap(q.tasks);
+    }
+    for (const auto& task : tasks)
+        runGuarded(task);
+    return count + static_cast<int>(tasks.size());
+}
+
+void CoreApp::runPendingTasks()
+{
+    while (processTasks() != 0) {
+    }
+}
+
+void CoreApp::shot(std::chrono::milliseconds delay, const std::function<void()>& f)
+{
+    // One shot timer for the whole process: a later request replaces a pending
+    // one. The pending shot is cancelled before its function is replaced, so a
+    // firing never reads a function being replaced. The function withdraws the
+    // timer once it has run, so a shot requested from inside `f` is cancelled
+    // as soon as `f` returns.
+    static SingleShotTimer shot_timer;
+    shot_timer.cancel();
+    if (!f)
+        return;
+    shot_timer.callback = [f] {
+        f();
+        shot_timer.cancel();
+    };
+    shot_timer.restart(delay);
+}
+
+// ===========================================================================
+// End of GUI thread and task queue
+// ===========================================================================

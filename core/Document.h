@@ -1,0 +1,77 @@
+#pragma once
+// Document: the abstract base of every file format that is opened or saved as
+// a whole. The base opens the file as a stream, asks the subclass to load or
+// store itself, checks the free space before saving, keeps the one status
+// text through which a load or save failure is explained, and shows that
+// failure in an error box. The format itself lives in the subclass.
+//
+// Saving never damages the file being replaced: the document is written into
+// a new file beside the target, which replaces the target only after every
+// byte has reached the disk.
+#include <atomic>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+class Archive;
+
+class Document
+{
+public:
+    Document() = default;
+    virtual ~Document();
+    Document(const Document&) = delete;
+    Document& operator=(const Document&) = delete;
+
+    // Whether the file at the path is of this document's kind.
+    virtual bool checkHeader(const std::string& path) const = 0;
+    // Empties the document (no items, default state).
+    virtual void clearDocument() = 0;
+    // Makes a new empty document of a kind of the subclass's own numbering.
+    virtual void newDocument(int kind);
+    // Brings the document into a consistent state (after a load, after a save
+    // and before each undo snapshot).
+    virtual void validateDocument();
+    // Prepares the document for writing; called just before storeDocument.
+    virtual void validateFile();
+    // Checks the document after a successful save.
+    virtual void checkFileInvariants();
+    // Reads the document; false, with `status` set, when the data is not
+    // acceptable.
+    virtual bool loadDocument(Archive& archive) = 0;
+    // Writes the document; false when it cannot.
+    virtual bool storeDocument(Archive& archive) = 0;
+    // Bytes a save will take as far as the subclass can tell; 0 is unknown.
+    virtual uint64_t estimatedSize();
+
+    // Loads the document from the file (runs on a worker thread).
+    bool fromFile(const std::string& path);
+    // Saves the document to the file.
+    bool toFile(const std::string& path);
+    // Loads the document from the bytes; touches neither the state below nor
+    // the document before the load.
+    bool fromBuffer(std::span<const unsigned char> bytes);
+    // Shows the error box of the last fromFile or toFile (nothing when the
+    // load was aborted).
+    void showDocError(const std::string& path);
+
+    // Why the last load or save failed, in words; empty when there is nothing
+    // to say.
+    std::string status;
+    // True after a fromFile, false after a toFile: the wording of the box.
+    bool loading = false;
+    // Set by the document's window to stop a load running on a worker thread;
+    // loaders may test it between their steps.
+    std::atomic<bool> aborted{false};
+
+    // ---- Services, replaceable (the UI installs its message box; tests
+    // capture the text or fake the free space) ---------------------------
+    // Shows a modal error box with the message under the title. Until the UI
+    // installs its own, the text goes to the standard error stream.
+    using ErrorBoxFunction = void (*)(std::string_view message, std::string_view title);
+    static ErrorBoxFunction errorBox;
+    // Bytes free on the volume that would hold the path; 0 when unknown.
+    using FreeSpaceFunction = uint64_t (*)(const std::string& path);
+    static FreeSpaceFunction freeSpace;
+};

@@ -1,0 +1,54 @@
+#pragma once
+// File and folder operations on UTF-8 path texts.
+//
+// Kinds follow symbolic links: a link whose target is missing counts as
+// missing. Quiet functions never throw and return 0, false or an empty text;
+// the others let std::filesystem::filesystem_error (path and system error
+// code) pass to the caller, so callers on worker threads must catch it.
+// Every returned path has its backslashes turned into "/".
+#include <cstdint>
+#include <string>
+
+// Size in bytes; 0 for a missing path, a folder or no access (quiet).
+uint64_t GetFileSize(const std::string& path);
+// The path exists, of any kind (quiet).
+bool FileExists(const std::string& path);
+// A regular file (quiet).
+bool PathIsFile(const std::string& path);
+// A folder (quiet).
+bool PathIsFolder(const std::string& path);
+
+// Removes an existing file, link or empty folder; a failed removal is
+// ignored (a folder that still holds files stays). Raises only when the
+// existence test fails.
+void DeleteFile(const std::string& path);
+
+// Copies a regular file. A bare destination name lands in the source's
+// folder, an existing destination folder receives the source's file name.
+// An existing destination: false without overwrite, removed first with it.
+// Returns false for a source that is no regular file; raises when the copy
+// itself fails.
+bool CopyFile(const std::string& source, const std::string& destination, bool overwrite);
+
+// Renames a regular file without ever overwriting: returns the destination's
+// absolute path, or "" when the source is no regular file or the destination
+// exists. A bare destination name lands in the source's folder. Raises when
+// the rename fails (also across volumes).
+std::string MoveFile(const std::string& source, const std::string& destination);
+
+// Creates every missing folder of the path (errors ignored) and returns the
+// path. Raises only when the existence test fails.
+std::string CreatePath(const std::string& path);
+
+// Creates the path, or when it is taken the first free "%s (%d)" from 2 on,
+// and returns the folder created.
+std::string CreateUniquePath(const std::string& path);
+
+// Copies a folder tree into an absolute destination (created with its
+// parents); links to folders are not entered, regular files overwrite, a
+// failed file copy is ignored. Raises when a folder cannot be created or read.
+void CopyFolder(const std::string& source, const std::string& destination);
+
+// The system's temporary folder without a trailing "/"; raises when it does
+// not exist or is not a folder.
+std::string TempFolder();

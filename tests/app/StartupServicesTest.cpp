@@ -1,0 +1,103 @@
+// The program's start-up with the services of the other libraries installed.
+#include "app/Network.h"
+#include "app/QMain.h"
+#include "app/Resources.h"
+#include "app/StartupServices.h"
+#include "core/CoreApp.h"
+#include "core/Document.h"
+#include "core/Startup.h"
+#include "midi/MidiInit.h"
+#include "platform/ResourcePath.h"
+#include "tests/support/TempDir.h"
+#include "ui/ImageCache.h"
+#include "ui/MessageBox.h"
+#include "ui/WaitCursor.h"
+#include "core/UndoList.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+TEST(StartupServicesTest, StartAndShutDownInOrder)
+{
+    std::vector<std::string> calls;
+    InstallStartupServices();
+    const auto oldMidi = SetMidiInitBackend({[&] {
+                                                 calls.push_back("MIDI_Init " + AppArg(0));
+                                                 return 0;
+                                             },
+                                             [&] { calls.push_back("MIDI_Shutdown"); }});
+    const auto oldRes = res::setLoadResourcesBackend([&] { calls.push_back("load_resources"); });
+    const auto oldCurl = SetCurlGlobalBackend({[&] {
+                                                   calls.push_back("curlInit");
+                                                   return 0;
+                                               },
+                                               [&] { calls.push_back("curlShutdown"); }});
+    const auto oldMain = SetQMainBackend([&] {
+        calls.push_back(std::string("qmain ") + AppTitle());
+        return 0;
+    });
+    const auto oldCache = SetClearImageCacheBackend([&] { calls.push_back("ClearImageCache"); });
+
+    std::string a0 = "prog", a1 = "-psn_0_1", a2 = "song.bin";
+    char* argv[] = {a0.data(), a1.data(), a2.data(), nullptr};
+    EXPECT_EQ(qv_main(3, argv), 0);
+    EXPECT_EQ(calls, (std::vector<std::string>{"MIDI_Init song.bin", "load_resources", "curlInit",
+                                               "qmain Ferrowin", "ClearImageCache", "curlShutdown",
+                                               "MIDI_Shutdown"}));
+
+    SetMidiInitBackend(oldMidi);
+    res::setLoadResourcesBackend(oldRes);
+    SetCurlGlobalBackend(oldCurl);
+    SetQMainBackend(oldMain);
+    SetClearImageCacheBackend(oldCache);
+}
+
+TEST(StartupServicesTest, DefaultRunWritesSettings)
+{
+    testsupport::TempDir dir;
+    const std::string oldXdg = std::getenv("XDG_CONFIG_HOME") ? std::getenv("XDG_CONFIG_HOME") : "";
+    setenv("XDG_CONFIG_HOME", dir.path().c_str(), 1);
+    InstallStartupServices();
+    std::string a0 = "prog";
+    char* argv[] = {a0.data(), nullptr};
+    EXPECT_EQ(qv_main(1, argv), 0);
+    EXPECT_EQ(CoreApp::instance(), nullptr);
+    int files = 0;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(dir.path()))
+        files += e.path().filename() == "config.txt";
+    EXPECT_EQ(files, 1);
+    setenv("XDG_CONFIG_HOME", oldXdg.c_str(), 1);
+}
+
+TEST(StartupServicesTest, AssetsAndDocumentErrorsReachTheirServices)
+{
+    InstallStartupServices();
+    testsupport::TempDir dir;
+    const std::string icon = dir.write("icon.svg", "<svg/>");
+    SetResourceFolder(dir.path().string());
+    EXPECT_EQ(GetAssetPath("icon.svg"), icon);
+    EXPECT_EQ(GetAssetPath("missing.png"), "");
+    SetResourceFolder("");
+
+    std::string seen;
+    const auto old = SetErrorBoxBackend([&](std::string_view message, std::string_view title, WindowId__* parent) {
+        seen = std::string(title) + "|" + std::string(message) + (parent ? "|parent" : "");
+    });
+    Document::errorBox("Error saving file", "Document Error");
+    EXPECT_EQ(seen, "Document Error|Error saving file");
+    SetErrorBoxBackend(old);
+}
+
+TEST(StartupServicesTest, UndoBusyCursorIsTheWaitCursor)
+{
+    InstallStartupServices();
+    std::vector<std::string> calls;
+    const auto old = WaitCursor::setBackend({[&] { calls.push_back("show"); }, [&] { calls.push_back("restore"); }});
+    ASSERT_NE(UndoList::busyCursor, nullptr);
+    UndoList::busyCursor(true);
+    UndoList::busyCursor(false);
+    UndoList::busyCursor(false);
+    EXPECT_EQ(calls, (std::vector<std::string>{"show", "restore"}));
+    WaitCursor::setBackend(old);
+}

@@ -1,0 +1,250 @@
+// File and folder operations in a private temporary folder.
+#include "core/FileOperations.h"
+
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using testsupport::TempDir;
+using testsupport::readFile;
+
+namespace {
+
+std::string text(const std::string& path)
+{
+    const auto b = readFile(path);
+    return std::string(b.begin(), b.end());
+}
+
+// Sets an environment variable for one scope and restores it afterwards.
+class ScopedEnv
+{
+public:
+    ScopedEnv(const char* name, const char* value) : m_name(name)
+    {
+        if (const char* old = std::getenv(name)) m_old = old;
+        if (value)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
+    }
+    ~ScopedEnv()
+    {
+        if (m_old)
+            setenv(m_name, m_old->c_str(), 1);
+        else
+            unsetenv(m_name);
+    }
+
+private:
+    const char* m_name;
+    std::optional<std::string> m_old;
+};
+
+} // namespace
+
+TEST(FileOperations, SizesAndKinds)
+{
+    TempDir t;
+    const std::string f = t.write("a.wav", "12345");
+    const std::string empty = t.write("e.wav", "");
+    fs::create_symlink(t.path() / "gone.wav", t.path() / "dangling");
+    fs::create_symlink(f, t.path() / "good");
+
+    EXPECT_EQ(GetFileSize(f), 5u);
+    EXPECT_EQ(GetFileSize(empty), 0u);
+    EXPECT_EQ(GetFileSize(t.path().string()), 0u);
+    EXPECT_EQ(GetFileSize(t.file("missing")), 0u);
+    EXPECT_EQ(GetFileSize(t.file("good")), 5u);
+
+    EXPECT_TRUE(FileExists(f));
+    EXPECT_TRUE(FileExists(t.path().string()));
+    EXPECT_FALSE(FileExists(t.file("missing")));
+    EXPECT_FALSE(FileExists(t.file("dangling")));
+    EXPECT_TRUE(PathIsFile(f));
+    EXPECT_TRUE(PathIsFile(t.file("good")));
+    EXPECT_FALSE(PathIsFile(t.path().string()));
+    EXPECT_TRUE(PathIsFolder(t.path().string()));
+    EXPECT_FALSE(PathIsFolder(f));
+    EXPECT_FALSE(PathIsFolder(t.file("missing")));
+}
+
+TEST(FileOperations, DeleteFile)
+{
+    TempDir t;
+    const std::string f = t.write("a.wav", "x");
+    t.write("full/inner.wav", "x");
+    fs::create_directory(t.path() / "empty");
+    fs::create_symlink(t.path() / "gone.wav", t.path() / "dangling");
+
+    DeleteFile(f);
+    EXPECT_FALSE(fs::exists(f));
+    DeleteFile(t.file("full"));
+    EXPECT_TRUE(fs::exists(t.path() / "full" / "inner.wav"));
+    DeleteFile(t.file("empty"));
+    EXPECT_FALSE(fs::exists(t.path() / "empty"));
+    DeleteFile(t.file("dangling")); // "missing": left alone
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(t.path() / "dangling")));
+    EXPECT_NO_THROW(DeleteFile(t.file("missing")));
+}
+
+TEST(FileOperations, CopyFileRules)
+{
+    TempDir t;
+    const std::string a = t.write("d/a.wav", "AAA");
+    fs::create_directory(t.path() / "y");
+
+    EXPECT_TRUE(CopyFile(a, "b.wav", false)); // bare name: beside the source
+    EXPECT_EQ(text(t.file("d/b.wav")), "AAA");
+
+    EXPECT_TRUE(CopyFile(a, t.file("y"), false)); // into an existing folder
+    EXPECT_EQ(text(t.file("y/a.wav")), "AAA");
+
+    const std::string c = t.write("d/c.wav", "CCC");
+    EXPECT_FALSE(CopyFile(a, c, false));
+    EXPECT_EQ(text(a), "AAA");
+    EXPECT_EQ(text(c), "CCC");
+    EXPECT_TRUE(CopyFile(a, c, true));
+    EXPECT_EQ(text(c), "AAA");
+
+    EXPECT_FALSE(CopyFile(t.file("d/missing.wav"), t.file("z.wav"), true));
+    EXPECT_FALSE(CopyFile(t.file("y"), t.file("z.wav"), true)); // a folder is no file
+    EXPECT_FALSE(fs::exists(t.file("z.wav")));
+
+    // A failed copy raises: the destination folder does not exist.
+    EXPECT_THROW(CopyFile(a, t.file("nowhere/x.wav"), false), fs::filesystem_error);
+}
+
+TEST(FileOperations, MoveFileNeverOverwrites)
+{
+    TempDir t;
+    const std::string a = t.write("a.wav", "AAA");
+    const std::string b = t.write("b.wav", "BBB");
+    EXPECT_EQ(MoveFile(a, b), "");
+    EXPECT_EQ(text(a), "AAA");
+    EXPECT_EQ(text(b), "BBB");
+
+    fs::create_symlink(t.path() / "gone", t.path() / "dangling");
+    EXPECT_EQ(MoveFile(a, t.file("dangling")), ""); // any kind counts as taken
+    EXPECT_EQ(text(a), "AAA");
+
+    const std::string moved = MoveFile(a, "c.wav");
+    EXPECT_EQ(moved, t.file("c.wav"));
+    EXPECT_FALSE(fs::exists(a));
+    EXPECT_EQ(text(moved), "AAA");
+
+    EXPECT_EQ(MoveFile(t.file("missing.wav"), t.file("x.wav")), "");
+    EXPECT_THROW(MoveFile(moved, t.file("nowhere/x.wav")), fs::filesystem_error);
+}
+
+TEST(FileOperations, MoveFileAcrossVolumesRaises)
+{
+    TempDir t;
+    const std::string a = t.write("a.wav", "AAA");
+    struct stat here{}, shm{};
+    if (stat(t.path().c_str(), &here) != 0 || stat("/dev/shm", &shm) != 0 || here.st_dev == shm.st_dev)
+        GTEST_SKIP() << "no second volume at /dev/shm";
+    const std::string target = "/dev/shm/ferrowin-move-" + std::to_string(getpid()) + ".wav";
+    EXPECT_THROW(MoveFile(a, target), fs::filesystem_error);
+    EXPECT_EQ(text(a), "AAA");
+    EXPECT_FALSE(fs::exists(target));
+    fs::remove(target);
+}
+
+TEST(FileOperations, CreatePathAndUniquePath)
+{
+    TempDir t;
+    const std::string abc = t.file("a/b/c");
+    EXPECT_EQ(CreatePath(abc), abc);
+    EXPECT_TRUE(fs::is_directory(abc));
+
+    const std::string f = t.write("file.txt", "x");
+    EXPECT_EQ(CreatePath(f), f);
+    EXPECT_TRUE(fs::is_regular_file(f));
+
+    const std::string e = t.file("Export");
+    fs::create_directory(e);
+    t.write("Export (2)", "a file counts as taken");
+    EXPECT_EQ(CreateUniquePath(e), e + " (3)");
+    EXPECT_TRUE(fs::is_directory(e + " (3)"));
+    EXPECT_EQ(CreateUniquePath(t.file("Fresh")), t.file("Fresh"));
+    EXPECT_TRUE(fs::is_directory(t.file("Fresh")));
+}
+
+TEST(FileOperations, CopyFolderTree)
+{
+    TempDir t;
+    t.write("src/a.wav", "A");
+    t.write("src/sub/b.wav", "B");
+    t.write("outside/c.wav", "C");
+    fs::create_directory_symlink(t.path() / "outside", t.path() / "src" / "linkdir");
+    fs::create_symlink(t.path() / "outside" / "c.wav", t.path() / "src" / "linkfile.wav");
+    t.write("dst/a.wav", "old");
+
+    CopyFolder(t.file("src"), t.file("dst"));
+    EXPECT_EQ(text(t.file("dst/a.wav")), "A");
+    EXPECT_EQ(text(t.file("dst/sub/b.wav")), "B");
+    EXPECT_EQ(text(t.file("dst/linkfile.wav")), "C"); // a link to a file is copied as a file
+    EXPECT_TRUE(fs::is_directory(t.file("dst/linkdir")));
+    EXPECT_TRUE(fs::is_empty(t.file("dst/linkdir"))); // a link to a folder is not entered
+
+    // A missing source still creates the destination; a relative destination does nothing.
+    CopyFolder(t.file("missing"), t.file("made"));
+    EXPECT_TRUE(fs::is_directory(t.file("made")));
+    EXPECT_NO_THROW(CopyFolder(t.file("src"), "relative-target"));
+    EXPECT_FALSE(fs::exists("relative-target"));
+}
+
+TEST(FileOperations, CopyFolderRaisesWhenAFolderCannotBeCreated)
+{
+    TempDir t;
+    t.write("src/sub/x.wav", "x");
+    t.write("dst/sub", "a file where the folder belongs");
+    EXPECT_THROW(CopyFolder(t.file("src"), t.file("dst")), fs::filesystem_error);
+    t.write("blocked", "a file where the destination belongs");
+    EXPECT_THROW(CopyFolder(t.file("src"), t.file("blocked/inner")), fs::filesystem_error);
+}
+
+TEST(FileOperations, CopyFolderRaisesOnUnreadableFolder)
+{
+    if (geteuid() == 0) GTEST_SKIP() << "permissions do not apply to root";
+    TempDir t;
+    t.write("src/locked/x.wav", "x");
+    fs::permissions(t.path() / "src" / "locked", fs::perms::none);
+    EXPECT_THROW(CopyFolder(t.file("src"), t.file("dst")), fs::filesystem_error);
+    fs::permissions(t.path() / "src" / "locked", fs::perms::owner_all);
+}
+
+TEST(FileOperations, CreatePathRaisesWhenExistenceTestFails)
+{
+    if (geteuid() == 0) GTEST_SKIP() << "permissions do not apply to root";
+    TempDir t;
+    fs::create_directory(t.path() / "closed");
+    fs::permissions(t.path() / "closed", fs::perms::none);
+    EXPECT_THROW(CreatePath(t.file("closed/x/y")), fs::filesystem_error);
+    EXPECT_THROW(DeleteFile(t.file("closed/x")), fs::filesystem_error);
+    EXPECT_FALSE(FileExists(t.file("closed/x")));
+    EXPECT_EQ(GetFileSize(t.file("closed/x")), 0u);
+    fs::permissions(t.path() / "closed", fs::perms::owner_all);
+}
+
+TEST(FileOperations, TempFolderDropsTrailingSeparators)
+{
+    {
+        ScopedEnv env("TMPDIR", "/var/tmp/");
+        EXPECT_EQ(TempFolder(), "/var/tmp");
+    }
+    TempDir t;
+    {
+        ScopedEnv env("TMPDIR", t.file("missing").c_str());
+        EXPECT_THROW(TempFolder(), fs::filesystem_error);
+    }
+}
