@@ -5,6 +5,8 @@
 std::string EncodeBase64(std::span<const unsigned char> bytes, int lineLength)
 {
     std::string out;
+    if (bytes.empty())
+        return out; // no line, so no line feed either
     const bool lines = lineLength > 0;
     SpanSource<unsigned char>(bytes,
         new CryptoPP::Base64Encoder(new CryptoPP::StringSink(out), lines, lines ? lineLength : 72));

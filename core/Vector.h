@@ -7,6 +7,7 @@
 #include <absl/container/inlined_vector.h>
 
 #include <algorithm>
+#include <concepts>
 #include <cstddef>
 #include <initializer_list>
 #include <stdexcept>
@@ -34,8 +35,10 @@ public:
 
     vector() = default;
     // `count` value-initialised elements; a negative count is a length error.
-    explicit vector(int count) : m_items(checkedCount(count)) {}
-    explicit vector(size_type count) : m_items(count) {}
+    template <std::integral N>
+    explicit vector(N count) : m_items(checkedCount(count))
+    {
+    }
     vector(size_type count, const T& value) : m_items(count, value) {}
     vector(std::initializer_list<T> items) : m_items(items) {}
     template <typename InputIt>
@@ -121,10 +124,12 @@ public:
     friend bool operator==(const vector& a, const vector& b) { return a.m_items == b.m_items; }
 
 private:
-    static size_type checkedCount(int count)
+    template <std::integral N>
+    static size_type checkedCount(N count)
     {
-        if (count < 0)
-            throw std::length_error("qv::vector: negative count");
+        if constexpr (std::is_signed_v<N>)
+            if (count < 0)
+                throw std::length_error("qv::vector: negative count");
         return size_type(count);
     }
 

@@ -10,7 +10,7 @@ xvfb xauth
 libportaudio2 portaudio19-dev libasound2-dev alsa-utils
 libcurl4-openssl-dev libssl-dev
 libzstd-dev rapidjson-dev libpcre3-dev libabsl-dev libcrypto++-dev
-libhwy-dev libspeexdsp-dev
+libhwy-dev libspeexdsp-dev libfftw3-dev
 libflac-dev libmpg123-dev libvorbis-dev libogg-dev
 libgtk-3-dev libcairo2-dev libpango1.0-dev librsvg2-dev
 fonts-inter-variable

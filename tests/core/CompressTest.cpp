@@ -23,7 +23,7 @@ std::span<const unsigned char> span(const Bytes& b)
 template <class B>
 Bytes plain(const B& b)
 {
-    return Bytes(b.begin(), b.end());
+    return Bytes(b.data(), b.data() + b.size());
 }
 
 // Random content of the given size: runs of random bytes mixed with repeated
@@ -49,7 +49,13 @@ Bytes randomBuffer(std::mt19937& rng, size_t size)
 
 std::string text(const Bytes& b)
 {
-    return std::string(b.begin(), b.end());
+    return std::string(reinterpret_cast<const char*>(b.data()), b.size());
+}
+
+template <class B>
+bool same(const B& b, const Bytes& expected)
+{
+    return b.size() == expected.size() && (b.empty() || std::memcmp(b.data(), expected.data(), b.size()) == 0);
 }
 
 } // namespace
@@ -70,10 +76,11 @@ TEST(Compress, RandomBuffersRoundTrip)
 
         const auto frame = Compress(span(input));
         ASSERT_FALSE(frame.empty());
-        ASSERT_EQ(plain(Decompress(frame)), input) << "size " << size;
+        ASSERT_TRUE(same(Decompress(frame), input)) << "size " << size;
 
-        const auto scrambled = StringCompress(text(input));
-        ASSERT_EQ(StringDecompress(scrambled), text(input)) << "size " << size;
+        const std::string asText = text(input);
+        const auto scrambled = StringCompress(asText);
+        ASSERT_TRUE(StringDecompress(scrambled) == asText) << "size " << size;
     }
 }
 
@@ -253,6 +260,8 @@ TEST(Encoding, Base64LineBreaks)
     const std::string full = EncodeBase64(span(fiftyFour), 72);
     EXPECT_EQ(full.size(), 73u);
     EXPECT_EQ(full.back(), '\n');
+    // Nothing to encode gives no line at all.
+    EXPECT_EQ(EncodeBase64(std::string_view(), 72), "");
 }
 
 TEST(Encoding, Base64KnownTexts)

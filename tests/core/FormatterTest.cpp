@@ -130,6 +130,15 @@ TEST(FormatterTest, ConversionTable)
         {"%1$s refused", qv::sprintf("[%1$s]", "abc"s), "[]"},
         {"%ls refused", qv::sprintf("[%ls]", "abc"), "[]"},
         {"%5s double", qv::sprintf("[%5s]", 1.0), "[]"},
+        {"%d size_t", qv::sprintf("%d", size_t(18446744073709551615u)), "18446744073709551615"},
+        {"%s size_t", qv::sprintf("%s", size_t(12)), "12"},
+        {"%zu size_t", qv::sprintf("%zu", size_t(12)), "12"},
+        {"%d short", qv::sprintf("%d", short(-3)), "-3"},
+        {"%03d int8_t", qv::sprintf("%03d", int8_t(-9)), "-09"},
+        {"%.1f float", qv::sprintf("%.1f", 0.25f), "0.3"},
+        {"%b bool", qv::sprintf("%b", true), "true"},
+        {"%d bool", qv::sprintf("%d", false), "0"},
+        {"%c char", qv::sprintf("%c", 'z'), "z"},
     };
     for (const auto& row : rows)
         EXPECT_EQ(row.actual, row.expected) << row.what;

@@ -25,6 +25,9 @@ TEST(VectorTest, WrapperBasics)
     qv::vector<int> counted(4);
     EXPECT_EQ(counted, (qv::vector<int>{0, 0, 0, 0}));
     EXPECT_THROW(qv::vector<int>(-1), std::length_error);
+    EXPECT_EQ(qv::vector<int>(size_t(3)).size(), 3u);
+    EXPECT_EQ(qv::vector<int>(2u).size(), 2u);
+    EXPECT_EQ(qv::vector<int>(3, 7), (qv::vector<int>{7, 7, 7}));
 
     qv::inline_vector<int> small;
     for (int i = 0; i < 20; ++i)
