@@ -214,10 +214,12 @@ public:
             return;
         }
         const std::chrono::nanoseconds p = std::max(period, std::chrono::milliseconds(0));
-        service().arm(entry, p, Repeating ? std::max(p, std::chrono::nanoseconds(1)) : std::chrono::nanoseconds(0));
-        source.store(true, std::memory_order_release);
+        // Marked running before it is armed: a first tick may come (and stop
+        // the timer from its callback) before arm() has returned.
         armedOnce = true;
         running.store(true, std::memory_order_release);
+        source.store(true, std::memory_order_release);
+        service().arm(entry, p, Repeating ? std::max(p, std::chrono::nanoseconds(1)) : std::chrono::nanoseconds(0));
     }
 
     void stop()

@@ -92,11 +92,16 @@ TEST_F(TimerTest, StartOnARunningTimerRestartsThePeriod)
     std::this_thread::sleep_for(60ms);
     const auto restart = Clock::now();
     timer.start(100ms);
+    const auto restarted = Clock::now();
     std::this_thread::sleep_for(250ms);
     timer.stop();
-    const auto ticks = log.get();
-    ASSERT_FALSE(ticks.empty());
-    EXPECT_GE(since(restart, ticks.front()).count(), 99);
+    // The old period would have ticked about 40 ms after the restart.
+    std::vector<Clock::time_point> after;
+    for (const auto& t : log.get())
+        if (t > restarted)
+            after.push_back(t);
+    ASSERT_FALSE(after.empty());
+    EXPECT_GE(since(restart, after.front()).count(), 99);
 }
 
 TEST_F(TimerTest, AllRepeatingCallbacksShareOneThread)

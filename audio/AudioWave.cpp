@@ -1,0 +1,281 @@
+#include "audio/AudioWave.h"
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace {
+
+double floatFromBytes32(AudioWave::Bytes b, bool bigEndian)
+{
+    if (b.size() < 4) return 0.0;
+    uint32_t u = 0;
+    for (int i = 0; i < 4; ++i) {
+        const unsigned char byte = bigEndian ? b[size_t(i)] : b[size_t(3 - i)];
+        u = (u << 8) | byte;
+    }
+    float f;
+    std::memcpy(&f, &u, sizeof f);
+    return f;
+}
+
+double floatFromBytes64(AudioWave::Bytes b, bool bigEndian)
+{
+    if (b.size() < 8) return 0.0;
+    uint64_t u = 0;
+    for (int i = 0; i < 8; ++i) {
+        const unsigned char byte = bigEndian ? b[size_t(i)] : b[size_t(7 - i)];
+        u = (u << 8) | byte;
+    }
+    double d;
+    std::memcpy(&d, &u, sizeof d);
+    return d;
+}
+
+// value * 32768 / 2^(W-1) of the W-bit two's-complement value u, W = 8 * n.
+int scaleSigned(uint64_t u, int n)
+{
+    if (n < 1) return 0;
+    const int W = 8 * n;
+    int64_t v = static_cast<int64_t>(u);
+    if (u >= (uint64_t(1) << (W - 1)))
+        v -= int64_t(1) << W;
+    return static_cast<int>(v * 32768 / (int64_t(1) << (W - 1)));
+}
+
+// Encodes x (full scale +-1.0) as a B-byte value, truncated and clamped.
+int encodeSample(double x, int B)
+{
+    const double full = B == 1 ? 128.0 : 32768.0;
+    if (std::isnan(x)) return 0;
+    const double v = std::clamp(x * full, -full, full - 1.0);
+    return static_cast<int>(v);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- sample decoders
+
+int AudioWave::decodeALaw(unsigned char byte)
+{
+    const int a = byte ^ 0x55;
+    int t = (a & 0x0F) << 4;
+    const int segment = (a & 0x70) >> 4;
+    if (segment == 0)
+        t += 8;
+    else
+        t = (t + 0x108) << (segment - 1);
+    return (a & 0x80) ? t : -t;
+}
+
+int AudioWave::decodeULaw(unsigned char byte)
+{
+    const int u = ~byte & 0xFF;
+    int t = ((u & 0x0F) << 3) + 0x84;
+    t <<= (u & 0x70) >> 4;
+    return (u & 0x80) ? (0x84 - t) : (t - 0x84);
+}
+
+int AudioWave::decodeFloat(double x)
+{
+    if (std::isnan(x)) return 0;
+    return static_cast<int>(std::clamp(x * 32768.0, -32768.0, 32767.0));
+}
+
+int AudioWave::decodeInt_LE(Bytes sample)
+{
+    const size_t n = std::min<size_t>(sample.size(), 4);
+    const unsigned char* top = sample.data() + (sample.size() - n);
+    uint64_t u = 0;
+    for (size_t i = n; i-- > 0;)
+        u = (u << 8) | top[i];
+    return scaleSigned(u, int(n));
+}
+
+int AudioWave::decodeInt_BE(Bytes sample)
+{
+    const size_t n = std::min<size_t>(sample.size(), 4);
+    uint64_t u = 0;
+    for (size_t i = 0; i < n; ++i)
+        u = (u << 8) | sample[i];
+    return scaleSigned(u, int(n));
+}
+
+// ---------------------------------------------------------------- decoding operations
+
+void AudioWave::prepare16(long long frames, int sourceChannels)
+{
+    left.clear();
+    right.clear();
+    left.resize(2 * frames);
+    if (sourceChannels >= 2)
+        right.resize(2 * frames);
+}
+
+void AudioWave::finish16(int sourceChannels)
+{
+    bits = 16;
+    channels = std::min(sourceChannels, 2);
+}
+
+void AudioWave::fromALaw(Bytes bytes)
+{
+    convert(bytes, [](Bytes s) { return decodeALaw(s[0]); });
+}
+
+void AudioWave::fromULaw(Bytes bytes)
+{
+    convert(bytes, [](Bytes s) { return decodeULaw(s[0]); });
+}
+
+void AudioWave::fromFloat32_LE(Bytes bytes)
+{
+    convert(bytes, [](Bytes s) { return decodeFloat(floatFromBytes32(s, false)); });
+}
+
+void AudioWave::fromFloat32_BE(Bytes bytes)
+{
+    convert(bytes, [](Bytes s) { return decodeFloat(floatFromBytes32(s, true)); });
+}
+
+void AudioWave::fromFloat64_LE(Bytes bytes)
+{
+    convert(bytes, [](Bytes s) { return decodeFloat(floatFromBytes64(s, false)); });
+}
+
+void AudioWave::fromFloat64_BE(Bytes bytes)
+{
+    convert(bytes, [](Bytes s) { return decodeFloat(floatFromBytes64(s, true)); });
+}
+
+void AudioWave::fromIntxx_LE(Bytes bytes)
+{
+    if (bits >= 16 && bits <= 23)
+        copy16(bytes);
+    else
+        convert(bytes, [](Bytes s) { return decodeInt_LE(s); });
+}
+
+void AudioWave::fromIntxx_BE(Bytes bytes)
+{
+    convert(bytes, [](Bytes s) { return decodeInt_BE(s); });
+}
+
+void AudioWave::fromInterleaved(Bytes bytes)
+{
+    copy16(bytes);
+}
+
+void AudioWave::copy16(Bytes bytes)
+{
+    const int C = channels;
+    if (C < 1) {
+        left.clear();
+        right.clear();
+        channels = 1;
+        return;
+    }
+    if (C == 1) {
+        // Whole 16-bit words only.
+        left.assign(bytes.begin(), bytes.begin() + (bytes.size() & ~size_t(1)));
+        right.clear();
+        return;
+    }
+    const size_t stride = 2 * size_t(C);
+    const size_t frames = bytes.size() / stride;
+    left.clear();
+    right.clear();
+    left.resize(static_cast<long long>(2 * frames));
+    right.resize(static_cast<long long>(2 * frames));
+    for (size_t j = 0; j < frames; ++j) {
+        const unsigned char* frame = bytes.data() + j * stride;
+        left[2 * j] = frame[0];
+        left[2 * j + 1] = frame[1];
+        right[2 * j] = frame[2];
+        right[2 * j + 1] = frame[3];
+    }
+    channels = 2;
+}
+
+void AudioWave::to16bit()
+{
+    if (bits >= 16 && bits <= 23)
+        return;
+    const Buffer interleaved = toInterleaved();
+    fromIntxx_LE(interleaved);
+}
+
+Buffer AudioWave::toInterleaved() const
+{
+    if (channels < 2)
+        return left;
+    Buffer out;
+    out.resize(static_cast<long long>(left.size() + right.size()));
+    const size_t B = bits >= 8 ? size_t(bits / 8) : 0;
+    if (B == 0)
+        return out;
+    const size_t common = std::min(left.size(), right.size());
+    for (size_t pos = 0; pos + B <= common; pos += B) {
+        std::memcpy(out.data() + 2 * pos, left.data() + pos, B);
+        std::memcpy(out.data() + 2 * pos + B, right.data() + pos, B);
+    }
+    return out;
+}
+
+// ---------------------------------------------------------------- Wave conversions
+
+void fromAudioWave(Wave& out, const AudioWave& in)
+{
+    const int B = in.bits / 8;
+    if (in.left.empty() || (B != 1 && B != 2)) {
+        out.left.clear();
+        out.right.clear();
+        return;
+    }
+    out.rate = in.rate;
+    out.channels = in.channels;
+    out.left.assign(in.left.size() / size_t(B), 0.0);
+    out.right.assign(in.right.size() / size_t(B), 0.0);
+    auto decode = [B](const Buffer& from, Wave::Samples& to) {
+        const double scale = B == 1 ? 1.0 / 128.0 : 1.0 / 32768.0;
+        for (size_t i = 0; i < to.size(); ++i) {
+            int v;
+            if (B == 1)
+                v = static_cast<int8_t>(from[i]);
+            else
+                v = static_cast<int16_t>(uint16_t(from[2 * i] | (from[2 * i + 1] << 8)));
+            to[i] = v * scale;
+        }
+    };
+    decode(in.left, out.left);
+    if (in.channels > 1)
+        decode(in.right, out.right);
+}
+
+void toAudioWave(AudioWave& out, const Wave& in)
+{
+    const int B = out.bits / 8;
+    if (in.left.empty() || (B != 1 && B != 2)) {
+        out.left.clear();
+        out.right.clear();
+        return;
+    }
+    const double rate = std::isnan(in.rate) ? 0.0 : std::clamp(in.rate, 0.0, double(std::numeric_limits<int>::max()));
+    out.rate = static_cast<int>(rate);
+    out.channels = in.channels;
+    out.left.clear();
+    out.right.clear();
+    out.left.resize(static_cast<long long>(in.left.size()) * B);
+    out.right.resize(static_cast<long long>(in.right.size()) * B);
+    auto encode = [B](const Wave::Samples& from, Buffer& to) {
+        for (size_t i = 0; i < from.size(); ++i) {
+            const int v = encodeSample(from[i], B);
+            to[size_t(B) * i] = static_cast<unsigned char>(v & 0xFF);
+            if (B == 2)
+                to[2 * i + 1] = static_cast<unsigned char>((v >> 8) & 0xFF);
+        }
+    };
+    encode(in.left, out.left);
+    if (in.channels >= 2)
+        encode(in.right, out.right);
+}

@@ -1,0 +1,125 @@
+#pragma once
+// AudioWave: audio as files and keybanks store it - little-endian signed
+// integer samples, one byte buffer per channel, at most two channels. Wave:
+// the same audio decoded to doubles for editing and playback.
+//
+// The decoding operations take the interleaved sample bytes of a file and
+// read `channels` and `bits`, already set on the object, as the description of
+// those bytes. They leave 16-bit data (the copy paths for 16- to 23-bit
+// little-endian data keep `bits`) and at most two channels; channels beyond
+// the second are dropped, and only whole frames are converted. A width of zero
+// bytes or no channel decodes to no data.
+#include "core/AlignedAllocator.h"
+#include "core/BufferT.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+class AudioWave
+{
+public:
+    using Bytes = std::span<const unsigned char>;
+
+    int rate = 44100;
+    int channels = 1;
+    int bits = 16;
+    Buffer left;   // channel 0 (mono: the only channel)
+    Buffer right;  // channel 1; empty for mono
+
+    // Bytes per sample of the current width.
+    int bytesPerSample() const { return bits / 8; }
+
+    // ---- Decoders (each leaves 16-bit data) --------------------------------
+    void fromALaw(Bytes bytes);
+    void fromULaw(Bytes bytes);
+    void fromFloat32_LE(Bytes bytes);
+    void fromFloat32_BE(Bytes bytes);
+    void fromFloat64_LE(Bytes bytes);
+    void fromFloat64_BE(Bytes bytes);
+    // Two's-complement integers of bits / 8 bytes. 16- to 23-bit
+    // little-endian data is copied, not converted.
+    void fromIntxx_LE(Bytes bytes);
+    void fromIntxx_BE(Bytes bytes);
+    // 16-bit little-endian words, split into channels without conversion.
+    void fromInterleaved(Bytes bytes);
+
+    // The common engine: `decoder` receives the bits / 8 bytes of one sample
+    // and returns its 16-bit value, which is clamped to [-32768, 32767].
+    template <class Decoder>
+    void convert(Bytes bytes, Decoder&& decoder);
+
+    // Re-encodes the data as 16-bit (nothing for 16 to 23 bits).
+    void to16bit();
+    // The channels interleaved, as in a WAV "data" chunk.
+    Buffer toInterleaved() const;
+
+    // ---- Sample decoders, one sample each ---------------------------------
+    static int decodeALaw(unsigned char byte);
+    static int decodeULaw(unsigned char byte);
+    // x * 32768 truncated toward zero, clamped; not-a-number gives 0.
+    static int decodeFloat(double x);
+    // Two's-complement integer of the given bytes; integers wider than four
+    // bytes are read from their four most significant bytes.
+    static int decodeInt_LE(Bytes sample);
+    static int decodeInt_BE(Bytes sample);
+
+private:
+    // Sizes the channels for `frames` frames of 16-bit data.
+    void prepare16(long long frames, int sourceChannels);
+    void finish16(int sourceChannels);
+    void copy16(Bytes bytes);
+};
+
+class Wave
+{
+public:
+    using Samples = std::vector<double, qv::aligned_allocator<double>>;
+
+    double rate = 44100.0;
+    int channels = 1;
+    Samples left;
+    Samples right;  // used only when channels is 2
+};
+
+// Decodes 8- or 16-bit data to doubles (full scale -1.0 to just below 1.0);
+// any other width empties out's channels and leaves its rate and channels.
+void fromAudioWave(Wave& out, const AudioWave& in);
+// Encodes doubles at the width already set in out (8 or 16 bits), truncating
+// and clamping; any other width, or no input, empties out's channels.
+void toAudioWave(AudioWave& out, const Wave& in);
+
+// ---------------------------------------------------------------------------
+
+template <class Decoder>
+void AudioWave::convert(Bytes bytes, Decoder&& decoder)
+{
+    const int B = bits / 8;
+    const int C = channels;
+    if (B < 1 || C < 1) {
+        left.clear();
+        right.clear();
+        channels = std::clamp(C, 1, 2);
+        bits = 16;
+        return;
+    }
+    const long long stride = static_cast<long long>(B) * C;
+    const long long frames = static_cast<long long>(bytes.size()) / stride;
+    prepare16(frames, C);
+    auto store = [](unsigned char* to, int v) {
+        v = std::clamp(v, -32768, 32767);
+        to[0] = static_cast<unsigned char>(v & 0xFF);
+        to[1] = static_cast<unsigned char>((v >> 8) & 0xFF);
+    };
+    const unsigned char* in = bytes.data();
+    unsigned char* l = left.data();
+    unsigned char* r = C >= 2 ? right.data() : nullptr;
+    for (long long k = 0; k < frames; ++k) {
+        const unsigned char* frame = in + k * stride;
+        store(l + 2 * k, decoder(Bytes(frame, static_cast<size_t>(B))));
+        if (r)
+            store(r + 2 * k, decoder(Bytes(frame + B, static_cast<size_t>(B))));
+    }
+    finish16(C);
+}

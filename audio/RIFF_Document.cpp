@@ -1,0 +1,111 @@
+#include "audio/RIFF_Document.h"
+
+#include "core/Archive.h"
+#include "core/FileAccess.h"
+
+#include <algorithm>
+#include <memory>
+
+// ---------------------------------------------------------------- RIFF_Chunk
+
+bool RIFF_Chunk::read(Archive& archive, int depth)
+{
+    id = std::string(archive.readText(4));
+    if (archive.pos() >= archive.size())
+        return false;
+    if (id.size() != 4) {
+        archive.seek(archive.size());
+        return false;
+    }
+    uint64_t length = archive.readValue_LE(4);
+    if (archive.pos() >= archive.size())
+        return false;
+    if (length & 1)
+        ++length;
+    size = static_cast<uint32_t>(std::min<uint64_t>(length, UINT32_MAX));
+
+    if (id == "LIST") {
+        if (depth > kMaxDepth) {
+            archive.seek(archive.size());
+            return false;
+        }
+        const long long p = archive.pos();
+        id = std::string(archive.readText(4));
+        const long long end = p + static_cast<long long>(length);
+        while (archive.pos() < end) {
+            auto child = std::make_unique<RIFF_Chunk>(this);
+            if (!child->read(archive, depth + 1))
+                return false;
+            children.push_back(child.release());
+        }
+        return true;
+    }
+    data = archive.readData(static_cast<long long>(length));
+    return true;
+}
+
+RIFF_Chunk* RIFF_Chunk::getChunk(std::string_view childId) const
+{
+    for (RIFF_Chunk* c : children)
+        if (c->id == childId)
+            return c;
+    return nullptr;
+}
+
+RIFF_Chunk* RIFF_Chunk::getChunk(std::string_view listId, std::string_view childId) const
+{
+    const RIFF_Chunk* list = getChunk(listId);
+    return list ? list->getChunk(childId) : nullptr;
+}
+
+const qv::ptr_vector<RIFF_Chunk>* RIFF_Chunk::getList(std::string_view listId) const
+{
+    const RIFF_Chunk* list = getChunk(listId);
+    return list ? &list->children : nullptr;
+}
+
+std::string RIFF_Chunk::text() const
+{
+    const auto end = std::find_if(data.begin(), data.end(), [](unsigned char b) { return b == 0x00 || b == 0xFF; });
+    return std::string(data.begin(), end);
+}
+
+// ---------------------------------------------------------------- RIFF_Document
+
+RIFF_Document::~RIFF_Document() = default;
+
+bool RIFF_Document::checkHeader(const std::string& path) const
+{
+    const std::string form = riffSubFormat();
+    return CheckFileHeader<256>(path, {"RIFF", form});
+}
+
+void RIFF_Document::clearDocument()
+{
+    root.children.deleteAll();
+    root.data = {};
+    root.size = 0;
+}
+
+bool RIFF_Document::loadDocument(Archive& archive)
+{
+    clearDocument();
+    if (archive.readText(4) != "RIFF")
+        return false;
+    archive.readValue_LE(4);
+    const std::string form(archive.readText(4));
+    if (form != riffSubFormat())
+        return false;
+    root.id = form;
+    while (archive.pos() < archive.size()) {
+        auto chunk = std::make_unique<RIFF_Chunk>(&root);
+        if (chunk->read(archive, 1))
+            root.children.push_back(chunk.release());
+    }
+    return true;
+}
+
+bool RIFF_Document::storeDocument(Archive&)
+{
+    return true;
+}

@@ -1,0 +1,71 @@
+#pragma once
+// RIFF_Chunk and RIFF_Document: the chunk tree of a RIFF file. The document
+// checks the form type and reads the whole file into a tree of chunks; its
+// subclasses (WAV, SoundFont, DLS, Akai programs) interpret the tree.
+//
+// Chunk data are views into the file image of the read: they are valid only
+// while the load that made them runs, so subclasses decode inside their
+// loadDocument and keep no view after it.
+#include "core/Document.h"
+#include "core/Vector.h"
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+class Archive;
+
+class RIFF_Chunk
+{
+public:
+    // Lists nested deeper than this are not read (a crafted file of nested
+    // lists would otherwise exhaust the stack).
+    static constexpr int kMaxDepth = 32;
+
+    explicit RIFF_Chunk(RIFF_Chunk* parentChunk = nullptr) : parent(parentChunk) {}
+    RIFF_Chunk(const RIFF_Chunk&) = delete;
+    RIFF_Chunk& operator=(const RIFF_Chunk&) = delete;
+
+    // Reads one chunk (a list with all its children) at the archive's
+    // position; depth is 1 for top-level chunks. False when the chunk is
+    // incomplete or not a chunk; an id that is not four characters long, or a
+    // list nested too deep, moves the archive to its end.
+    bool read(Archive& archive, int depth);
+
+    // The first child with the id, or null.
+    RIFF_Chunk* getChunk(std::string_view childId) const;
+    // The first child of the first child `listId` with the id, or null.
+    RIFF_Chunk* getChunk(std::string_view listId, std::string_view childId) const;
+    // The children of the first child with the id, or null.
+    const qv::ptr_vector<RIFF_Chunk>* getList(std::string_view listId) const;
+    // The data as text, ending before the first byte 0x00 or 0xFF.
+    std::string text() const;
+
+    RIFF_Chunk* parent = nullptr;
+    std::string id;      // four characters; a list's list type
+    uint32_t size = 0;   // the size field, raised to an even number
+    std::span<const unsigned char> data;  // into the file image; empty for a list
+    qv::ptr_vector<RIFF_Chunk> children;
+};
+
+class RIFF_Document : public Document
+{
+public:
+    RIFF_Document() = default;
+    ~RIFF_Document() override;
+
+    // "RIFF" and the form type within the first 256 bytes.
+    bool checkHeader(const std::string& path) const override;
+    // Deletes the top-level chunks.
+    void clearDocument() override;
+    bool loadDocument(Archive& archive) override;
+    // Only the WAV document writes.
+    bool storeDocument(Archive& archive) override;
+
+    // The expected form type, such as "WAVE".
+    virtual std::string riffSubFormat() const = 0;
+
+    // Its id is the form type; its children the top-level chunks.
+    RIFF_Chunk root;
+};

@@ -1,0 +1,475 @@
+#include "instrument/XS_Document.h"
+
+#include "core/Archive.h"
+#include "core/FileAccess.h"
+#include "core/Formatter.h"
+#include "core/Paths.h"
+#include "core/ProgressIndicator.h"
+
+#include <algorithm>
+#include <array>
+#include <new>
+#include <string_view>
+#include <unordered_map>
+
+namespace {
+
+constexpr std::array<std::string_view, 10> kExtensions = {"X7B", "X7U", "X7L", "X7A", "X8B",
+                                                          "X8U", "X8L", "X8A", "Y2U", "Y2L"};
+
+struct ModelRow {
+    std::string_view model;
+    std::string_view version;                 // written for the model
+    std::array<std::string_view, 4> versions; // read as the model
+};
+
+constexpr std::array<ModelRow, 8> kModels = {{
+    {"Zodover1", "4.0.3", {"4.0.0", "4.0.1", "4.0.2", "4.0.3"}},
+    {"Zodover2", "4.0.4", {"4.0.4"}},
+    {"Zodover3", "4.0.5", {"4.0.5"}},
+    {"MODX1", "5.0.0", {"5.0.0"}},
+    {"MODX2", "5.0.1", {"5.0.1"}},
+    {"ZodoverM1", "4.1.0", {"4.1.0"}},
+    {"ZodoverM2", "4.1.1", {"4.1.1"}},
+    {"ZodoverM3", "4.1.2", {"4.1.2"}},
+}};
+
+struct VersionPair {
+    std::string_view from;
+    std::string_view to;
+};
+
+constexpr std::array<VersionPair, 6> kConversions = {{
+    {"4.0.4", "4.0.5"},
+    {"5.0.0", "4.0.5"},
+    {"5.0.1", "4.0.5"},
+    {"4.0.5", "5.0.1"},
+    {"4.0.4", "5.0.1"},
+    {"5.0.0", "5.0.1"},
+}};
+
+template <size_t N>
+bool isIn(const std::string& text, const std::array<std::string_view, N>& set)
+{
+    return std::find(set.begin(), set.end(), std::string_view(text)) != set.end();
+}
+
+constexpr std::array<std::string_view, 3> kZodoverModels = {"Zodover1", "Zodover2", "Zodover3"};
+constexpr std::array<std::string_view, 2> kModxModels = {"MODX1", "MODX2"};
+constexpr std::array<std::string_view, 3> kZodoverMModels = {"ZodoverM1", "ZodoverM2", "ZodoverM3"};
+constexpr std::array<std::string_view, 4> kStoreOrderModels = {"Zodover2", "Zodover3", "MODX1", "MODX2"};
+constexpr std::array<std::string_view, 4> kInitVersions = {"4.0.4", "4.0.5", "5.0.0", "5.0.1"};
+
+void writeFF(Archive& archive, int count)
+{
+    for (int i = 0; i < count; ++i)
+        archive.writeBYTE(0xFF);
+}
+
+} // namespace
+
+const std::string XS_Document::HEADER = "YAMAHA-YSFC";
+
+const std::vector<std::string> XS_Document::NamedItemsNames = {"Performances", "Waveforms", "Arpeggios", "Curves"};
+
+const std::vector<std::string> XS_Document::StandardChunkIds = {"EPFM", "DPFM", "EWFM", "DWFM", "EWIM", "DWIM",
+                                                                "EARP", "DARP", "ESOM", "ESPG", "DSOM", "DSPG",
+                                                                "ECRV", "DCRV", "ELST", "DLST"};
+
+// ---------------------------------------------------------------------------
+// Kinds, models and versions
+// ---------------------------------------------------------------------------
+
+int XS_Document::TypeOfFilename(const std::string& path)
+{
+    std::string extension = GetFileExtension(path);
+    const bool ascii = std::all_of(extension.begin(), extension.end(),
+                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (ascii) {
+        for (char& c : extension)
+            if (c >= 'a' && c <= 'z')
+                c = static_cast<char>(c - 'a' + 'A');
+    }
+    for (size_t k = 0; k < kExtensions.size(); ++k)
+        if (extension == kExtensions[k])
+            return static_cast<int>(k);
+    return -1;
+}
+
+std::string XS_Document::ModelOfType(int kind)
+{
+    if (kind >= 0 && kind <= 3)
+        return "Zodover3";
+    if (kind >= 4 && kind <= 7)
+        return "MODX2";
+    if (kind == 8 || kind == 9)
+        return "ZodoverM3";
+    return {};
+}
+
+std::string XS_Document::VersionOfModel(const std::string& model)
+{
+    for (const ModelRow& row : kModels)
+        if (row.model == model)
+            return std::string(row.version);
+    return {};
+}
+
+std::string XS_Document::ModelOfVersion(const std::string& version)
+{
+    if (version.empty())
+        return {};
+    for (const ModelRow& row : kModels)
+        for (const std::string_view v : row.versions)
+            if (!v.empty() && v == version)
+                return std::string(row.model);
+    return {};
+}
+
+bool XS_Document::ExistsInitForVersion(const std::string& version)
+{
+    return isIn(version, kInitVersions);
+}
+
+bool XS_Document::IsModelLegacy(const std::string& model)
+{
+    return model == "Zodover1";
+}
+
+bool XS_Document::HasStoreOrder(const std::string& model)
+{
+    return isIn(model, kStoreOrderModels);
+}
+
+bool XS_Document::IsModelZodoverM(const std::string& model)
+{
+    return isIn(model, kZodoverMModels);
+}
+
+bool XS_Document::IsModelAllowedForKind(const std::string& model, int kind)
+{
+    if (isIn(model, kZodoverModels))
+        return kind >= 0 && kind <= 3;
+    if (isIn(model, kModxModels))
+        return kind >= 4 && kind <= 7;
+    if (isIn(model, kZodoverMModels))
+        return kind == 8 || kind == 9;
+    return false;
+}
+
+bool XS_Document::ConversionSupported(const std::string& from, const std::string& to)
+{
+    if (from == to)
+        return true;
+    for (const VersionPair& pair : kConversions)
+        if (pair.from == from && pair.to == to)
+            return true;
+    if (errorBox)
+        errorBox(qv::sprintf("Conversion from version %s to version %s is not supported!", from, to), "");
+    return false;
+}
+
+// ---------------------------------------------------------------------------
+// Document
+// ---------------------------------------------------------------------------
+
+XS_Document::XS_Document() = default;
+
+XS_Document::~XS_Document()
+{
+    destroyChunks();
+}
+
+bool XS_Document::checkHeader(const std::string& path) const
+{
+    return CheckFileHeader<64>(path, {std::string_view(HEADER)});
+}
+
+void XS_Document::clearDocument()
+{
+    destroyChunks();
+}
+
+void XS_Document::newDocument(int newKind)
+{
+    kind = newKind;
+    version = VersionOfModel(ModelOfType(kind));
+    model = ModelOfVersion(version);
+    initChunks();
+    initSlots();
+}
+
+bool XS_Document::loadDocument(Archive& archive)
+{
+    const std::string path = archive.filename();
+    if (!path.empty()) {
+        const int fileKind = TypeOfFilename(path);
+        if (fileKind != -1)
+            kind = fileKind;
+    }
+    if (kind == -1)
+        return false;
+
+    archive.seek(0);
+    if (archive.readText(16) != HEADER) {
+        status = "Illegal file";
+        return false;
+    }
+    const std::string fileVersion(archive.readText(16));
+    const std::string fileModel = ModelOfVersion(fileVersion);
+    if (fileModel.empty())
+        return false;
+    version = fileVersion;
+    model = fileModel;
+
+    destroySlots();
+    initSlots();
+
+    const long long catalogueSize = archive.readValue_BE(4);
+    archive.readData(12);
+    const long long libraryInfoSize = archive.readValue_BE(4);
+    archive.readData(8);
+    archive.readValue_BE(4); // the store-order counter of the last store
+
+    if (!IsModelAllowedForKind(model, kind)) {
+        status = "Wrong model extension!";
+        return false;
+    }
+
+    // The catalogue: 8 bytes per chunk, all of it inside the file.
+    if (catalogueSize % 8 != 0 || 64 + catalogueSize > archive.size()) {
+        status = "Illegal file";
+        return false;
+    }
+    archive.seek(64);
+    // Each chunk is read from the offset of its own first catalogue entry; an
+    // id listed again is passed over.
+    std::vector<XS_Chunk*> listed;
+    std::vector<long long> offsets;
+    std::unordered_map<XS_Chunk*, size_t> seen;
+    for (long long n = 0; n < catalogueSize / 8; ++n) {
+        const std::string id(archive.readText(4));
+        const long long offset = archive.readValue_BE(4);
+        XS_Chunk* chunk = createChunk(id);
+        if (seen.emplace(chunk, listed.size()).second) {
+            listed.push_back(chunk);
+            offsets.push_back(offset);
+        }
+    }
+    // The chunk list takes the catalogue's order; chunks the document had
+    // already and the catalogue does not name follow in their own order.
+    {
+        auto& list = chunks.container();
+        std::vector<XS_Chunk*> rest;
+        for (XS_Chunk* chunk : list)
+            if (!seen.count(chunk))
+                rest.push_back(chunk);
+        list.clear();
+        for (XS_Chunk* chunk : listed)
+            list.push_back(chunk);
+        for (XS_Chunk* chunk : rest)
+            list.push_back(chunk);
+    }
+
+    readLibraryInfo(archive, libraryInfoSize);
+
+    for (size_t n = 0; n < listed.size(); ++n) {
+        if (aborted)
+            break;
+        if (archive.pos() != offsets[n])
+            archive.seek(offsets[n]);
+        if (!readChunk(*listed[n], archive)) {
+            clearDocument();
+            return false;
+        }
+    }
+
+    onChunksLoaded();
+    initChunks();
+    return true;
+}
+
+bool XS_Document::storeDocument(Archive& archive)
+{
+    if (IsModelZodoverM(model)) {
+        status = "Zodover M files cannot be saved";
+        return false;
+    }
+
+    const long long start = archive.pos();
+    archive.writeText(HEADER, 16);
+    archive.writeText(version, 16);
+    archive.writeValue_BE(static_cast<uint32_t>(8 * chunks.size()), 4);
+    writeFF(archive, 12);
+    const long long libraryInfoSizeAt = archive.pos();
+    archive.writeValue_BE(0, 4);
+    writeFF(archive, 8);
+    ++storeOrderCounter;
+    archive.writeValue_BE(static_cast<uint32_t>(storeOrderCounter), 4);
+
+    const long long catalogueAt = archive.pos();
+    for (const XS_Chunk* chunk : chunks) {
+        archive.writeText(chunk->id, 4);
+        archive.writeValue_BE(0, 4);
+    }
+
+    const long long libraryInfoStart = archive.pos();
+    writeLibraryInfo(archive);
+    const long long libraryInfoEnd = archive.pos();
+
+    std::vector<long long> offsets;
+    offsets.reserve(chunks.size());
+    for (XS_Chunk* chunk : chunks) {
+        offsets.push_back(archive.pos() - start);
+        writeChunk(*chunk, archive);
+    }
+    const long long end = archive.pos();
+
+    archive.seek(catalogueAt);
+    for (size_t n = 0; n < chunks.size(); ++n) {
+        archive.writeText(chunks[n]->id, 4);
+        archive.writeValue_BE(static_cast<uint32_t>(offsets[n]), 4);
+    }
+    archive.seek(libraryInfoSizeAt);
+    archive.writeValue_BE(static_cast<uint32_t>(libraryInfoEnd - libraryInfoStart), 4);
+    archive.seek(end);
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Item hooks
+// ---------------------------------------------------------------------------
+
+int XS_Document::chunkItemCount(const XS_Chunk& chunk)
+{
+    return static_cast<int>(chunk.isEntryChunk() ? chunk.entries.size() : chunk.data.size());
+}
+
+bool XS_Document::readChunkItem(XS_Chunk& chunk, int, Archive& archive)
+{
+    if (chunk.isEntryChunk()) {
+        auto* entry = new XS_Entry;
+        chunk.entries.push_back(entry);
+        entry->fromArchive(model, archive, currentChunkEnd);
+    } else {
+        auto* item = new XS_Data;
+        chunk.data.push_back(item);
+        archive.readBuffer_BE(*item);
+    }
+    return true;
+}
+
+void XS_Document::writeChunkItem(XS_Chunk& chunk, int index, Archive& archive)
+{
+    const auto i = static_cast<size_t>(index);
+    if (chunk.isEntryChunk()) {
+        if (i < chunk.entries.size())
+            chunk.entries[i]->toArchive(model, archive);
+    } else if (i < chunk.data.size()) {
+        archive.writeBuffer_BE(*chunk.data[i]);
+    }
+}
+
+void XS_Document::initSlots() {}
+void XS_Document::destroySlots() {}
+void XS_Document::onChunksLoaded() {}
+
+void XS_Document::readLibraryInfo(Archive& archive, long long size)
+{
+    archive.seek(archive.pos() + size);
+}
+
+void XS_Document::writeLibraryInfo(Archive&) {}
+
+// ---------------------------------------------------------------------------
+// Chunks
+// ---------------------------------------------------------------------------
+
+void XS_Document::initChunks()
+{
+    if (kind == 0 || kind == 4)
+        return;
+    for (const std::string& id : StandardChunkIds)
+        createChunk(id);
+}
+
+XS_Chunk* XS_Document::findChunk(const std::string& id) const
+{
+    for (XS_Chunk* chunk : chunks)
+        if (chunk->id == id)
+            return chunk;
+    return nullptr;
+}
+
+XS_Chunk* XS_Document::createChunk(const std::string& id)
+{
+    if (XS_Chunk* chunk = findChunk(id))
+        return chunk;
+    auto* chunk = new XS_Chunk(id);
+    chunks.push_back(chunk);
+    return chunk;
+}
+
+void XS_Document::destroyChunks()
+{
+    chunks.deleteAll();
+}
+
+bool XS_Document::readChunk(XS_Chunk& chunk, Archive& archive)
+{
+    archive.readText(4); // the id, not compared
+    const long long size = archive.readValue_BE(4);
+    currentChunkEnd = std::min(archive.pos() + size, archive.size());
+
+    if (loadMode == 1 && chunk.id == "DWIM") {
+        archive.seek(archive.pos() + size);
+        currentChunkEnd = -1;
+        return true;
+    }
+
+    const bool reportsProgress = chunk.id == "DWIM";
+    const long long count = archive.readValue_BE(4);
+    bool ok = true;
+    for (long long index = 0; index < count; ++index) {
+        if (reportsProgress && progress)
+            progress->reportProgress(static_cast<int>(index + 1), static_cast<int>(count));
+        const std::string_view tag = archive.readText(4);
+        if (tag.empty())
+            break;
+        if (tag != "Entr" && tag != "Data") {
+            status = "Illegal file";
+            ok = false;
+            break;
+        }
+        try {
+            if (!readChunkItem(chunk, static_cast<int>(index), archive)) {
+                ok = false;
+                break;
+            }
+        } catch (const std::bad_alloc&) {
+            status = "Out of memory";
+            ok = false;
+            break;
+        }
+        if (archive.pos() >= archive.size())
+            break;
+    }
+    if (reportsProgress && progress)
+        progress->reportProgress(0, 0);
+    currentChunkEnd = -1;
+    return ok;
+}
+
+void XS_Document::writeChunk(XS_Chunk& chunk, Archive& archive)
+{
+    archive.writeText(chunk.id, 4);
+    archive.willPutSize();
+    const int count = chunkItemCount(chunk);
+    archive.writeValue_BE(static_cast<uint32_t>(count), 4);
+    const char* tag = chunk.isEntryChunk() ? "Entr" : "Data";
+    for (int index = 0; index < count; ++index) {
+        archive.writeText(tag, 4);
+        writeChunkItem(chunk, index, archive);
+    }
+    archive.putSizeBE(true);
+}
