@@ -2,7 +2,7 @@
 
 #include "core/Archive.h"
 #include "core/StringUtils.h"
-#include "instrument/XS_DPFM.h"
+#include "instrument/XS_Document.h"
 
 namespace {
 
@@ -33,7 +33,7 @@ void XS_DLST::fromArchive(const std::string& model, Archive& ar)
 {
     *this = XS_DLST();
     const unsigned int outer = ar.readValue_BE(4);
-    if (XS_IsModelZodoverM(model)) {
+    if (XS_Document::IsModelZodoverM(model)) {
         size = static_cast<int>(outer);
         ar.seek(ar.pos() + outer);
         return;

@@ -1,6 +1,7 @@
 #include "instrument/XS_DPFM.h"
 
 #include "core/Archive.h"
+#include "instrument/XS_Document.h"
 #include "instrument/XS_ItemReader.h"
 
 namespace {
@@ -45,6 +46,11 @@ const Buffer& blockAt(const qv::vector<Buffer>& list, size_t i)
     return i < list.size() ? list[i] : empty;
 }
 
+int libraryCount(const std::string& model)
+{
+    return XS_Document::IsModelZodoverM(model) ? 16 : 8;
+}
+
 } // namespace
 
 int FILE_PERF_COMMON_SIZE(const std::string& version)
@@ -83,24 +89,14 @@ int FILE_LIVE_BANK_SIZE(const std::string& version)
     return s ? s->live : 0;
 }
 
-bool XS_IsModelZodoverM(const std::string& model)
-{
-    return model == "ZodoverM1" || model == "ZodoverM2" || model == "ZodoverM3";
-}
-
-int XS_LibraryCount(const std::string& model)
-{
-    return XS_IsModelZodoverM(model) ? 16 : 8;
-}
-
 qv::vector<int> perf_banks_start(const std::string& model)
 {
-    const bool m = XS_IsModelZodoverM(model);
+    const bool m = XS_Document::IsModelZodoverM(model);
     const int user = m ? 0x4200 : 0x4020;
     const int lib = m ? 0x4208 : 0x4028;
     qv::vector<int> starts;
     starts << user;
-    for (int k = 0; k < XS_LibraryCount(model); ++k)
+    for (int k = 0; k < libraryCount(model); ++k)
         starts << lib + 5 * k;
     return starts;
 }
@@ -108,7 +104,7 @@ qv::vector<int> perf_banks_start(const std::string& model)
 std::pair<int, int> perf_bank_to_file_bank(int bank, const std::string& model)
 {
     const qv::vector<int> starts = perf_banks_start(model);
-    const int libEnd = starts[1] + 5 * XS_LibraryCount(model);
+    const int libEnd = starts[1] + 5 * libraryCount(model);
     const bool valid = (bank >= starts[0] && bank < starts[0] + 5) || (bank >= starts[1] && bank < libEnd);
     if (!valid)
         return {0, 0};
@@ -130,7 +126,7 @@ void XS_DPFM::fromArchive(const std::string& model, Archive& archive)
     XS_ItemReader in(archive, static_cast<unsigned int>(size));
 
     in.readBlock(common);
-    if (XS_IsModelZodoverM(model)) {
+    if (XS_Document::IsModelZodoverM(model)) {
         in.readBlock(mData1);
         in.readBlock(mData2);
         in.finish();
@@ -152,7 +148,7 @@ void XS_DPFM::fromArchive(const std::string& model, Archive& archive)
     partData.resize(size_t(n));
     for (auto& pd : partData) {
         pd.type = static_cast<int>(in.readBE(4));
-        if (pd.isAWM2()) {
+        if (pd.type == 0 || pd.type == 1) {
             pd.elements.resize(size_t(in.readCount(kMinBlock)));
             for (auto& e : pd.elements)
                 in.readBlock(e);
@@ -179,7 +175,7 @@ void XS_DPFM::fromArchive(const std::string& model, Archive& archive)
 
 void XS_DPFM::toArchive(const std::string& model, Archive& ar) const
 {
-    if (XS_IsModelZodoverM(model))
+    if (XS_Document::IsModelZodoverM(model))
         return;
     ar.willPutSize();
     writeBlock(ar, common);
@@ -199,7 +195,7 @@ void XS_DPFM::toArchive(const std::string& model, Archive& ar) const
     for (size_t i = 0; i < n; ++i) {
         const PartData& pd = i < partData.size() ? partData[i] : noTone;
         ar.writeValue_BE(static_cast<unsigned int>(pd.type), 4);
-        if (pd.isAWM2()) {
+        if (pd.type == 0 || pd.type == 1) {
             writeCount(ar, pd.elements.size());
             for (const auto& e : pd.elements)
                 writeBlock(ar, e);

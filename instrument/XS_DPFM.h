@@ -70,11 +70,6 @@ int FILE_PERF_AD_SIZE(const std::string& version);
 // Inner size of a live-set item of a format version.
 int FILE_LIVE_BANK_SIZE(const std::string& version);
 
-// Whether the model is one of the Zodover M models.
-bool XS_IsModelZodoverM(const std::string& model);
-// The number of library slots of a model: 16 for Zodover M, 8 otherwise.
-int XS_LibraryCount(const std::string& model);
-
 // First performance bank code (MSB << 8 | LSB) of the user banks, then of
 // each library slot.
 qv::vector<int> perf_banks_start(const std::string& model);

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <new>
 #include <string_view>
 #include <unordered_map>
@@ -432,7 +433,8 @@ bool XS_Document::readChunk(XS_Chunk& chunk, Archive& archive)
     bool ok = true;
     for (long long index = 0; index < count; ++index) {
         if (reportsProgress && progress)
-            progress->reportProgress(static_cast<int>(index + 1), static_cast<int>(count));
+            progress->reportProgress(static_cast<int>(std::min<long long>(index + 1, INT_MAX)),
+                                     static_cast<int>(std::min<long long>(count, INT_MAX)));
         const std::string_view tag = archive.readText(4);
         if (tag.empty())
             break;

@@ -36,7 +36,8 @@ unsigned int XS_ItemReader::readLE(int n)
 
 void XS_ItemReader::readBlock(Buffer& out)
 {
-    const long long n = std::min<long long>(readBE(4), left());
+    const long long length = readBE(4);
+    const long long n = std::min(length, left());
     const auto bytes = ar.readData(n);
     out.assign(bytes.begin(), bytes.end());
 }
@@ -44,7 +45,7 @@ void XS_ItemReader::readBlock(Buffer& out)
 int XS_ItemReader::readCount(int minItemSize)
 {
     const int count = static_cast<int>(readBE(4));
-    if (count <= 0)
+    if (count <= 0 || atEnd())
         return 0;
     const long long most = minItemSize > 0 ? left() / minItemSize : left();
     return static_cast<int>(std::min<long long>(count, most));

@@ -1,0 +1,263 @@
+#include "audio/WAV_Document.h"
+
+#include "core/Archive.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+enum : unsigned {
+    kFormatPCM = 1,
+    kFormatFloat = 3,
+    kFormatALaw = 6,
+    kFormatULaw = 7,
+    kFormatExtensible = 0xFFFE,
+};
+
+// Reads fields of a chunk body; a field the body is too short for is absent
+// and leaves its target as it was.
+class FieldReader
+{
+public:
+    explicit FieldReader(std::span<const unsigned char> bytes) { archive.openBufferRead(bytes); }
+
+    bool has(int n) const { return archive.size() - archive.pos() >= n; }
+    template <class T>
+    bool u32(T& target)
+    {
+        if (!has(4)) return false;
+        target = static_cast<T>(archive.readValue_LE(4));
+        return true;
+    }
+    template <class T>
+    bool u8(T& target)
+    {
+        if (!has(1)) return false;
+        target = static_cast<T>(archive.readBYTE());
+        return true;
+    }
+    void skip(int n) { archive.seek(archive.pos() + n); }
+
+    Archive archive;
+};
+
+} // namespace
+
+void WAV_Document::clearSmplHeader()
+{
+    manufacturer = product = samplePeriod = pitchFraction = smpteFormat = smpteOffset = samplerData = 0;
+}
+
+void WAV_Document::clearDocument()
+{
+    RIFF_Document::clearDocument();
+    clearSmplHeader();
+}
+
+bool WAV_Document::loadDocument(Archive& archive)
+{
+    clearDocument();
+    if (!RIFF_Document::loadDocument(archive))
+        return false;
+    return readWAV(root);
+}
+
+bool WAV_Document::readWAV(const RIFF_Chunk& parent)
+{
+    clearSmplHeader();
+
+    const RIFF_Chunk* fmt = parent.getChunk("fmt ");
+    if (!fmt) {
+        status = "No fmt chunk!";
+        return false;
+    }
+    Archive in;
+    in.openBufferRead(fmt->data);
+    unsigned format = in.readValue_LE(2);
+    audio.channels = static_cast<int>(in.readValue_LE(2));
+    audio.rate = static_cast<int>(in.readValue_LE(4));
+    in.readValue_LE(4); // byte rate
+    const int blockAlign = static_cast<int>(in.readValue_LE(2));
+    audio.bits = static_cast<int>(in.readValue_LE(2));
+
+    if (audio.channels == 0) {
+        status = "no channels";
+        return false;
+    }
+    if (audio.bits % 8 != 0)
+        audio.bits = (blockAlign / audio.channels) * 8;
+
+    if (format == kFormatExtensible) {
+        in.readValue_LE(2); // extension size
+        in.readValue_LE(2); // valid bits
+        in.readValue_LE(4); // channel mask
+        format = in.readValue_LE(4);
+    }
+
+    const RIFF_Chunk* data = parent.getChunk("data");
+    if (!data) {
+        status = "No data chunk!";
+        return false;
+    }
+
+    const int B = audio.bits / 8;
+    switch (format) {
+    case kFormatPCM:
+        // Widths the integer decoder cannot take are not decoded.
+        if (B < 1 || B > 4) {
+            status = "unsupported WAV format";
+            return false;
+        }
+        if (B == 1) {
+            // Unsigned in the file, signed in memory.
+            Buffer bytes(data->data.begin(), data->data.end());
+            for (unsigned char& b : bytes)
+                b = static_cast<unsigned char>(b - 128);
+            audio.fromIntxx_LE(bytes);
+        } else {
+            audio.fromIntxx_LE(data->data);
+        }
+        break;
+    case kFormatFloat:
+        if (audio.bits == 32)
+            audio.fromFloat32_LE(data->data);
+        else if (audio.bits == 64)
+            audio.fromFloat64_LE(data->data);
+        else {
+            status = "invalid float bits";
+            return false;
+        }
+        break;
+    case kFormatALaw:
+    case kFormatULaw:
+        if (B < 1) {
+            status = "unsupported WAV format";
+            return false;
+        }
+        if (format == kFormatALaw)
+            audio.fromALaw(data->data);
+        else
+            audio.fromULaw(data->data);
+        break;
+    default:
+        status = "unsupported WAV format";
+        return false;
+    }
+
+    if (const RIFF_Chunk* smpl = parent.getChunk("smpl")) {
+        FieldReader r(smpl->data);
+        uint32_t loops = 0;
+        r.u32(manufacturer);
+        r.u32(product);
+        r.u32(samplePeriod);
+        r.u8(zone.rootKey);
+        r.skip(3);
+        r.u32(pitchFraction);
+        r.u32(smpteFormat);
+        r.u32(smpteOffset);
+        if (r.u32(loops))
+            zone.loopMode = loops != 0 ? 1 : 0;
+        r.u32(samplerData);
+        if (loops > 0) {
+            // Only the first loop is used; every loop plays forward. The
+            // other records are not read.
+            uint32_t start = 0, end = 0;
+            r.skip(8); // cue id, type
+            if (r.u32(start))
+                zone.loopStart = static_cast<int>(start);
+            if (r.u32(end))
+                zone.loopEnd = static_cast<int>(static_cast<int64_t>(end) + 1);
+        }
+    }
+
+    if (const RIFF_Chunk* inst = parent.getChunk("inst")) {
+        FieldReader r(inst->data);
+        uint8_t fine = 0;
+        r.u8(zone.rootKey);
+        if (r.u8(fine))
+            zone.fineTune = static_cast<int8_t>(fine) / 100.0;
+        r.skip(1); // gain
+        r.u8(zone.lowKey);
+        r.u8(zone.highKey);
+        r.u8(zone.lowVel);
+        r.u8(zone.highVel);
+    }
+    return true;
+}
+
+bool WAV_Document::storeDocument(Archive& ar)
+{
+    const int B = audio.bits / 8;
+    Buffer samples = audio.toInterleaved();
+    if (audio.bits == 8)
+        for (unsigned char& b : samples)
+            b = static_cast<unsigned char>(b + 128);
+
+    ar.writeText("RIFF", 4);
+    ar.willPutSize();
+    ar.writeText("WAVE", 4);
+
+    ar.writeText("fmt ", 4);
+    ar.writeValue_LE(16, 4);
+    ar.writeValue_LE(kFormatPCM, 2);
+    ar.writeValue_LE(static_cast<unsigned>(audio.channels), 2);
+    ar.writeValue_LE(static_cast<unsigned>(audio.rate), 4);
+    ar.writeValue_LE(static_cast<unsigned>(audio.channels * audio.rate * B), 4);
+    ar.writeValue_LE(static_cast<unsigned>(audio.channels * B) & 0xFFFF, 2);
+    ar.writeValue_LE(static_cast<unsigned>(audio.bits), 2);
+
+    ar.writeText("data", 4);
+    ar.writeValue_LE(static_cast<unsigned>(samples.size()), 4);
+    ar.writeData(samples);
+    ar.writePad(2);
+
+    const bool looped = zone.loopMode != 0;
+    ar.writeText("smpl", 4);
+    ar.willPutSize();
+    ar.writeValue_LE(manufacturer, 4);
+    ar.writeValue_LE(product, 4);
+    ar.writeValue_LE(samplePeriod, 4);
+    ar.writeValue_LE(zone.rootKey, 4);
+    ar.writeValue_LE(pitchFraction, 4);
+    ar.writeValue_LE(smpteFormat, 4);
+    ar.writeValue_LE(smpteOffset, 4);
+    ar.writeValue_LE(looped ? 1 : 0, 4);
+    ar.writeValue_LE(samplerData, 4);
+    if (looped) {
+        ar.writeValue_LE(0, 4); // cue id
+        ar.writeValue_LE(0, 4); // type: forward, whatever the mode
+        ar.writeValue_LE(static_cast<unsigned>(zone.loopStart), 4);
+        ar.writeValue_LE(static_cast<unsigned>(zone.loopEnd - 1), 4);
+        ar.writeValue_LE(0, 4); // fraction
+        ar.writeValue_LE(0, 4); // play count
+    }
+    ar.putSizeBE(false);
+    ar.writePad(2);
+
+    // One step into [-0.5, 0.5], moving the root key with it while the key
+    // stays a MIDI note.
+    if (zone.fineTune < -0.5 && zone.rootKey < 127) {
+        zone.fineTune += 1.0;
+        zone.rootKey = static_cast<uint8_t>(zone.rootKey + 1);
+    } else if (zone.fineTune > 0.5 && zone.rootKey > 0) {
+        zone.fineTune -= 1.0;
+        zone.rootKey = static_cast<uint8_t>(zone.rootKey - 1);
+    }
+    const double cents = std::isnan(zone.fineTune) ? 0.0 : std::clamp(std::round(zone.fineTune * 100.0), -128.0, 127.0);
+
+    ar.writeText("inst", 4);
+    ar.willPutSize();
+    ar.writeBYTE(zone.rootKey);
+    ar.writeBYTE(static_cast<unsigned char>(static_cast<int>(cents)));
+    ar.writeBYTE(0); // gain
+    ar.writeBYTE(zone.lowKey);
+    ar.writeBYTE(zone.highKey);
+    ar.writeBYTE(zone.lowVel);
+    ar.writeBYTE(zone.highVel);
+    ar.putSizeBE(false);
+    ar.writePad(2);
+
+    ar.putSizeBE(false);
+    return true;
+}

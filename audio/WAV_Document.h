@@ -1,0 +1,42 @@
+#pragma once
+// WAV_Document: reads and writes WAV files - the audio into an AudioWave, the
+// sampler chunks "smpl" and "inst" into a Keybank zone. It is the one writer
+// of audio files: every export of a keybank or sample goes through it.
+#include "audio/AudioWave.h"
+#include "audio/Keybank.h"
+#include "audio/RIFF_Document.h"
+
+#include <cstdint>
+
+class WAV_Document : public RIFF_Document
+{
+public:
+    std::string riffSubFormat() const override { return "WAVE"; }
+
+    // Deletes the chunk tree and zeroes the "smpl" header; the audio and the
+    // zone keep their values.
+    void clearDocument() override;
+    bool loadDocument(Archive& archive) override;
+    // Writes "fmt ", "data", "smpl" and "inst"; the fine tune of the zone is
+    // brought into [-0.5, 0.5] first, moving the root key with it.
+    bool storeDocument(Archive& archive) override;
+
+    // Interprets the children "fmt ", "data", "smpl" and "inst" of parent.
+    // Public for readers that find wave data inside their own chunk tree.
+    bool readWAV(const RIFF_Chunk& parent);
+
+    AudioWave audio;
+    Keybank zone;
+
+    // The "smpl" header, read and written as found.
+    uint32_t manufacturer = 0;
+    uint32_t product = 0;
+    uint32_t samplePeriod = 0;
+    uint32_t pitchFraction = 0;
+    uint32_t smpteFormat = 0;
+    uint32_t smpteOffset = 0;
+    uint32_t samplerData = 0;
+
+private:
+    void clearSmplHeader();
+};

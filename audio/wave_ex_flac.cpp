@@ -1,0 +1,129 @@
+// FLAC files through libFLAC's stream decoder.
+#include "audio/wave_ex.h"
+
+#include "core/FileAccess.h"
+
+#include <FLAC/stream_decoder.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <new>
+#include <sys/stat.h>
+
+namespace {
+
+struct FlacTarget
+{
+    explicit FlacTarget(AudioWave& a) : audio(a) {}
+
+    AudioWave& audio;
+    long long fileSize = 0;
+    Buffer samples;        // interleaved, storeBytes per sample
+    int outChannels = 0;   // channels kept: 1 or 2
+    int storeBytes = 0;    // bytes per stored sample
+    bool haveInfo = false;
+    bool failed = false;
+};
+
+void onMetadata(const FLAC__StreamDecoder*, const FLAC__StreamMetadata* metadata, void* client)
+{
+    auto& t = *static_cast<FlacTarget*>(client);
+    if (metadata->type != FLAC__METADATA_TYPE_STREAMINFO || t.haveInfo)
+        return;
+    const FLAC__StreamMetadata_StreamInfo& info = metadata->data.stream_info;
+    t.audio.rate = static_cast<int>(info.sample_rate);
+    t.audio.channels = info.channels >= 2 ? 2 : 1;
+    t.audio.bits = static_cast<int>(info.bits_per_sample);
+    t.outChannels = t.audio.channels;
+    // Streams of 12 or 20 bits are stored left-justified in 2 or 3 bytes.
+    t.storeBytes = (t.audio.bits + 7) / 8;
+    t.haveInfo = t.storeBytes >= 1 && t.storeBytes <= 4;
+    if (!t.haveInfo)
+        return;
+    // The declared length is only a hint: it may be missing or wrong, so the
+    // buffer grows as frames arrive and the reservation is bounded by what a
+    // file of this size can plausibly hold.
+    const unsigned long long declared =
+        static_cast<unsigned long long>(info.total_samples) * unsigned(t.outChannels * t.storeBytes);
+    const unsigned long long bound = static_cast<unsigned long long>(t.fileSize) * 8;
+    try {
+        t.samples.reserve(static_cast<size_t>(std::min(declared, bound)));
+    } catch (const std::bad_alloc&) {
+        // Growing will tell.
+    }
+}
+
+FLAC__StreamDecoderWriteStatus onWrite(const FLAC__StreamDecoder*, const FLAC__Frame* frame,
+                                       const FLAC__int32* const buffer[], void* client)
+{
+    auto& t = *static_cast<FlacTarget*>(client);
+    const int frameBits = static_cast<int>(frame->header.bits_per_sample);
+    if (t.failed || !t.haveInfo || static_cast<int>(frame->header.channels) < t.outChannels || frameBits < 1 ||
+        frameBits > 8 * t.storeBytes) {
+        t.failed = true;
+        return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
+    }
+    const unsigned shift = unsigned(8 * t.storeBytes - frameBits);
+    const size_t frames = frame->header.blocksize;
+    const size_t at = t.samples.size();
+    try {
+        t.samples.resize(static_cast<long long>(at + frames * size_t(t.outChannels * t.storeBytes)));
+    } catch (const std::bad_alloc&) {
+        t.failed = true;
+        return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
+    }
+    unsigned char* out = t.samples.data() + at;
+    for (size_t i = 0; i < frames; ++i)
+        for (int c = 0; c < t.outChannels; ++c) {
+            const uint32_t u = static_cast<uint32_t>(buffer[c][i]) << shift;
+            for (int b = 0; b < t.storeBytes; ++b)
+                *out++ = static_cast<unsigned char>(u >> (8 * b));
+        }
+    return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
+}
+
+void onError(const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus, void*)
+{
+    // Damaged frames are skipped by the decoder; the read goes on.
+}
+
+} // namespace
+
+bool wave_ex_read_flac(const std::string& path, AudioWave& audio)
+{
+    if (!CheckFileHeader<8192>(path, {"fLaC"}))
+        return false;
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file)
+        return false;
+    FLAC__StreamDecoder* decoder = FLAC__stream_decoder_new();
+    if (!decoder) {
+        std::fclose(file);
+        return false;
+    }
+    FlacTarget target(audio);
+    struct stat st{};
+    if (::fstat(fileno(file), &st) == 0)
+        target.fileSize = st.st_size;
+
+    bool ok = false;
+    // From here on the decoder owns the file and closes it when it is deleted.
+    if (FLAC__stream_decoder_init_FILE(decoder, file, onWrite, onMetadata, onError, &target) ==
+        FLAC__STREAM_DECODER_INIT_STATUS_OK) {
+        ok = FLAC__stream_decoder_process_until_end_of_stream(decoder) && !target.failed && target.haveInfo &&
+             !target.samples.empty();
+    }
+    FLAC__stream_decoder_delete(decoder);
+    if (!ok)
+        return false;
+    try {
+        audio.bits = 8 * target.storeBytes;
+        audio.channels = target.outChannels;
+        audio.fromIntxx_LE(target.samples);
+    } catch (const std::bad_alloc&) {
+        audio.left.clear();
+        audio.right.clear();
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,64 @@
+// MPEG audio layer 1, 2 and 3 files through mpg123.
+#include "audio/wave_ex.h"
+
+#include "core/Paths.h"
+
+#include <mpg123.h>
+
+#include <fcntl.h>
+#include <new>
+#include <unistd.h>
+#include <vector>
+
+bool wave_ex_read_mp3(const std::string& path, AudioWave& audio)
+{
+    if (!MatchesExtensions(path, {"mp3", "mp2", "mp1"}))
+        return false;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    int error = MPG123_OK;
+    mpg123_handle* handle = mpg123_new(nullptr, &error);
+    if (!handle) {
+        ::close(fd);
+        return false;
+    }
+    mpg123_param(handle, MPG123_ADD_FLAGS, MPG123_QUIET, 0.0);
+
+    bool ok = false;
+    if (mpg123_open_fd(handle, fd) == MPG123_OK) {
+        long rate = 0;
+        int channels = 0, encoding = 0;
+        if (mpg123_getformat(handle, &rate, &channels, &encoding) == MPG123_OK &&
+            encoding == MPG123_ENC_SIGNED_16 && channels >= 1) {
+            mpg123_format_none(handle);
+            mpg123_format(handle, rate, channels, encoding);
+            try {
+                Buffer bytes;
+                bytes.reserve(131072);
+                std::vector<unsigned char> block(mpg123_outblock(handle));
+                for (;;) {
+                    size_t done = 0;
+                    if (mpg123_read(handle, block.data(), block.size(), &done) != MPG123_OK)
+                        break;
+                    bytes.insert(bytes.end(), block.begin(), block.begin() + static_cast<long>(done));
+                }
+                if (!bytes.empty()) {
+                    AudioWave result;
+                    result.bits = 16;
+                    result.rate = static_cast<int>(rate);
+                    result.channels = channels;
+                    result.fromIntxx_LE(bytes);
+                    audio = std::move(result);
+                    ok = true;
+                }
+            } catch (const std::bad_alloc&) {
+                ok = false;
+            }
+        }
+        mpg123_close(handle);
+    }
+    mpg123_delete(handle);
+    ::close(fd);
+    return ok;
+}
