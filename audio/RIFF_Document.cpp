@@ -20,7 +20,8 @@ bool RIFF_Chunk::read(Archive& archive, int depth)
     uint64_t length = archive.readValue_LE(4);
     if (archive.pos() >= archive.size())
         return false;
-    if (length & 1)
+    padded = (length & 1) != 0;
+    if (padded)
         ++length;
     size = static_cast<uint32_t>(std::min<uint64_t>(length, UINT32_MAX));
 
@@ -62,6 +63,13 @@ const qv::ptr_vector<RIFF_Chunk>* RIFF_Chunk::getList(std::string_view listId) c
 {
     const RIFF_Chunk* list = getChunk(listId);
     return list ? &list->children : nullptr;
+}
+
+std::span<const unsigned char> RIFF_Chunk::body() const
+{
+    if (padded && !data.empty() && data.size() == size)
+        return data.first(data.size() - 1);
+    return data;
 }
 
 std::string RIFF_Chunk::text() const

@@ -41,11 +41,14 @@ public:
     const qv::ptr_vector<RIFF_Chunk>* getList(std::string_view listId) const;
     // The data as text, ending before the first byte 0x00 or 0xFF.
     std::string text() const;
+    // The data without the pad byte of an odd-sized chunk.
+    std::span<const unsigned char> body() const;
 
     RIFF_Chunk* parent = nullptr;
     std::string id;      // four characters; a list's list type
     uint32_t size = 0;   // the size field, raised to an even number
-    std::span<const unsigned char> data;  // into the file image; empty for a list
+    std::span<const unsigned char> data;  // into the file image, pad byte included; empty for a list
+    bool padded = false; // the size field was odd: the last byte of a whole data span is the pad
     qv::ptr_vector<RIFF_Chunk> children;
 };
 

@@ -51,8 +51,8 @@ public:
     // line. True otherwise, also when no region gave a keybank.
     bool fromFile(const std::string& path);
 
-    // Parses lines of the file `source` (for the include stack); depth is 0
-    // for the SFZ file itself.
+    // Parses lines; depth counts the includes that led to them (0 for the
+    // SFZ file itself).
     void addLines(const std::vector<std::string>& lines, int depth = 0);
     void readHeader(std::string_view header);
     void readOpCode(std::string_view text);

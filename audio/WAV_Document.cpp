@@ -101,6 +101,8 @@ bool WAV_Document::readWAV(const RIFF_Chunk& parent)
         return false;
     }
 
+    // The pad byte of an odd "data" chunk is no sample.
+    const std::span<const unsigned char> samples = data->body();
     const int B = audio.bits / 8;
     switch (format) {
     case kFormatPCM:
@@ -111,19 +113,19 @@ bool WAV_Document::readWAV(const RIFF_Chunk& parent)
         }
         if (B == 1) {
             // Unsigned in the file, signed in memory.
-            Buffer bytes(data->data.begin(), data->data.end());
+            Buffer bytes(samples.begin(), samples.end());
             for (unsigned char& b : bytes)
                 b = static_cast<unsigned char>(b - 128);
             audio.fromIntxx_LE(bytes);
         } else {
-            audio.fromIntxx_LE(data->data);
+            audio.fromIntxx_LE(samples);
         }
         break;
     case kFormatFloat:
         if (audio.bits == 32)
-            audio.fromFloat32_LE(data->data);
+            audio.fromFloat32_LE(samples);
         else if (audio.bits == 64)
-            audio.fromFloat64_LE(data->data);
+            audio.fromFloat64_LE(samples);
         else {
             status = "invalid float bits";
             return false;
@@ -136,9 +138,9 @@ bool WAV_Document::readWAV(const RIFF_Chunk& parent)
             return false;
         }
         if (format == kFormatALaw)
-            audio.fromALaw(data->data);
+            audio.fromALaw(samples);
         else
-            audio.fromULaw(data->data);
+            audio.fromULaw(samples);
         break;
     default:
         status = "unsupported WAV format";

@@ -5,6 +5,7 @@
 
 #include <mpg123.h>
 
+#include <algorithm>
 #include <fcntl.h>
 #include <new>
 #include <unistd.h>
@@ -37,11 +38,16 @@ bool wave_ex_read_mp3(const std::string& path, AudioWave& audio)
                 Buffer bytes;
                 bytes.reserve(131072);
                 std::vector<unsigned char> block(mpg123_outblock(handle));
+                // The call that reports the end of the stream may still
+                // deliver its last samples; they are kept.
                 for (;;) {
                     size_t done = 0;
-                    if (mpg123_read(handle, block.data(), block.size(), &done) != MPG123_OK)
+                    const int result = mpg123_read(handle, block.data(), block.size(), &done);
+                    if (result == MPG123_OK || result == MPG123_DONE)
+                        bytes.insert(bytes.end(), block.begin(),
+                                     block.begin() + static_cast<long>(std::min(done, block.size())));
+                    if (result != MPG123_OK)
                         break;
-                    bytes.insert(bytes.end(), block.begin(), block.begin() + static_cast<long>(done));
                 }
                 if (!bytes.empty()) {
                     AudioWave result;

@@ -71,10 +71,10 @@ TEST(Convolution, SecondCallWithSameLengthsAllocatesNothing)
 {
     if (!dsptest::allocationHooksInstalled())
         GTEST_SKIP() << "needs a sanitizer build to count allocations";
-    Convolution conv(32768);
+    Convolution conv(0);
     const Doubles x = simdtest::seededVector<double>(1, 512), h = simdtest::seededVector<double>(2, 81);
     const Doubles x2 = simdtest::seededVector<double>(3, 512);
-    conv.process(x, h);
+    EXPECT_GT(dsptest::countAllocations([&] { conv.process(x, h); }), 0); // new lengths: the counter sees it
     std::span<const double> y;
     EXPECT_EQ(dsptest::countAllocations([&] { y = conv.process(x2, h); }), 0);
     const Doubles want = naive(x2, h);

@@ -56,6 +56,7 @@ TEST(XS_Kinds, TypeOfFilename)
         {"noextension", -1},
         {"", -1},
         {"a.wav", -1},
+        {"folder.X7U/file", -1},
     };
     for (const auto& [path, kind] : cases)
         EXPECT_EQ(XS_Document::TypeOfFilename(path), kind) << path;

@@ -1,0 +1,145 @@
+#pragma once
+// XS_Keybank: one mono or stereo sample of a waveform with its key and
+// velocity zone and its playback settings, stored in a file as one 64-byte
+// header record per channel (DWFM item) and the sample bytes (DWIM item).
+// XS_DWFIM: the keybanks of one waveform with the word the DWFM item carries
+// beside them, and both item bodies.
+//
+// The record is little-endian except for its eight 16-bit words, which are
+// big-endian like the rest of the container; item sizes, counts and buffer
+// lengths are big-endian too, except the DWFM record count and pitch offset.
+#include "audio/AudioWave.h"
+#include "core/Vector.h"
+
+#include <cstdint>
+#include <string>
+
+class Archive;
+
+class XS_Keybank
+{
+public:
+    // Audio format code (record byte 14); any other code is kept as it is.
+    enum XS_Format : uint8_t {
+        Linear16 = 0,
+        Linear12 = 1,
+        Linear8 = 2,
+        LPC = 3,
+        WXC = 4,
+        Default16 = 5, // every keybank this program makes
+        Signed8 = 6,
+    };
+
+    // Scale of the level code, in decibels.
+    static constexpr double db_min_ = -95.625;
+    static constexpr double db_step_ = 0.375;
+    static constexpr int RECORD_SIZE = 64;
+
+    XS_Keybank() = default;
+
+    // 44100 Hz, mono, 16 bits, no samples by default.
+    AudioWave audio;
+
+    uint8_t note_lo = 0;
+    uint8_t note_hi = 127;
+    uint8_t velo_lo = 1;
+    uint8_t velo_hi = 127;
+    uint8_t volume = 255;
+    uint8_t pan = 64;
+    uint8_t protect_id = 0;
+    uint8_t dummy = 255;
+    uint8_t note_center = 60;
+    uint8_t xk_coarse = 64;
+    uint8_t xk_fine = 64;
+    uint8_t loop_tune = 0;
+    uint8_t play_from = 2;
+    uint8_t play_mode = 1;
+    uint8_t scramble = 0;
+    uint8_t WXC_pitch_up_limit = 0;
+    uint8_t nibble_hi = 0;
+    uint8_t wave_address_select = 1;
+    uint16_t SWX_loop_start = 0;
+    uint16_t WXC_z1 = 0, WXC_z2 = 0, WXC_z3 = 0;
+    uint16_t WXC_coef1 = 0, WXC_coef2 = 0, WXC_coef3 = 0;
+    uint16_t WXC_dummy = 255;
+    uint32_t start_point = 0;
+    uint32_t loop_point = 0;
+    uint32_t end_point = 0;
+    uint32_t wave_top_address = 0;
+    uint32_t wave_id = 0;
+    uint32_t sample_size = 0;
+    XS_Format format = Default16;
+
+    // Header fields to their defaults, mono, no samples; rate and bits stay.
+    void reset();
+
+    // ---- Records -------------------------------------------------------------
+    // Reads one 64-byte record over every header field, the channel count,
+    // the sample rate and the format. False, with the record consumed, when
+    // the record's channel count is neither 1 nor 2.
+    static bool LoadWFM(XS_Keybank& keybank, const std::string& model, Archive& archive);
+    // Writes one record; `second` for the second record of a stereo keybank.
+    static void StoreWFM(const XS_Keybank& keybank, const std::string& model, Archive& archive, bool second);
+    // The one or two records of this keybank (the second read wins).
+    bool loadWFM(const std::string& model, Archive& archive);
+    void storeWFM(const std::string& model, Archive& archive) const;
+    // The left buffer and, for stereo, the right one: each a 4-byte
+    // big-endian length and its bytes (cut to the data left).
+    void loadWIM(const std::string& model, Archive& archive);
+    void storeWIM(const std::string& model, Archive& archive) const;
+
+    // ---- Format ----------------------------------------------------------------
+    void setFormat(int code);
+    int getFormat() const { return format; }
+    // Sets the bits per sample; 16 also sets the format 5.
+    void setKeybankBits(int bits);
+    // The bits per sample of a format code.
+    static int BitsOfFormat(int code);
+    bool isCompressed() const { return format == LPC || format == WXC; }
+    bool isEditable() const { return !isCompressed(); }
+    bool isProtected() const { return protect_id != 0; }
+    bool isStereo() const { return audio.channels >= 2; }
+
+    // Bytes of both channels, and the length in frames.
+    uint32_t sampleSize() const;
+    uint32_t sampleLength() const;
+    // The linear amplitude of the level code.
+    double amplitude() const;
+    static double Amplitude(int volume);
+
+    // ---- Texts -------------------------------------------------------------------
+    std::string printFormat() const;
+    std::string printPlayMode() const;
+    std::string printType() const;
+    std::string info() const;
+};
+
+class XS_DWFIM
+{
+public:
+    XS_DWFIM() = default;
+    XS_DWFIM(const XS_DWFIM&) = delete;
+    XS_DWFIM& operator=(const XS_DWFIM&) = delete;
+    ~XS_DWFIM() = default;
+
+    int pitchOffset = 0;
+    qv::ptr_vector<XS_Keybank> keybanks;
+
+    // Reads a DWFM item body into new keybanks. Whole records are read up to
+    // the item's end (its size field, bounded by the data there is); the
+    // archive is left at that end. False when a record's channel count is
+    // neither 1 nor 2.
+    bool readWFM(const std::string& model, Archive& archive);
+    // Reads a DWIM item body into the keybanks readWFM made.
+    void readWIM(const std::string& model, Archive& archive);
+    void writeWFM(const std::string& model, Archive& archive) const;
+    void writeWIM(const std::string& model, Archive& archive) const;
+    // Body sizes after the size fields of the two items.
+    void calcSizes(int& wfmSize, int& wimSize) const;
+    // Records (and buffers): 1 per mono, 2 per stereo keybank.
+    int imageCount() const;
+    // Deep copy of another waveform's data; nothing onto itself.
+    void copy(const XS_DWFIM& other);
+    void reset();
+    std::string toString() const;
+};

@@ -1,0 +1,264 @@
+// FLAC fixtures are written by libFLAC's encoder; MP3 and Ogg fixtures by the
+// lame and oggenc programs from WAV files built here. Everything lives in the
+// test's own temporary folder.
+#include "audio/wave_ex.h"
+#include "core/FileAccess.h"
+#include "tests/audio/AudioFixtures.h"
+#include "tests/support/TempDir.h"
+
+#include <FLAC/stream_encoder.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <random>
+
+using namespace audiotest;
+using testsupport::TempDir;
+
+namespace {
+
+// Writes a FLAC file of interleaved samples.
+bool writeFlac(const std::string& path, int channels, int bits, int rate, const std::vector<FLAC__int32>& samples)
+{
+    FLAC__StreamEncoder* e = FLAC__stream_encoder_new();
+    if (!e) return false;
+    const unsigned frames = unsigned(samples.size() / size_t(channels));
+    FLAC__stream_encoder_set_channels(e, unsigned(channels));
+    FLAC__stream_encoder_set_bits_per_sample(e, unsigned(bits));
+    FLAC__stream_encoder_set_sample_rate(e, unsigned(rate));
+    FLAC__stream_encoder_set_total_samples_estimate(e, frames);
+    bool ok = FLAC__stream_encoder_init_file(e, path.c_str(), nullptr, nullptr) == FLAC__STREAM_ENCODER_INIT_STATUS_OK;
+    ok = ok && FLAC__stream_encoder_process_interleaved(e, samples.data(), frames);
+    ok = FLAC__stream_encoder_finish(e) && ok;
+    FLAC__stream_encoder_delete(e);
+    return ok;
+}
+
+std::vector<FLAC__int32> randomSamples(size_t count, int bits, unsigned seed)
+{
+    std::mt19937 gen(seed);
+    std::uniform_int_distribution<int> dist(-(1 << (bits - 1)), (1 << (bits - 1)) - 1);
+    std::vector<FLAC__int32> out(count);
+    for (auto& s : out) s = dist(gen);
+    return out;
+}
+
+// Channel c of interleaved samples, each mapped through f.
+template <class F>
+std::vector<int> channelOf(const std::vector<FLAC__int32>& samples, int channels, int c, F f)
+{
+    std::vector<int> out;
+    for (size_t i = size_t(c); i < samples.size(); i += size_t(channels)) out.push_back(f(samples[i]));
+    return out;
+}
+
+// An ID3v2 tag of `total` bytes.
+std::vector<uint8_t> id3Tag(size_t total)
+{
+    const size_t body = total - 10;
+    Bytes b;
+    b.text("ID3").u8(3).u8(0).u8(0);
+    b.u8(uint8_t((body >> 21) & 0x7F)).u8(uint8_t((body >> 14) & 0x7F)).u8(uint8_t((body >> 7) & 0x7F)).u8(uint8_t(body & 0x7F));
+    b.zeros(body);
+    return b.data();
+}
+
+std::vector<uint8_t> sineWav(int channels, int rate, int frames, double amplitude = 0.5)
+{
+    Bytes data;
+    for (int i = 0; i < frames; ++i) {
+        const int v = int(std::lround(amplitude * 32767 * std::sin(2 * M_PI * 1000.0 * i / rate)));
+        for (int c = 0; c < channels; ++c) data.le16(uint16_t(int16_t(v)));
+    }
+    return WavBuilder().fmt(1, channels, rate, 16).data(data.data()).done();
+}
+
+int peak(const Buffer& channel)
+{
+    int p = 0;
+    for (int v : samples16(channel)) p = std::max(p, std::abs(v));
+    return p;
+}
+
+} // namespace
+
+TEST(CheckFileHeader8192, SearchesTheFirst8192Bytes)
+{
+    TempDir dir;
+    auto at = [&](size_t offset) {
+        std::vector<uint8_t> bytes(offset, 'x');
+        bytes.insert(bytes.end(), {'O', 'g', 'g', 'S'});
+        return dir.write("f" + std::to_string(offset), bytes);
+    };
+    EXPECT_TRUE(CheckFileHeader<8192>(at(8188), {"OggS"}));
+    EXPECT_FALSE(CheckFileHeader<8192>(at(8189), {"OggS"}));
+    EXPECT_TRUE(CheckFileHeader<8192>(at(0), {"OggS", ""}));
+    EXPECT_FALSE(CheckFileHeader<8192>(dir.file("missing"), {}));
+}
+
+TEST(FlacReader, SixteenBitStereoIsSampleExact)
+{
+    TempDir dir;
+    const auto samples = randomSamples(2 * 10000, 16, 1);
+    ASSERT_TRUE(writeFlac(dir.file("a.flac"), 2, 16, 48000, samples));
+    AudioWave audio;
+    ASSERT_TRUE(wave_ex_read_flac(dir.file("a.flac"), audio));
+    EXPECT_EQ(audio.rate, 48000);
+    EXPECT_EQ(audio.channels, 2);
+    EXPECT_EQ(audio.bits, 16);
+    EXPECT_EQ(samples16(audio.left), channelOf(samples, 2, 0, [](int v) { return v; }));
+    EXPECT_EQ(samples16(audio.right), channelOf(samples, 2, 1, [](int v) { return v; }));
+}
+
+TEST(FlacReader, WidthsAreScaledToSixteenBits)
+{
+    struct Case { int bits; std::vector<FLAC__int32> samples; std::vector<int> expected; };
+    const std::vector<Case> cases = {
+        {24, {0x7FFFFF, -0x800000, -1, -257, 256, 511}, {32767, -32768, 0, -1, 1, 1}},
+        {8, {127, -128, 1, -1}, {32512, -32768, 256, -256}},
+        {12, {2047, -2048, 1, -1}, {32752, -32768, 16, -16}},
+        {20, {0x7FFFF, -0x80000, 16, -16}, {32767, -32768, 1, -1}},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        const std::string path = dir.file("w" + std::to_string(c.bits) + ".flac");
+        ASSERT_TRUE(writeFlac(path, 1, c.bits, 44100, c.samples)) << c.bits;
+        AudioWave audio;
+        ASSERT_TRUE(wave_ex_read_flac(path, audio)) << c.bits;
+        EXPECT_EQ(audio.bits, 16) << c.bits;
+        EXPECT_EQ(audio.channels, 1);
+        EXPECT_EQ(samples16(audio.left), c.expected) << c.bits;
+    }
+    // A longer 24-bit stereo stream: every value divided by 256 toward zero.
+    const auto samples = randomSamples(2 * 5000, 24, 2);
+    ASSERT_TRUE(writeFlac(dir.file("long24.flac"), 2, 24, 96000, samples));
+    AudioWave audio;
+    ASSERT_TRUE(wave_ex_read_flac(dir.file("long24.flac"), audio));
+    EXPECT_EQ(samples16(audio.right), channelOf(samples, 2, 1, [](int v) { return v / 256; }));
+}
+
+TEST(FlacReader, SixChannelsKeepTheFirstTwo)
+{
+    TempDir dir;
+    const auto samples = randomSamples(6 * 3000, 16, 3);
+    ASSERT_TRUE(writeFlac(dir.file("six.flac"), 6, 16, 44100, samples));
+    AudioWave audio;
+    ASSERT_TRUE(wave_ex_read_flac(dir.file("six.flac"), audio));
+    EXPECT_EQ(audio.channels, 2);
+    EXPECT_EQ(samples16(audio.left), channelOf(samples, 6, 0, [](int v) { return v; }));
+    EXPECT_EQ(samples16(audio.right), channelOf(samples, 6, 1, [](int v) { return v; }));
+}
+
+TEST(FlacReader, SignatureMustLieInTheFirst8192Bytes)
+{
+    TempDir dir;
+    const auto samples = randomSamples(1000, 16, 4);
+    ASSERT_TRUE(writeFlac(dir.file("plain.flac"), 1, 16, 44100, samples));
+    const auto flac = testsupport::readFile(dir.file("plain.flac"));
+
+    auto tagged = id3Tag(300);
+    tagged.insert(tagged.end(), flac.begin(), flac.end());
+    AudioWave audio;
+    ASSERT_TRUE(wave_ex_read_flac(dir.write("tagged.flac", tagged), audio));
+    EXPECT_EQ(samples16(audio.left), channelOf(samples, 1, 0, [](int v) { return v; }));
+
+    auto far = id3Tag(9000);
+    far.insert(far.end(), flac.begin(), flac.end());
+    AudioWave untouched;
+    EXPECT_FALSE(wave_ex_read_flac(dir.write("far.flac", far), untouched));
+    EXPECT_TRUE(untouched.left.empty());
+}
+
+TEST(FlacReader, HugeDeclaredLengthAllocatesOnlyWhatIsDecoded)
+{
+    TempDir dir;
+    const auto samples = randomSamples(2 * 2000, 16, 5);
+    ASSERT_TRUE(writeFlac(dir.file("a.flac"), 2, 16, 44100, samples));
+    auto bytes = testsupport::readFile(dir.file("a.flac"));
+    // STREAMINFO follows "fLaC" and the 4-byte block header; the 36-bit total
+    // is the low part of the 64 bits from offset 18.
+    ASSERT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "fLaC");
+    bytes[21] |= 0x0F;
+    bytes[22] = bytes[23] = bytes[24] = bytes[25] = 0xFF;
+    AudioWave audio;
+    ASSERT_TRUE(wave_ex_read_flac(dir.write("huge.flac", bytes), audio));
+    EXPECT_EQ(samples16(audio.left), channelOf(samples, 2, 0, [](int v) { return v; }));
+
+    // An unknown total (0) grows the buffer the same way.
+    bytes[21] &= 0xF0;
+    bytes[22] = bytes[23] = bytes[24] = bytes[25] = 0;
+    AudioWave unknown;
+    ASSERT_TRUE(wave_ex_read_flac(dir.write("zero.flac", bytes), unknown));
+    EXPECT_EQ(samples16(unknown.right), channelOf(samples, 2, 1, [](int v) { return v; }));
+}
+
+TEST(Mp3Reader, DecodesALameSine)
+{
+    TempDir dir;
+    struct Case { int channels; int rate; };
+    for (auto [channels, rate] : {Case{1, 44100}, Case{2, 48000}}) {
+        const std::string wav = dir.write("sine.wav", sineWav(channels, rate, rate / 2));
+        const std::string mp3 = dir.file("sine.mp3");
+        ASSERT_EQ(runTool({"lame", "--quiet", "-b", "128", wav, mp3}), 0);
+        AudioWave audio;
+        ASSERT_TRUE(wave_ex_read_mp3(mp3, audio)) << channels;
+        EXPECT_EQ(audio.bits, 16);
+        EXPECT_EQ(audio.rate, rate);
+        EXPECT_EQ(audio.channels, channels);
+        // Gapless decoding gives back every frame, up to the last block.
+        EXPECT_EQ(audio.left.size() / 2, size_t(rate / 2));
+        EXPECT_EQ(audio.right.size(), channels == 2 ? audio.left.size() : 0u);
+        EXPECT_GT(peak(audio.left), 12000);
+        EXPECT_LT(peak(audio.left), 20000);
+
+        // The extension alone chooses the reader, in any case.
+        std::filesystem::copy_file(mp3, dir.file("SINE.MP3"), std::filesystem::copy_options::overwrite_existing);
+        AudioWave upper;
+        EXPECT_TRUE(wave_ex_read_mp3(dir.file("SINE.MP3"), upper));
+
+        std::filesystem::copy_file(mp3, dir.file("sine.ogg"), std::filesystem::copy_options::overwrite_existing);
+        AudioWave other;
+        other.rate = 1234;
+        EXPECT_FALSE(wave_ex_read_mp3(dir.file("sine.ogg"), other));
+        EXPECT_FALSE(wave_ex_read_ogg(dir.file("sine.ogg"), other));
+        EXPECT_EQ(other.rate, 1234);
+        EXPECT_TRUE(other.left.empty());
+    }
+    AudioWave none;
+    EXPECT_FALSE(wave_ex_read_mp3(dir.write("empty.mp3", std::string_view()), none));
+    EXPECT_FALSE(wave_ex_read_mp3(dir.file("missing.mp3"), none));
+}
+
+TEST(OggReader, DecodesAnOggencSine)
+{
+    TempDir dir;
+    const std::string wav = dir.write("sine.wav", sineWav(2, 44100, 22050));
+    const std::string ogg = dir.file("sine.ogg");
+    ASSERT_EQ(runTool({"oggenc", "-Q", "-o", ogg, wav}), 0);
+    AudioWave audio;
+    ASSERT_TRUE(wave_ex_read_ogg(ogg, audio));
+    EXPECT_EQ(audio.bits, 16);
+    EXPECT_EQ(audio.rate, 44100);
+    EXPECT_EQ(audio.channels, 2);
+    EXPECT_EQ(audio.left.size() / 2, 22050u);
+    EXPECT_EQ(audio.right.size(), audio.left.size());
+    EXPECT_GT(peak(audio.right), 12000);
+    EXPECT_LT(peak(audio.right), 20000);
+
+    // Vorbis is not FLAC, and an Ogg file is no MP3 by its content.
+    AudioWave other;
+    EXPECT_FALSE(wave_ex_read_flac(ogg, other));
+}
+
+TEST(OggReader, StreamWithoutSamplesIsRefused)
+{
+    TempDir dir;
+    const std::string wav = dir.write("empty.wav", WavBuilder().fmt(1, 1, 44100, 16).data({}).done());
+    const std::string ogg = dir.file("empty.ogg");
+    ASSERT_EQ(runTool({"oggenc", "-Q", "-o", ogg, wav}), 0);
+    AudioWave audio;
+    audio.rate = 1234;
+    EXPECT_FALSE(wave_ex_read_ogg(ogg, audio));
+    EXPECT_EQ(audio.rate, 1234);
+}

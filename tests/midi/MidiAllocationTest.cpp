@@ -1,0 +1,99 @@
+// Short system-exclusive messages, the value codecs and the state tables work
+// without the heap, so the MIDI input thread may use them freely. The
+// sanitizers of the test build call a hook for every allocation; the
+// counter only runs on the thread that switches it on.
+#include "midi/MidiMessage.h"
+#include "midi/Sysex.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstddef>
+
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*, size_t),
+                                                         void (*free_hook)(const volatile void*))
+    __attribute__((weak));
+
+namespace {
+
+thread_local bool t_counting = false;
+thread_local int t_allocations = 0;
+
+void onMalloc(const volatile void*, size_t)
+{
+    if (t_counting)
+        ++t_allocations;
+}
+void onFree(const volatile void*) {}
+
+bool installHooks()
+{
+    static const bool installed = __sanitizer_install_malloc_and_free_hooks != nullptr &&
+                                  __sanitizer_install_malloc_and_free_hooks(onMalloc, onFree) != 0;
+    return installed;
+}
+
+template <typename F>
+int countAllocations(F&& f)
+{
+    t_allocations = 0;
+    t_counting = true;
+    f();
+    t_counting = false;
+    return t_allocations;
+}
+
+} // namespace
+
+TEST(MidiAllocation, ShortSysexNeedsNoHeap)
+{
+    if (!installHooks())
+        GTEST_SKIP() << "needs a sanitizer build to count allocations";
+    ASSERT_EQ(countAllocations([] { std::vector<int> v(100); }), 1); // the counter works
+
+    const MidiParam p(0x310018, 5, false);
+    int value = 0;
+    const int allocations = countAllocations([&] {
+        Sysex change;
+        change.createParamChange(p, 300); // 15 bytes
+        Sysex copy = change;
+        Sysex other;
+        other.copySysex(copy);
+        other.analyse();
+        other.setParameterData(p, 301);
+        value = other.getParameterData(p);
+        Sysex request;
+        request.createParamRequest(p);
+        Sysex fromBytes(request.bytes());
+        Sysex moved(std::move(fromBytes));
+        value += moved.getParameterPos(p);
+    });
+    EXPECT_EQ(allocations, 0);
+    EXPECT_EQ(value, 300); // 301 plus position -1 of a request
+}
+
+TEST(MidiAllocation, CodecsAndTablesNeedNoHeap)
+{
+    if (!installHooks())
+        GTEST_SKIP() << "needs a sanitizer build to count allocations";
+    int sink = 0;
+    const int allocations = countAllocations([&] {
+        std::array<uint8_t, 4> bytes{};
+        WriteMidiValue(bytes, 1234);
+        WriteMidiValueNibbles(bytes, 0x1234);
+        sink += ReadMidiValue(bytes) + ReadMidiValueNibbles(bytes);
+        ControllerTable controllers;
+        controllers.setValue(1, 7, MidiValue(0.5));
+        sink += int(controllers.value(1, 7).get() * 2);
+        PatchTable patches;
+        NrpnTable nrpns;
+        for (const MidiMessage m : {MidiMessage(0xB0, 0, 63), MidiMessage(0xB0, 32, 2), MidiMessage(0xC0, 5),
+                                    MidiMessage(0xB0, 99, 1), MidiMessage(0xB0, 6, 3)}) {
+            sink += patches.readMessage(m);
+            sink += nrpns.readMessage(m);
+        }
+        sink += int(patches.at(0).value & 0xFF) + NrpnMessage(1, 2, 3, 4).getMidiMessages(0)[0];
+    });
+    EXPECT_EQ(allocations, 0);
+    EXPECT_GT(sink, 0);
+}

@@ -1,0 +1,91 @@
+#include "midi/MidiClient.h"
+
+#include "midi/MidiDevice.h"
+#include "midi/Sysex.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// The interfaces only pass ports through; no port object is needed while
+// the defaults run, so a reference to raw storage stands in for one.
+alignas(64) unsigned char g_portStorage[256];
+MidiOutPort& outPort()
+{
+    return *reinterpret_cast<MidiOutPort*>(g_portStorage);
+}
+MidiInPort& inPort()
+{
+    return *reinterpret_cast<MidiInPort*>(g_portStorage);
+}
+
+class PlainClient : public MidiClient
+{
+};
+
+} // namespace
+
+TEST(MidiClient, SenderDefaultsAllowEverything)
+{
+    PlainClient client;
+    IMidiSender& sender = client;
+    MidiMessage message(0x90, 60, 100);
+    Sysex sysex;
+    sysex.createParamRequest(MidiParam(0x310018, 1, false));
+    Patch patch(63, 0, 5);
+    for (const SendMethod method : {SendNormal, SendSilent}) {
+        EXPECT_TRUE(sender.canSend(outPort(), message, method));
+        EXPECT_TRUE(sender.canSend(outPort(), sysex, method));
+        EXPECT_TRUE(sender.canSend(outPort(), patch, 0, method));
+        EXPECT_TRUE(sender.canSend(outPort(), NrpnMessage(1, 2, 3, 4), 0, method));
+    }
+    EXPECT_EQ(message, MidiMessage(0x90, 60, 100));
+    EXPECT_EQ(patch.value, Patch(63, 0, 5).value);
+    EXPECT_EQ(sender.deviceId(), 127);
+    EXPECT_EQ(sender.effectiveOutChannel(-1), -1);
+    EXPECT_EQ(sender.effectiveOutChannel(3), 3);
+    sender.onSend(outPort(), message);
+    sender.onSend(outPort(), sysex);
+    sender.onSend(outPort(), patch, 0);
+    sender.onSend(outPort(), NrpnMessage(), 0);
+    sender.onDrvSend(outPort(), message);
+    sender.onDrvSend(outPort(), sysex.bytes());
+    sender.waitSysex(sysex.bytes());
+    sender.onError();
+}
+
+TEST(MidiClient, ReceiverDefaultsIgnoreEverything)
+{
+    PlainClient client;
+    IMidiReceiver& receiver = client;
+    const Sysex sysex;
+    receiver.drvReceive(inPort(), MidiMessage(0x90, 60, 1));
+    receiver.drvReceive(inPort(), sysex.bytes());
+    receiver.MidiReceive();
+    receiver.onReceive(inPort(), MidiMessage(0x90, 60, 1));
+    receiver.onReceive(inPort(), sysex);
+    receiver.onReceive(inPort(), Patch(), 0);
+    receiver.onReceive(inPort(), NrpnMessage(), 0);
+    SUCCEED();
+}
+
+TEST(MidiClient, DefaultPartnersExistOnce)
+{
+    EXPECT_EQ(&DefaultMidiReceiver(), &DefaultMidiReceiver());
+    EXPECT_EQ(&DefaultMidiSender(), &DefaultMidiSender());
+    EXPECT_EQ(DefaultMidiSender().deviceId(), 127);
+    EXPECT_EQ(DefaultMidiSender().effectiveOutChannel(-1), -1);
+}
+
+TEST(MidiClient, DeviceClientsAndDevice)
+{
+    MidiDevice device("Yamaha", "Zodover");
+    const MidiDeviceClient client(&device);
+    EXPECT_EQ(client.device(), &device);
+    const IMidiDeviceClient none;
+    EXPECT_EQ(none.device(), nullptr);
+    EXPECT_EQ(device.effectiveOutChannel(-1), 0); // a device sends on its own channel
+    EXPECT_EQ(device.deviceId(), 127);
+    SynthClient synth;
+    synth.onSynthParamUpdated(1, 2);
+}
