@@ -48,7 +48,7 @@ bool AKP_Document::loadDocument(Archive& archive)
     for (const RIFF_Chunk* keygroup : root.children) {
         if (keygroup->id != "kgrp")
             continue;
-        const std::span<const unsigned char> data = keygroup->data;
+        const std::span<const unsigned char> data = keygroup->body();
         uint8_t lowKey = 0;
         uint8_t highKey = 0;
         std::optional<Sample> sample;

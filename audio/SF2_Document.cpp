@@ -115,7 +115,7 @@ bool SF2_Document::loadDocument(Archive& archive)
 void SF2_Document::readRecords()
 {
     if (const RIFF_Chunk* smpl = root.getChunk("sdta", "smpl"))
-        sampleData = smpl->data;
+        sampleData = smpl->body();
 
     // The terminal records of "inst" and "shdr" are not read, those of
     // "ibag" and "igen" are (they close the last zone's ranges).

@@ -168,12 +168,12 @@ std::string SampleFinder::find(const std::string& folder, std::string_view name,
 
     std::string base;
     if (relative.front() == '/') {
-        base = "/";
+        base.assign(1, '/');
     } else {
         base = folder;
         std::replace(base.begin(), base.end(), '\\', '/');
         if (base.empty())
-            base = ".";
+            base.assign(1, '.');
     }
     std::string joined = base;
     if (joined.back() != '/')

@@ -95,7 +95,7 @@ bool XPM_Document::fromFile(const std::string& path)
     try {
         folder = GetParentPath(path);
     } catch (const std::exception&) {
-        folder = ".";
+        folder.assign(1, '.');
     }
     // Read as a regular file only (never a FIFO or device), then parsed from
     // memory: the reader opens nothing else.

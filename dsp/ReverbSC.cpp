@@ -80,6 +80,25 @@ void SegmentDelay::stop()
 
 // ---- ReverbSC
 
+namespace {
+
+// The highest damping cutoff, as a fraction of the sample rate. Nearer the
+// half rate the damping low-pass passes the top of the band undamped and its
+// state, which the junction feeds back into every line, resonates there: the
+// network then grows without bound (from about 0.32 on). The cutoffs reach
+// 0.252 of the rate at 44100 Hz, so only lower rates are limited.
+constexpr double kMaxDampingFrequency = 0.3;
+
+} // namespace
+
+void ReverbSC::updateDamping()
+{
+    for (auto& filter : lineFilters) {
+        const double f = filter_detail::normalizedFrequency(filter.cutoff, filter.invSampleRate);
+        filter.kernel.update(std::min(f, kMaxDampingFrequency));
+    }
+}
+
 ReverbSC::ReverbSC()
 {
     setCutoff(qv::strong_type<double, qv__strong_Frequency>(8500.0));
@@ -92,6 +111,7 @@ void ReverbSC::setCutoff(qv::strong_type<double, qv__strong_Frequency> cutoff)
 {
     for (std::size_t n = 0; n < lineFilters.size(); ++n)
         lineFilters[n].setCutoff(cutoff.get() * (1.0 + 0.04411 * static_cast<double>(n)));
+    updateDamping();
 }
 
 void ReverbSC::prepareEffect(qv::strong_type<double, qv__strong_Frequency> rate, int)
@@ -101,6 +121,7 @@ void ReverbSC::prepareEffect(qv::strong_type<double, qv__strong_Frequency> rate,
         lines[n].prepareDelay(rate, g_delay_params[n]);
         lineFilters[n].prepare(sampleRate);
     }
+    updateDamping();
     highPass.prepare(sampleRate);
     preDelayLines.initLines(static_cast<std::int32_t>(0.2 * sampleRate));
     preDelay.setSampleRate(sampleRate);

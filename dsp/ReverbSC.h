@@ -73,7 +73,9 @@ public:
     void prepareEffect(qv::strong_type<double, qv__strong_Frequency> rate, int blockSize) override;
     void process(int index, double& left, double& right) override;
 
-    // Damping cutoffs fc × (1 + 0.04411 n) for line n.
+    // Damping cutoffs fc × (1 + 0.04411 n) for line n; each filter's
+    // coefficient is computed for at most 0.3 × the sample rate, which keeps
+    // the network stable at low rates.
     void setCutoff(qv::strong_type<double, qv__strong_Frequency> cutoff);
 
     double level = 0.8;
@@ -86,4 +88,7 @@ public:
     Filter<OnePoleSection> highPass;
     DelayLines<InterpolationType::Lagrange, 2> preDelayLines;
     SampleTime preDelay{0.025};
+
+private:
+    void updateDamping();
 };

@@ -62,12 +62,14 @@ void X7_Document::initSlots()
 {
     XS_Document::initSlots();
     initLibraryInfos();
+    initItemSlots();
 }
 
 void X7_Document::destroySlots()
 {
     libraryInfos.deleteAll();
     libraryNames.clear();
+    destroyItemSlots();
     XS_Document::destroySlots();
 }
 
@@ -87,7 +89,7 @@ void X7_Document::initLibraryInfos()
 
 bool X7_Document::isBankOccupied(int bank) const
 {
-    return bankOccupancy ? bankOccupancy(bank) : false;
+    return bankOccupancy ? bankOccupancy(bank) : bankHoldsItems(bank);
 }
 
 std::map<int, int> X7_Document::readLibraryMap(std::span<const unsigned char> bytes) const

@@ -6,6 +6,13 @@
 #include "core/BufferT.h"
 #include "core/Vector.h"
 #include "instrument/XS_Document.h"
+// Item banks of the document (performances ... live sets).
+#include "instrument/XS_Arp.h"
+#include "instrument/XS_Bank.h"
+#include "instrument/XS_Live.h"
+#include "instrument/XS_Morph.h"
+#include "instrument/XS_Perf.h"
+#include "instrument/XS_Wave.h"
 
 #include <cstdint>
 #include <functional>
@@ -86,6 +93,52 @@ public:
     // Tells which library banks hold items until the banks answer it
     // themselves; no bank is occupied while it is empty.
     std::function<bool(int bank)> bankOccupancy;
+
+    // ==== Item banks and slots (X7_Banks.cpp) ====================================
+    // Every slot of every kind exists as an item, empty or not: one user bank
+    // (number 1) per kind and, in a backup, one bank per library slot
+    // (2 to N+1, N = 8, or 16 for the Zodover M models).
+    XS_Patches<XS_Perf> perfs;
+    XS_Patches<XS_Wave> waves;
+    XS_Patches<XS_Morph> morphs;
+    XS_Patches<XS_Arp> arps;
+    XS_Patches<XS_Curve> curves;
+    XS_Patches<XS_Live> lives;
+    // The document is read only by an importer, never shown.
+    bool importSource = false;
+
+    // Deletes every chunk and empties the slots.
+    void clearDocument() override;
+    // Moves the library contents of a backup from the bank each library was
+    // stored under to the library slot it occupies (libraryMap).
+    void onChunksLoaded() override;
+    // Builds every slot of every kind for the document's kind and model.
+    void initItemSlots();
+    // Empties the slots without removing them; smart morphs stay, the
+    // performances' morph-reset flags tell the save validation to drop them.
+    void destroyItemSlots();
+    // Whether a performance, waveform, arpeggio, curve or live-set bank of
+    // that number holds a non-empty item.
+    bool bankHoldsItems(int bank) const;
+
+    bool hasPerfChunk() const { return findChunk("EPFM") != nullptr; }
+    bool hasWaveChunk() const { return findChunk("EWFM") != nullptr; }
+    bool hasArpChunk() const { return findChunk("EARP") != nullptr; }
+    bool hasCurveChunk() const { return findChunk("ECRV") != nullptr; }
+    bool hasLiveSetChunk() const { return findChunk("ELST") != nullptr; }
+
+    // "USER" for bank 1, "LIB%d" (bank - 1) for the library slots, else the
+    // number.
+    static std::string BankName(int bank, const std::string& model);
+    std::string printBankName(int bank) const { return BankName(bank, model); }
+    // The library's own name of an occupied library bank; "" otherwise.
+    std::string realBankName(int bank) const;
+    // The library's name, "Library%d" when it has none, or printBankName for
+    // the user bank and unoccupied banks.
+    std::string printRealBankName(int bank) const;
+    // The display name of any performance Patch: the document's slot, else
+    // the device's bank; "---" when there is none.
+    std::string printPerfName(Patch patch, const XS_DeviceLookup* device) const;
 
 private:
     void initLibraryInfos();

@@ -304,10 +304,35 @@ TEST(SF2_DocumentTest, GeneralMidiSoundFont)
     EXPECT_EQ(doc.file.instruments.size(), 210u);
     EXPECT_EQ(doc.file.waves.size(), 520u);
     size_t looping = 0;
+    size_t zones = 0;
     for (const Instrument& instrument : doc.file.instruments)
         for (const Keybank& k : instrument.keybanks) {
             ASSERT_TRUE(k.wave >= 0 && size_t(k.wave) < doc.file.waves.size());
             looping += k.loopMode == 1;
+            ++zones;
         }
-    EXPECT_GT(looping, 0u);
+    // Every zone that names a sample with sampleModes 1 or 3, in its own
+    // generators or its instrument's global zone, loops; no other does.
+    std::vector<int> modeOfBag(doc.bags.size(), -1);
+    std::vector<bool> sampled(doc.bags.size(), false);
+    for (const SF2_Gen& g : doc.generators) {
+        if (g.op == 54)
+            modeOfBag[size_t(g.bag)] = g.amount;
+        if (g.op == 53)
+            sampled[size_t(g.bag)] = true;
+    }
+    std::vector<bool> globalLoop(doc.instruments.size(), false);
+    for (size_t b = 0; b < doc.bags.size(); ++b)
+        if (!sampled[b] && (modeOfBag[b] == 1 || modeOfBag[b] == 3))
+            globalLoop[size_t(doc.bags[b].instrument)] = true;
+    size_t expected = 0, modes3 = 0;
+    for (size_t b = 0; b < doc.bags.size(); ++b) {
+        if (!sampled[b] || size_t(doc.bags[b].instrument) >= doc.instruments.size())
+            continue;
+        modes3 += modeOfBag[b] == 3;
+        expected += modeOfBag[b] == 1 || modeOfBag[b] == 3 || globalLoop[size_t(doc.bags[b].instrument)];
+    }
+    EXPECT_GT(modes3, 0u);
+    EXPECT_EQ(looping, expected);
+    EXPECT_GT(zones, looping);
 }

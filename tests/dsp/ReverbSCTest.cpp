@@ -286,3 +286,27 @@ TEST(ReverbSC, PowerOfTwoSizes)
 }
 
 } // namespace
+
+namespace {
+
+TEST(ReverbSC, DampingLimitedAtLowRatesKeepsTheNetworkStable)
+{
+    // At 8000 Hz every damping cutoff lies above 0.3 of the rate: each filter
+    // runs at 2400 Hz, and a minute of noise leaves the output bounded.
+    const AudioOut::ScopedOpenForTest closed(false);
+    ReverbSC reverb;
+    reverb.prepareEffect(Hz(8000.0), 512);
+    const double k = filter_detail::tanLookup(0.3);
+    for (const auto& filter : reverb.lineFilters) {
+        EXPECT_GT(filter.cutoff, 2400.0);
+        EXPECT_EQ(filter.kernel.g, k / (k + 1.0));
+    }
+    reverb.setMix(1.0);
+    const Stereo out = runBlocks(reverb, noise(8000 * 60, 12), 512);
+    double peak = 0.0;
+    for (std::size_t i = 8000 * 50; i < out.left.size(); ++i)
+        peak = std::max({peak, std::fabs(out.left[i]), std::fabs(out.right[i])});
+    EXPECT_LT(peak, 10.0);
+}
+
+} // namespace

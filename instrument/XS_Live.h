@@ -1,0 +1,42 @@
+#pragma once
+// XS_Live: one live set of a Zodover or MODX file: its catalogue entry and
+// its pages of performance slots.
+#include "instrument/XS_DLST.h"
+#include "instrument/XS_Entry.h"
+
+#include <map>
+#include <string>
+
+class Archive;
+
+class XS_Live
+{
+public:
+    XS_Entry entry;
+    XS_DLST data;
+
+    std::string name() const { return entry.content_name; }
+    // Sets the catalogue name and the live set's own name.
+    void setName(const std::string& name);
+    std::string info(const std::string& model) const;
+
+    bool hasData() const;
+    int contentNumber() const { return entry.content_number; }
+    // (bank << 16) + index for the user bank (index 0 to 7) and for the one
+    // slot of a library bank; 0 otherwise.
+    void setLocation(int bank, int index, const std::string& model);
+    static int BankNumberOf(int content, const std::string& model);
+    static int SlotPositionOf(int content, const std::string& model);
+    void assignFrom(const XS_Live& other);
+    // Name, entry size and offset and the data size cleared.
+    void deleteData();
+
+    // Rewrites the slots that call up a library performance stored under
+    // bank number i (a key of the map) to the library slot the map gives
+    // (2 to N+1), same sub-bank and program. User references and map values
+    // outside the library slots change nothing.
+    void remapLibPerfs(const std::string& model, const std::map<int, int>& map);
+
+    void toClipboard(const std::string& model, Archive& archive) const;
+    void fromClipboard(Archive& archive);
+};

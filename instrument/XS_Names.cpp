@@ -1,0 +1,22 @@
+#include "instrument/XS_Names.h"
+
+std::string XS_FoldToAscii(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    size_t i = 0;
+    while (i < text.size()) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+            ++i;
+            continue;
+        }
+        if (c < 0xC0)
+            break;
+        const size_t more = c < 0xE0 ? 1 : c < 0xF0 ? 2 : c < 0xF8 ? 3 : c < 0xFC ? 4 : 5;
+        out += '?';
+        i += 1 + more;
+    }
+    return out;
+}
