@@ -15,6 +15,8 @@
 #include <string>
 
 class Archive;
+class Sample;
+struct Keybank;
 
 class XS_Keybank
 {
@@ -112,6 +114,43 @@ public:
     std::string printPlayMode() const;
     std::string printType() const;
     std::string info() const;
+
+    // ==== Sample operations (XS_KeybankSample.cpp) ============================
+    // Which channel the conversion to mono keeps.
+    enum StereoToMono { MixBoth = 0, LeftOnly = 1, RightOnly = 2 };
+
+    // Takes over the sample's audio (the sample gives it up) and sets every
+    // header field from its zone.
+    void fromSample(Sample& sample);
+    // Recomputes sample_size and brings the points into range, shifting the
+    // audio so that end_point is a multiple of 16 frames; returns the frame
+    // count. A compressed keybank, or one whose frame width is 0, is left
+    // alone (its sample_size is returned).
+    uint32_t validateLength();
+    bool isFormatSupported() const { return audio.bits == 16; }
+
+    // The clipboard form: the model name, the records and the buffers.
+    void toClipboard(const std::string& model, Archive& archive) const;
+    // Reads a clipboard form into this keybank, which starts from the
+    // defaults; false for a record whose channel count is neither 1 nor 2.
+    bool fromClipboard(Archive& archive);
+
+    // The zone of the header fields; its wave index stays.
+    void toKeybank(Keybank& zone) const;
+    // The audio as 16-bit data (empty for a compressed keybank) and the zone.
+    void toSample(Sample& sample) const;
+    // Writes the keybank as a WAV file; false, after an error box, when the
+    // file cannot be written or the keybank is compressed.
+    bool exportKeybank(const std::string& path) const;
+
+    // The operations on the decoded audio. Each refuses (false, keybank
+    // unchanged) a keybank that is not editable.
+    bool trim();
+    bool normalize(double level);
+    bool crossfade(double amount);
+    bool stereoToMono(int mode);
+    void transpose(int semitones);
+    void stereoInvert();
 };
 
 class XS_DWFIM

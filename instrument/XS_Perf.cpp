@@ -334,7 +334,8 @@ std::string XS_Perf::categoryName(const XS_DeviceLookup* device, const std::stri
     if (!hasData() || !device)
         return std::string();
     size_t at = 0;
-    const int main = byteAt(categoryBlock(model, at), long(at));
+    const Buffer* block = categoryBlock(model, at);
+    const int main = byteAt(block, long(at));
     if (main < 0)
         return std::string();
     return device->printData(main, "CATEGORIES");

@@ -3,9 +3,14 @@
 // "EWFM" and "EWIM" chunks and its keybanks. Both entries carry the slot's
 // number: (bank << 16) + index + 1.
 #include "instrument/XS_Entry.h"
+#include "audio/SynthSample.h"
+#include "core/Vector.h"
 #include "instrument/XS_Keybank.h"
 
+#include <cstdint>
 #include <string>
+
+class Archive;
 
 class XS_Wave
 {
@@ -36,4 +41,44 @@ public:
     static int SlotPositionOf(int content, const std::string& model);
     // Both entries and a copy of the other's keybanks.
     void assignFrom(const XS_Wave& other);
+
+    // ==== Keybanks, texts, clipboard and preview (XS_WaveItem.cpp) ============
+    // Names a new waveform "New Waveform" and gives both entries the size of
+    // an empty body, so that the slot holds data.
+    void init(const std::string& model);
+    // Appends the keybank, which the waveform then owns; a waveform without a
+    // display name becomes "New Waveform".
+    XS_Keybank* addKeybank(XS_Keybank* keybank);
+    // Deletes the keybanks at the positions, each a position in the list as
+    // it was before the call; positions outside the list are ignored.
+    void deleteKeybanks(const qv::vector<int>& positions);
+    // Sample bytes of all keybanks, both channels.
+    uint64_t totalSize() const;
+
+    // Slices: every keybank a single key, each one step from the previous.
+    static void CreateSlices(qv::ptr_vector<XS_Keybank>& keybanks, int root);
+    void createSlices(int root) { CreateSlices(data.keybanks, root); }
+    bool hasSlices() const;
+    // The keybanks' buffers joined in key order (44100 Hz, mono, 16 bits);
+    // no samples without slices.
+    AudioWave getSlices() const;
+
+    std::string info(const std::string& model) const;
+    // The clipboard form: the model name, both entries, the DWFM and DWIM
+    // bodies.
+    void toClipboard(const std::string& model, Archive& archive) const;
+    // False for a keybank record whose channel count is neither 1 nor 2.
+    bool fromClipboard(Archive& archive);
+
+    // One preview sample per playable keybank (not compressed, with
+    // samples) among the first 256, in keybank order, decoded on the
+    // worker pool of the application core (on the calling thread when there
+    // is none). An exception of a task reaches the caller.
+    SynthSamplesOwner toSynthSamples() const;
+    static constexpr int kMaxSynthSamples = 256;
+    // Builds the preview sample of one keybank; replaceable (tests make it
+    // fail).
+    using SynthSampleBuilder = SynthSample (*)(const XS_Keybank& keybank);
+    static SynthSample BuildSynthSample(const XS_Keybank& keybank);
+    static SynthSampleBuilder synthSampleBuilder;
 };

@@ -21,7 +21,6 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <new>
 #include <optional>
@@ -75,12 +74,6 @@ public:
     // The key whose text is `text` in the table; -1 when there is none.
     virtual int getPrintedData(std::string_view table, std::string_view text) const = 0;
 };
-
-// The bytes of a bundle resource ("x0v_voice.bin" ...); empty when missing.
-// Replaceable: tests install their own templates.
-using ResourceLoader = std::function<Buffer(std::string_view name)>;
-void SetVoiceTemplateLoader(ResourceLoader loader);
-Buffer LoadVoiceTemplate(std::string_view name);
 
 // ---- Items ---------------------------------------------------------------------
 
@@ -244,7 +237,8 @@ public:
 
     bool hasData() const override { return !data.empty(); }
     std::string info() const override;
-    // A normal or drum-kit voice number gets the model's template.
+    // A normal or drum-kit voice number gets the model's template resource
+    // ("x0v_voice.bin", "x3v_drumkit.bin" ...; no data when it is missing).
     void init() override;
     std::string name() const override;
     void setName(std::string_view text) override;

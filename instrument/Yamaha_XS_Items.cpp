@@ -4,12 +4,12 @@
 
 #include "core/Archive.h"
 #include "core/Formatter.h"
+#include "core/ResourceBuffer.h"
 #include "core/StringUtils.h"
 #include "midi/MidiValue.h"
 
 #include <algorithm>
 #include <cstring>
-#include <mutex>
 
 namespace motif_xs {
 
@@ -45,9 +45,6 @@ std::span<const unsigned char> takeBody(Archive& archive)
     const unsigned int length = archive.readValue_BE(4);
     return archive.readData(static_cast<long long>(length));
 }
-
-std::mutex g_loaderMutex;
-ResourceLoader g_loader;
 
 } // namespace
 
@@ -149,22 +146,6 @@ std::string ToAscii(std::string_view text)
         i += follow;
     }
     return out;
-}
-
-void SetVoiceTemplateLoader(ResourceLoader loader)
-{
-    std::lock_guard lock(g_loaderMutex);
-    g_loader = std::move(loader);
-}
-
-Buffer LoadVoiceTemplate(std::string_view name)
-{
-    ResourceLoader loader;
-    {
-        std::lock_guard lock(g_loaderMutex);
-        loader = g_loader;
-    }
-    return loader ? loader(name) : Buffer();
 }
 
 // ---------------------------------------------------------------------------
@@ -723,9 +704,9 @@ void XS_Voice::init()
     if (!prefix)
         return;
     if (kindBits == 0x3F0000)
-        data = LoadVoiceTemplate(std::string(prefix) + "_voice.bin");
+        data = LoadResourceBuffer(std::string(prefix) + "_voice.bin");
     else if (kindBits == 0x3F2000)
-        data = LoadVoiceTemplate(std::string(prefix) + "_drumkit.bin");
+        data = LoadResourceBuffer(std::string(prefix) + "_drumkit.bin");
 }
 
 std::string XS_Voice::info() const

@@ -14,7 +14,7 @@ libhwy-dev libspeexdsp-dev libfftw3-dev
 libflac-dev libmpg123-dev libvorbis-dev libogg-dev
 libgtk-3-dev libcairo2-dev libpango1.0-dev librsvg2-dev
 fonts-inter-variable
-flac lame vorbis-tools sox
+flac lame vorbis-tools sox timgm6mb-soundfont
 "
 
 missing=""

@@ -152,6 +152,7 @@ TEST(SF2_DocumentTest, ReadsInstrumentsZonesAndNames)
 
     ASSERT_EQ(file.instruments[1].keybanks.size(), 1u);
     EXPECT_EQ(file.instruments[1].keybanks[0].wave, str9);
+    EXPECT_EQ(doc.samples[1].toString(), ">'Piano C4 R' rate=44100 link=0 type=monoSample size=100 pos=146-246 loop=156-236");
     ASSERT_EQ(file.instruments[2].keybanks.size(), 1u);
     EXPECT_EQ(file.instruments[2].keybanks[0].wave, str10);
 }

@@ -213,8 +213,9 @@ TEST(RealTime, CountersSeeAllocationsAndLocks)
     delete v;
     EXPECT_EQ(c.news, 2); // the vector object and its storage
     EXPECT_EQ(c.locks, 1);
-    if (hooks)
+    if (hooks) {
         EXPECT_GE(c.mallocs, 2);
+    }
 }
 
 TEST(RealTime, PreviewEffectChainAllocatesNothingAndTakesNoLock)
@@ -272,8 +273,9 @@ TEST(RealTime, PreviewEffectChainAllocatesNothingAndTakesNoLock)
     });
     EXPECT_EQ(c.news, 0);
     EXPECT_EQ(c.locks, 0);
-    if (hooks)
+    if (hooks) {
         EXPECT_EQ(c.mallocs, 0);
+    }
     EXPECT_TRUE(std::isfinite(sum));
 }
 

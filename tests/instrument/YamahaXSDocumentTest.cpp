@@ -2,6 +2,7 @@
 // and chunk reader on damaged files, the writer and its fix-ups, the checks
 // after saving, and a mutation run over the fixtures.
 #include "core/Archive.h"
+#include "core/ProgressIndicator.h"
 #include "instrument/Yamaha_XS.h"
 #include "tests/instrument/YamahaXSFixtures.h"
 #include "tests/support/TempDir.h"
@@ -640,9 +641,11 @@ TEST(MotifXSValidate, ElementsOfMissingWaveformsAreSwitchedOff)
     EXPECT_EQ(v->data[552 + 4], 1);
     EXPECT_EQ(v->entry.rel_filenames, std::vector<std::string>{"0003-Waveform.wfm"});
     ASSERT_EQ(small->data.size(), 600u);
-    for (size_t k = 0; k < 600; ++k)
-        if (k != 408 + 4)
+    for (size_t k = 0; k < 600; ++k) {
+        if (k != 408 + 4) {
             EXPECT_EQ(small->data[k], before[k]) << k;
+        }
+    }
     EXPECT_EQ(small->data[408 + 4], 0);
     EXPECT_TRUE(small->entry.rel_filenames.empty());
     EXPECT_EQ(g_warnings, std::vector<std::string>{"Removed invalid waveform indexes!"});
@@ -719,13 +722,15 @@ TEST(MotifXSSymbols, NoClassOutsideTheNamespace)
         if (member.rfind("Yamaha_XS", 0) != 0)
             continue;
         ++seen;
-        // Every symbol that names one of these classes names it in the
-        // namespace.
+        // Every class name in a symbol stands after a scope (the namespace,
+        // or its class for constructors and destructors), never on its own.
         for (size_t at = text.find("XS_"); at != std::string::npos; at = text.find("XS_", at + 3)) {
-            const bool qualified = at >= 10 && text.compare(at - 10, 10, "motif_xs::") == 0;
-            const bool part = at > 0 && (std::isalnum(static_cast<unsigned char>(text[at - 1])) || text[at - 1] == '_');
-            EXPECT_TRUE(qualified || part) << member << " " << text;
+            const char before = at > 0 ? text[at - 1] : ' ';
+            const bool scoped = before == ':' || before == '~';
+            const bool part = std::isalnum(static_cast<unsigned char>(before)) || before == '_';
+            EXPECT_TRUE(scoped || part) << member << " " << text;
         }
+        EXPECT_EQ(text.find(" XS_"), std::string::npos) << text;
     }
     ::pclose(pipe);
     EXPECT_GT(seen, 0);
@@ -815,4 +820,33 @@ TEST(MotifXSFuzz, MutatedFixturesAlwaysLoadOrFail)
         }
     }
     EXPECT_GT(loaded, 0);
+}
+
+// ---- Progress and catalogue-only loads -------------------------------------------------------
+
+TEST(MotifXSLoad, ImageChunkReportsProgressOrIsSkipped)
+{
+    struct Recorder : ProgressIndicator {
+        std::vector<std::pair<int, int>> reports;
+        void reportProgress(int position, int total) override { reports.emplace_back(position, total); }
+    } recorder;
+    testsupport::TempDir dir;
+    const std::string path = dir.write("p.X0W", oneWaveFile().build());
+    X0V_Document doc;
+    doc.progress = &recorder;
+    ASSERT_TRUE(doc.fromFile(path));
+    EXPECT_EQ(recorder.reports, (std::vector<std::pair<int, int>>{{1, 1}, {0, 0}}));
+
+    X0V_Document catalogueOnly;
+    catalogueOnly.skipSampleImages = true;
+    xsfx::Container c = oneWaveFile();
+    std::swap(c.chunks[2], c.chunks[3]);   // the images before their entries
+    // A second image entry has no waveform with data to go to: skipped.
+    c.chunks[3].items.push_back(xsfx::entr(waveEntry(1, "One", 10).body("Motif XS")));
+    ASSERT_TRUE(catalogueOnly.fromFile(dir.write("skip.X0W", c.build()))) << catalogueOnly.status;
+    const XS_Wave* w = catalogueOnly.waves.find(1);
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(w->dwfim.keybanks.size(), 1u);
+    EXPECT_TRUE(w->dwfim.keybanks[0]->wave.left.empty());
+    EXPECT_EQ(w->wim.volatile_data_size, 10u);
 }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace xsfx {
@@ -22,6 +23,10 @@ inline Data entr(const Data& body) { return item("Entr", body); }
 inline Data data(const Data& body) { return item("Data", body); }
 
 struct Chunk {
+    Chunk(std::string chunkId, std::vector<Data> chunkItems = {}, int64_t itemCount = -1)
+        : id(std::move(chunkId)), items(std::move(chunkItems)), count(itemCount)
+    {
+    }
     std::string id;
     std::vector<Data> items;
     int64_t count = -1;     // the item count field; -1: the number of items

@@ -1,12 +1,14 @@
 // Items of the Motif XS / Motif XF / MOXF reader: entries per model,
 // waveform names and banks, keybank records and images, voices.
 #include "core/Archive.h"
+#include "core/ResourceBuffer.h"
 #include "instrument/Yamaha_XS.h"
 #include "tests/instrument/YamahaXSFixtures.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -82,7 +84,7 @@ TEST(MotifXSEntry, LayoutPerModel)
         Data body = e.body(c.model);
         if (c.model == "MOXF") {
             // What follows the name is skipped, whatever it holds.
-            for (uint8_t b : {'x', 'y', 0, 'z', 0})
+            for (uint8_t b : Data{'x', 'y', 0, 'z', 0})
                 body.push_back(b);
         }
         Data record = lengthPrefixed(body);
@@ -100,8 +102,9 @@ TEST(MotifXSEntry, LayoutPerModel)
         EXPECT_EQ(got.content_name, "Piano");
         EXPECT_EQ(got.filename, c.filename);
         EXPECT_EQ(got.rel_filenames.size(), c.rels);
-        if (c.model != "MOXF")
+        if (c.model != "MOXF") {
             EXPECT_EQ(written(got, c.model), lengthPrefixed(e.body(c.model)));
+        }
     }
 }
 
@@ -437,11 +440,11 @@ TEST(MotifXSVoice, NameAndCategoryFields)
 
 TEST(MotifXSVoice, InitTakesTheModelTemplate)
 {
-    SetVoiceTemplateLoader([](std::string_view name) {
-        const std::string n(name);
-        Buffer b(n.begin(), n.end());
-        return b;
-    });
+    testsupport::TempDir dir;
+    for (const char* name : {"x3v_voice.bin", "x6v_voice.bin", "x0v_voice.bin", "x3v_drumkit.bin", "x6v_drumkit.bin",
+                             "x0v_drumkit.bin"})
+        dir.write(name, std::string_view(name));
+    SetResourceBufferFolder(dir.path().string());
     struct Case {
         const char* model;
         uint32_t number;
@@ -456,11 +459,12 @@ TEST(MotifXSVoice, InitTakesTheModelTemplate)
         v.init();
         EXPECT_EQ(std::string(v.data.begin(), v.data.end()), c.data) << c.model << " " << c.number;
     }
-    SetVoiceTemplateLoader({});
+    std::filesystem::remove(dir.path() / "x0v_voice.bin");
     XS_Voice v("Motif XS");
     v.entry.content_number = 0x3F0800;
     v.init();
     EXPECT_TRUE(v.data.empty());
+    SetResourceBufferFolder("");
 }
 
 // ---- Banks ----------------------------------------------------------------------------
