@@ -6,11 +6,20 @@
 // it on close; any thread may read it. The flag is an atomic so that reading
 // it while another thread opens or closes the stream is well defined.
 //
-// Header only: the DSP library, which the audio library builds on, reads it
-// without linking the audio library.
+// isOpen() is inline: the DSP library, which the audio library builds on,
+// reads it without linking the audio library. The rest of AudioOut - the one
+// output stream of the process, which pulls one audio source from its
+// callback - lives in AudioOut.cpp.
 #pragma once
 
 #include <atomic>
+#include <chrono>
+#include <string>
+
+#include "audio/portaudio_p.h"
+
+class IAudioSource;
+struct PaStreamCallbackTimeInfo;
 
 class AudioOut
 {
@@ -21,6 +30,35 @@ public:
     // Called by the output stream right after it opened (true) and when it
     // closes (false).
     static void setOpen(bool open) noexcept { s_open.store(open, std::memory_order_release); }
+
+    // ---- The output stream (GUI thread) ----------------------------------
+    // Closes a running stream, then opens the settings' device (the host
+    // API's default output when the name is empty) with two float channels of
+    // `bufferSize` frames, after preparing the source with the device's rate.
+    // False leaves the output closed.
+    static bool open(Audio::Settings settings);
+    // Stops the stream (returning after its last callback) and closes it.
+    static void close();
+    // Sets the source the callback plays (not owned); returns the previous
+    // one. Only while no stream is open.
+    static IAudioSource* setAudioSource(IAudioSource* source);
+    static qv::vector<std::string> outputDevices(int hostApi);
+    static std::string defaultOutName(int hostApi);
+    // The preparation step of open: rate, buffer and the source's preparation.
+    static void prepareToPlay(qv::strong_type<double, qv__strong_Frequency> rate, int blockSize);
+    // The sample rate of the open stream (22050 before the first open).
+    static double sampleRate();
+
+    // Hand-overs to the audio thread that were not answered in time complete
+    // on the calling thread only while no callback can run: this stops a
+    // running stream (returning after its last callback), and resumeStream
+    // starts it again. Both do nothing while no stream is open.
+    static bool suspendStream();
+    static void resumeStream();
+
+    // The stream callback (audio thread).
+    static int callback(const void* input, void* output, unsigned long frames, const PaStreamCallbackTimeInfo* time,
+                        unsigned long flags, void* userData);
 
     // Test hook: forces isOpen() to a value for the lifetime of the object and
     // restores the previous value afterwards.
@@ -39,3 +77,15 @@ public:
 private:
     static inline std::atomic<bool> s_open{false};
 };
+
+// The same as AudioOut::isOpen().
+inline bool AudioIsRunning() noexcept
+{
+    return AudioOut::isOpen();
+}
+
+// How long a thread waits for the audio thread to answer a hand-over.
+inline constexpr std::chrono::milliseconds AudioTimeout() noexcept
+{
+    return std::chrono::milliseconds(250);
+}

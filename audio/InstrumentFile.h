@@ -7,8 +7,12 @@
 #include "audio/AudioWave.h"
 #include "audio/Keybank.h"
 
+#include "core/Vector.h"
+
 #include <string>
 #include <vector>
+
+class Sample;
 
 struct Instrument
 {
@@ -36,4 +40,45 @@ public:
 
     std::vector<AudioWave> waves;
     std::vector<Instrument> instruments;
+
+    // ---- Import dispatch ---------------------------------------------------
+    // Empties the file and reads path into it with the first reader that
+    // accepts it: the audio files (WAV, AIFF, MP3, Ogg Vorbis, FLAC; one
+    // instrument named after the file, or, with singleCycle, the cycle spread
+    // over ten band-limited keybanks), then the installed importers of the
+    // instrument's own files, then SoundFont 2, SFZ, DLS/GigaSampler, Akai
+    // and XML programs. Reports nothing: a file no reader accepts stays empty.
+    void fromFile(const std::string& path, bool singleCycle);
+
+    // The extensions (without dots) that fromFile reads: those of the
+    // installed importers, then "sf2", "sfz", "gig", "akp", "xpm", then the
+    // audio files of Sample::SupportedFormats.
+    static qv::vector<std::string> SupportedFormats();
+
+    // Reads path with the reader document T (SF2_Document, SFZ_Document,
+    // GIG_Document, AKP_Document or XPM_Document): recognition without
+    // loading, the load, and on success the document's instruments and waves
+    // moved into this file. False, and the file unchanged, otherwise.
+    template <class T>
+    bool importDoc(const std::string& path);
+
+    // Turns the one cycle held by sample into ten band-limited keybanks of
+    // instrument covering keys 0 to 127, their waves appended to waves. False,
+    // with nothing changed, when the sample is not a single unlooped or fully
+    // looped cycle whose pitch lies within the MIDI notes.
+    bool importSingleCycleWaveform(Instrument& instrument, Sample& sample);
+
+    // An importer of the instrument's own files: appends to file and returns
+    // true when it read path.
+    using Importer = bool (*)(InstrumentFile& file, const std::string& path);
+    struct ImporterEntry
+    {
+        Importer import = nullptr;
+        qv::vector<std::string> formats;  // extensions, listed by SupportedFormats
+    };
+    // Installs the importers of the instrument layer, tried by fromFile in
+    // list order after the audio files and before the sampler readers. Called
+    // once at start-up (and by tests); replaces the previous list.
+    static void SetImporters(std::vector<ImporterEntry> importers);
+    static std::vector<ImporterEntry> Importers();
 };

@@ -126,6 +126,10 @@ void X7_Document::clearDocument()
 
 void X7_Document::onChunksLoaded()
 {
+    // Data items read before their entry chunk find their items now, before
+    // any library moves (X7_Items.cpp).
+    readPendingItems();
+
     if (!isBackup() || importSource || libraryMap.empty())
         return;
     const int lastBank = libraryBankCount() + 1;

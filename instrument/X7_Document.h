@@ -17,8 +17,11 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <span>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 class Archive;
@@ -140,6 +143,80 @@ public:
     // the device's bank; "---" when there is none.
     std::string printPerfName(Patch patch, const XS_DeviceLookup* device) const;
 
+    // ==== Chunk items, load and store, validation (X7_Items.cpp) =================
+    // Shows a warning box (empty title, no parent). Until the UI installs its
+    // own, the text goes to the standard error stream.
+    using WarningFunction = void (*)(std::string_view message, std::string_view title);
+    static WarningFunction warningBox;
+
+    // The container load; then the dependency tables are rebuilt, at once on
+    // the GUI thread, else posted to it (not for an import source).
+    bool loadDocument(Archive& archive) override;
+    // storeVolatileInfo, then the container store; false, with the status
+    // text, when the container refuses (Zodover M).
+    bool storeDocument(Archive& archive) override;
+    void newDocument(int kind) override;
+    int chunkItemCount(const XS_Chunk& chunk) override;
+    bool readChunkItem(XS_Chunk& chunk, int index, Archive& archive) override;
+    void writeChunkItem(XS_Chunk& chunk, int index, Archive& archive) override;
+    // Sizes, offsets and store orders of every entry, keybank lengths and
+    // numbers, performance names and, for a backup, the library records.
+    void storeVolatileInfo();
+
+    // Sample bytes of the non-empty waveforms (each keybank summed in 32 bits).
+    uint64_t estimatedSize() override;
+    // Warns about a waveform over the keybank limit and a bank over the
+    // smart-morph limit.
+    void checkFileInvariants() override;
+    // Drops the smart-morph data of the slots whose performance was emptied
+    // or replaced.
+    void validateDocument() override;
+    static constexpr int kMaxKeybanks = 256;
+    static constexpr int kMaxMorphs = 128;
+
+    // ==== Dependencies (X7_Depends.cpp) ==========================================
+    // Who uses an item: waveform, arpeggio and curve content numbers to the
+    // performances, performance Patch values to the live sets. Rebuilt by
+    // calcDepends; the pointers point into the banks.
+    std::unordered_map<int, qv::vector<XS_Perf*>> wavePerfs;
+    std::unordered_map<int, qv::vector<XS_Perf*>> arpPerfs;
+    std::unordered_map<int, qv::vector<XS_Perf*>> curvePerfs;
+    std::unordered_map<int, qv::vector<XS_Live*>> perfLives;
+
+    void calcDepends();
+    void clearDepends();
+
+    // The non-empty items that performances and live sets use.
+    qv::vector<XS_Arp*> perfArps(const XS_Perf* perf) const;
+    qv::vector<XS_Curve*> perfCurves(const XS_Perf* perf) const;
+    qv::vector<XS_Wave*> perfWaves(const XS_Perf* perf) const;
+    qv::vector<XS_Arp*> perfsArps(const qv::vector<XS_Perf*>& list) const;
+    qv::vector<XS_Curve*> perfsCurves(const qv::vector<XS_Perf*>& list) const;
+    qv::vector<XS_Wave*> perfsWaves(const qv::vector<XS_Perf*>& list) const;
+    // The smart-morph item of a performance, null when none; one entry per
+    // performance for a list.
+    XS_Morph* perfMorph(const XS_Perf* perf) const;
+    qv::vector<XS_Morph*> perfsMorphs(const qv::vector<XS_Perf*>& list) const;
+    qv::vector<XS_Perf*> livePerfs(const XS_Live* live) const;
+    qv::vector<XS_Perf*> livesPerfs(const qv::vector<XS_Live*>& list) const;
+
 private:
     void initLibraryInfos();
+
+    // ---- Pairing of entry and data items while a file is read (X7_Items.cpp)
+    struct LoadState;
+    std::shared_ptr<LoadState> m_load;
+    LoadState& loadState();
+    // Data items that came before their entry chunk, read once every chunk
+    // is in; false when one of them is not acceptable.
+    bool readPendingItems();
+    bool readPairedItem(const std::string& id, int index, Archive& archive);
+    // The smart-morph items a store writes, in bank order.
+    std::vector<XS_Morph*> storedMorphs() const;
+    // That list while a store writes the chunks.
+    std::shared_ptr<std::vector<XS_Morph*>> m_storing;
+    const std::vector<XS_Morph*>& morphsToWrite(std::vector<XS_Morph*>& scratch) const;
+    // Lets a task posted to the GUI thread find out whether the document
+    // still exists.
+    std::shared_ptr<X7_Document*> m_self;
 };

@@ -1,6 +1,7 @@
 #pragma once
 // XS_Live: one live set of a Zodover or MODX file: its catalogue entry and
 // its pages of performance slots.
+#include "core/Vector.h"
 #include "instrument/XS_DLST.h"
 #include "instrument/XS_Entry.h"
 
@@ -39,4 +40,13 @@ public:
 
     void toClipboard(const std::string& model, Archive& archive) const;
     void fromClipboard(Archive& archive);
+
+    // ==== References to performances (X7_Depends.cpp) ========================
+    // Whether a slot's Patch value calls up a user or library performance.
+    static bool IsPerfReference(int perf, const std::string& model);
+    // The Patch values of the slots that call up user or library
+    // performances, ascending without duplicates; empty without data.
+    qv::vector<int> userPerfs(const std::string& model) const;
+    // Every slot reference equal to old[k] (the first such k) becomes new[k].
+    void remapUserPerfs(const std::string& model, const qv::vector<int>& oldPerfs, const qv::vector<int>& newPerfs);
 };

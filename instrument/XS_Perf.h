@@ -9,6 +9,7 @@
 // Every accessor checks the part and element indices and the length of the
 // block it reads: a read of something that is not there gives the none value
 // (the empty text, -1, false or the content number 0), a write is skipped.
+#include "core/Vector.h"
 #include "instrument/XS_DPFM.h"
 #include "instrument/XS_Entry.h"
 #include "midi/MidiMessage.h"
@@ -139,6 +140,21 @@ public:
     void toClipboard(const std::string& model, Archive& archive) const;
     void fromClipboard(Archive& archive);
     void assertOK(const std::string& version) const;
+
+    // ==== References to other items (X7_Depends.cpp) ========================
+    // Content numbers of the waveforms, arpeggios and curves the performance
+    // uses, ascending without duplicates; empty without data. Only active
+    // parts count; the first Zodover generation and the Zodover M models have
+    // no curve references.
+    qv::vector<int> waveforms(const std::string& model) const;
+    qv::vector<int> userArps(const std::string& model) const;
+    qv::vector<int> userCurves(const std::string& model) const;
+    // Every reference equal to old[k] (the first such k) becomes new[k];
+    // other references stay.
+    void remapArps(const std::string& model, const qv::vector<int>& oldIds, const qv::vector<int>& newIds);
+    void remapCurves(const std::string& model, const qv::vector<int>& oldIds, const qv::vector<int>& newIds);
+    // The entry's reference list becomes the waveforms list.
+    void updateWaveformInfo(const std::string& model);
 
 private:
     void initTemplate(bool drum, const std::string& version);

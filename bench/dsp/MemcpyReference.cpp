@@ -1,16 +1,4 @@
-// Bandwidth reference for this area's benchmarks: copying 1 MiB.
-#include <benchmark/benchmark.h>
-#include <cstring>
-#include <vector>
+#include "bench/support/MemcpyReference.h"
 
-static void BM_dsp_Memcpy1MiB(benchmark::State& state)
-{
-    std::vector<char> src(1 << 20, 1), dst(1 << 20);
-    for (auto _ : state) {
-        std::memcpy(dst.data(), src.data(), src.size());
-        benchmark::DoNotOptimize(dst.data());
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(src.size()));
-}
+static void BM_dsp_Memcpy1MiB(benchmark::State& state) { benchsupport::memcpy1MiB(state); }
 BENCHMARK(BM_dsp_Memcpy1MiB);

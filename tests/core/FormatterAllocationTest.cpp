@@ -3,43 +3,17 @@
 // ends in malloc); the counter only runs on the thread that switches it on.
 #include "core/Formatter.h"
 
+#include "tests/support/AllocationCounter.h"
+
 #include <gtest/gtest.h>
 
 #include <cstddef>
 #include <string>
 
-extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*, size_t),
-                                                         void (*free_hook)(const volatile void*))
-    __attribute__((weak));
-
 namespace {
 
-thread_local bool t_counting = false;
-thread_local int t_allocations = 0;
-
-void onMalloc(const volatile void*, size_t)
-{
-    if (t_counting)
-        ++t_allocations;
-}
-void onFree(const volatile void*) {}
-
-bool installHooks()
-{
-    static const bool installed = __sanitizer_install_malloc_and_free_hooks != nullptr &&
-                                  __sanitizer_install_malloc_and_free_hooks(onMalloc, onFree) != 0;
-    return installed;
-}
-
-template <typename F>
-int countAllocations(F&& f)
-{
-    t_allocations = 0;
-    t_counting = true;
-    f();
-    t_counting = false;
-    return t_allocations;
-}
+using testsupport::countAllocations;
+const auto installHooks = testsupport::allocationHooksInstalled;
 
 TEST(FormatterAllocationTest, ShortTextAllocatesOnlyTheResult)
 {

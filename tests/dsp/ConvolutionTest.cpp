@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "tests/dsp/AllocationCounter.h"
+#include "tests/support/AllocationCounter.h"
 #include "tests/dsp/SimdTestSupport.h"
 
 namespace {
@@ -69,14 +69,14 @@ TEST(Convolution, EmptyOperandGivesEmptyResult)
 
 TEST(Convolution, SecondCallWithSameLengthsAllocatesNothing)
 {
-    if (!dsptest::allocationHooksInstalled())
+    if (!testsupport::allocationHooksInstalled())
         GTEST_SKIP() << "needs a sanitizer build to count allocations";
     Convolution conv(0);
     const Doubles x = simdtest::seededVector<double>(1, 512), h = simdtest::seededVector<double>(2, 81);
     const Doubles x2 = simdtest::seededVector<double>(3, 512);
-    EXPECT_GT(dsptest::countAllocations([&] { conv.process(x, h); }), 0); // new lengths: the counter sees it
+    EXPECT_GT(testsupport::countAllocations([&] { conv.process(x, h); }), 0); // new lengths: the counter sees it
     std::span<const double> y;
-    EXPECT_EQ(dsptest::countAllocations([&] { y = conv.process(x2, h); }), 0);
+    EXPECT_EQ(testsupport::countAllocations([&] { y = conv.process(x2, h); }), 0);
     const Doubles want = naive(x2, h);
     ASSERT_EQ(y.size(), want.size());
     for (std::size_t i = 0; i < want.size(); ++i)

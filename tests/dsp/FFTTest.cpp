@@ -10,7 +10,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "tests/dsp/AllocationCounter.h"
+#include "tests/support/AllocationCounter.h"
 #include "tests/dsp/SimdTestSupport.h"
 
 namespace {
@@ -178,13 +178,13 @@ TEST(FFT, RefusesLengthsThatAreNotPowersOfTwo)
 
 TEST(FFT, TransformsAllocateNothing)
 {
-    if (!dsptest::allocationHooksInstalled())
+    if (!testsupport::allocationHooksInstalled())
         GTEST_SKIP() << "needs a sanitizer build to count allocations";
     FFT fft(1024);
     const Doubles x = seeded(8, 1024);
     Doubles out(1024);
     split_complex<double> spectrum(1024);
-    const int allocations = dsptest::countAllocations([&] {
+    const int allocations = testsupport::countAllocations([&] {
         fft.processFwd(std::span<const double>(x));
         fft.processFwd();
         fft.processFwd(spectrum, std::span<const double>(x));

@@ -10,7 +10,7 @@ extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(con
                                                          void (*free_hook)(const volatile void*))
     __attribute__((weak));
 
-namespace dsptest {
+namespace testsupport {
 
 inline thread_local bool t_countingAllocations = false;
 inline thread_local int t_allocations = 0;
@@ -39,4 +39,4 @@ int countAllocations(F&& f)
     return t_allocations;
 }
 
-} // namespace dsptest
+} // namespace testsupport

@@ -1,0 +1,249 @@
+#include "audio/WaveSynth_Global.h"
+
+#include <algorithm>
+
+#include "audio/AudioOut.h"
+#include "core/StaticTables.h"
+
+namespace wavesynth {
+
+const qv::lookup_table_t<1024>& volume_24()
+{
+    static const qv::lookup_table_t<1024> t = qv::make_db_table(-24);
+    return t;
+}
+
+const qv::lookup_table_t<1024>& mw_table()
+{
+    static const qv::lookup_table_t<1024> t = qv::make_db_table(-14);
+    return t;
+}
+
+const qv::lookup_table_t<1024>& velo_curve()
+{
+    static const qv::lookup_table_t<1024> t = qv::make_db_table(-3);
+    return t;
+}
+
+const qv::lookup_table_t<1024>& cutoff_table()
+{
+    static const qv::lookup_table_t<1024> t = qv::make_param_table(0.1, 10, 16000);
+    return t;
+}
+
+const qv::lookup_table_t<1024>& reso_table()
+{
+    static const qv::lookup_table_t<1024> t = qv::make_param_table(0.09, 0, 1);
+    return t;
+}
+
+// Built before any audio thread runs, so a first use never allocates there.
+namespace {
+[[maybe_unused]] const bool g_tablesBuilt = [] {
+    volume_24();
+    mw_table();
+    velo_curve();
+    cutoff_table();
+    reso_table();
+    return true;
+}();
+} // namespace
+
+} // namespace wavesynth
+
+// ---- SmoothParam
+
+void SmoothParam::setTarget(double x)
+{
+    target = x;
+    if (AudioOut::isOpen()) {
+        steps = static_cast<int>(sampleRate * 0.024);
+        if (steps != 0) {
+            increment = (x - current) / steps;
+        } else {
+            current = x;
+            increment = 0.0;
+        }
+    } else {
+        current = x;
+        steps = 0;
+        increment = 0.0;
+    }
+}
+
+void SmoothParam::prepare(double rate, int blockSize)
+{
+    sampleRate = rate;
+    buffer.resize(static_cast<std::size_t>(std::max(blockSize, 0)));
+    size = blockSize;
+}
+
+void SmoothParam::tick(int n)
+{
+    n = std::clamp(n, 0, static_cast<int>(buffer.size()));
+    size = n;
+    const int k = std::min(steps, n);
+    if (k > 0) {
+        for (int j = 0; j < k; ++j)
+            buffer[static_cast<std::size_t>(j)] = current + (j + 1) * increment;
+        const bool ended = k == steps;
+        steps -= k;
+        if (ended) {
+            buffer[static_cast<std::size_t>(k - 1)] = target;
+            current = target;
+        } else {
+            current = buffer[static_cast<std::size_t>(k - 1)];
+        }
+    }
+    for (int j = std::max(k, 0); j < n; ++j)
+        buffer[static_cast<std::size_t>(j)] = target;
+}
+
+// ---- Volume
+
+void Volume::prepareEffect(qv::strong_type<double, qv__strong_Frequency> rate, int blockSize)
+{
+    sampleRate = rate.get();
+    gain.prepare(rate.get(), blockSize);
+}
+
+void Volume::processBuffer(AudioBufferRef<double> buffer)
+{
+    const int n = std::min(buffer.frames, static_cast<int>(gain.buffer.size()));
+    gain.tick(n);
+    for (int i = 0; i < n; ++i) {
+        const double g = wavesynth::lookup(table, gain.buffer[static_cast<std::size_t>(i)]);
+        buffer.channels[0][i] *= g;
+        if (buffer.channelCount > 1)
+            buffer.channels[1][i] *= g;
+    }
+}
+
+// ---- SimdBuffers
+
+void WaveSynth_Global::SimdBuffers::allocate(int n)
+{
+    n = std::max(n, 0);
+    for (auto& v : storage)
+        v.assign(static_cast<std::size_t>(n), 0.0);
+    allocated = n;
+    setLength(n);
+}
+
+void WaveSynth_Global::SimdBuffers::setLength(int n)
+{
+    length = std::clamp(n, 0, allocated);
+    const auto len = static_cast<std::size_t>(length);
+    std::span<double>* views[7] = {&W, &P, &E, &L, &R, &AL, &AR};
+    for (std::size_t i = 0; i < 7; ++i)
+        *views[i] = std::span<double>(storage[i].data(), len);
+}
+
+// ---- WaveSynth_Global
+
+WaveSynth_Global::WaveSynth_Global() : volume(wavesynth::volume_24())
+{
+    controllerMap.fill(-1);
+    controllerMap[7] = 0;
+    controllerMap[1] = 3;
+    controllerMap[64] = 4;
+    controllerMap[91] = 5;
+    controllerMap[93] = 6;
+    controllerMap[94] = 6;
+    controllerMap[74] = 7;
+    controllerMap[71] = 8;
+    controllerMap[73] = 9;
+    controllerMap[75] = 10;
+    controllerMap[72] = 12;
+    vibrato.type = LFO::Tri;
+    vibrato.setFrequency(5.6);
+}
+
+void WaveSynth_Global::updateFilterCoefficients()
+{
+    const double x = std::clamp(filterCutoff * filterPeriod, 0.0, 1.0);
+    filterG = tan_pi_table(x);
+    const double q = qOf(filterResonance);
+    filterA1 = 1.0 / (filterG * filterG + filterG / q + 1.0);
+}
+
+void WaveSynth_Global::prepareGlobal(qv::strong_type<double, qv__strong_Frequency> rate, int blockSize)
+{
+    const double r = rate.get();
+    buffers.allocate(blockSize);
+    if (r != filterRate) {
+        filterRate = r;
+        filterPeriod = r > 0.0 ? 1.0 / r : 0.0;
+        leftS1 = leftS2 = rightS1 = rightS2 = 0.0;
+        updateFilterCoefficients();
+    }
+    vibrato.setFrequency(5.6);
+    vibrato.prepare(r, blockSize);
+    for (SmoothParam* p : {&cutoff, &resonance, &modWheel, &pitchBend, &afterTouch})
+        p->prepare(r, blockSize);
+    chorus.prepareEffect(rate, blockSize);
+    reverb.prepareEffect(rate, blockSize);
+    volume.prepareEffect(rate, blockSize);
+}
+
+void WaveSynth_Global::tickParams(int frames)
+{
+    frames = std::clamp(frames, 0, buffers.allocated);
+    buffers.setLength(frames);
+    vibrato.tickSamples(frames);
+    cutoff.tick(frames);
+    resonance.tick(frames);
+    modWheel.tick(frames);
+    pitchBend.tick(frames);
+    afterTouch.tick(frames);
+}
+
+namespace {
+
+inline double sat(double y)
+{
+    if (y > 1.5)
+        return 1.0;
+    if (y < -1.5)
+        return -1.0;
+    return y * (1.0 - (4.0 / 27.0) * y * y);
+}
+
+} // namespace
+
+void WaveSynth_Global::processBuffer(AudioBufferRef<double> buffer)
+{
+    const int n = std::min({buffer.frames, static_cast<int>(cutoff.buffer.size()),
+                            static_cast<int>(resonance.buffer.size())});
+    double* left = buffer.channels[0];
+    double* right = buffer.channelCount > 1 ? buffer.channels[1] : nullptr;
+    for (int i = 0; i < n; ++i) {
+        const double fc = wavesynth::lookup(wavesynth::cutoff_table(), cutoff.buffer[static_cast<std::size_t>(i)]);
+        const double q = wavesynth::lookup(wavesynth::reso_table(), resonance.buffer[static_cast<std::size_t>(i)]);
+        if (fc != filterCutoff || q != filterResonance) {
+            filterCutoff = fc;
+            filterResonance = q;
+            updateFilterCoefficients();
+        }
+        {
+            const double x = left[i];
+            const double band = (filterG * (x - leftS2) + leftS1) * filterA1;
+            const double low = leftS2 + filterG * band;
+            leftS1 = sat(2.0 * band - leftS1);
+            leftS2 = sat(2.0 * low - leftS2);
+            left[i] = low;
+        }
+        if (right) {
+            const double x = right[i];
+            const double band = (filterG * (x - rightS2) + rightS1) * filterA1;
+            const double low = rightS2 + filterG * band;
+            rightS1 = sat(2.0 * band - rightS1);
+            rightS2 = sat(2.0 * low - rightS2);
+            right[i] = low;
+        }
+    }
+    AudioBufferRef<double> part(buffer.channels, buffer.channelCount, n);
+    chorus.processBuffer(part);
+    reverb.processBuffer(part);
+    volume.processBuffer(part);
+}

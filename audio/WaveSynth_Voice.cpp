@@ -1,0 +1,123 @@
+#include "audio/WaveSynth_Voice.h"
+
+#include <algorithm>
+
+#include "core/EnvelopeTables.h"
+#include "core/LookupTable.h"
+
+WaveSynth_Voice::WaveSynth_Voice()
+    : oscillators(kMaxZones), envelope(p6::aeg_atk_curve, p6::aeg_dec_curve, p6::aeg_rel_curve)
+{
+    note = 0;
+    velocity = MidiValue(0.8);
+}
+
+void WaveSynth_Voice::prepareSource(Rate rate, int)
+{
+    for (KeybankOsc& osc : oscillators)
+        osc.setSampleRate(rate);
+    envelope.setSampleRate(rate.get());
+}
+
+void WaveSynth_Voice::onNoteOn(MidiValue vel)
+{
+    oscillatorCount = 0;
+    const int V = static_cast<int>(127.0 * vel.get() + 0.5);
+    if (g) {
+        for (const SynthSample& s : g->samples) {
+            if (oscillatorCount >= kMaxZones)
+                break;
+            const Keybank& z = s.zone;
+            if (z.lowKey <= note && note <= z.highKey && z.lowVel <= V && V <= z.highVel)
+                oscillators[static_cast<std::size_t>(oscillatorCount++)].attach(&s.wave, z);
+        }
+    }
+    if (keyDown.load(std::memory_order_acquire))
+        return;
+    for (int i = 0; i < oscillatorCount; ++i)
+        oscillators[static_cast<std::size_t>(i)].keyOn(0.0);
+    envelope.keyOn(vel.get());
+}
+
+void WaveSynth_Voice::onNoteOff(MidiValue vel)
+{
+    envelope.keyOff(vel.get());
+}
+
+void WaveSynth_Voice::onPedalOn()
+{
+    envelope.pedalOn();
+}
+
+void WaveSynth_Voice::onPedalOff()
+{
+    envelope.pedalOff();
+}
+
+void WaveSynth_Voice::onStop()
+{
+    for (KeybankOsc& osc : oscillators)
+        osc.attach(nullptr, Keybank{});
+    oscillatorCount = 0;
+    envelope.level = envelope.attack.from;
+    envelope.state = ADSR::Idle;
+}
+
+void WaveSynth_Voice::getNextBlock(AudioBufferRef<double> buffer)
+{
+    if (!playing.load(std::memory_order_acquire) || !g)
+        return;
+    const bool K = stopRequest.load(std::memory_order_acquire);
+    auto& b = g->buffers;
+    const int n = std::min(buffer.frames, b.length);
+    const auto N = static_cast<std::size_t>(n);
+    const double* bend = g->pitchBend.buffer.data();
+    const double* mod = g->modWheel.buffer.data();
+    const double* touch = g->afterTouch.buffer.data();
+    const double* lfo = g->vibrato.out.data();
+    const bool haveLfo = g->vibrato.out.size() >= N;
+
+    const double detune = ((note % 5) - 2) * 0.003;
+    for (std::size_t i = 0; i < N; ++i) {
+        double w = mod[i] + touch[i];
+        w = std::clamp(w, 0.0, 1.0);
+        b.W[i] = w;
+        b.P[i] = bend[i] + note + detune + (haveLfo ? 6.0 * lfo[i] * w : 0.0);
+    }
+    const double velGain = wavesynth::lookup(wavesynth::velo_curve(), velocity.get()) * 0.333;
+    for (std::size_t i = 0; i < N; ++i)
+        b.E[i] = p6::aeg_level(std::clamp(envelope.tick(), 0.0, 1.0)) * velGain;
+
+    std::fill(b.AL.begin(), b.AL.begin() + n, 0.0);
+    std::fill(b.AR.begin(), b.AR.begin() + n, 0.0);
+    bool ended = true;
+    for (int o = 0; o < oscillatorCount; ++o) {
+        KeybankOsc& osc = oscillators[static_cast<std::size_t>(o)];
+        const Keybank& z = osc.zone;
+        const double tune = z.coarseTune + z.fineTune;
+        for (std::size_t i = 0; i < N; ++i)
+            b.W[i] = b.P[i] + tune;
+        ended = osc.render(b.W.first(N), b.L.first(N), b.R.first(N)) && ended;
+        const auto [gl, gr] = qv::xfade_constant_power(std::clamp(z.pan, 0.0, 1.0));
+        for (std::size_t i = 0; i < N; ++i) {
+            const double w = b.E[i] * z.level;
+            b.AL[i] += gl * b.L[i] * w;
+            b.AR[i] += gr * b.R[i] * w;
+        }
+    }
+    if (K) {
+        const double last = n > 1 ? static_cast<double>(n - 1) : 1.0;
+        for (std::size_t i = 0; i < N; ++i) {
+            const double w = 1.0 - static_cast<double>(i) / last;
+            b.AL[i] *= w;
+            b.AR[i] *= w;
+        }
+    }
+    for (std::size_t i = 0; i < N; ++i) {
+        buffer.channels[0][i] += b.AL[i];
+        if (buffer.channelCount > 1)
+            buffer.channels[1][i] += b.AR[i];
+    }
+    if (K || envelope.state == ADSR::Idle || ended)
+        doStopVoice();
+}

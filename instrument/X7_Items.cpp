@@ -1,0 +1,601 @@
+// The items of the sixteen standard chunks of a Zodover file: how a load
+// pairs entry and data items and fills the banks, how a store writes them
+// back after the pass that gives every entry its size, position and store
+// order, and the checks after a save.
+#include "instrument/X7_Document.h"
+
+#include "core/Archive.h"
+#include "core/CoreApp.h"
+#include "core/Formatter.h"
+#include "core/ScopeGuard.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <set>
+
+namespace {
+
+void warningToStderr(std::string_view message, std::string_view title)
+{
+    std::fprintf(stderr, "%.*s: %.*s\n", int(title.size()), title.data(), int(message.size()), message.data());
+}
+
+// The chunks whose items this document keeps in its banks.
+bool isItemChunk(const std::string& id)
+{
+    const auto& ids = XS_Document::StandardChunkIds;
+    return std::find(ids.begin(), ids.end(), id) != ids.end();
+}
+
+// Entry chunks that create the items of their kind.
+bool createsItems(const std::string& id)
+{
+    return id == "EPFM" || id == "EWFM" || id == "ESOM" || id == "ESPG" || id == "EARP" || id == "ECRV" ||
+           id == "ELST";
+}
+
+// The chunks that must have been read before an item of this chunk can find
+// the item it belongs to.
+std::vector<std::string> creatorsOf(const std::string& id)
+{
+    if (id == "DPFM")
+        return {"EPFM"};
+    if (id == "EWIM" || id == "DWFM" || id == "DWIM")
+        return {"EWFM"};
+    if (id == "DSOM" || id == "DSPG")
+        return {"ESOM", "ESPG"};
+    if (id == "DARP")
+        return {"EARP"};
+    if (id == "DCRV")
+        return {"ECRV"};
+    if (id == "DLST")
+        return {"ELST"};
+    return {};
+}
+
+// The end of the item body at the archive position: its 4-byte length and
+// that many bytes, within the data (and the chunk, when one is being read).
+long long bodyEnd(Archive& archive, long long chunkEnd)
+{
+    const long long start = archive.pos();
+    const long long length = archive.readValue_BE(4);
+    archive.seek(start);
+    long long end = std::min(start + 4 + length, archive.size());
+    if (chunkEnd >= 0)
+        end = std::min(end, chunkEnd);
+    return std::max(end, start);
+}
+
+// The bank number of a waveform's content number, as the warnings print it.
+int signedBank(int32_t content)
+{
+    return static_cast<int16_t>(static_cast<uint32_t>(content) >> 16);
+}
+
+template <class T>
+T* itemAt(const std::vector<T*>& list, int index)
+{
+    return index >= 0 && static_cast<size_t>(index) < list.size() ? list[size_t(index)] : nullptr;
+}
+
+template <class T>
+T* storedItem(XS_Patches<T>& banks, const T& item, const std::string& model)
+{
+    banks.addPatch(item, model);
+    return banks.findPatch(item.contentNumber(), model);
+}
+
+} // namespace
+
+X7_Document::WarningFunction X7_Document::warningBox = &warningToStderr;
+
+// What a load knows while it pairs entry and data items: the item each entry
+// item of a kind made (in file order; none for a dropped performance entry),
+// the entry chunks read so far, and the data items that came first.
+struct X7_Document::LoadState
+{
+    std::vector<XS_Perf*> perfs;
+    std::vector<XS_Wave*> waves;
+    std::vector<XS_Morph*> morphs;
+    std::vector<XS_Arp*> arps;
+    std::vector<XS_Curve*> curves;
+    std::vector<XS_Live*> lives;
+    std::set<std::string> entryChunks;
+
+    struct Pending
+    {
+        std::string id;
+        int index;
+        Buffer body;
+    };
+    std::vector<Pending> pending;
+    bool failed = false;
+};
+
+X7_Document::LoadState& X7_Document::loadState()
+{
+    if (!m_load)
+        m_load = std::make_shared<LoadState>();
+    return *m_load;
+}
+
+// ---------------------------------------------------------------------------
+// Load
+// ---------------------------------------------------------------------------
+
+void X7_Document::newDocument(int newKind)
+{
+    clearDepends();
+    XS_Document::newDocument(newKind);
+}
+
+bool X7_Document::loadDocument(Archive& archive)
+{
+    // The tables point into the slots that the load rebuilds.
+    clearDepends();
+    m_load = std::make_shared<LoadState>();
+    bool ok = XS_Document::loadDocument(archive);
+    if (ok && m_load && m_load->failed) {
+        status = "Illegal file";
+        clearDocument();
+        ok = false;
+    }
+    m_load.reset();
+
+    if (!importSource) {
+        if (CoreApp::isGuiThread()) {
+            calcDepends();
+        } else {
+            // A window closed during the load deletes the document before the
+            // task runs.
+            if (!m_self)
+                m_self = std::make_shared<X7_Document*>(this);
+            CoreApp::post([self = std::weak_ptr<X7_Document*>(m_self)] {
+                if (const auto alive = self.lock())
+                    (*alive)->calcDepends();
+            });
+        }
+    }
+    return ok;
+}
+
+int X7_Document::chunkItemCount(const XS_Chunk& chunk)
+{
+    const std::string& id = chunk.id;
+    if (id == "EPFM" || id == "DPFM")
+        return perfs.nonEmptyCount();
+    if (id == "EWFM" || id == "DWFM" || id == "EWIM" || id == "DWIM")
+        return waves.nonEmptyCount();
+    if (id == "ESOM" || id == "DSOM" || id == "ESPG" || id == "DSPG")
+    {
+        std::vector<XS_Morph*> scratch;
+        return static_cast<int>(morphsToWrite(scratch).size());
+    }
+    if (id == "EARP" || id == "DARP")
+        return arps.nonEmptyCount();
+    if (id == "ECRV" || id == "DCRV")
+        return curves.nonEmptyCount();
+    if (id == "ELST" || id == "DLST")
+        return lives.nonEmptyCount();
+    return XS_Document::chunkItemCount(chunk);
+}
+
+bool X7_Document::readChunkItem(XS_Chunk& chunk, int index, Archive& archive)
+{
+    const std::string& id = chunk.id;
+    if (!isItemChunk(id))
+        return XS_Document::readChunkItem(chunk, index, archive);
+
+    LoadState& state = loadState();
+    if (createsItems(id)) {
+        state.entryChunks.insert(id);
+    } else {
+        const auto creators = creatorsOf(id);
+        const bool ready = std::any_of(creators.begin(), creators.end(),
+                                       [&](const std::string& c) { return state.entryChunks.count(c) != 0; });
+        if (!ready) {
+            // Kept until the entry chunk has been read.
+            const long long end = bodyEnd(archive, chunkEnd());
+            const auto bytes = archive.readData(end - archive.pos());
+            state.pending.push_back({id, index, Buffer(bytes.begin(), bytes.end())});
+            return true;
+        }
+    }
+    return readPairedItem(id, index, archive);
+}
+
+bool X7_Document::readPendingItems()
+{
+    if (!m_load)
+        return true;
+    LoadState& state = *m_load;
+    // Kind by kind in the standard order; each chunk's items in file order.
+    std::stable_sort(state.pending.begin(), state.pending.end(), [](const auto& a, const auto& b) {
+        const auto& ids = XS_Document::StandardChunkIds;
+        return std::find(ids.begin(), ids.end(), a.id) < std::find(ids.begin(), ids.end(), b.id);
+    });
+    for (const LoadState::Pending& item : state.pending) {
+        Archive body;
+        body.openBufferRead(item.body);
+        if (!readPairedItem(item.id, item.index, body)) {
+            state.failed = true;
+            break;
+        }
+    }
+    state.pending.clear();
+    return !state.failed;
+}
+
+bool X7_Document::readPairedItem(const std::string& id, int n, Archive& archive)
+{
+    LoadState& state = loadState();
+    const long long limit = chunkEnd();
+    const long long end = bodyEnd(archive, limit);
+    bool ok = true;
+
+    if (id == "EPFM") {
+        XS_Perf perf;
+        perf.entry.fromArchive(model, archive, limit);
+        const Patch location = XS_Perf::Id_to_Patch(perf.entry.content_number, model);
+        XS_Perf* stored = nullptr;
+        if (location.isComplete()) {
+            perf.data.size = 1; // holds data until its data item arrives
+            stored = storedItem(perfs, perf, model);
+        }
+        // A dropped entry keeps its place, so that its data item is passed
+        // over instead of going to the next performance.
+        state.perfs.push_back(stored);
+    } else if (id == "DPFM") {
+        if (XS_Perf* perf = itemAt(state.perfs, n)) {
+            perf->data.fromArchive(model, archive);
+            if (ExistsInitForVersion(version) &&
+                static_cast<long long>(perf->data.common.size()) != FILE_PERF_COMMON_SIZE(version))
+                perf->initAWM2(version);
+        }
+    } else if (id == "EWFM") {
+        XS_Wave wave;
+        wave.waveEntry.fromArchive(model, archive, limit);
+        wave.imageEntry.content_number = wave.waveEntry.content_number;
+        state.waves.push_back(storedItem(waves, wave, model));
+    } else if (id == "EWIM") {
+        if (XS_Wave* wave = itemAt(state.waves, n))
+            wave->imageEntry.fromArchive(model, archive, limit);
+    } else if (id == "DWFM") {
+        if (XS_Wave* wave = itemAt(state.waves, n)) {
+            if (!wave->data.readWFM(model, archive)) {
+                wave->data.reset();
+                status = "Illegal file";
+                ok = false;
+            }
+        }
+    } else if (id == "DWIM") {
+        if (XS_Wave* wave = itemAt(state.waves, n))
+            wave->data.readWIM(model, archive);
+    } else if (id == "ESOM" || id == "ESPG") {
+        const bool first = id == "ESOM";
+        if (XS_Morph* morph = itemAt(state.morphs, n)) {
+            XS_Entry& e = first ? morph->entry : morph->entry2;
+            e.fromArchive(model, archive, limit);
+            e.content_name.clear();
+            e.filename.clear();
+        } else {
+            XS_Morph item;
+            XS_Entry& e = first ? item.entry : item.entry2;
+            e.fromArchive(model, archive, limit);
+            e.content_name.clear();
+            e.filename.clear();
+            (first ? item.entry2 : item.entry).content_number = e.content_number;
+            item.data = Buffer({0});
+            state.morphs.push_back(storedItem(morphs, item, model));
+        }
+    } else if (id == "DSOM" || id == "DSPG") {
+        if (XS_Morph* morph = itemAt(state.morphs, n))
+            archive.readBuffer_BE(id == "DSOM" ? morph->data : morph->data2);
+    } else if (id == "EARP") {
+        XS_Arp arp;
+        arp.entry.fromArchive(model, archive, limit);
+        arp.data = Buffer({0});
+        state.arps.push_back(storedItem(arps, arp, model));
+    } else if (id == "DARP") {
+        if (XS_Arp* arp = itemAt(state.arps, n))
+            archive.readBuffer_BE(arp->data);
+    } else if (id == "ECRV") {
+        XS_Curve curve;
+        curve.entry.fromArchive(model, archive, limit);
+        curve.data = Buffer({0});
+        state.curves.push_back(storedItem(curves, curve, model));
+    } else if (id == "DCRV") {
+        if (XS_Curve* curve = itemAt(state.curves, n))
+            archive.readBuffer_BE(curve->data);
+    } else if (id == "ELST") {
+        XS_Live live;
+        live.entry.fromArchive(model, archive, limit);
+        live.data.size = 1;
+        state.lives.push_back(storedItem(lives, live, model));
+    } else if (id == "DLST") {
+        if (XS_Live* live = itemAt(state.lives, n))
+            live->data.fromArchive(model, archive);
+    }
+
+    // Every item ends where its length says, whatever its reader took; an
+    // item without its item is passed over whole.
+    if (archive.pos() != end)
+        archive.seek(end);
+    return ok;
+}
+
+// ---------------------------------------------------------------------------
+// Store
+// ---------------------------------------------------------------------------
+
+bool X7_Document::storeDocument(Archive& archive)
+{
+    storeVolatileInfo();
+    m_storing = std::make_shared<std::vector<XS_Morph*>>(storedMorphs());
+    const qv::scope_guard done([this] { m_storing.reset(); });
+    return XS_Document::storeDocument(archive);
+}
+
+const std::vector<XS_Morph*>& X7_Document::morphsToWrite(std::vector<XS_Morph*>& scratch) const
+{
+    if (m_storing)
+        return *m_storing;
+    scratch = storedMorphs();
+    return scratch;
+}
+
+std::vector<XS_Morph*> X7_Document::storedMorphs() const
+{
+    // The smart-morph data of a performance that was emptied or replaced
+    // since the last save is not written: validateDocument drops it after
+    // the save, and file and document must agree.
+    std::vector<XS_Morph*> result;
+    for (XS_Bank<XS_Morph>* b : morphs)
+        for (XS_Morph* m : b->items) {
+            if (!m->hasData())
+                continue;
+            if (const XS_Perf* perf = perfs.findPatch(m->contentNumber(), model); perf && perf->morphReset)
+                continue;
+            result.push_back(m);
+        }
+    return result;
+}
+
+void X7_Document::writeChunkItem(XS_Chunk& chunk, int index, Archive& archive)
+{
+    const std::string& id = chunk.id;
+    if (id == "EPFM" || id == "DPFM") {
+        if (const XS_Perf* perf = perfs.getByIndex(index))
+            id == "EPFM" ? perf->entry.toArchive(model, archive) : perf->data.toArchive(model, archive);
+    } else if (id == "EWFM" || id == "EWIM" || id == "DWFM" || id == "DWIM") {
+        if (const XS_Wave* wave = waves.getByIndex(index)) {
+            if (id == "EWFM")
+                wave->waveEntry.toArchive(model, archive);
+            else if (id == "EWIM")
+                wave->imageEntry.toArchive(model, archive);
+            else if (id == "DWFM")
+                wave->data.writeWFM(model, archive);
+            else
+                wave->data.writeWIM(model, archive);
+        }
+    } else if (id == "ESOM" || id == "ESPG" || id == "DSOM" || id == "DSPG") {
+        std::vector<XS_Morph*> scratch;
+        if (const XS_Morph* morph = itemAt(morphsToWrite(scratch), index)) {
+            if (id == "ESOM")
+                morph->entry.toArchive(model, archive);
+            else if (id == "ESPG")
+                morph->entry2.toArchive(model, archive);
+            else
+                archive.writeBuffer_BE(id == "DSOM" ? morph->data : morph->data2);
+        }
+    } else if (id == "EARP" || id == "DARP") {
+        if (const XS_Arp* arp = arps.getByIndex(index))
+            id == "EARP" ? arp->entry.toArchive(model, archive) : archive.writeBuffer_BE(arp->data);
+    } else if (id == "ECRV" || id == "DCRV") {
+        if (const XS_Curve* curve = curves.getByIndex(index))
+            id == "ECRV" ? curve->entry.toArchive(model, archive) : archive.writeBuffer_BE(curve->data);
+    } else if (id == "ELST" || id == "DLST") {
+        if (const XS_Live* live = lives.getByIndex(index))
+            id == "ELST" ? live->entry.toArchive(model, archive) : live->data.toArchive(model, archive);
+    } else {
+        XS_Document::writeChunkItem(chunk, index, archive);
+    }
+}
+
+void X7_Document::storeVolatileInfo()
+{
+    if (IsModelZodoverM(model))
+        return;
+    std::map<int, uint64_t> dataTotal;
+    std::map<int, uint64_t> imageTotal;
+    storeOrderCounter = 10000;
+
+    // Each item takes its tag and length field besides its body.
+    constexpr long long kFirst = 12;
+    constexpr long long kFraming = 8;
+
+    long long offset = kFirst;
+    for (XS_Bank<XS_Perf>* b : perfs)
+        for (XS_Perf* perf : b->items) {
+            if (!perf->hasData())
+                continue;
+            Archive scratch;
+            perf->data.toArchive(model, scratch);
+            const int size = perf->data.size;
+            perf->entry.volatile_data_size = size;
+            perf->entry.volatile_data_offset = static_cast<int32_t>(offset);
+            perf->entry.store_order = ++storeOrderCounter;
+            if (size != 0)
+                perf->updateName(model);
+            dataTotal[b->bank] += static_cast<uint64_t>(size);
+            offset += size + kFraming;
+        }
+
+    long long headerOffset = kFirst;
+    long long imageOffset = kFirst;
+    uint32_t keybankNumber = 1;
+    for (XS_Bank<XS_Wave>* b : waves)
+        for (XS_Wave* wave : b->items) {
+            if (!wave->hasData())
+                continue;
+            for (XS_Keybank* k : wave->data.keybanks) {
+                k->validateLength();
+                k->wave_id = keybankNumber;
+                keybankNumber += 2;
+            }
+            int headerSize = 0, imageSize = 0;
+            wave->data.calcSizes(headerSize, imageSize);
+            wave->waveEntry.volatile_data_size = headerSize;
+            wave->waveEntry.volatile_data_offset = static_cast<int32_t>(headerOffset);
+            wave->waveEntry.store_order = storeOrderCounter + 1;
+            wave->imageEntry.volatile_data_size = imageSize;
+            wave->imageEntry.volatile_data_offset = static_cast<int32_t>(imageOffset);
+            wave->imageEntry.store_order = storeOrderCounter + 2;
+            storeOrderCounter += 2;
+            imageTotal[b->bank] += static_cast<uint64_t>(imageSize);
+            headerOffset += headerSize + kFraming;
+            imageOffset += imageSize + kFraming;
+        }
+
+    long long firstOffset = kFirst;
+    long long secondOffset = kFirst;
+    for (XS_Morph* m : storedMorphs()) {
+        const long long first = static_cast<long long>(m->data.size());
+        const long long second = static_cast<long long>(m->data2.size());
+        m->entry.volatile_data_size = static_cast<int32_t>(first);
+        m->entry.volatile_data_offset = static_cast<int32_t>(firstOffset);
+        m->entry.store_order = ++storeOrderCounter;
+        m->entry2.volatile_data_size = static_cast<int32_t>(second);
+        m->entry2.volatile_data_offset = static_cast<int32_t>(secondOffset);
+        m->entry2.store_order = ++storeOrderCounter;
+        dataTotal[XS_Morph::BankNumberOf(m->contentNumber(), model)] += static_cast<uint64_t>(first + second);
+        firstOffset += first + kFraming;
+        secondOffset += second + kFraming;
+    }
+
+    auto buffers = [&](auto& banks) {
+        long long at = kFirst;
+        for (auto* b : banks)
+            for (auto* item : b->items) {
+                if (!item->hasData())
+                    continue;
+                const long long size = static_cast<long long>(item->data.size());
+                item->entry.volatile_data_size = static_cast<int32_t>(size);
+                item->entry.volatile_data_offset = static_cast<int32_t>(at);
+                item->entry.store_order = ++storeOrderCounter;
+                dataTotal[b->bank] += static_cast<uint64_t>(size);
+                at += size + kFraming;
+            }
+    };
+    buffers(arps);
+    buffers(curves);
+
+    offset = kFirst;
+    for (XS_Bank<XS_Live>* b : lives)
+        for (XS_Live* live : b->items) {
+            if (!live->hasData())
+                continue;
+            Archive scratch;
+            live->data.toArchive(model, scratch);
+            const int size = live->data.size;
+            live->entry.volatile_data_size = size;
+            live->entry.volatile_data_offset = static_cast<int32_t>(offset);
+            live->entry.store_order = ++storeOrderCounter;
+            dataTotal[b->bank] += static_cast<uint64_t>(size);
+            offset += size + kFraming;
+        }
+
+    if (!isBackup())
+        return;
+    for (int bank = 2; bank <= libraryBankCount() + 1; ++bank) {
+        std::unique_ptr<bool[]> favourites;
+        size_t count = 0;
+        if (const XS_Bank<XS_Perf>* b = perfs.findBank(bank)) {
+            count = b->items.size();
+            favourites = std::make_unique<bool[]>(count);
+            for (size_t j = 0; j < count; ++j)
+                favourites[j] = b->items[j]->entry.fav_flag != 0;
+        }
+        fillLibraryInfo(bank, printRealBankName(bank), dataTotal[bank], imageTotal[bank],
+                        std::span<const bool>(favourites.get(), count));
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Validation
+// ---------------------------------------------------------------------------
+
+uint64_t X7_Document::estimatedSize()
+{
+    uint64_t total = 0;
+    for (const XS_Bank<XS_Wave>* b : waves)
+        for (const XS_Wave* wave : b->items) {
+            if (!wave->hasData())
+                continue;
+            for (const XS_Keybank* k : wave->data.keybanks)
+                total += static_cast<uint32_t>(k->audio.left.size() + k->audio.right.size());
+        }
+    return total;
+}
+
+void X7_Document::checkFileInvariants()
+{
+    for (const XS_Bank<XS_Wave>* b : waves) {
+        const XS_Wave* over = nullptr;
+        for (const XS_Wave* wave : b->items)
+            if (wave->hasData() && wave->data.keybanks.size() > static_cast<size_t>(kMaxKeybanks)) {
+                over = wave;
+                break;
+            }
+        if (!over)
+            continue;
+        const int32_t content = over->waveEntry.content_number;
+        if (warningBox)
+            warningBox(qv::sprintf("Keybank limt exceeded!\r\nA Waveform can contain up to %d Keybanks.\r\n"
+                                   "Waveform \"%s:%d:%s\" currently contains %d Keybanks.",
+                                   kMaxKeybanks, BankName(signedBank(content), model),
+                                   static_cast<int>(static_cast<uint32_t>(content) & 0xFFFF), over->name(),
+                                   static_cast<int>(over->data.keybanks.size())),
+                       "");
+        break;
+    }
+
+    for (const XS_Bank<XS_Morph>* b : morphs) {
+        const int count = b->nonEmptyCount();
+        if (count <= kMaxMorphs)
+            continue;
+        if (warningBox)
+            warningBox(qv::sprintf("Smart Morph limit exceeded!\r\nA Bank can contain up to %d Performances with "
+                                   "Smart Morph data.\r\nBank %s currently contains %d Performances with Smart "
+                                   "Morph data.",
+                                   kMaxMorphs, BankName(b->bank, model), count),
+                       "");
+        break;
+    }
+}
+
+void X7_Document::validateDocument()
+{
+    if (perfs.empty() || morphs.empty())
+        return;
+    for (XS_Bank<XS_Perf>* b : perfs) {
+        XS_Bank<XS_Morph>* morphBank = morphs.findBank(b->bank);
+        if (!morphBank)
+            continue;
+        for (size_t i = 0; i < b->items.size(); ++i) {
+            XS_Perf* perf = b->items[i];
+            const bool reset = perf->morphReset;
+            perf->morphReset = false;
+            if (!reset || i >= morphBank->items.size())
+                continue;
+            XS_Morph* m = morphBank->items[i];
+            m->entry.volatile_data_size = 0;
+            m->entry2.volatile_data_size = 0;
+            m->data.clear();
+            m->data2.clear();
+        }
+    }
+}

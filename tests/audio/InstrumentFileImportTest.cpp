@@ -1,0 +1,298 @@
+#include "audio/InstrumentFile.h"
+#include "audio/Sample.h"
+
+#include "tests/audio/AudioFixtures.h"
+#include "tests/audio/ImportFixtures.h"
+#include "tests/audio/InstrumentFixtures.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+namespace {
+
+// One cycle of a sine of n frames, 16-bit, mono or stereo (the right channel
+// inverted), optionally with a "smpl" loop.
+std::vector<uint8_t> cycleWav(int rate, int channels, int frames, int loopStart = -1, int loopEndInclusive = -1)
+{
+    std::vector<uint8_t> data;
+    for (int i = 0; i < frames; ++i) {
+        const int v = static_cast<int>(std::lround(20000.0 * std::sin(2.0 * M_PI * i / frames)));
+        for (int c = 0; c < channels; ++c) {
+            const int s = c == 0 ? v : -v;
+            data.push_back(static_cast<uint8_t>(s & 0xFF));
+            data.push_back(static_cast<uint8_t>((s >> 8) & 0xFF));
+        }
+    }
+    audiotest::WavBuilder b;
+    b.fmt(1, channels, rate, 16).data(data);
+    if (loopEndInclusive >= 0)
+        b.smpl(60, {{uint32_t(loopStart), uint32_t(loopEndInclusive)}});
+    return b.done();
+}
+
+// Every zone of the file plays one of its waves.
+void expectZonesIndexWaves(const InstrumentFile& file)
+{
+    for (const Instrument& instrument : file.instruments)
+        for (const Keybank& zone : instrument.keybanks) {
+            ASSERT_GE(zone.wave, 0);
+            ASSERT_LT(size_t(zone.wave), file.waves.size());
+        }
+}
+
+// Installs importers for one test and removes them afterwards.
+struct ScopedImporters
+{
+    explicit ScopedImporters(std::vector<InstrumentFile::ImporterEntry> list) : saved(InstrumentFile::Importers())
+    {
+        InstrumentFile::SetImporters(std::move(list));
+    }
+    ~ScopedImporters() { InstrumentFile::SetImporters(saved); }
+    std::vector<InstrumentFile::ImporterEntry> saved;
+};
+
+} // namespace
+
+TEST(InstrumentFileImportTest, SupportedFormatsListsImportersThenReaders)
+{
+    ScopedImporters none({});
+    const qv::vector<std::string> expected{"sf2", "sfz", "gig", "akp", "xpm", "wav", "aiff",
+                                           "aif", "mp3", "mp2", "mp1", "ogg", "flac"};
+    EXPECT_EQ(InstrumentFile::SupportedFormats(), expected);
+
+    InstrumentFile::SetImporters({{nullptr, {"A1", "A2"}}, {nullptr, {"B1"}}});
+    const qv::vector<std::string> formats = InstrumentFile::SupportedFormats();
+    ASSERT_EQ(formats.size(), 16u);
+    EXPECT_EQ(formats[0], "A1");
+    EXPECT_EQ(formats[1], "A2");
+    EXPECT_EQ(formats[2], "B1");
+    EXPECT_EQ(formats[3], "sf2");
+    EXPECT_EQ(formats[15], "flac");
+}
+
+TEST(InstrumentFileImportTest, WavBecomesOneInstrumentNamedAfterTheFile)
+{
+    testsupport::TempDir dir;
+    InstrumentFile file;
+    file.fromFile(dir.write("My_Pad.wav", fixtures::wav(100)), false);
+    ASSERT_EQ(file.instruments.size(), 1u);
+    ASSERT_EQ(file.waves.size(), 1u);
+    const Instrument& instrument = file.instruments[0];
+    EXPECT_EQ(instrument.name, "My Pad");
+    ASSERT_EQ(instrument.keybanks.size(), 1u);
+    const Keybank& zone = instrument.keybanks[0];
+    EXPECT_EQ(zone.wave, 0);
+    EXPECT_EQ(zone.lowKey, 0);
+    EXPECT_EQ(zone.highKey, 127);
+    EXPECT_EQ(zone.lowVel, 0);
+    EXPECT_EQ(zone.highVel, 127);
+    EXPECT_EQ(zone.rootKey, 60);
+    EXPECT_EQ(file.waves[0].left.size(), 200u);
+
+    // The "smpl" chunk gives the root key; a second read replaces the first.
+    audiotest::WavBuilder b;
+    b.fmt(1, 1, 44100, 16).data(std::vector<uint8_t>(200, 1)).smpl(48, {});
+    file.fromFile(dir.write("Rooted.wav", b.done()), false);
+    ASSERT_EQ(file.instruments.size(), 1u);
+    EXPECT_EQ(file.instruments[0].name, "Rooted");
+    EXPECT_EQ(file.instruments[0].keybanks.at(0).rootKey, 48);
+    EXPECT_EQ(file.waves.size(), 1u);
+}
+
+TEST(InstrumentFileImportTest, ContentAndExtensionDecideTheReader)
+{
+    testsupport::TempDir dir;
+    InstrumentFile file;
+
+    // A RIFF file named .sf2 without "sfbk" is no SoundFont, nor anything else.
+    file.fromFile(dir.write("fake.sf2", fixtures::riff("abcd", {fixtures::chunk("junk", {1, 2, 3, 4})})), false);
+    EXPECT_TRUE(file.instruments.empty());
+    EXPECT_TRUE(file.waves.empty());
+
+    // DLS bytes named .sf2 go to the DLS reader.
+    file.fromFile(dir.write("really_dls.sf2", importfixtures::dls()), false);
+    ASSERT_EQ(file.instruments.size(), 1u);
+    EXPECT_EQ(file.instruments[0].name, "Dls");
+    expectZonesIndexWaves(file);
+
+    // A SoundFont is read whatever its name.
+    file.fromFile(dir.write("three.bin", importfixtures::soundFont(3)), false);
+    ASSERT_EQ(file.instruments.size(), 3u);
+    EXPECT_NE(file.instruments[2].name.find("Inst2"), std::string::npos);
+    expectZonesIndexWaves(file);
+
+    // Text and a missing file leave the file empty.
+    file.fromFile(dir.write("notes.txt", "hello"), false);
+    EXPECT_TRUE(file.instruments.empty());
+    file.fromFile(dir.file("missing.wav"), false);
+    EXPECT_TRUE(file.instruments.empty());
+    EXPECT_TRUE(file.waves.empty());
+
+    // SFZ and XML programs are recognised by their extension only.
+    file.fromFile(dir.write("prog.sfz.txt", "<region> sample=x.wav\n"), false);
+    EXPECT_TRUE(file.instruments.empty());
+}
+
+TEST(InstrumentFileImportTest, ImportersRunAfterAudioAndBeforeSamplers)
+{
+    static std::vector<std::string> calls;
+    calls.clear();
+    auto declineButLeaveJunk = [](InstrumentFile& f, const std::string&) {
+        calls.push_back("first");
+        f.instruments.push_back(Instrument{"junk", {}});
+        return false;
+    };
+    auto accept = [](InstrumentFile& f, const std::string&) {
+        calls.push_back("second");
+        EXPECT_TRUE(f.instruments.empty()) << "each reader starts from an empty file";
+        f.instruments.push_back(Instrument{"Yamaha", {}});
+        return true;
+    };
+    ScopedImporters importers({{+declineButLeaveJunk, {"X1"}}, {+accept, {"X2"}}});
+    testsupport::TempDir dir;
+    InstrumentFile file;
+
+    // Audio files never reach the importers.
+    file.fromFile(dir.write("a.wav", fixtures::wav(10)), false);
+    EXPECT_TRUE(calls.empty());
+    EXPECT_EQ(file.instruments.at(0).name, "a");
+
+    // The first importer that accepts ends the search, before the SoundFont reader.
+    file.fromFile(dir.write("b.sf2", importfixtures::soundFont(2)), false);
+    EXPECT_EQ(calls, (std::vector<std::string>{"first", "second"}));
+    ASSERT_EQ(file.instruments.size(), 1u);
+    EXPECT_EQ(file.instruments[0].name, "Yamaha");
+}
+
+TEST(InstrumentFileImportTest, DecliningImporterLeavesNothingBehind)
+{
+    auto declineButLeaveJunk = [](InstrumentFile& f, const std::string&) {
+        f.instruments.push_back(Instrument{"junk", {Keybank{}}});
+        f.waves.emplace_back();
+        return false;
+    };
+    ScopedImporters importers({{+declineButLeaveJunk, {"X1"}}});
+    testsupport::TempDir dir;
+    InstrumentFile file;
+    file.fromFile(dir.write("c.bin", "nothing to read"), false);
+    EXPECT_TRUE(file.instruments.empty());
+    EXPECT_TRUE(file.waves.empty());
+}
+
+TEST(InstrumentFileImportTest, SingleCycleSpreadsTenBandLimitedKeybanks)
+{
+    struct Case
+    {
+        int rate;
+        std::vector<int> lows, highs, roots;
+        double fineTune;
+    };
+    const std::vector<int> sizes{2048, 2048, 1024, 512, 256, 128, 64, 32, 16, 8};
+    const std::vector<Case> cases{
+        {44100,
+         {0, 22, 34, 46, 58, 70, 82, 94, 106, 118},
+         {21, 33, 45, 57, 69, 81, 93, 105, 117, 127},
+         {17, 17, 29, 41, 53, 65, 77, 89, 101, 113},
+         0.2344},
+        {48000,
+         {0, 24, 36, 48, 60, 72, 84, 96, 108, 120},
+         {23, 35, 47, 59, 71, 83, 95, 107, 119, 127},
+         {18, 18, 30, 42, 54, 66, 78, 90, 102, 114},
+         -0.2326},
+    };
+    testsupport::TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rate);
+        InstrumentFile file;
+        file.fromFile(dir.write("Cycle.wav", cycleWav(c.rate, 1, 600)), true);
+        ASSERT_EQ(file.instruments.size(), 1u);
+        EXPECT_EQ(file.instruments[0].name, "Cycle");
+        const auto& keybanks = file.instruments[0].keybanks;
+        ASSERT_EQ(keybanks.size(), 10u);
+        ASSERT_EQ(file.waves.size(), 10u);
+        for (size_t i = 0; i < 10; ++i) {
+            SCOPED_TRACE(i);
+            const Keybank& k = keybanks[i];
+            EXPECT_EQ(k.wave, int(i));
+            EXPECT_EQ(k.lowKey, c.lows[i]);
+            EXPECT_EQ(k.highKey, c.highs[i]);
+            EXPECT_EQ(k.rootKey, c.roots[i]);
+            EXPECT_EQ(k.loopMode, 1);
+            EXPECT_EQ(k.start, 0);
+            EXPECT_EQ(k.loopStart, 0);
+            EXPECT_EQ(k.loopEnd, sizes[i]);
+            EXPECT_NEAR(k.fineTune, c.fineTune, 1e-4);
+            EXPECT_EQ(k.level, 1.0);
+            EXPECT_EQ(k.pan, 0.5);
+            const AudioWave& w = file.waves[i];
+            EXPECT_EQ(w.rate, c.rate);
+            EXPECT_EQ(w.channels, 1);
+            EXPECT_EQ(w.bits, 16);
+            EXPECT_EQ(w.left.size(), size_t(sizes[i]) * 2);
+            EXPECT_TRUE(w.right.empty());
+        }
+        // The band-limited cycle is not silent.
+        int peak = 0;
+        for (size_t i = 0; i < 2048; ++i)
+            peak = std::max(peak, std::abs(audiotest::s16(file.waves[0].left, i)));
+        EXPECT_GT(peak, 10000);
+    }
+}
+
+TEST(InstrumentFileImportTest, SingleCycleStereoAndDisqualifiedZones)
+{
+    testsupport::TempDir dir;
+    InstrumentFile file;
+
+    file.fromFile(dir.write("Stereo.wav", cycleWav(44100, 2, 300)), true);
+    ASSERT_EQ(file.instruments.size(), 1u);
+    ASSERT_EQ(file.instruments[0].keybanks.size(), 10u);
+    for (const AudioWave& w : file.waves) {
+        EXPECT_EQ(w.channels, 2);
+        EXPECT_EQ(w.left.size(), w.right.size());
+        EXPECT_FALSE(w.right.empty());
+    }
+
+    // A loop over the whole cycle qualifies (the stored end is inclusive).
+    file.fromFile(dir.write("Looped.wav", cycleWav(44100, 1, 300, 0, 299)), true);
+    EXPECT_EQ(file.instruments.at(0).keybanks.size(), 10u);
+
+    // A loop that starts inside the cycle gives one ordinary keybank.
+    file.fromFile(dir.write("Inner.wav", cycleWav(44100, 1, 300, 10, 299)), true);
+    ASSERT_EQ(file.instruments.at(0).keybanks.size(), 1u);
+    EXPECT_EQ(file.instruments[0].keybanks[0].loopStart, 10);
+    EXPECT_EQ(file.waves.size(), 1u);
+
+    // A loop that ends before the last frame gives one ordinary keybank.
+    file.fromFile(dir.write("Short.wav", cycleWav(44100, 1, 300, 0, 100)), true);
+    EXPECT_EQ(file.instruments.at(0).keybanks.size(), 1u);
+
+    // A rate whose 2048-point cycle sounds below note 0 does not qualify.
+    file.fromFile(dir.write("Slow.wav", cycleWav(8000, 1, 300)), true);
+    ASSERT_EQ(file.instruments.at(0).keybanks.size(), 1u);
+    EXPECT_EQ(file.instruments[0].keybanks[0].loopMode, 0);
+}
+
+TEST(InstrumentFileImportTest, MutatedFilesKeepZonesWithinWaves)
+{
+    testsupport::TempDir dir;
+    const std::vector<std::pair<std::string, std::vector<uint8_t>>> seeds{
+        {"m.wav", fixtures::wav(64, 1, 4, 40)},
+        {"m.sf2", importfixtures::soundFont(3, 16)},
+        {"m.gig", importfixtures::dls(16)},
+        {"m.wav", cycleWav(44100, 2, 100)},
+    };
+    std::mt19937 random(21);
+    int round = 0;
+    for (const auto& [name, bytes] : seeds) {
+        for (int i = 0; i < 40; ++i) {
+            const std::string path = dir.write(std::to_string(round++) + name, fixtures::mutate(bytes, random, 1 + i % 6));
+            InstrumentFile file;
+            file.fromFile(path, i % 2 == 0);
+            expectZonesIndexWaves(file);
+        }
+    }
+}
