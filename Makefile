@@ -7,6 +7,10 @@ JOBS ?= $(shell nproc)
 CMAKE_GEN := -G Ninja
 CTEST_JOBS ?= $(JOBS)
 
+# ccache hits across checkouts in other folders (CI clones afresh).
+export CCACHE_BASEDIR := $(CURDIR)
+export CCACHE_NOHASHDIR := 1
+
 .PHONY: all deps run build test tsan bench clean
 
 all: build

@@ -157,10 +157,11 @@ public:
                     polyOff(note, velocity);
             });
         }
-        if (R) {
+        if (R && global.buffers.allocated > 0) {
             // Sources are handed at most the prepared block size; a longer
-            // buffer is rendered in parts.
-            const int block = std::max(global.buffers.allocated, 1);
+            // buffer is rendered in parts. An unprepared synthesizer renders
+            // nothing.
+            const int block = global.buffers.allocated;
             for (int done = 0; done < buffer.frames; done += block) {
                 const int n = std::min(block, buffer.frames - done);
                 T_ptrs ptrs{buffer, done};
@@ -177,8 +178,10 @@ public:
             soundsOffRequested.store(false, std::memory_order_release);
         }
         if (S) {
-            stopRequested.store(false, std::memory_order_release);
+            // Stopped first, then answered: a caller that sees the answer and
+            // starts the synthesizer again is never overridden by this block.
             running.exchange(false, std::memory_order_acq_rel);
+            stopRequested.store(false, std::memory_order_release);
         }
     }
 

@@ -13,6 +13,9 @@
 #include "instrument/XS_Morph.h"
 #include "instrument/XS_Perf.h"
 #include "instrument/XS_Wave.h"
+// Item titles and bank sorting.
+#include "instrument/XS_ItemSorter.h"
+#include "instrument/XS_PatchPrinter.h"
 
 #include <cstdint>
 #include <functional>
@@ -25,6 +28,7 @@
 #include <vector>
 
 class Archive;
+class MidiDevice;
 
 class X7_Document : public XS_Document
 {
@@ -200,6 +204,119 @@ public:
     qv::vector<XS_Perf*> livePerfs(const XS_Live* live) const;
     qv::vector<XS_Perf*> livesPerfs(const qv::vector<XS_Live*>& list) const;
 
+    // ==== Waveform and keybank import (X7_Import.cpp) ============================
+    // Reads any importable file and stores one waveform per instrument in the
+    // slots of the bank from place on, overwriting what they hold; returns the
+    // number stored. Sets bankFull when the bank ran out of slots. Shows its
+    // own error and warning boxes. device is not used by the import itself.
+    int importWaveform(int bank, int place, const std::string& path, bool singleCycle, MidiDevice* device,
+                       bool& bankFull);
+    // Appends the audio file as one keybank to the waveform and returns it
+    // (owned by the waveform); null, after an error box, when the file gives
+    // no usable keybank.
+    XS_Keybank* importKeybank(XS_Wave* wave, const std::string& path);
+
+    // ==== Item numbers, titles and ordering (X7_Ordering.cpp) ====================
+    // Item ids: bank number in bits 16 to 31, number in the bank in 0 to 15.
+    // "USER", "LIB%d" or the number, of the id's bank.
+    std::string printBankNameOf(int id) const;
+    // "%s:%d" of the bank name and the number, + 1 for arpeggios, curves and
+    // live sets (they count from 0), as it is for waveforms (from 1).
+    std::string printItemNumber(const XS_Arp* item) const;
+    std::string printItemNumber(const XS_Curve* item) const;
+    std::string printItemNumber(const XS_Live* item) const;
+    std::string printItemNumber(const XS_Wave* item) const;
+    // "%s:%d" of the bank name and the number as it is (waveform numbers).
+    std::string printNumber(int id) const;
+    // "<number> <name>"; the device is not used.
+    std::string printItem(const XS_Arp* item, const XS_DeviceLookup* device) const;
+    std::string printItem(const XS_Curve* item, const XS_DeviceLookup* device) const;
+    std::string printItem(const XS_Live* item, const XS_DeviceLookup* device) const;
+    std::string printItem(const XS_Wave* item, const XS_DeviceLookup* device) const;
+    // "<program text> <category:name>" of a performance.
+    std::string printItem(const XS_Perf* item, const XS_DeviceLookup* device, const XS_PatchPrinter* printer) const;
+
+    // Moves the items at the rows (any order) as one block to the drop row;
+    // `position` becomes the row of the block's first item. The bank is
+    // renumbered and the dependency tables rebuilt. A performance bank's
+    // smart-morph bank gets the same move; the tables are not rebuilt then.
+    bool reorganizeItems(XS_Bank<XS_Arp>* bank, int& position, const qv::vector<int>& rows);
+    bool reorganizeItems(XS_Bank<XS_Curve>* bank, int& position, const qv::vector<int>& rows);
+    bool reorganizeItems(XS_Bank<XS_Live>* bank, int& position, const qv::vector<int>& rows);
+    bool reorganizeItems(XS_Bank<XS_Wave>* bank, int& position, const qv::vector<int>& rows);
+    bool reorganizeItems(XS_Bank<XS_Perf>* bank, int& position, const qv::vector<int>& rows);
+    // Stable sort of the bank, renumbered, dependency tables rebuilt; the
+    // smart morphs of a performance bank follow their performances.
+    void sortItems(XS_Bank<XS_Arp>* bank, const XS_ItemSorter<XS_Arp>& sorter);
+    void sortItems(XS_Bank<XS_Curve>* bank, const XS_ItemSorter<XS_Curve>& sorter);
+    void sortItems(XS_Bank<XS_Live>* bank, const XS_ItemSorter<XS_Live>& sorter);
+    void sortItems(XS_Bank<XS_Wave>* bank, const XS_ItemSorter<XS_Wave>& sorter);
+    void sortItems(XS_Bank<XS_Perf>* bank, const XS_ItemSorter<XS_Perf>& sorter);
+    // Moves items between two banks of one kind; returns their new
+    // positions in the destination bank, empty when nothing moved.
+    template <class T>
+    qv::vector<int> moveItems(const qv::vector<int>& rows, int fromBank, int toBank);
+
+    // ==== Pasting arpeggios, curves and smart morphs (X7_Paste.cpp) ==============
+    // Plain paste: the items go into consecutive slots from the position (-1
+    // means 0), replacing what the slots hold; items beyond the bank's end
+    // are left out. Returns the content numbers the pasted items received.
+    qv::vector<int> pasteArps(XS_Bank<XS_Arp>* bank, int position, const qv::vector<XS_Arp*>& items);
+    qv::vector<int> pasteCurves(XS_Bank<XS_Curve>* bank, int position, const qv::vector<XS_Curve*>& items);
+    // The content number of the first similar non-empty item (arpeggios:
+    // equal names after a "digits:" prefix; curves: equal names; both: equal
+    // data lengths) that is not in `exclude`; -1 when there is none.
+    int findSimilarArp(const XS_Arp* item, const qv::vector<int>* exclude) const;
+    int findSimilarCurve(const XS_Curve* item, const qv::vector<int>* exclude) const;
+    // Where `count` new items go (the space rule): the bank itself when the
+    // slots after its last non-empty one are enough, else the first bank of
+    // the kind that has that many; null when none has. Changes nothing.
+    XS_Bank<XS_Arp>* findPasteBank(XS_Bank<XS_Arp>* bank, int count) const;
+    XS_Bank<XS_Curve>* findPasteBank(XS_Bank<XS_Curve>* bank, int count) const;
+    XS_Bank<XS_Perf>* findPasteBank(XS_Bank<XS_Perf>* bank, int count) const;
+    // The space rule with its warnings: "Bank %s is full. <Kind> will be
+    // redirected to bank %s" or "Not available space to paste <Kind>",
+    // titled "Paste <Kind>".
+    XS_Bank<XS_Arp>* pasteBankWithWarning(XS_Bank<XS_Arp>* bank, int count) const;
+    XS_Bank<XS_Curve>* pasteBankWithWarning(XS_Bank<XS_Curve>* bank, int count) const;
+    XS_Bank<XS_Perf>* pasteBankWithWarning(XS_Bank<XS_Perf>* bank, int count) const;
+    // Smart paste: similar existing items are reused, the others pasted after
+    // the target bank's last non-empty slot. oldIds/newIds receive the pairs
+    // (reused ones first) that the references of pasted performances are
+    // remapped through.
+    void smartPasteArps(qv::vector<XS_Arp*> items, XS_Bank<XS_Arp>* bank, qv::vector<int>& oldIds,
+                        qv::vector<int>& newIds);
+    void smartPasteCurves(qv::vector<XS_Curve*> items, XS_Bank<XS_Curve>* bank, qv::vector<int>& oldIds,
+                          qv::vector<int>& newIds);
+    // Writes the smart-morph item into the smart-morph slot of the
+    // performance; both its content numbers become the performance's.
+    void pasteMorph(const XS_Morph* item, const XS_Perf* perf);
+
+    // ==== Moving, deleting and re-indexing (X7_Move.cpp) =========================
+    // Gives every slot of the bank the content number of its position and
+    // rewrites the references to the old numbers: arpeggio and curve numbers
+    // of the performances, performance Patch values of the live sets. Smart
+    // morphs and live sets are only renumbered.
+    void fixIndexes(XS_Bank<XS_Arp>* bank);
+    void fixIndexes(XS_Bank<XS_Curve>* bank);
+    void fixIndexes(XS_Bank<XS_Morph>* bank);
+    void fixIndexes(XS_Bank<XS_Perf>* bank);
+    void fixIndexes(XS_Bank<XS_Live>* bank);
+    // Empty the non-empty items at the positions; references to them stay.
+    void deleteArps(XS_Bank<XS_Arp>* bank, const qv::vector<int>& positions);
+    void deleteCurves(XS_Bank<XS_Curve>* bank, const qv::vector<int>& positions);
+    void deletePerfs(XS_Bank<XS_Perf>* bank, const qv::vector<int>& positions);
+    void deleteLives(XS_Bank<XS_Live>* bank, const qv::vector<int>& positions);
+    // Exchanges the smart-morph slots at the source and target positions of
+    // two banks; false when a bank is missing or both are the same.
+    bool moveMorphs(const qv::vector<int>& sourcePositions, const qv::vector<int>& targetPositions, int fromBank,
+                    int toBank);
+    // Appends the performances to the live sets of the bank with the same
+    // number, after the last used slot; empty live sets get their defaults.
+    // All or nothing: "Not enough empty slots available to append
+    // Performances!" when they do not fit.
+    bool sendToLiveSets(XS_Bank<XS_Perf>* bank, const qv::vector<int>& positions);
+
 private:
     void initLibraryInfos();
 
@@ -220,3 +337,21 @@ private:
     // still exists.
     std::shared_ptr<X7_Document*> m_self;
 };
+
+// ==== Item ordering (X7_Ordering.cpp) ==========================================
+// Appends the non-empty live sets at the rows after the last used live set of
+// the destination bank, all or nothing ("Not available space in destination
+// bank" when they do not fit); the source slots are emptied.
+template <>
+qv::vector<int> X7_Document::moveItems<XS_Live>(const qv::vector<int>& rows, int fromBank, int toBank);
+
+// ==== Moving items between banks (X7_Move.cpp) ===================================
+// The non-empty items at the rows go after the last non-empty item of the
+// destination bank ("Not available space in destination bank" when they do
+// not fit, nothing moved); both banks are re-indexed.
+template <>
+qv::vector<int> X7_Document::moveItems<XS_Arp>(const qv::vector<int>& rows, int fromBank, int toBank);
+template <>
+qv::vector<int> X7_Document::moveItems<XS_Curve>(const qv::vector<int>& rows, int fromBank, int toBank);
+template <>
+qv::vector<int> X7_Document::moveItems<XS_Perf>(const qv::vector<int>& rows, int fromBank, int toBank);

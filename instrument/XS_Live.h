@@ -49,4 +49,10 @@ public:
     qv::vector<int> userPerfs(const std::string& model) const;
     // Every slot reference equal to old[k] (the first such k) becomes new[k].
     void remapUserPerfs(const std::string& model, const qv::vector<int>& oldPerfs, const qv::vector<int>& newPerfs);
+
+    // ==== Default contents (X7_Move.cpp) ======================================
+    // Fills an empty live set: default data, the name "Live Set" (a bank of
+    // one live set) or "Live Set %d" (index + 1), pages "Live Set Page %d",
+    // and a data size of 1 so that it counts as non-empty.
+    void initLiveSet(int index, int count);
 };

@@ -156,6 +156,20 @@ public:
     // The entry's reference list becomes the waveforms list.
     void updateWaveformInfo(const std::string& model);
 
+    // ==== Conversion between format versions (XS_PerfConvert.cpp) ============
+    // Makes this performance a copy of the source in the layout of version
+    // `to`: between equal versions the entry, record and morph-reset flag as
+    // they are; "4.0.4"/"5.0.0" -> "4.0.5", "5.0.1" -> "4.0.5", "4.0.5" ->
+    // "5.0.1" and "4.0.4"/"5.0.0" -> "5.0.1" (in two steps) rebuild the record
+    // from the target's template with the source's bytes moved to their new
+    // places, keeping this entry and setting the morph-reset flag. Any other
+    // pair changes nothing.
+    void copyFrom(const XS_Perf* source, const std::string& from, const std::string& to);
+
+    // ==== Slot numbering (X7_Move.cpp) ========================================
+    // The content number of the Patch at the position of the bank; returns it.
+    int setLocation(int bank, int position, const std::string& model);
+
 private:
     void initTemplate(bool drum, const std::string& version);
     const Buffer* partBlock(int p) const;

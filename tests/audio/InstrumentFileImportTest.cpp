@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <random>
 
 namespace {
@@ -295,4 +296,28 @@ TEST(InstrumentFileImportTest, MutatedFilesKeepZonesWithinWaves)
             expectZonesIndexWaves(file);
         }
     }
+}
+
+TEST(InstrumentFileImportTest, OggIsFoundByContentAndMp3ByExtension)
+{
+    testsupport::TempDir dir;
+    const std::string wav = dir.write("source.wav", cycleWav(44100, 1, 4410));
+    const std::string ogg = dir.file("fake_ogg.wav");
+    ASSERT_EQ(audiotest::runTool({"oggenc", "-Q", "-o", ogg, wav}), 0);
+    const std::string mp3 = dir.file("real.mp3");
+    ASSERT_EQ(audiotest::runTool({"lame", "--quiet", "-b", "128", wav, mp3}), 0);
+
+    InstrumentFile file;
+    file.fromFile(ogg, false);
+    ASSERT_EQ(file.instruments.size(), 1u);
+    EXPECT_EQ(file.instruments[0].name, "fake ogg");
+    ASSERT_EQ(file.waves.size(), 1u);
+    EXPECT_EQ(file.waves[0].left.size(), 4410u * 2);
+
+    file.fromFile(mp3, false);
+    EXPECT_EQ(file.instruments.size(), 1u);
+    std::filesystem::copy_file(mp3, dir.file("mp3_named.wav"));
+    file.fromFile(dir.file("mp3_named.wav"), false);
+    EXPECT_TRUE(file.instruments.empty());
+    EXPECT_TRUE(file.waves.empty());
 }

@@ -1,5 +1,6 @@
 #include "dsp/MinBlepOsc.h"
 
+#include <cmath>
 #include <thread>
 #include <vector>
 
@@ -29,26 +30,35 @@ TEST(MinBlepOsc, StepTableIsFilledOnceForAllOscillators)
     ASSERT_EQ(Kernel::blep.size(), 4097u);
     EXPECT_LT(std::fabs(Kernel::blep.front()), 1e-3);
     EXPECT_EQ(Kernel::blep.back(), 1.0);
-    // The step rises to about 1 within the first frames and keeps near it.
+    // The step rises within the first few frames and rings out towards 1.
+    EXPECT_LT(Kernel::blep[64 * 2], 0.1);
     EXPECT_NEAR(Kernel::blep[64 * 8], 1.0, 0.1);
-    for (std::size_t i = 64 * 16; i < Kernel::blep.size(); ++i)
-        ASSERT_NEAR(Kernel::blep[i], 1.0, 0.01) << i;
+    for (std::size_t i = 64 * 32; i < Kernel::blep.size(); ++i)
+        ASSERT_NEAR(Kernel::blep[i], 1.0, i < 64 * 56 ? 0.005 : 1e-4) << i;
 }
 
-// A jump of the naive wave shows at once: the sawtooth falls in the frame in
-// which its phase wraps.
-TEST(MinBlepOsc, SawFallsInTheFrameOfTheWrap)
+// The correction starts at the event (minimum phase): the sawtooth is
+// untouched before its wrap and has fallen a few frames after it.
+TEST(MinBlepOsc, SawFallsRightAfterTheWrap)
 {
     MinBlepSawOsc osc;
     osc.setSampleRate(48000.0);
-    osc.setFrequency(4800.0); // ten frames a cycle
-    osc.phase = 0.05;
-    std::vector<double> out(40);
-    for (double& v : out)
-        v = osc.tick(nullptr);
-    // The phase wraps on tick 9 (0.05 + 10 × 0.1 ≥ 1).
-    EXPECT_GT(out[8], 0.5);
-    EXPECT_LT(out[9], -0.3);
+    osc.setFrequency(480.0); // a hundred frames a cycle
+    std::vector<double> out;
+    std::vector<double> naive;
+    int wrap = -1;
+    for (int i = 0; i < 260; ++i) {
+        const double before = osc.phase;
+        out.push_back(osc.tick(nullptr));
+        naive.push_back(osc.naive(osc.phase));
+        if (osc.phase < before && wrap < 0)
+            wrap = i;
+    }
+    ASSERT_GT(wrap, 0);
+    for (int i = 0; i < wrap; ++i)
+        EXPECT_EQ(out[static_cast<std::size_t>(i)], naive[static_cast<std::size_t>(i)]) << i;
+    EXPECT_GT(out[static_cast<std::size_t>(wrap)], 0.9); // the step has barely begun
+    EXPECT_LT(out[static_cast<std::size_t>(wrap + 6)], -0.5);
     for (double v : out)
         EXPECT_TRUE(std::isfinite(v));
 }

@@ -74,9 +74,10 @@ TEST(X7_LibraryInfo, BackupWritesMapAndRecordsOfOccupiedBanks)
     ASSERT_EQ(doc.libraryInfos.size(), 8u);
     ASSERT_EQ(doc.libraryNames.size(), 8u);
     doc.bankOccupancy = [](int bank) { return bank == 2 || bank == 4; };
-    doc.libraryInfos[0]->name = "Lib";
-    doc.libraryInfos[2]->name = "Strings";
-    doc.libraryInfos[1]->name = "Unused";
+    // The save pass names each record after its bank.
+    doc.libraryNames[0] = "Lib";
+    doc.libraryNames[2] = "Strings";
+    doc.libraryNames[1] = "Unused";
 
     const Image block = writeBlock(doc);
     const Image map2 = {0, 2, 1, 2, 2, 2, 3, 2, 4, 2};

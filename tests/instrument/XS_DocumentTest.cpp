@@ -185,7 +185,7 @@ TEST(XS_Document, NewUserFileImage)
     EXPECT_EQ(be32At(bytes, 48), 81u);
     for (size_t i = 52; i < 60; ++i)
         EXPECT_EQ(bytes[i], 0xFF) << i;
-    EXPECT_EQ(be32At(bytes, 60), 1u);
+    EXPECT_EQ(be32At(bytes, 60), 10001u); // the save pass starts the counter at 10000
 
     const auto catalogue = catalogueOf(bytes);
     ASSERT_EQ(catalogue.size(), 16u);

@@ -1,0 +1,260 @@
+// Import of waveforms and keybanks into a Zodover document, and the importers
+// of Zodover-generation and Motif XS-generation files.
+#include "instrument/X7_Import.h"
+
+#include "audio/Sample.h"
+#include "core/Formatter.h"
+#include "core/MessageBoxes.h"
+#include "core/Paths.h"
+#include "instrument/X7_Document.h"
+#include "instrument/Yamaha_XS.h"
+
+#include <algorithm>
+#include <memory>
+#include <new>
+#include <utility>
+
+// ---------------------------------------------------------------------------
+// Importers
+// ---------------------------------------------------------------------------
+
+const qv::vector<std::string>& MG_Formats()
+{
+    static const qv::vector<std::string> formats{"Y2U", "Y2L", "X7A", "X7U", "X7L", "X8A", "X8U", "X8L"};
+    return formats;
+}
+
+const qv::vector<std::string>& XS_Formats()
+{
+    static const qv::vector<std::string> formats{"X3A", "X3V", "X3W", "X0A", "X0V", "X0W", "X6A", "X6V", "X6W"};
+    return formats;
+}
+
+void ImportWaveforms(InstrumentFile& file, const X7_Document& doc)
+{
+    for (const XS_Bank<XS_Wave>* bank : doc.waves) {
+        if (!bank || bank->nonEmptyCount() == 0)
+            continue;
+        for (const XS_Wave* wave : bank->items) {
+            if (!wave || !wave->hasData())
+                continue;
+            Instrument instrument;
+            instrument.name = wave->name();
+            for (const XS_Keybank* keybank : wave->data.keybanks) {
+                if (!keybank || !keybank->isEditable())
+                    continue;
+                Sample sample;
+                keybank->toSample(sample);
+                sample.zone.wave = static_cast<int>(file.waves.size());
+                file.waves.push_back(std::move(sample.audio));
+                instrument.keybanks.push_back(sample.zone);
+            }
+            file.instruments.push_back(std::move(instrument));
+        }
+    }
+}
+
+template <class T>
+bool ImportYamahaDoc(InstrumentFile& file, const std::string& path)
+{
+    auto doc = std::make_unique<T>();
+    // Set before the load: a source document builds no dependency tables,
+    // so its load posts nothing to the GUI thread.
+    doc->importSource = true;
+    if (!doc->fromFile(path))
+        return false;
+    ImportWaveforms(file, *doc);
+    return true;
+}
+
+template bool ImportYamahaDoc<X7_Document>(InstrumentFile& file, const std::string& path);
+
+bool Import_MG(InstrumentFile& file, const std::string& path)
+{
+    return MatchesExtensions(path, MG_Formats()) && ImportYamahaDoc<X7_Document>(file, path);
+}
+
+bool ZoneOfKeybank(const motif_xs::XS_Keybank& keybank, Keybank& zone)
+{
+    if (keybank.format >= 3)
+        return false;
+    if (keybank.frames() == 0 && keybank.end != 0)
+        return false;
+    zone = Keybank{};
+    zone.rootKey = keybank.rootKey();
+    zone.highKey = keybank.highKey();
+    zone.lowKey = keybank.lowKey();
+    zone.highVel = keybank.highVelocity();
+    zone.lowVel = keybank.lowVelocity();
+    zone.start = static_cast<int>(std::min<uint32_t>(keybank.start, 0x7FFFFFFF));
+    zone.loopStart = static_cast<int>(std::min<uint32_t>(keybank.loopStart, 0x7FFFFFFF));
+    zone.loopEnd = static_cast<int>(std::min<uint32_t>(keybank.loopEnd, 0x7FFFFFFF));
+    switch (keybank.loopMode()) {
+    case 0: zone.loopMode = 1; break;  // loop
+    case 1: zone.loopMode = 0; break;  // one shot
+    case 2: zone.loopMode = 2; break;  // reverse
+    default: zone.loopMode = 0; break;
+    }
+    zone.level = keybank.level() / 127.0;
+    zone.pan = std::clamp((keybank.pan() - 1) / 126.0, 0.0, 1.0);
+    zone.coarseTune = keybank.coarseTune() - 64;
+    zone.fineTune = (keybank.fineTune() - 64) / 64.0;
+    return true;
+}
+
+void ImportWaveforms(InstrumentFile& file, const motif_xs::X0V_Document& doc)
+{
+    for (const auto& bank : doc.waves.banks) {
+        if (!bank)
+            continue;
+        const bool anyData = std::any_of(bank->items.begin(), bank->items.end(),
+                                         [](const auto& wave) { return wave && wave->hasData(); });
+        if (!anyData)
+            continue;
+        for (const auto& wave : bank->items) {
+            if (!wave || !wave->hasData())
+                continue;
+            Instrument instrument;
+            instrument.name = wave->name();
+            for (const auto& keybank : wave->dwfim.keybanks) {
+                Keybank zone;
+                if (!keybank || !ZoneOfKeybank(*keybank, zone))
+                    continue;
+                AudioWave audio = keybank->wave;
+                audio.to16bit();
+                zone.wave = static_cast<int>(file.waves.size());
+                file.waves.push_back(std::move(audio));
+                instrument.keybanks.push_back(zone);
+            }
+            file.instruments.push_back(std::move(instrument));
+        }
+    }
+}
+
+bool Import_XS(InstrumentFile& file, const std::string& path)
+{
+    if (!MatchesExtensions(path, XS_Formats()))
+        return false;
+    auto doc = std::make_unique<motif_xs::X0V_Document>();
+    if (!doc->fromFile(path))
+        return false;
+    ImportWaveforms(file, *doc);
+    return true;
+}
+
+void InstallYamahaImporters()
+{
+    InstrumentFile::SetImporters({{&Import_MG, MG_Formats()}, {&Import_XS, XS_Formats()}});
+}
+
+// ---------------------------------------------------------------------------
+// Import into a document
+// ---------------------------------------------------------------------------
+
+namespace {
+
+// Makes a keybank of the sample and adds it to the waveform when it holds
+// 16-bit audio. Null when it was discarded; outOfMemory tells why.
+XS_Keybank* addKeybankOfSample(XS_Wave& wave, Sample& sample, bool& outOfMemory)
+{
+    outOfMemory = false;
+    try {
+        auto keybank = std::make_unique<XS_Keybank>();
+        keybank->fromSample(sample);
+        keybank->validateLength();
+        if (keybank->audio.bits != 16)
+            return nullptr;
+        wave.addKeybank(keybank.get());
+        return keybank.release();
+    } catch (const std::bad_alloc&) {
+        outOfMemory = true;
+        return nullptr;
+    }
+}
+
+} // namespace
+
+XS_Keybank* X7_Document::importKeybank(XS_Wave* wave, const std::string& path)
+{
+    XS_Keybank* added = nullptr;
+    if (wave) {
+        Sample sample;
+        if (sample.fromFile(path) && !sample.audio.left.empty()) {
+            bool outOfMemory = false;
+            added = addKeybankOfSample(*wave, sample, outOfMemory);
+        }
+    }
+    if (!added)
+        qv::error(qv::sprintf("Unsupported audio file\n\n%s", GetCompactPath(path)), "");
+    return added;
+}
+
+int X7_Document::importWaveform(int bank, int place, const std::string& path, bool singleCycle, MidiDevice*,
+                                bool& bankFull)
+{
+    InstrumentFile file;
+    std::string reason;
+    int count = 0;
+    try {
+        file.fromFile(path, singleCycle);
+    } catch (const std::bad_alloc&) {
+        file.reset();
+        reason = "Out of memory";
+    }
+
+    for (const Instrument& instrument : file.instruments) {
+        if (!reason.empty())
+            break;
+        XS_Wave wave;
+        wave.setName(instrument.name);
+        for (const Keybank& zone : instrument.keybanks) {
+            // A reader's slip must not index past the waves.
+            if (zone.wave < 0 || static_cast<size_t>(zone.wave) >= file.waves.size())
+                continue;
+            const AudioWave& audio = file.waves[static_cast<size_t>(zone.wave)];
+            if (audio.left.empty())
+                continue;
+            bool outOfMemory = false;
+            try {
+                Sample sample;
+                sample.audio = audio;
+                sample.zone = zone;
+                addKeybankOfSample(wave, sample, outOfMemory);
+            } catch (const std::bad_alloc&) {
+                outOfMemory = true;
+            }
+            if (outOfMemory) {
+                reason = "Out of memory";
+                break;
+            }
+        }
+        if (!reason.empty() || wave.data.keybanks.empty())
+            continue;
+
+        const int n = place + count;
+        const bool inBank = n >= 0 && n < 1024;
+        bool stored = false;
+        if (inBank) {
+            wave.setLocation(bank, n, model);
+            stored = waves.addPatch(wave, model);
+        }
+        if (stored) {
+            ++count;
+        } else {
+            wave.data.keybanks.deleteAll();
+            reason = qv::sprintf("Bank %s is full", printBankName(bank));
+            bankFull = true;
+        }
+    }
+
+    if (!reason.empty()) {
+        if (count > 0)
+            qv::warning(qv::sprintf("Not all waveforms could be imported from\n\n  %s\n\n%s!", GetCompactPath(path),
+                                    reason),
+                        "");
+        else
+            qv::error(qv::sprintf("Error importing instrument file\n\n  %s\n\n%s!", GetCompactPath(path), reason),
+                      "");
+    }
+    return count;
+}

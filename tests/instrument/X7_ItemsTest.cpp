@@ -1,0 +1,631 @@
+// Loading and storing the items of a Zodover file: the golden user file, round
+// trips of user and backup files, the pairing of entry and data items, the
+// volatile pass, the limits checked after a save and the smart-morph clean-up.
+#include "instrument/X7_Document.h"
+
+#include "core/Archive.h"
+#include "core/CoreApp.h"
+#include "core/ResourceBuffer.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/YsfcWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+using testsupport::be32At;
+using testsupport::EntryBody;
+using testsupport::YsfcWriter;
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+std::string sourceDir()
+{
+    const char* root = std::getenv("FERROWIN_SOURCE_DIR");
+    return root ? root : "";
+}
+
+struct Resources
+{
+    Resources() { SetResourceBufferFolder(sourceDir() + "/resources"); }
+    ~Resources() { SetResourceBufferFolder(""); }
+};
+
+struct TestDoc : X7_Document
+{
+    explicit TestDoc(int kind) { newDocument(kind); }
+};
+
+Bytes store(X7_Document& doc, bool* ok = nullptr)
+{
+    Archive ar;
+    const bool stored = doc.storeDocument(ar);
+    if (ok)
+        *ok = stored;
+    Buffer out;
+    ar.toBuffer(out);
+    return Bytes(out.begin(), out.end());
+}
+
+bool load(X7_Document& doc, const Bytes& bytes, int kind)
+{
+    doc.kind = kind;
+    Archive ar;
+    ar.openBufferRead(bytes);
+    return doc.loadDocument(ar);
+}
+
+// The chunks of a stored image: per id its offset and its items (position
+// from the chunk's start, body without its length field).
+struct Item
+{
+    size_t at;
+    Bytes body;
+};
+struct ChunkView
+{
+    size_t offset = 0;
+    std::vector<Item> items;
+};
+
+std::map<std::string, ChunkView> chunksOf(const Bytes& file)
+{
+    std::map<std::string, ChunkView> result;
+    const size_t n = be32At(file, 32) / 8;
+    for (size_t k = 0; k < n; ++k) {
+        const std::string id(file.begin() + long(64 + 8 * k), file.begin() + long(68 + 8 * k));
+        const size_t offset = be32At(file, 68 + 8 * k);
+        ChunkView view;
+        view.offset = offset;
+        const size_t count = be32At(file, offset + 8);
+        size_t at = offset + 12;
+        for (size_t i = 0; i < count; ++i) {
+            const size_t length = be32At(file, at + 4);
+            view.items.push_back({at - offset, Bytes(file.begin() + long(at + 8), file.begin() + long(at + 8 + length))});
+            at += 8 + length;
+        }
+        result[id] = view;
+    }
+    return result;
+}
+
+// Entry body fields (after the entry's own length field).
+uint32_t entryField(const Bytes& body, size_t at) { return be32At(body, at); }
+constexpr size_t kSize = 0, kOffset = 4, kNumber = 8, kStoreOrder = 18;
+
+uint32_t le32(const Bytes& b, size_t at)
+{
+    return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
+}
+
+XS_Keybank* keybank(int frames, int channels, int seed)
+{
+    auto* k = new XS_Keybank;
+    k->audio.channels = channels;
+    for (int i = 0; i < 2 * frames; ++i) {
+        k->audio.left.push_back(static_cast<unsigned char>(seed + i));
+        if (channels == 2)
+            k->audio.right.push_back(static_cast<unsigned char>(seed - i));
+    }
+    return k;
+}
+
+// The user file of the golden image: three AWM2 performances of the "4.0.5"
+// template and two waveforms, one mono and one stereo keybank of 16 frames.
+void fillGolden(X7_Document& doc)
+{
+    XS_Bank<XS_Perf>& perfs = *doc.perfs[0];
+    const char* names[] = {"Grand", "Strings", "Pad"};
+    for (int i = 0; i < 3; ++i) {
+        XS_Perf& perf = *perfs.items[size_t(i)];
+        perf.initAWM2("4.0.5");
+        perf.setName(names[i], doc.model);
+        // The name is part of the common block.
+        for (size_t c = 0; c < 20; ++c)
+            perf.data.common[c] = c < std::strlen(names[i]) ? static_cast<unsigned char>(names[i][c]) : ' ';
+        perf.morphReset = false;
+    }
+    XS_Wave& mono = *doc.waves[0]->items[0];
+    mono.setName("Mono Wave");
+    mono.addKeybank(keybank(16, 1, 1));
+    XS_Wave& stereo = *doc.waves[0]->items[1];
+    stereo.setName("Stereo Wave");
+    stereo.addKeybank(keybank(16, 2, 100));
+}
+
+std::string goldenPath()
+{
+    return sourceDir() + "/tests/instrument/data/user_3perfs_2waves.X7U";
+}
+
+struct WarningCapture
+{
+    WarningCapture() : previous(X7_Document::warningBox)
+    {
+        messages().clear();
+        X7_Document::warningBox = &capture;
+    }
+    ~WarningCapture() { X7_Document::warningBox = previous; }
+    static void capture(std::string_view message, std::string_view title)
+    {
+        EXPECT_TRUE(title.empty());
+        messages().emplace_back(message);
+    }
+    static std::vector<std::string>& messages()
+    {
+        static std::vector<std::string> m;
+        return m;
+    }
+    X7_Document::WarningFunction previous;
+};
+
+// A DPFM body (without its length field) whose common block starts with the
+// name.
+Bytes perfBody(const std::string& name, const std::string& model, int commonSize)
+{
+    XS_DPFM data;
+    data.common = Buffer(size_t(commonSize), 0);
+    for (size_t i = 0; i < name.size(); ++i)
+        data.common[i] = static_cast<unsigned char>(name[i]);
+    Archive ar;
+    data.toArchive(model, ar);
+    Buffer out;
+    ar.toBuffer(out);
+    return Bytes(out.begin() + 4, out.end());
+}
+
+EntryBody entryOf(int32_t size, int32_t number, int64_t storeOrder, const std::string& name = "")
+{
+    EntryBody e;
+    e.dataSize = size;
+    e.number = number;
+    e.storeOrder = storeOrder;
+    e.name = name;
+    return e;
+}
+
+Bytes userLibraryBlock()
+{
+    Bytes block(80, 0xFF);
+    block.push_back(0);
+    return block;
+}
+
+} // namespace
+
+TEST(X7_Items, GoldenUserFile)
+{
+    Resources resources;
+    TestDoc doc(1);
+    fillGolden(doc);
+    const Bytes image = store(doc);
+
+    // The values the golden image was reviewed against.
+    auto chunks = chunksOf(image);
+    EXPECT_EQ(chunks["EPFM"].items.size(), 3u);
+    EXPECT_EQ(chunks["DPFM"].items.size(), 3u);
+    for (const char* id : {"EWFM", "EWIM", "DWFM", "DWIM"})
+        EXPECT_EQ(chunks[id].items.size(), 2u) << id;
+    for (const char* id : {"ESOM", "EARP", "ECRV", "ELST", "DLST"})
+        EXPECT_TRUE(chunks[id].items.empty()) << id;
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(entryField(chunks["EPFM"].items[i].body, kStoreOrder), 10001 + i);
+    EXPECT_EQ(entryField(chunks["EWFM"].items[0].body, kStoreOrder), 10004u);
+    EXPECT_EQ(entryField(chunks["EWIM"].items[0].body, kStoreOrder), 10005u);
+    EXPECT_EQ(entryField(chunks["EWFM"].items[1].body, kStoreOrder), 10006u);
+    EXPECT_EQ(entryField(chunks["EWIM"].items[1].body, kStoreOrder), 10007u);
+    EXPECT_EQ(be32At(image, 60), 10008u);
+    EXPECT_EQ(be32At(image, 48), 81u); // user file: empty library map, no records
+
+    const auto& dwfm = chunks["DWFM"].items;
+    EXPECT_EQ(dwfm[0].body.size(), 68u);
+    EXPECT_EQ(dwfm[0].at, 12u);
+    EXPECT_EQ(dwfm[1].body.size(), 132u);
+    EXPECT_EQ(dwfm[1].at, 88u);
+    EXPECT_EQ(le32(dwfm[0].body, 4 + 56), 1u);             // wave_id
+    EXPECT_EQ(le32(dwfm[1].body, 4 + 56), 3u);             // first record of the stereo keybank
+    EXPECT_EQ(le32(dwfm[1].body, 4 + 64 + 56), 4u);        // its second record
+    const auto& dwim = chunks["DWIM"].items;
+    EXPECT_EQ(dwim[0].body.size(), 40u);
+    EXPECT_EQ(dwim[0].at, 12u);
+    EXPECT_EQ(dwim[1].body.size(), 76u);
+    EXPECT_EQ(dwim[1].at, 60u);
+    // The entries announce the same sizes and positions.
+    EXPECT_EQ(entryField(chunks["EWFM"].items[1].body, kSize), 132u);
+    EXPECT_EQ(entryField(chunks["EWFM"].items[1].body, kOffset), 88u);
+    EXPECT_EQ(entryField(chunks["EWIM"].items[1].body, kOffset), 60u);
+    EXPECT_EQ(entryField(chunks["EWFM"].items[1].body, kNumber), 0x10002u);
+    const auto& dpfm = chunks["DPFM"].items;
+    EXPECT_EQ(entryField(chunks["EPFM"].items[1].body, kOffset), dpfm[1].at);
+    EXPECT_EQ(entryField(chunks["EPFM"].items[1].body, kSize), dpfm[1].body.size());
+    EXPECT_EQ(doc.perfs[0]->items[1]->name(), "Strings");
+
+    if (std::getenv("FERROWIN_UPDATE_GOLDEN")) {
+        std::ofstream(goldenPath(), std::ios::binary).write(reinterpret_cast<const char*>(image.data()),
+                                                             std::streamsize(image.size()));
+    }
+    const Bytes golden = testsupport::readFile(goldenPath());
+    ASSERT_FALSE(golden.empty());
+    EXPECT_EQ(image, golden);
+}
+
+TEST(X7_Items, GoldenFileRoundTripIsByteIdentical)
+{
+    const Bytes golden = testsupport::readFile(goldenPath());
+    ASSERT_FALSE(golden.empty());
+    TestDoc doc(1);
+    ASSERT_TRUE(load(doc, golden, 1)) << doc.status;
+    EXPECT_EQ(doc.perfs.nonEmptyCount(), 3);
+    ASSERT_EQ(doc.waves.nonEmptyCount(), 2);
+    EXPECT_EQ(doc.waves[0]->items[1]->name(), "Stereo Wave");
+    EXPECT_EQ(doc.waves[0]->items[1]->data.keybanks[0]->audio.channels, 2);
+    const Bytes first = store(doc);
+    EXPECT_EQ(first, golden);
+
+    TestDoc again(1);
+    ASSERT_TRUE(load(again, first, 1));
+    EXPECT_EQ(store(again), first);
+}
+
+TEST(X7_Items, BackupRoundTripFillsTheLibraryRecords)
+{
+    Resources resources;
+    TestDoc doc(3); // Zodover backup
+    ASSERT_TRUE(doc.isBackup());
+    XS_Bank<XS_Perf>* lib2 = doc.perfs.findBank(2);
+    ASSERT_NE(lib2, nullptr);
+    for (int i : {3, 130}) {
+        XS_Perf& perf = *lib2->items[size_t(i)];
+        perf.initAWM2("4.0.5");
+        perf.entry.fav_flag = i == 130 ? 1 : 0;
+        perf.morphReset = false;
+    }
+    XS_Wave& wave = *doc.waves.findBank(4)->items[2];
+    wave.setName("Lib Wave");
+    wave.addKeybank(keybank(5000, 1, 7));
+    doc.libraryNames[0] = "Lib A";
+
+    const Bytes first = store(doc);
+    const X7_Document::LibraryInfo& info2 = *doc.libraryInfos[0];
+    EXPECT_EQ(info2.name, "Lib A");
+    EXPECT_EQ(info2.favFlags[130], 1);
+    EXPECT_EQ(info2.favFlags[3], 0);
+    const uint64_t perfTotal = uint64_t(lib2->items[3]->data.size) + uint64_t(lib2->items[130]->data.size);
+    EXPECT_EQ(info2.dataSize, X7_Document::LibrarySpace(perfTotal));
+    EXPECT_EQ(info2.imageSize, 4096);
+    const X7_Document::LibraryInfo& info4 = *doc.libraryInfos[2];
+    EXPECT_EQ(info4.name, "Library3");
+    EXPECT_EQ(info4.imageSize, X7_Document::LibrarySpace(4 + 4 + 10000));
+    EXPECT_EQ(info4.dataSize, 4096);
+
+    TestDoc loaded(3);
+    ASSERT_TRUE(load(loaded, first, 3)) << loaded.status;
+    EXPECT_EQ(loaded.libraryNames[0], "Lib A");
+    EXPECT_EQ(loaded.libraryNames[2], "Library3");
+    EXPECT_EQ(loaded.libraryInfos[0]->favFlags[130], 1);
+    EXPECT_EQ(loaded.waves.findBank(4)->items[2]->name(), "Lib Wave");
+    EXPECT_EQ(store(loaded), first);
+}
+
+TEST(X7_Items, ShortFavouriteBlockIsNeverWrittenPastItsEnd)
+{
+    Resources resources;
+    TestDoc doc(3);
+    XS_Bank<XS_Perf>* lib2 = doc.perfs.findBank(2);
+    for (int i : {50, 200}) {
+        lib2->items[size_t(i)]->initAWM2("4.0.5");
+        lib2->items[size_t(i)]->entry.fav_flag = 1;
+    }
+    doc.libraryInfos[0]->favFlags = Buffer(100, 0); // as read from a file
+    const Bytes image = store(doc);
+    EXPECT_EQ(doc.libraryInfos[0]->favFlags.size(), 100u);
+    EXPECT_EQ(doc.libraryInfos[0]->favFlags[50], 1);
+
+    TestDoc loaded(3);
+    ASSERT_TRUE(load(loaded, image, 3));
+    EXPECT_EQ(loaded.libraryInfos[0]->favFlags.size(), 100u);
+    EXPECT_EQ(loaded.libraryInfos[0]->favFlags[50], 1);
+}
+
+TEST(X7_Items, DroppedPerformanceEntryKeepsTheDataOfTheOthers)
+{
+    const std::string model = "Zodover3";
+    const EntryBody e1 = entryOf(1, 0x3F2000, 1);
+    const EntryBody e2 = entryOf(1, 0x3F2085, 2); // program byte with bit 7
+    const EntryBody e3 = entryOf(1, 0x3F2002, 3);
+    const Bytes file = YsfcWriter("4.0.5")
+                           .libraryInfo(userLibraryBlock())
+                           .chunk("EPFM", {YsfcWriter::entryItem(e1), YsfcWriter::entryItem(e2),
+                                           YsfcWriter::entryItem(e3)})
+                           .chunk("DPFM", {YsfcWriter::dataItem(perfBody("First", model, 512)),
+                                           YsfcWriter::dataItem(perfBody("Second", model, 512)),
+                                           YsfcWriter::dataItem(perfBody("Third", model, 512))})
+                           .build();
+    TestDoc doc(1);
+    ASSERT_TRUE(load(doc, file, 1)) << doc.status;
+    EXPECT_EQ(doc.perfs.nonEmptyCount(), 2);
+    EXPECT_EQ(doc.perfs[0]->items[0]->name(), "First");
+    EXPECT_EQ(doc.perfs[0]->items[2]->name(), "Third");
+    EXPECT_FALSE(doc.perfs[0]->items[1]->hasData());
+}
+
+TEST(X7_Items, DataChunksBeforeTheirEntryChunksLoseNothing)
+{
+    const Bytes golden = testsupport::readFile(goldenPath());
+    ASSERT_FALSE(golden.empty());
+    auto chunks = chunksOf(golden);
+    auto items = [&](const std::string& id) {
+        std::vector<Bytes> list;
+        for (const Item& item : chunks[id].items) {
+            Bytes whole = {id[0] == 'E' ? uint8_t('E') : uint8_t('D')};
+            whole = id[0] == 'E' ? Bytes{'E', 'n', 't', 'r'} : Bytes{'D', 'a', 't', 'a'};
+            const uint32_t n = uint32_t(item.body.size());
+            whole.insert(whole.end(), {uint8_t(n >> 24), uint8_t(n >> 16), uint8_t(n >> 8), uint8_t(n)});
+            whole.insert(whole.end(), item.body.begin(), item.body.end());
+            list.push_back(whole);
+        }
+        return list;
+    };
+    YsfcWriter writer("4.0.5");
+    writer.libraryInfo(userLibraryBlock());
+    for (const char* id : {"DWIM", "DPFM", "DWFM", "EWIM", "EPFM", "EWFM"})
+        writer.chunk(id, items(id));
+    TestDoc doc(1);
+    ASSERT_TRUE(load(doc, writer.build(), 1)) << doc.status;
+    EXPECT_EQ(doc.perfs[0]->items[2]->name(), "Pad");
+    ASSERT_EQ(doc.waves.nonEmptyCount(), 2);
+    const XS_Wave& stereo = *doc.waves[0]->items[1];
+    ASSERT_EQ(stereo.data.keybanks.size(), 1u);
+    EXPECT_EQ(stereo.data.keybanks[0]->audio.right.size(), 32u);
+    EXPECT_EQ(stereo.imageEntry.content_number, 0x10002);
+
+    // Written back in the standard order, it is the golden file again.
+    TestDoc standard(1);
+    ASSERT_TRUE(load(standard, golden, 1));
+    for (XS_Bank<XS_Perf>* b : doc.perfs)
+        for (size_t i = 0; i < b->items.size(); ++i)
+            ASSERT_EQ(b->items[i]->data, standard.perfs.findBank(b->bank)->items[i]->data);
+    EXPECT_EQ(doc.waves[0]->items[0]->data.keybanks[0]->audio.left,
+              standard.waves[0]->items[0]->data.keybanks[0]->audio.left);
+}
+
+TEST(X7_Items, KeybankWithABadChannelCountFailsTheLoad)
+{
+    Bytes record(64, 0);
+    record[11] = 3; // channels
+    Bytes dwfm = {1, 0, 0, 0};
+    dwfm.insert(dwfm.end(), record.begin(), record.end());
+    const EntryBody entry = entryOf(int32_t(dwfm.size()), 0x10001, 1, "Bad");
+    for (const bool dataFirst : {false, true}) {
+        YsfcWriter writer("4.0.5");
+        writer.libraryInfo(userLibraryBlock());
+        if (dataFirst)
+            writer.chunk("DWFM", {YsfcWriter::dataItem(dwfm)}).chunk("EWFM", {YsfcWriter::entryItem(entry)});
+        else
+            writer.chunk("EWFM", {YsfcWriter::entryItem(entry)}).chunk("DWFM", {YsfcWriter::dataItem(dwfm)});
+        TestDoc doc(1);
+        EXPECT_FALSE(load(doc, writer.build(), 1)) << dataFirst;
+        EXPECT_EQ(doc.status, "Illegal file");
+        EXPECT_EQ(doc.waves.nonEmptyCount(), 0);
+    }
+}
+
+TEST(X7_Items, PerformanceWithoutDataIsNeitherWrittenNorCounted)
+{
+    const std::string model = "Zodover3";
+    const EntryBody e1 = entryOf(0, 0x3F2000, 1);
+    const EntryBody e2 = entryOf(1, 0x3F2001, 2);
+    const Bytes file = YsfcWriter("4.0.5")
+                           .libraryInfo(userLibraryBlock())
+                           .chunk("EPFM", {YsfcWriter::entryItem(e1), YsfcWriter::entryItem(e2)})
+                           .chunk("DPFM", {YsfcWriter::dataItem({}),
+                                           YsfcWriter::dataItem(perfBody("Kept", model, 512))})
+                           .build();
+    TestDoc doc(1);
+    ASSERT_TRUE(load(doc, file, 1));
+    EXPECT_EQ(doc.perfs.nonEmptyCount(), 1);
+    auto chunks = chunksOf(store(doc));
+    ASSERT_EQ(chunks["EPFM"].items.size(), 1u);
+    EXPECT_EQ(entryField(chunks["EPFM"].items[0].body, kNumber), 0x3F2001u);
+    EXPECT_EQ(entryField(chunks["EPFM"].items[0].body, kStoreOrder), 10001u);
+}
+
+TEST(X7_Items, CommonBlockOfAnotherVersionGetsTheTemplate)
+{
+    Resources resources;
+    const EntryBody e1 = entryOf(1, 0x3F2000, 1);
+    const EntryBody e2 = entryOf(1, 0x3F2001, 2);
+    const Bytes file = YsfcWriter("4.0.4")
+                           .libraryInfo(userLibraryBlock())
+                           .chunk("EPFM", {YsfcWriter::entryItem(e1), YsfcWriter::entryItem(e2)})
+                           .chunk("DPFM", {YsfcWriter::dataItem(perfBody("Own", "Zodover2", 432)),
+                                           YsfcWriter::dataItem(perfBody("Foreign", "Zodover2", 512))})
+                           .build();
+    TestDoc doc(1);
+    ASSERT_TRUE(load(doc, file, 1)) << doc.status;
+    EXPECT_EQ(doc.model, "Zodover2");
+    const XS_Perf& own = *doc.perfs[0]->items[0];
+    const XS_Perf& foreign = *doc.perfs[0]->items[1];
+    EXPECT_EQ(own.name(), "Own");
+    EXPECT_FALSE(own.morphReset);
+    EXPECT_EQ(foreign.data.common.size(), 432u);
+    EXPECT_NE(foreign.name(), "Foreign");
+    EXPECT_TRUE(foreign.morphReset);
+    XS_Perf expected;
+    expected.initAWM2("4.0.4");
+    EXPECT_EQ(foreign.data, expected.data);
+}
+
+TEST(X7_Items, ZodoverMDocumentIsNeverStored)
+{
+    TestDoc doc(8);
+    ASSERT_TRUE(X7_Document::IsModelZodoverM(doc.model));
+    XS_Perf& perf = *doc.perfs[0]->items[0];
+    perf.data.size = 5;
+    perf.entry.volatile_data_size = 77;
+    perf.entry.store_order = 3;
+    bool ok = true;
+    store(doc, &ok);
+    EXPECT_FALSE(ok);
+    EXPECT_FALSE(doc.status.empty());
+    EXPECT_EQ(perf.entry.volatile_data_size, 77);
+    EXPECT_EQ(perf.entry.store_order, 3);
+}
+
+TEST(X7_Items, SmartMorphDataOfAResetPerformanceIsNotWritten)
+{
+    Resources resources;
+    TestDoc doc(1);
+    for (int i = 0; i < 2; ++i) {
+        doc.perfs[0]->items[size_t(i)]->initAWM2("4.0.5");
+        doc.perfs[0]->items[size_t(i)]->morphReset = false;
+        XS_Morph& m = *doc.morphs[0]->items[size_t(i)];
+        m.data = Buffer({1, 2, 3});
+        m.data2 = Buffer({4, 5});
+    }
+    doc.perfs[0]->items[1]->deleteData(); // sets the reset flag
+
+    auto chunks = chunksOf(store(doc));
+    ASSERT_EQ(chunks["ESOM"].items.size(), 1u);
+    ASSERT_EQ(chunks["DSPG"].items.size(), 1u);
+    EXPECT_EQ(entryField(chunks["ESOM"].items[0].body, kNumber), uint32_t(doc.perfs[0]->items[0]->contentNumber()));
+    EXPECT_EQ(chunks["DSOM"].items[0].body, (Bytes{1, 2, 3}));
+    // Store orders: one performance, then two per smart-morph item.
+    EXPECT_EQ(entryField(chunks["ESOM"].items[0].body, kStoreOrder), 10002u);
+    EXPECT_EQ(entryField(chunks["ESPG"].items[0].body, kStoreOrder), 10003u);
+
+    doc.validateDocument();
+    const XS_Morph& dropped = *doc.morphs[0]->items[1];
+    EXPECT_TRUE(dropped.data.empty());
+    EXPECT_TRUE(dropped.data2.empty());
+    EXPECT_EQ(dropped.entry.volatile_data_size, 0);
+    EXPECT_EQ(dropped.entry2.volatile_data_size, 0);
+    EXPECT_FALSE(doc.perfs[0]->items[1]->morphReset);
+    EXPECT_EQ(doc.morphs[0]->items[0]->data, Buffer({1, 2, 3}));
+}
+
+TEST(X7_Items, SmartMorphItemsRoundTrip)
+{
+    Resources resources;
+    TestDoc doc(1);
+    doc.perfs[0]->items[4]->initAWM2("4.0.5");
+    doc.perfs[0]->items[4]->morphReset = false;
+    doc.morphs[0]->items[4]->data = Buffer({9, 8});
+    doc.morphs[0]->items[4]->data2 = Buffer({7});
+    doc.arps[0]->items[2]->data = Buffer({1, 2});
+    doc.arps[0]->items[2]->setName("Arp");
+    doc.curves[0]->items[5]->data = Buffer({3});
+    const Bytes first = store(doc);
+    TestDoc loaded(1);
+    ASSERT_TRUE(load(loaded, first, 1));
+    EXPECT_EQ(loaded.morphs[0]->items[4]->data, Buffer({9, 8}));
+    EXPECT_EQ(loaded.morphs[0]->items[4]->data2, Buffer({7}));
+    EXPECT_EQ(loaded.arps[0]->items[2]->data, Buffer({1, 2}));
+    EXPECT_EQ(loaded.curves[0]->items[5]->data, Buffer({3}));
+    EXPECT_EQ(store(loaded), first);
+}
+
+TEST(X7_Items, KeybankAndSmartMorphLimits)
+{
+    WarningCapture warnings;
+    TestDoc doc(1);
+    EXPECT_EQ(doc.estimatedSize(), 0u);
+
+    XS_Wave& full = *doc.waves[0]->items[4];
+    full.setName("Full");
+    for (int i = 0; i < 256; ++i)
+        full.addKeybank(keybank(1, 1, 0));
+    doc.checkFileInvariants();
+    EXPECT_TRUE(WarningCapture::messages().empty());
+    EXPECT_EQ(doc.estimatedSize(), 512u);
+
+    full.addKeybank(keybank(1, 1, 0));
+    XS_Wave& second = *doc.waves[0]->items[9];
+    second.setName("Second");
+    for (int i = 0; i < 300; ++i)
+        second.addKeybank(keybank(1, 1, 0));
+    doc.checkFileInvariants();
+    ASSERT_EQ(WarningCapture::messages().size(), 1u);
+    EXPECT_EQ(WarningCapture::messages()[0],
+              "Keybank limt exceeded!\r\nA Waveform can contain up to 256 Keybanks.\r\n"
+              "Waveform \"USER:5:Full\" currently contains 257 Keybanks.");
+
+    WarningCapture::messages().clear();
+    for (int i = 0; i < 129; ++i)
+        doc.morphs[0]->items[size_t(i)]->data = Buffer({1});
+    doc.checkFileInvariants();
+    ASSERT_EQ(WarningCapture::messages().size(), 2u);
+    EXPECT_EQ(WarningCapture::messages()[0].rfind("Keybank limt exceeded!", 0), 0u);
+    EXPECT_EQ(WarningCapture::messages()[1],
+              "Smart Morph limit exceeded!\r\nA Bank can contain up to 128 Performances with Smart Morph data.\r\n"
+              "Bank USER currently contains 129 Performances with Smart Morph data.");
+}
+
+TEST(X7_Items, EstimatedSizeCountsNonEmptyWaveforms)
+{
+    TestDoc doc(1);
+    XS_Wave& wave = *doc.waves[0]->items[0];
+    wave.addKeybank(keybank(10, 2, 0));
+    wave.addKeybank(keybank(3, 1, 0));
+    EXPECT_EQ(doc.estimatedSize(), 46u);
+}
+
+TEST(X7_Items, WorkerThreadLoadPostsTheDependencyRebuild)
+{
+    CoreApp app;
+    Resources resources;
+    Bytes image;
+    {
+        TestDoc doc(1);
+        doc.perfs[0]->items[5]->initAWM2("4.0.5");
+        XS_Live& live = *doc.lives[0]->items[0];
+        live.data.size = 1;
+        live.setName("Set");
+        live.data.pages[0].slots[0].perf = (0x4020 << 8) | 5;
+        image = store(doc);
+    }
+    const int key = (0x4020 << 8) | 5;
+    {
+        TestDoc doc(1);
+        bool ok = false;
+        std::thread worker([&] { ok = load(doc, image, 1); });
+        worker.join();
+        ASSERT_TRUE(ok) << doc.status;
+        EXPECT_TRUE(doc.perfLives.empty());
+        CoreApp::runPendingTasks();
+        ASSERT_EQ(doc.perfLives[key].size(), 1u);
+        EXPECT_EQ(doc.perfLives[key][0], doc.lives[0]->items[0]);
+    }
+    {
+        auto doc = std::make_unique<TestDoc>(1);
+        std::thread worker([&] { load(*doc, image, 1); });
+        worker.join();
+        doc.reset(); // the window closed before the task ran
+        CoreApp::runPendingTasks();
+    }
+    {
+        // On the GUI thread the tables are rebuilt at once.
+        TestDoc doc(1);
+        ASSERT_TRUE(load(doc, image, 1));
+        EXPECT_EQ(doc.perfLives[key].size(), 1u);
+    }
+}
+
+TEST(X7_Items, ImportSourceLoadLeavesTheTablesAlone)
+{
+    CoreApp app;
+    const Bytes golden = testsupport::readFile(goldenPath());
+    TestDoc doc(1);
+    doc.importSource = true;
+    ASSERT_TRUE(load(doc, golden, 1));
+    CoreApp::runPendingTasks();
+    EXPECT_TRUE(doc.wavePerfs.empty());
+    EXPECT_TRUE(doc.arpPerfs.empty());
+}

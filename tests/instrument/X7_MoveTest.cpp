@@ -1,0 +1,351 @@
+// Re-indexing banks, deleting items, moving items between banks, exchanging
+// smart-morph slots and appending performances to live sets.
+#include "instrument/X7_Document.h"
+
+#include "core/Archive.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+std::vector<std::pair<std::string, std::string>> g_boxes;
+
+void captureBox(std::string_view message, std::string_view title)
+{
+    g_boxes.emplace_back(std::string(message), std::string(title));
+}
+
+class Move : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        g_boxes.clear();
+        m_error = std::exchange(Document::errorBox, &captureBox);
+        m_warning = std::exchange(X7_Document::warningBox, &captureBox);
+        doc.newDocument(3); // a Zodover3 backup: user bank and library slots
+    }
+    void TearDown() override
+    {
+        Document::errorBox = m_error;
+        X7_Document::warningBox = m_warning;
+    }
+
+    // The stored file, with the store counter of the first store.
+    Buffer stored()
+    {
+        const int32_t counter = doc.storeOrderCounter;
+        Archive out;
+        EXPECT_TRUE(doc.storeDocument(out));
+        doc.storeOrderCounter = counter;
+        Buffer bytes;
+        out.toBuffer(bytes);
+        return bytes;
+    }
+
+    X7_Document doc;
+
+private:
+    Document::ErrorBoxFunction m_error = nullptr;
+    X7_Document::WarningFunction m_warning = nullptr;
+};
+
+// A performance with one active AWM2 part and room for every reference.
+void givePerfData(XS_Perf& perf, const std::string& name)
+{
+    perf.data.size = 1;
+    perf.data.common = Buffer(600, 0);
+    perf.data.common[35] = 77;
+    Buffer part(800, 0);
+    part[24] = 1;
+    perf.data.parts.push_back(part);
+    XS_DPFM::PartData pd;
+    pd.elements.push_back(Buffer(160, 0));
+    pd.elements[0][0] = 1;
+    perf.data.partData.push_back(pd);
+    perf.data.arpParts.push_back(Buffer(16, 0));
+    perf.data.mseqParts.push_back(Buffer(1700, 0));
+    perf.data.mseqSuperKnob = Buffer(500, 0);
+    perf.data.mseqAudio = Buffer(1700, 0);
+    perf.entry.content_name = name;
+}
+
+template <class T>
+void giveData(T& item, const std::string& name)
+{
+    item.setName(name);
+    item.data = Buffer(12, 3);
+}
+
+std::vector<int> vec(const qv::vector<int>& v)
+{
+    return std::vector<int>(v.begin(), v.end());
+}
+
+} // namespace
+
+TEST_F(Move, ArpeggiosFollowedByTheirPerformances)
+{
+    XS_Bank<XS_Arp>* user = doc.arps.findBank(1);
+    XS_Bank<XS_Arp>* lib = doc.arps.findBank(2);
+    giveData(*user->items[3], "Three");
+    giveData(*user->items[7], "Seven");
+    giveData(*lib->items[10], "Ten");
+    XS_Arp* three = user->items[3];
+    XS_Perf* perf = doc.perfs.findBank(1)->items[0];
+    givePerfData(*perf, "User");
+    perf->setUserArpId(0, 0, (1 << 16) + 3, doc.model);
+    perf->setUserArpId(0, 1, (1 << 16) + 5, doc.model); // an empty slot: stays
+
+    EXPECT_EQ(vec(doc.moveItems<XS_Arp>({3, 7}, 1, 2)), (std::vector<int>{11, 12}));
+    EXPECT_FALSE(user->items[3]->hasData());
+    EXPECT_FALSE(user->items[7]->hasData());
+    EXPECT_EQ(lib->items[11], three);
+    EXPECT_EQ(three->contentNumber(), (2 << 16) + 11);
+    EXPECT_EQ(lib->items[12]->name(), "Seven");
+    EXPECT_EQ(user->items[3]->contentNumber(), (1 << 16) + 3);
+    EXPECT_EQ(perf->data.arpParts[0][0] | perf->data.arpParts[0][1] << 8, 10507);
+    EXPECT_EQ(perf->userArpId(0, 1, doc.model), (1 << 16) + 5);
+    EXPECT_TRUE(g_boxes.empty());
+}
+
+TEST_F(Move, EmptySourceSlotsAndRepeatedRowsAreSkipped)
+{
+    XS_Bank<XS_Arp>* user = doc.arps.findBank(1);
+    giveData(*user->items[3], "Three");
+    giveData(*user->items[7], "Seven");
+    EXPECT_EQ(vec(doc.moveItems<XS_Arp>({3, 4, 7, 3, 900}, 1, 3)), (std::vector<int>{0, 1}));
+    EXPECT_EQ(doc.arps.findBank(3)->nonEmptyCount(), 2);
+    EXPECT_EQ(user->nonEmptyCount(), 0);
+    // Missing and equal banks move nothing.
+    EXPECT_TRUE(doc.moveItems<XS_Arp>({0}, 3, 3).empty());
+    EXPECT_TRUE(doc.moveItems<XS_Arp>({0}, 3, 40).empty());
+    EXPECT_EQ(doc.arps.findBank(3)->nonEmptyCount(), 2);
+}
+
+TEST_F(Move, NoRoomInTheDestinationMovesNothing)
+{
+    XS_Bank<XS_Curve>* user = doc.curves.findBank(1);
+    for (int i : {0, 1, 2})
+        giveData(*user->items[size_t(i)], "C" + std::to_string(i));
+    giveData(*doc.curves.findBank(2)->items[30], "Late");
+    XS_Perf* perf = doc.perfs.findBank(1)->items[0];
+    givePerfData(*perf, "User");
+    perf->setCtrlSetCurve(0, (1 << 16) + 1, doc.model);
+    const Buffer before = stored();
+
+    EXPECT_TRUE(doc.moveItems<XS_Curve>({0, 1, 2}, 1, 2).empty());
+    ASSERT_EQ(g_boxes.size(), 1u);
+    EXPECT_EQ(g_boxes[0].first, "Not available space in destination bank");
+    EXPECT_EQ(g_boxes[0].second, "Move Items");
+    EXPECT_EQ(user->nonEmptyCount(), 3);
+    EXPECT_EQ(perf->ctrlSetCurve(0, doc.model), (1 << 16) + 1);
+    EXPECT_EQ(stored(), before);
+}
+
+TEST_F(Move, PerformancesMovedAreFollowedByTheLiveSets)
+{
+    XS_Bank<XS_Perf>* user = doc.perfs.findBank(1);
+    XS_Bank<XS_Perf>* lib = doc.perfs.findBank(2);
+    givePerfData(*user->items[4], "Four");
+    givePerfData(*lib->items[0], "Lib");
+    XS_Live* live = doc.lives.findBank(1)->items[0];
+    live->initLiveSet(0, 8);
+    const int oldPatch = static_cast<int>(user->items[4]->patch(doc.model).value);
+    live->data.pages[0].slots[0].used = true;
+    live->data.pages[0].slots[0].perf = oldPatch;
+    XS_Perf* moved = user->items[4];
+
+    EXPECT_EQ(vec(doc.moveItems<XS_Perf>({4}, 1, 2)), (std::vector<int>{1}));
+    EXPECT_EQ(lib->items[1], moved);
+    EXPECT_EQ(moved->contentNumber(), XS_Perf::Patch_to_Id(XS_Perf::PatchAtLocation(2, 1, doc.model), doc.model));
+    EXPECT_EQ(live->data.pages[0].slots[0].perf, static_cast<int>(moved->patch(doc.model).value));
+    EXPECT_NE(live->data.pages[0].slots[0].perf, oldPatch);
+    EXPECT_FALSE(user->items[4]->hasData());
+    EXPECT_TRUE(user->items[4]->morphReset);
+}
+
+TEST_F(Move, ReindexGivesEverySlotTheNumberOfItsPosition)
+{
+    // Performances exchanged by hand: the live-set slot follows its
+    // performance to the new Patch.
+    XS_Bank<XS_Perf>* user = doc.perfs.findBank(1);
+    givePerfData(*user->items[0], "A");
+    givePerfData(*user->items[1], "B");
+    XS_Live* live = doc.lives.findBank(1)->items[2];
+    live->initLiveSet(2, 8);
+    live->data.pages[1].slots[3].used = true;
+    live->data.pages[1].slots[3].perf = static_cast<int>(user->items[1]->patch(doc.model).value);
+    const int patch0 = static_cast<int>(user->items[0]->patch(doc.model).value);
+    std::swap(user->items.container()[0], user->items.container()[1]);
+    doc.fixIndexes(user);
+    EXPECT_EQ(user->items[0]->name(), "B");
+    EXPECT_EQ(live->data.pages[1].slots[3].perf, patch0);
+
+    // Live sets: bank 3 numbers its slot 0 as 3 << 16; the user bank its
+    // eight slots 0x10000 to 0x10007.
+    XS_Bank<XS_Live>* lib = doc.lives.findBank(3);
+    lib->items[0]->entry.content_number = 77;
+    doc.fixIndexes(lib);
+    EXPECT_EQ(lib->items[0]->contentNumber(), 3 << 16);
+    XS_Bank<XS_Live>* userLives = doc.lives.findBank(1);
+    std::swap(userLives->items.container()[0], userLives->items.container()[7]);
+    doc.fixIndexes(userLives);
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(userLives->items[size_t(i)]->contentNumber(), 0x10000 + i);
+
+    // Curves beyond 32 slots and arpeggios beyond 256 take 0.
+    XS_Bank<XS_Curve>* curves = doc.curves.findBank(1);
+    std::swap(curves->items.container()[0], curves->items.container()[5]);
+    doc.fixIndexes(curves);
+    EXPECT_EQ(curves->items[0]->contentNumber(), 0x10000);
+    EXPECT_EQ(curves->items[5]->contentNumber(), 0x10005);
+
+    // Smart morphs: both entries.
+    XS_Bank<XS_Morph>* morphs = doc.morphs.findBank(2);
+    std::swap(morphs->items.container()[0], morphs->items.container()[9]);
+    doc.fixIndexes(morphs);
+    const int expected = XS_Perf::Patch_to_Id(XS_Perf::PatchAtLocation(2, 9, doc.model), doc.model);
+    EXPECT_EQ(morphs->items[9]->entry.content_number, expected);
+    EXPECT_EQ(morphs->items[9]->entry2.content_number, expected);
+}
+
+TEST_F(Move, DeleteClearsTheItemAndLeavesItsUsers)
+{
+    XS_Bank<XS_Arp>* arps = doc.arps.findBank(1);
+    giveData(*arps->items[2], "Used");
+    XS_Perf* perf = doc.perfs.findBank(1)->items[0];
+    givePerfData(*perf, "User");
+    perf->setUserArpId(0, 0, (1 << 16) + 2, doc.model);
+    doc.deleteArps(arps, {2, 3, -1, 999});
+    EXPECT_FALSE(arps->items[2]->hasData());
+    EXPECT_EQ(arps->items[2]->name(), "");
+    EXPECT_EQ(arps->items[2]->contentNumber(), (1 << 16) + 2);
+    EXPECT_EQ(perf->userArpId(0, 0, doc.model), (1 << 16) + 2);
+    doc.calcDepends();
+    ASSERT_EQ(doc.arpPerfs[(1 << 16) + 2].size(), 1u);
+
+    XS_Bank<XS_Curve>* curves = doc.curves.findBank(1);
+    giveData(*curves->items[1], "Curve");
+    doc.deleteCurves(curves, {1});
+    EXPECT_FALSE(curves->items[1]->hasData());
+
+    XS_Bank<XS_Live>* lives = doc.lives.findBank(1);
+    lives->items[4]->initLiveSet(4, 8);
+    ASSERT_TRUE(lives->items[4]->hasData());
+    doc.deleteLives(lives, {4});
+    EXPECT_FALSE(lives->items[4]->hasData());
+    EXPECT_EQ(lives->items[4]->name(), "");
+    EXPECT_EQ(lives->items[4]->contentNumber(), 0x10004);
+}
+
+TEST_F(Move, DeletedPerformanceLosesItsSmartMorphData)
+{
+    XS_Bank<XS_Perf>* perfs = doc.perfs.findBank(1);
+    givePerfData(*perfs->items[3], "Morphed");
+    XS_Morph* morph = doc.morphs.findBank(1)->items[3];
+    morph->data = Buffer(8, 1);
+    morph->data2 = Buffer(8, 2);
+    morph->entry.volatile_data_size = 8;
+    morph->entry2.volatile_data_size = 8;
+    doc.deletePerfs(perfs, {3});
+    EXPECT_FALSE(perfs->items[3]->hasData());
+    EXPECT_TRUE(perfs->items[3]->morphReset);
+    doc.validateDocument();
+    EXPECT_TRUE(morph->data.empty());
+    EXPECT_TRUE(morph->data2.empty());
+    EXPECT_EQ(morph->entry.volatile_data_size, 0);
+    EXPECT_EQ(morph->entry2.volatile_data_size, 0);
+}
+
+TEST_F(Move, MoveMorphsExchangesSlotsAndRenumbers)
+{
+    XS_Bank<XS_Morph>* user = doc.morphs.findBank(1);
+    XS_Bank<XS_Morph>* lib = doc.morphs.findBank(2);
+    XS_Morph* morph = user->items[5];
+    morph->data = Buffer(4, 1);
+    EXPECT_TRUE(doc.moveMorphs({5, 6}, {7}, 1, 2));
+    EXPECT_EQ(lib->items[7], morph);
+    EXPECT_EQ(morph->contentNumber(), XS_Perf::Patch_to_Id(XS_Perf::PatchAtLocation(2, 7, doc.model), doc.model));
+    EXPECT_EQ(user->items[5]->contentNumber(),
+              XS_Perf::Patch_to_Id(XS_Perf::PatchAtLocation(1, 5, doc.model), doc.model));
+    EXPECT_FALSE(doc.moveMorphs({0}, {0}, 1, 1));
+    EXPECT_FALSE(doc.moveMorphs({0}, {0}, 1, 40));
+}
+
+TEST_F(Move, InitLiveSetNamesTheSetAndItsPages)
+{
+    XS_Live live;
+    live.initLiveSet(2, 8);
+    EXPECT_EQ(live.name(), "Live Set 3");
+    EXPECT_EQ(live.data.name, "Live Set 3");
+    ASSERT_EQ(live.data.pages.size(), 16u);
+    EXPECT_EQ(live.data.pages[0].name, "Live Set Page 1");
+    EXPECT_EQ(live.data.pages[15].name, "Live Set Page 16");
+    EXPECT_TRUE(live.hasData());
+    XS_Live single;
+    single.initLiveSet(0, 1);
+    EXPECT_EQ(single.name(), "Live Set");
+}
+
+TEST_F(Move, SendToLiveSetsAppendsAfterTheLastUsedSlot)
+{
+    XS_Bank<XS_Perf>* perfs = doc.perfs.findBank(1);
+    givePerfData(*perfs->items[10], "Ten");
+    givePerfData(*perfs->items[11], "Eleven");
+    XS_Bank<XS_Live>* lives = doc.lives.findBank(1);
+    XS_Live* first = lives->items[0];
+    first->initLiveSet(0, 8);
+    first->setName("Mine");
+    for (int s = 0; s < 3; ++s)
+        first->data.pages[0].slots[size_t(s)].used = s != 1; // a gap stays a gap
+
+    EXPECT_TRUE(doc.sendToLiveSets(perfs, {10, 11}));
+    const auto& slots = first->data.pages[0].slots;
+    EXPECT_FALSE(slots[1].used);
+    EXPECT_TRUE(slots[3].used);
+    EXPECT_EQ(slots[3].perf, static_cast<int>(perfs->items[10]->patch(doc.model).value));
+    EXPECT_EQ(slots[3].attr1, 77);
+    EXPECT_EQ(slots[4].perf, static_cast<int>(perfs->items[11]->patch(doc.model).value));
+    EXPECT_FALSE(slots[5].used);
+    EXPECT_EQ(first->name(), "Mine");
+    // The empty live sets got their defaults.
+    EXPECT_EQ(lives->items[4]->name(), "Live Set 5");
+    EXPECT_EQ(lives->items[4]->data.pages[15].name, "Live Set Page 16");
+    EXPECT_TRUE(lives->items[7]->hasData());
+    EXPECT_TRUE(g_boxes.empty());
+    EXPECT_FALSE(doc.sendToLiveSets(perfs, {}));
+}
+
+TEST_F(Move, SendToLiveSetsWithoutRoomChangesNothing)
+{
+    XS_Bank<XS_Perf>* perfs = doc.perfs.findBank(1);
+    givePerfData(*perfs->items[0], "Zero");
+    XS_Bank<XS_Live>* lives = doc.lives.findBank(1);
+    for (size_t i = 0; i < 8; ++i)
+        if (i != 3)
+            lives->items[i]->initLiveSet(int(i), 8);
+    lives->items[7]->data.pages[15].slots[15].used = true;
+    const Buffer before = stored();
+
+    EXPECT_FALSE(doc.sendToLiveSets(perfs, {0}));
+    ASSERT_EQ(g_boxes.size(), 1u);
+    EXPECT_EQ(g_boxes[0].first, "Not enough empty slots available to append Performances!");
+    EXPECT_EQ(g_boxes[0].second, "");
+    EXPECT_FALSE(lives->items[3]->hasData());
+    EXPECT_EQ(stored(), before);
+}
+
+TEST_F(Move, SendToLiveSetsOfALibraryBank)
+{
+    XS_Bank<XS_Perf>* perfs = doc.perfs.findBank(2);
+    givePerfData(*perfs->items[0], "Lib");
+    EXPECT_TRUE(doc.sendToLiveSets(perfs, {0}));
+    XS_Live* live = doc.lives.findBank(2)->items[0];
+    EXPECT_EQ(live->name(), "Live Set");
+    EXPECT_EQ(live->data.pages[0].slots[0].perf, static_cast<int>(perfs->items[0]->patch(doc.model).value));
+}
