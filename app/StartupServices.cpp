@@ -4,9 +4,13 @@
 #include "app/QMain.h"
 #include "app/Resources.h"
 #include "core/Document.h"
+#include "core/MessageBoxes.h"
 #include "core/Startup.h"
 #include "core/UndoList.h"
 #include "dsp/simd_hwy.h"
+#include "instrument/X7_Document.h"
+#include "instrument/X7_Import.h"
+#include "instrument/Yamaha_XS.h"
 #include "midi/MidiInit.h"
 #include "platform/ResourcePath.h"
 #include "ui/ImageCache.h"
@@ -38,4 +42,12 @@ void InstallStartupServices()
         if (show)
             cursor = std::make_unique<WaitCursor>(true);
     };
+
+    // Instrument files warn through the framework's message boxes.
+    X7_Document::warningBox = [](std::string_view message, std::string_view title) { qv::warning(message, title); };
+    motif_xs::X0V_Document::warningBox = [](std::string_view message, std::string_view title) {
+        qv::warning(message, title);
+    };
+    // The Yamaha instrument files are imported ahead of the sampler formats.
+    InstallYamahaImporters();
 }

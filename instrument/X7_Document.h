@@ -29,6 +29,9 @@
 
 class Archive;
 class MidiDevice;
+// Clipboards of performances and live sets (XS_Clipboard.h).
+class X7_PerfClipboard;
+class X7_LiveClipboard;
 
 class X7_Document : public XS_Document
 {
@@ -317,6 +320,64 @@ public:
     // Performances!" when they do not fit.
     bool sendToLiveSets(XS_Bank<XS_Perf>* bank, const qv::vector<int>& positions);
 
+    // ==== Waveform editing (X7_WaveEdit.cpp) =====================================
+    // Renumbers the waveform bank ((bank << 16) + position + 1) and rewrites
+    // the element references of every performance.
+    void fixIndexes(XS_Bank<XS_Wave>* bank);
+    // Plain paste into consecutive slots from start (-1 means 0); waveforms
+    // beyond the bank's end, or from a copy that ran out of memory, are left
+    // out. Returns the slot numbers the pasted waveforms received.
+    qv::vector<int> pasteWaves(XS_Bank<XS_Wave>* bank, int start, const qv::vector<XS_Wave*>& list);
+    // The slot number of the first waveform with data, the same display name
+    // and the same keybank count that is not in `exclude`; 0 when none.
+    int findSimilarWave(const XS_Wave* wave, const qv::vector<int>* exclude) const;
+    // Similar waveforms are reused, the others pasted after the last slot
+    // with data of the bank (or of the first bank with room, with a
+    // warning). The pairs go to oldIds/newIds, reused ones first.
+    void smartPasteWaves(qv::vector<XS_Wave*> list, XS_Bank<XS_Wave>* bank, qv::vector<int>& oldIds,
+                         qv::vector<int>& newIds);
+    // Copies the keybanks of the waveforms at the positions to the end of
+    // the target, empties them and points their users at the target, which
+    // is named after what the names share. False, with nothing changed,
+    // when the bank or target is missing or the copies cannot be made.
+    bool mergeWaves(int bankNumber, const qv::vector<int>& positions, int target);
+    // Empties the waveforms; their users are pointed at a similar waveform
+    // that is not being deleted, or keep their references.
+    void deleteWaves(const qv::vector<XS_Wave*>& list);
+    // Empties every waveform with data that no performance plays; returns
+    // how many.
+    int removeUnusedWaveforms();
+    // Keybanks and sample bytes of the waveforms with data of a bank.
+    int keybankCount(const XS_Bank<XS_Wave>* bank) const;
+    int64_t totalWaveSize(const XS_Bank<XS_Wave>* bank) const;
+
+    // ==== Moving performances with what they use (X7_Move.cpp) ===============
+    // Moves the performances at the positions of bank `fromBank`, with the
+    // waveforms, arpeggios and curves of that bank that they use and their
+    // smart morphs, to bank `toBank`. All or nothing: when one kind finds no
+    // room, "Not available space in destination bank" is shown once and
+    // false returned with nothing moved.
+    bool movePerfsWithDepends(const qv::vector<int>& positions, int fromBank, int toBank);
+
+    // ==== Pasting performances and live sets with what they use ==============
+    // (X7_PasteDepends.cpp) All or nothing: the room of every kind is checked
+    // first; when one kind finds none, its "Not available space to paste
+    // <Kind>" warning is shown and the document is left as it was.
+    // Smart paste of the clipboard's performances (with their waveforms,
+    // arpeggios, curves and smart morphs) after the last non-empty slot of
+    // the bank or of the first bank with room; oldPerfs/newPerfs receive the
+    // Patch values. False when nothing was pasted.
+    bool smartPastePerfs(X7_PerfClipboard& clipboard, XS_Bank<XS_Perf>* bank, qv::vector<int>& oldPerfs,
+                         qv::vector<int>& newPerfs);
+    // Plain paste of the clipboard's performances from the position on (-1
+    // means 0; those beyond the bank's end are left out), with their
+    // dependencies smart-pasted; returns the Patch of each pasted one.
+    qv::vector<int> pastePerfs(XS_Bank<XS_Perf>* bank, int position, X7_PerfClipboard& clipboard);
+    // Pastes the live sets from the position on, their performances
+    // smart-pasted first; returns the content numbers of the pasted live
+    // sets.
+    qv::vector<int> pasteLives(XS_Bank<XS_Live>* bank, int position, X7_LiveClipboard& clipboard);
+
 private:
     void initLibraryInfos();
 
@@ -355,3 +416,5 @@ template <>
 qv::vector<int> X7_Document::moveItems<XS_Curve>(const qv::vector<int>& rows, int fromBank, int toBank);
 template <>
 qv::vector<int> X7_Document::moveItems<XS_Perf>(const qv::vector<int>& rows, int fromBank, int toBank);
+template <>
+qv::vector<int> X7_Document::moveItems<XS_Wave>(const qv::vector<int>& rows, int fromBank, int toBank);

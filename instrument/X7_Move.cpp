@@ -57,6 +57,64 @@ int lastNonEmpty(const XS_Bank<T>& bank)
     return -1;
 }
 
+// The numbers a reference to an item of the kind is written with.
+int referenceNumber(const XS_Arp& item, const std::string&) { return item.contentNumber(); }
+int referenceNumber(const XS_Curve& item, const std::string&) { return item.contentNumber(); }
+int referenceNumber(const XS_Wave& item, const std::string&) { return item.contentNumber(); }
+int referenceNumber(const XS_Perf& item, const std::string& model)
+{
+    return static_cast<int>(XS_Perf::Id_to_Patch(item.contentNumber(), model).value);
+}
+
+void remapReferences(X7_Document& doc, const XS_Arp*, const qv::vector<int>& o, const qv::vector<int>& n)
+{
+    for (XS_Bank<XS_Perf>* b : doc.perfs)
+        for (XS_Perf* perf : b->items)
+            if (perf->hasData())
+                perf->remapArps(doc.model, o, n);
+}
+void remapReferences(X7_Document& doc, const XS_Curve*, const qv::vector<int>& o, const qv::vector<int>& n)
+{
+    for (XS_Bank<XS_Perf>* b : doc.perfs)
+        for (XS_Perf* perf : b->items)
+            if (perf->hasData())
+                perf->remapCurves(doc.model, o, n);
+}
+void remapReferences(X7_Document& doc, const XS_Wave*, const qv::vector<int>& o, const qv::vector<int>& n)
+{
+    for (XS_Bank<XS_Perf>* b : doc.perfs)
+        for (XS_Perf* perf : b->items)
+            if (perf->hasData())
+                perf->remapWaveforms(doc.model, o, n);
+}
+void remapReferences(X7_Document& doc, const XS_Perf*, const qv::vector<int>& o, const qv::vector<int>& n)
+{
+    for (XS_Bank<XS_Live>* b : doc.lives)
+        for (XS_Live* live : b->items)
+            if (live->hasData())
+                live->remapUserPerfs(doc.model, o, n);
+}
+
+// Re-indexes the two banks of a move in one pass over the references. Two
+// passes, one per bank, would chain: the first rewrites the references to
+// the empty item that went to the source onto a number that the second
+// then takes for the item that went to the target.
+template <class T>
+void reindexPair(X7_Document& doc, XS_Bank<T>& source, XS_Bank<T>& target)
+{
+    qv::vector<int> oldIds;
+    qv::vector<int> newIds;
+    for (XS_Bank<T>* bank : {&source, &target}) {
+        for (size_t i = 0; i < bank->items.size(); ++i) {
+            T* item = bank->items[i];
+            oldIds.push_back(referenceNumber(*item, doc.model));
+            item->setLocation(bank->bank, static_cast<int>(i), doc.model);
+            newIds.push_back(referenceNumber(*item, doc.model));
+        }
+    }
+    remapReferences(doc, static_cast<const T*>(nullptr), oldIds, newIds);
+}
+
 template <class T>
 qv::vector<int> moveBetween(X7_Document& doc, XS_Patches<T>& banks, const qv::vector<int>& rows, int fromBank,
                             int toBank)
@@ -89,8 +147,7 @@ qv::vector<int> moveBetween(X7_Document& doc, XS_Patches<T>& banks, const qv::ve
         std::swap(source->items.container()[size_t(moved[k])], target->items.container()[size_t(result[k])]);
         source->items[size_t(moved[k])]->deleteData();
     }
-    doc.fixIndexes(source);
-    doc.fixIndexes(target);
+    reindexPair(doc, *source, *target);
     return result;
 }
 
@@ -282,4 +339,83 @@ bool X7_Document::sendToLiveSets(XS_Bank<XS_Perf>* bank, const qv::vector<int>& 
             slot.attr1 = volume;
     }
     return c > 0;
+}
+
+template <>
+qv::vector<int> X7_Document::moveItems<XS_Wave>(const qv::vector<int>& rows, int fromBank, int toBank)
+{
+    return moveBetween(*this, waves, rows, fromBank, toBank);
+}
+
+// ---- Moving performances with what they use ---------------------------------------------
+
+namespace {
+
+// Whether `count` items fit behind the last non-empty slot of the bank.
+template <class T>
+bool fitsBehindLast(const XS_Patches<T>& banks, int bankNumber, size_t count)
+{
+    if (count == 0)
+        return true;
+    const XS_Bank<T>* bank = banks.findBank(bankNumber);
+    // A missing bank moves nothing of its kind.
+    if (!bank)
+        return true;
+    return static_cast<size_t>(lastNonEmpty(*bank) + 1) + count <= bank->items.size();
+}
+
+template <class T>
+qv::vector<int> positionsInBank(const qv::vector<T*>& items, int bankNumber, int offset)
+{
+    qv::vector<int> positions;
+    for (const T* item : items)
+        if (static_cast<int>(static_cast<unsigned>(item->contentNumber()) >> 16) == bankNumber)
+            positions.push_back((item->contentNumber() & 0xFFFF) - offset);
+    return positions;
+}
+
+} // namespace
+
+bool X7_Document::movePerfsWithDepends(const qv::vector<int>& positions, int fromBank, int toBank)
+{
+    XS_Bank<XS_Perf>* source = perfs.findBank(fromBank);
+    if (!source)
+        return false;
+    qv::vector<XS_Perf*> moving;
+    qv::vector<int> perfPositions;
+    for (const int position : positions) {
+        XS_Perf* perf = source->at(position);
+        if (!perf || !perf->hasData() || std::find(perfPositions.begin(), perfPositions.end(), position) != perfPositions.end())
+            continue;
+        moving.push_back(perf);
+        perfPositions.push_back(position);
+    }
+    if (moving.empty())
+        return false;
+
+    const qv::vector<int> wavePositions = positionsInBank(perfsWaves(moving), fromBank, 1);
+    const qv::vector<int> arpPositions = positionsInBank(perfsArps(moving), fromBank, 0);
+    const qv::vector<int> curvePositions = positionsInBank(perfsCurves(moving), fromBank, 0);
+
+    // Every kind is checked before anything moves: a move that stopped half
+    // way would leave the moved performances naming items of the other bank.
+    if (fromBank != toBank && perfs.findBank(toBank) &&
+        (!fitsBehindLast(waves, toBank, wavePositions.size()) || !fitsBehindLast(arps, toBank, arpPositions.size()) ||
+         !fitsBehindLast(curves, toBank, curvePositions.size()) ||
+         !fitsBehindLast(perfs, toBank, perfPositions.size()))) {
+        if (Document::errorBox)
+            Document::errorBox("Not available space in destination bank", "Move Items");
+        return false;
+    }
+
+    if (!wavePositions.empty())
+        moveItems<XS_Wave>(wavePositions, fromBank, toBank);
+    if (!arpPositions.empty())
+        moveItems<XS_Arp>(arpPositions, fromBank, toBank);
+    if (!curvePositions.empty())
+        moveItems<XS_Curve>(curvePositions, fromBank, toBank);
+    const qv::vector<int> moved = moveItems<XS_Perf>(perfPositions, fromBank, toBank);
+    if (!moved.empty())
+        moveMorphs(perfPositions, moved, fromBank, toBank);
+    return true;
 }

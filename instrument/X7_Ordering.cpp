@@ -1,7 +1,8 @@
 // Item numbers and titles, and the reordering of a bank: dragging a block of
 // rows, sorting by a list column, and moving live sets between banks. Every
 // reordering ends by renumbering the bank, so that an item's number always
-// follows its slot, and rewriting the references to the renumbered items.
+// follows its slot, and rewriting the references to the renumbered items
+// (fixIndexes).
 #include "instrument/X7_Document.h"
 
 #include "core/Algorithms.h"
@@ -13,102 +14,13 @@
 
 namespace {
 
-// ---- Renumbering ----------------------------------------------------------------
-
-template <class T>
-qv::vector<int> contentNumbers(const XS_Bank<T>& bank)
-{
-    qv::vector<int> numbers;
-    numbers.reserve(bank.items.size());
-    for (const T* item : bank.items)
-        numbers.push_back(item->contentNumber());
-    return numbers;
-}
-
-// Every slot gets the number of its position.
-template <class T>
-void numberSlots(XS_Bank<T>& bank, const std::string& model)
-{
-    for (size_t i = 0; i < bank.items.size(); ++i)
-        bank.items[i]->setLocation(bank.bank, static_cast<int>(i), model);
-}
-
-void numberSlots(XS_Bank<XS_Perf>& bank, const std::string& model)
-{
-    for (size_t i = 0; i < bank.items.size(); ++i)
-        bank.items[i]->setPatch(XS_Perf::PatchAtLocation(bank.bank, static_cast<int>(i), model), model);
-}
-
-template <class Remap>
-void remapPerformances(const XS_Patches<XS_Perf>& perfs, Remap remap)
-{
-    for (XS_Bank<XS_Perf>* b : perfs)
-        for (XS_Perf* perf : b->items)
-            if (perf->hasData())
-                remap(*perf);
-}
-
-void renumber(X7_Document& doc, XS_Bank<XS_Arp>& bank)
-{
-    const qv::vector<int> oldIds = contentNumbers(bank);
-    numberSlots(bank, doc.model);
-    const qv::vector<int> newIds = contentNumbers(bank);
-    remapPerformances(doc.perfs, [&](XS_Perf& p) { p.remapArps(doc.model, oldIds, newIds); });
-}
-
-void renumber(X7_Document& doc, XS_Bank<XS_Curve>& bank)
-{
-    const qv::vector<int> oldIds = contentNumbers(bank);
-    numberSlots(bank, doc.model);
-    const qv::vector<int> newIds = contentNumbers(bank);
-    remapPerformances(doc.perfs, [&](XS_Perf& p) { p.remapCurves(doc.model, oldIds, newIds); });
-}
-
-// A waveform keeps its references through the element numbers of the
-// performances: each reference to an old number takes the new one.
-void renumber(X7_Document& doc, XS_Bank<XS_Wave>& bank)
-{
-    const qv::vector<int> oldIds = contentNumbers(bank);
-    numberSlots(bank, doc.model);
-    const qv::vector<int> newIds = contentNumbers(bank);
-    remapPerformances(doc.perfs, [&](XS_Perf& p) {
-        for (int part = 0; part < p.partCount(); ++part)
-            for (int e = 0; e < p.elementCount(part); ++e) {
-                const int content = p.elementWaveform(part, e, doc.model);
-                if (content <= 0)
-                    continue;
-                const auto it = std::find(oldIds.begin(), oldIds.end(), content);
-                if (it != oldIds.end() && newIds[size_t(it - oldIds.begin())] != content)
-                    p.setElementWaveform(part, e, newIds[size_t(it - oldIds.begin())], doc.model);
-            }
-    });
-}
-
-void renumber(X7_Document& doc, XS_Bank<XS_Perf>& bank)
-{
-    qv::vector<int> oldPerfs;
-    for (const XS_Perf* p : bank.items)
-        oldPerfs.push_back(static_cast<int>(XS_Perf::Id_to_Patch(p->contentNumber(), doc.model).value));
-    numberSlots(bank, doc.model);
-    qv::vector<int> newPerfs;
-    for (const XS_Perf* p : bank.items)
-        newPerfs.push_back(static_cast<int>(XS_Perf::Id_to_Patch(p->contentNumber(), doc.model).value));
-    for (XS_Bank<XS_Live>* b : doc.lives)
-        for (XS_Live* live : b->items)
-            if (live->hasData())
-                live->remapUserPerfs(doc.model, oldPerfs, newPerfs);
-}
-
-void renumber(X7_Document& doc, XS_Bank<XS_Morph>& bank) { numberSlots(bank, doc.model); }
-void renumber(X7_Document& doc, XS_Bank<XS_Live>& bank) { numberSlots(bank, doc.model); }
-
 template <class T>
 bool moveBlock(X7_Document& doc, XS_Bank<T>* bank, int& position, const qv::vector<int>& rows)
 {
     if (!bank)
         return false;
     qv::reorganize(bank->items.container(), position, rows);
-    renumber(doc, *bank);
+    doc.fixIndexes(bank);
     doc.calcDepends();
     return true;
 }
@@ -120,7 +32,7 @@ void stableSort(X7_Document& doc, XS_Bank<T>* bank, const XS_ItemSorter<T>& sort
         return;
     auto& list = bank->items.container();
     std::stable_sort(list.begin(), list.end(), [&sorter](const T* a, const T* b) { return sorter(*a, *b); });
-    renumber(doc, *bank);
+    doc.fixIndexes(bank);
     doc.calcDepends();
 }
 
@@ -214,12 +126,12 @@ bool X7_Document::reorganizeItems(XS_Bank<XS_Perf>* bank, int& position, const q
         return false;
     const int initial = position;
     qv::reorganize(bank->items.container(), position, rows);
-    renumber(*this, *bank);
+    fixIndexes(bank);
     if (XS_Bank<XS_Morph>* morphBank = morphs.findBank(bank->bank);
         morphBank && morphBank->items.size() == bank->items.size()) {
         int p = initial;
         qv::reorganize(morphBank->items.container(), p, rows);
-        renumber(*this, *morphBank);
+        fixIndexes(morphBank);
     }
     return true;
 }
@@ -264,9 +176,9 @@ void X7_Document::sortItems(XS_Bank<XS_Perf>* bank, const XS_ItemSorter<XS_Perf>
     XS_Bank<XS_Morph>* morphBank = morphs.findBank(bank->bank);
     if (morphBank && morphBank->items.size() == order.size())
         permute(morphBank->items.container());
-    renumber(*this, *bank);
+    fixIndexes(bank);
     if (morphBank)
-        renumber(*this, *morphBank);
+        fixIndexes(morphBank);
     calcDepends();
 }
 
@@ -308,7 +220,7 @@ qv::vector<int> X7_Document::moveItems<XS_Live>(const qv::vector<int>& rows, int
         source->items[size_t(row)]->deleteData();
         positions.push_back(at);
     }
-    renumber(*this, *source);
-    renumber(*this, *target);
+    fixIndexes(source);
+    fixIndexes(target);
     return positions;
 }

@@ -170,6 +170,12 @@ public:
     // The content number of the Patch at the position of the bank; returns it.
     int setLocation(int bank, int position, const std::string& model);
 
+    // ==== Waveform references (X7_WaveEdit.cpp) ===============================
+    // Every element reference equal to old[k] (the first such k) becomes
+    // new[k]; a new number of 0 switches the element off. The entry's
+    // reference list is recomputed.
+    void remapWaveforms(const std::string& model, const qv::vector<int>& oldIds, const qv::vector<int>& newIds);
+
 private:
     void initTemplate(bool drum, const std::string& version);
     const Buffer* partBlock(int p) const;

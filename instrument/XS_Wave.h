@@ -11,6 +11,7 @@
 #include <string>
 
 class Archive;
+class X7_Document;
 
 class XS_Wave
 {
@@ -81,4 +82,16 @@ public:
     using SynthSampleBuilder = SynthSample (*)(const XS_Keybank& keybank);
     static SynthSample BuildSynthSample(const XS_Keybank& keybank);
     static SynthSampleBuilder synthSampleBuilder;
+
+    // ==== Keybank paste (X7_WaveEdit.cpp) =====================================
+    // Inserts copies of the keybanks before position (at the end when it is
+    // the keybank count; clamped to the list). All or nothing: false, with
+    // the waveform unchanged, when a copy cannot be made. A waveform without
+    // a display name becomes "New Waveform".
+    bool pasteKeybanks(int position, const qv::vector<XS_Keybank*>& keybanks, const X7_Document* document);
+    // Makes one keybank copy, null when memory runs out; replaceable (tests
+    // make it fail).
+    using KeybankCopier = XS_Keybank* (*)(const XS_Keybank& keybank);
+    static XS_Keybank* CopyKeybank(const XS_Keybank& keybank);
+    static KeybankCopier keybankCopier;
 };

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -183,7 +184,7 @@ TEST_F(Move, ReindexGivesEverySlotTheNumberOfItsPosition)
     const int patch0 = static_cast<int>(user->items[0]->patch(doc.model).value);
     std::swap(user->items.container()[0], user->items.container()[1]);
     doc.fixIndexes(user);
-    EXPECT_EQ(user->items[0]->name(), "B");
+    EXPECT_EQ(user->items[0]->entry.content_name, "B");
     EXPECT_EQ(live->data.pages[1].slots[3].perf, patch0);
 
     // Live sets: bank 3 numbers its slot 0 as 3 << 16; the user bank its
@@ -348,4 +349,203 @@ TEST_F(Move, SendToLiveSetsOfALibraryBank)
     XS_Live* live = doc.lives.findBank(2)->items[0];
     EXPECT_EQ(live->name(), "Live Set");
     EXPECT_EQ(live->data.pages[0].slots[0].perf, static_cast<int>(perfs->items[0]->patch(doc.model).value));
+}
+
+TEST_F(Move, PerformancesMoveWithWhatTheyUseOfTheirBank)
+{
+    XS_Bank<XS_Perf>* user = doc.perfs.findBank(1);
+    XS_Perf* perf = user->items[2];
+    givePerfData(*perf, "Mover");
+    perf->data.partData[0].elements.push_back(Buffer(160, 0));
+    perf->data.partData[0].elements[1][0] = 1;
+    XS_Wave* userWave = doc.waves.findBank(1)->items[4];
+    userWave->setName("Five");
+    userWave->addKeybank(new XS_Keybank);
+    XS_Wave* libWave = doc.waves.findBank(2)->items[8];
+    libWave->setName("Lib nine");
+    libWave->addKeybank(new XS_Keybank);
+    perf->setElementWaveform(0, 0, 0x10005, doc.model);
+    perf->setElementWaveform(0, 1, (2 << 16) + 9, doc.model);
+    XS_Arp* arp = doc.arps.findBank(1)->items[6];
+    giveData(*arp, "Arp");
+    perf->setUserArpId(0, 0, 0x10006, doc.model);
+    XS_Morph* morph = doc.morphs.findBank(1)->items[2];
+    morph->data = Buffer(4, 9);
+
+    ASSERT_TRUE(doc.movePerfsWithDepends({2}, 1, 3));
+    EXPECT_EQ(doc.perfs.findBank(3)->items[0], perf);
+    EXPECT_EQ(doc.waves.findBank(3)->items[0], userWave);
+    EXPECT_EQ(doc.waves.findBank(2)->items[8], libWave);
+    EXPECT_EQ(doc.arps.findBank(3)->items[0], arp);
+    EXPECT_EQ(doc.morphs.findBank(3)->items[0], morph);
+    EXPECT_EQ(perf->elementWaveform(0, 0, doc.model), 0x30001);
+    EXPECT_EQ(perf->elementWaveform(0, 1, doc.model), (2 << 16) + 9);
+    EXPECT_EQ(perf->userArpId(0, 0, doc.model), 0x30000);
+    EXPECT_EQ(morph->contentNumber(), perf->contentNumber());
+    EXPECT_TRUE(g_boxes.empty());
+}
+
+TEST_F(Move, PerformanceMoveWithoutRoomForOneKindMovesNothing)
+{
+    XS_Bank<XS_Perf>* user = doc.perfs.findBank(1);
+    XS_Perf* perf = user->items[0];
+    givePerfData(*perf, "Stays");
+    perf->setElementWaveform(0, 0, 0x10001, doc.model);
+    XS_Wave* wave = doc.waves.findBank(1)->items[0];
+    wave->setName("W");
+    wave->addKeybank(new XS_Keybank);
+    giveData(*doc.arps.findBank(1)->items[1], "Arp");
+    perf->setUserArpId(0, 0, 0x10001, doc.model);
+    giveData(*doc.arps.findBank(3)->items[255], "Last"); // the arpeggio bank is full
+    const Buffer before = stored();
+
+    EXPECT_FALSE(doc.movePerfsWithDepends({0}, 1, 3));
+    ASSERT_EQ(g_boxes.size(), 1u);
+    EXPECT_EQ(g_boxes[0].first, "Not available space in destination bank");
+    EXPECT_EQ(user->items[0], perf);
+    EXPECT_EQ(doc.waves.findBank(1)->items[0], wave);
+    EXPECT_EQ(stored(), before);
+    EXPECT_FALSE(doc.movePerfsWithDepends({5}, 1, 3)); // nothing with data
+}
+
+// Random moves, deletes, reorders and pastes: every reference that named an
+// item object still names that object afterwards, and every slot holds the
+// content number of its position.
+TEST_F(Move, ReferencesKeepTheirItemsThroughRandomEdits)
+{
+    std::mt19937 random(23);
+    auto pick = [&random](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    const int bankCount = 3;
+    for (int b = 1; b <= bankCount; ++b)
+        for (int k = 0; k < 8; ++k)
+            giveData(*doc.arps.findBank(b)->items[size_t(pick(40))], "A" + std::to_string(b * 100 + k));
+    std::vector<int> arpIds;
+    for (XS_Bank<XS_Arp>* b : doc.arps)
+        for (XS_Arp* a : b->items)
+            if (a->hasData())
+                arpIds.push_back(a->contentNumber());
+    std::vector<XS_Perf*> players;
+    for (int b = 1; b <= bankCount; ++b)
+        for (int k = 0; k < 10; ++k) {
+            XS_Perf* perf = doc.perfs.findBank(b)->items[size_t(pick(60))];
+            if (perf->hasData())
+                continue;
+            givePerfData(*perf, "P");
+            perf->setUserArpId(0, 0, arpIds[size_t(pick(int(arpIds.size())))], doc.model);
+            perf->setUserArpId(0, 1, arpIds[size_t(pick(int(arpIds.size())))], doc.model);
+            players.push_back(perf);
+        }
+    XS_Bank<XS_Live>* userLives = doc.lives.findBank(1);
+    for (int l = 0; l < 3; ++l) {
+        userLives->items[size_t(l)]->initLiveSet(l, 8);
+        for (int s = 0; s < 6; ++s) {
+            auto& slot = userLives->items[size_t(l)]->data.pages[0].slots[size_t(s)];
+            slot.used = true;
+            slot.perf = static_cast<int>(players[size_t(pick(int(players.size())))]->patch(doc.model).value);
+        }
+    }
+
+    using ArpRefs = std::vector<std::pair<XS_Perf*, std::vector<XS_Arp*>>>;
+    using PerfRefs = std::vector<std::pair<XS_Live*, std::vector<XS_Perf*>>>;
+    auto arpRefs = [&] {
+        ArpRefs refs;
+        for (XS_Bank<XS_Perf>* b : doc.perfs)
+            for (XS_Perf* perf : b->items)
+                if (perf->hasData()) {
+                    std::vector<XS_Arp*> list;
+                    for (int r = 0; r < 2; ++r)
+                        list.push_back(doc.arps.findPatch(perf->userArpId(0, r, doc.model), doc.model));
+                    refs.emplace_back(perf, list);
+                }
+        return refs;
+    };
+    auto perfRefs = [&] {
+        PerfRefs refs;
+        for (XS_Bank<XS_Live>* b : doc.lives)
+            for (XS_Live* live : b->items)
+                if (live->hasData()) {
+                    std::vector<XS_Perf*> list;
+                    for (const auto& slot : live->data.pages[0].slots)
+                        if (slot.used)
+                            list.push_back(doc.perfs.findPatch(
+                                XS_Perf::Patch_to_Id(Patch(uint32_t(slot.perf)), doc.model), doc.model));
+                    refs.emplace_back(live, list);
+                }
+        return refs;
+    };
+    auto nonEmptyPositions = [&](auto* bank) {
+        qv::vector<int> positions;
+        for (size_t i = 0; i < bank->items.size(); ++i)
+            if (bank->items[i]->hasData() && pick(3) == 0)
+                positions.push_back(int(i));
+        return positions;
+    };
+
+    XS_Arp pasted;
+    giveData(pasted, "Pasted");
+    for (int step = 0; step < 1000; ++step) {
+        const ArpRefs arpsBefore = arpRefs();
+        const PerfRefs perfsBefore = perfRefs();
+        const int from = 1 + pick(bankCount);
+        const int to = 1 + pick(bankCount);
+        switch (pick(8)) {
+        case 0:
+            doc.moveItems<XS_Arp>(nonEmptyPositions(doc.arps.findBank(from)), from, to);
+            break;
+        case 1:
+            doc.moveItems<XS_Perf>(nonEmptyPositions(doc.perfs.findBank(from)), from, to);
+            break;
+        case 2:
+            doc.deleteArps(doc.arps.findBank(from), {pick(60)});
+            break;
+        case 3: {
+            auto& items = doc.arps.findBank(from)->items.container();
+            std::swap(items[size_t(pick(60))], items[size_t(pick(60))]);
+            doc.fixIndexes(doc.arps.findBank(from));
+            break;
+        }
+        case 4: {
+            auto& items = doc.perfs.findBank(from)->items.container();
+            std::swap(items[size_t(pick(80))], items[size_t(pick(80))]);
+            doc.fixIndexes(doc.perfs.findBank(from));
+            break;
+        }
+        case 5:
+            doc.pasteArps(doc.arps.findBank(from), pick(256), {&pasted});
+            break;
+        case 6:
+            doc.movePerfsWithDepends(nonEmptyPositions(doc.perfs.findBank(from)), from, to);
+            break;
+        default:
+            if (pick(4) == 0)
+                doc.deletePerfs(doc.perfs.findBank(from), {pick(80)});
+            break;
+        }
+        for (const auto& [perf, list] : arpsBefore) {
+            if (!perf->hasData())
+                continue;
+            for (int r = 0; r < 2; ++r) {
+                ASSERT_EQ(doc.arps.findPatch(perf->userArpId(0, r, doc.model), doc.model), list[size_t(r)])
+                    << "step " << step;
+            }
+        }
+        for (const auto& [live, list] : perfsBefore) {
+            size_t k = 0;
+            for (const auto& slot : live->data.pages[0].slots) {
+                if (!slot.used)
+                    continue;
+                const int id = XS_Perf::Patch_to_Id(Patch(uint32_t(slot.perf)), doc.model);
+                ASSERT_EQ(doc.perfs.findPatch(id, doc.model), list[k++]) << "step " << step;
+            }
+        }
+    }
+    for (int b = 1; b <= bankCount; ++b) {
+        const XS_Bank<XS_Arp>* arps = doc.arps.findBank(b);
+        for (size_t i = 0; i < arps->items.size(); ++i)
+            ASSERT_EQ(arps->items[i]->contentNumber(), (b << 16) + int(i));
+        const XS_Bank<XS_Perf>* perfs = doc.perfs.findBank(b);
+        for (size_t i = 0; i < perfs->items.size(); ++i)
+            ASSERT_EQ(perfs->items[i]->contentNumber(),
+                      XS_Perf::Patch_to_Id(XS_Perf::PatchAtLocation(b, int(i), doc.model), doc.model));
+    }
 }

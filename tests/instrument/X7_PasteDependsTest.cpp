@@ -1,0 +1,229 @@
+// Pasting performances with their arpeggios, curves and waveforms, and live
+// sets with their performances: reuse of similar items, placement, and a
+// paste that does not fit leaving the document as it was.
+#include "instrument/X7_Document.h"
+
+#include "core/Archive.h"
+#include "core/ResourceBuffer.h"
+#include "instrument/XS_Clipboard.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+std::vector<std::pair<std::string, std::string>> g_boxes;
+
+void captureBox(std::string_view message, std::string_view title)
+{
+    g_boxes.emplace_back(std::string(message), std::string(title));
+}
+
+class PasteDepends : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const char* old = std::getenv("TMPDIR");
+        m_hadTmp = old != nullptr;
+        if (old)
+            m_oldTmp = old;
+        setenv("TMPDIR", tmp.path().c_str(), 1);
+        const char* root = std::getenv("FERROWIN_SOURCE_DIR");
+        SetResourceBufferFolder(root ? std::string(root) + "/resources" : std::string());
+        g_boxes.clear();
+        m_error = std::exchange(Document::errorBox, &captureBox);
+        m_warning = std::exchange(X7_Document::warningBox, &captureBox);
+        src.newDocument(0);
+        dst.newDocument(0);
+    }
+    void TearDown() override
+    {
+        Document::errorBox = m_error;
+        X7_Document::warningBox = m_warning;
+        SetResourceBufferFolder("");
+        if (m_hadTmp)
+            setenv("TMPDIR", m_oldTmp.c_str(), 1);
+        else
+            unsetenv("TMPDIR");
+    }
+
+    static Buffer stored(X7_Document& doc)
+    {
+        const int32_t counter = doc.storeOrderCounter;
+        Archive out;
+        EXPECT_TRUE(doc.storeDocument(out));
+        doc.storeOrderCounter = counter;
+        Buffer bytes;
+        out.toBuffer(bytes);
+        return bytes;
+    }
+
+    testsupport::TempDir tmp;
+    X7_Document src;
+    X7_Document dst;
+
+private:
+    Document::ErrorBoxFunction m_error = nullptr;
+    X7_Document::WarningFunction m_warning = nullptr;
+    std::string m_oldTmp;
+    bool m_hadTmp = false;
+};
+
+XS_Perf& makePerf(X7_Document& doc, int slot, const std::string& name)
+{
+    XS_Perf& perf = *doc.perfs[0]->items[size_t(slot)];
+    perf.initAWM2(doc.version);
+    perf.setName(name, doc.model);
+    return perf;
+}
+
+template <class T>
+void giveData(T& item, const std::string& name)
+{
+    item.setName(name);
+    item.data = Buffer(10, 7);
+}
+
+int patchOf(const XS_Perf& perf, const std::string& model)
+{
+    return static_cast<int>(perf.patch(model).value);
+}
+
+} // namespace
+
+TEST_F(PasteDepends, SharedArpeggioReusesTheSimilarOne)
+{
+    XS_Perf& p0 = makePerf(src, 0, "First");
+    XS_Perf& p1 = makePerf(src, 1, "Second");
+    giveData(*src.arps[0]->items[2], "Groove");
+    p0.setUserArpId(0, 0, 0x10002, src.model);
+    p1.setUserArpId(0, 0, 0x10002, src.model);
+    ASSERT_EQ(src.perfsArps({&p0, &p1}).size(), 1u);
+    X7_PerfClipboard clip;
+    ASSERT_TRUE(clip.copyPerfs({&p0, &p1}, src));
+
+    giveData(*dst.arps[0]->items[5], "Groove");
+    makePerf(dst, 0, "Here");
+    const qv::vector<int> patches = dst.pastePerfs(dst.perfs[0], 3, clip);
+    ASSERT_EQ(patches.size(), 2u);
+    XS_Bank<XS_Perf>* user = dst.perfs[0];
+    EXPECT_EQ(patches[0], patchOf(*user->items[3], dst.model));
+    EXPECT_EQ(user->items[3]->userArpId(0, 0, dst.model), 0x10005);
+    EXPECT_EQ(user->items[4]->userArpId(0, 0, dst.model), 0x10005);
+    EXPECT_EQ(dst.arps[0]->nonEmptyCount(), 1);
+    EXPECT_TRUE(g_boxes.empty());
+
+    // Beyond the bank's end: left out of the result.
+    EXPECT_EQ(dst.pastePerfs(dst.perfs[0], 639, clip).size(), 1u);
+}
+
+TEST_F(PasteDepends, CurvesWithoutRoomLeaveTheTargetAsItWas)
+{
+    XS_Perf& p0 = makePerf(src, 0, "First");
+    giveData(*src.curves[0]->items[4], "Curve");
+    p0.setPartCtrlSetCurve(0, 0, 0x10004, src.model);
+    giveData(*src.arps[0]->items[1], "Arp");
+    p0.setUserArpId(0, 0, 0x10001, src.model);
+    X7_PerfClipboard clip;
+    ASSERT_TRUE(clip.copyPerfs({&p0}, src));
+    ASSERT_EQ(clip.curves.count, 1);
+
+    giveData(*dst.curves[0]->items[31], "Full");
+    const Buffer before = stored(dst);
+    EXPECT_TRUE(dst.pastePerfs(dst.perfs[0], 0, clip).empty());
+    ASSERT_EQ(g_boxes.size(), 1u);
+    EXPECT_EQ(g_boxes[0].first, "Not available space to paste Curves");
+    EXPECT_EQ(g_boxes[0].second, "Paste Curves");
+    EXPECT_EQ(dst.arps[0]->nonEmptyCount(), 0);
+    EXPECT_EQ(stored(dst), before);
+}
+
+TEST_F(PasteDepends, LiveSetsNameTheirPastedPerformances)
+{
+    XS_Perf& p0 = makePerf(src, 0, "First");
+    XS_Perf& p1 = makePerf(src, 1, "Second");
+    XS_Live* live = src.lives[0]->items[0];
+    live->initLiveSet(0, 8);
+    live->data.pages[0].slots[0].used = true;
+    live->data.pages[0].slots[0].perf = patchOf(p0, src.model);
+    live->data.pages[0].slots[1].used = true;
+    live->data.pages[0].slots[1].perf = patchOf(p1, src.model);
+    X7_LiveClipboard clip;
+    ASSERT_TRUE(clip.copyLives({live}, src));
+
+    makePerf(dst, 0, "A");
+    makePerf(dst, 1, "B");
+    const qv::vector<int> ids = dst.pasteLives(dst.lives[0], 2, clip);
+    ASSERT_EQ(ids.size(), 1u);
+    EXPECT_EQ(ids[0], 0x10002);
+    XS_Bank<XS_Perf>* user = dst.perfs[0];
+    ASSERT_TRUE(user->items[2]->hasData());
+    ASSERT_TRUE(user->items[3]->hasData());
+    const XS_Live* pasted = dst.lives[0]->items[2];
+    EXPECT_EQ(pasted->data.pages[0].slots[0].perf, patchOf(*user->items[2], dst.model));
+    EXPECT_EQ(pasted->data.pages[0].slots[1].perf, patchOf(*user->items[3], dst.model));
+
+    // No room for the performances: nothing at all.
+    for (XS_Bank<XS_Perf>* b : dst.perfs)
+        makePerf(dst, int(b->items.size()) - 1, "Last");
+    const Buffer before = stored(dst);
+    g_boxes.clear();
+    EXPECT_TRUE(dst.pasteLives(dst.lives[0], 5, clip).empty());
+    ASSERT_EQ(g_boxes.size(), 1u);
+    EXPECT_EQ(g_boxes[0].first, "Not available space to paste Performances");
+    EXPECT_EQ(stored(dst), before);
+}
+
+TEST_F(PasteDepends, WaveformsWithoutRoomLeaveTheTargetAsItWas)
+{
+    XS_Perf& p0 = makePerf(src, 0, "First");
+    src.waves[0]->items[0]->init(src.model);
+    src.waves[0]->items[0]->setName("Solo");
+    p0.setElementWaveform(0, 0, 0x10001, src.model);
+    giveData(*src.arps[0]->items[1], "Arp");
+    p0.setUserArpId(0, 0, 0x10001, src.model);
+    X7_PerfClipboard clip;
+    ASSERT_TRUE(clip.copyPerfs({&p0}, src));
+    ASSERT_EQ(clip.waves.count, 1);
+
+    dst.waves[0]->items[1023]->init(dst.model);
+    dst.waves[0]->items[1023]->setName("Other");
+    const Buffer before = stored(dst);
+    EXPECT_TRUE(dst.pastePerfs(dst.perfs[0], 0, clip).empty());
+    ASSERT_EQ(g_boxes.size(), 1u);
+    EXPECT_EQ(g_boxes[0].first, "Not available space to paste Waveforms");
+    EXPECT_EQ(g_boxes[0].second, "Paste Waveforms");
+    EXPECT_EQ(dst.arps[0]->nonEmptyCount(), 0);
+    EXPECT_EQ(stored(dst), before);
+}
+
+TEST_F(PasteDepends, PastingIntoTheSourceDuplicatesNothing)
+{
+    XS_Perf& p0 = makePerf(src, 0, "First");
+    giveData(*src.curves[0]->items[4], "Curve");
+    p0.setPartCtrlSetCurve(0, 0, 0x10004, src.model);
+    giveData(*src.arps[0]->items[1], "Arp");
+    p0.setUserArpId(0, 0, 0x10001, src.model);
+    src.waves[0]->items[6]->init(src.model);
+    src.waves[0]->items[6]->setName("Solo");
+    p0.setElementWaveform(0, 0, 0x10007, src.model);
+    X7_PerfClipboard clip;
+    ASSERT_TRUE(clip.copyPerfs({&p0}, src));
+
+    const qv::vector<int> patches = src.pastePerfs(src.perfs[0], 10, clip);
+    ASSERT_EQ(patches.size(), 1u);
+    const XS_Perf* copy = src.perfs[0]->items[10];
+    EXPECT_EQ(src.arps[0]->nonEmptyCount(), 1);
+    EXPECT_EQ(src.curves[0]->nonEmptyCount(), 1);
+    EXPECT_EQ(src.waves[0]->nonEmptyCount(), 1);
+    EXPECT_EQ(copy->userArpId(0, 0, src.model), 0x10001);
+    EXPECT_EQ(copy->partCtrlSetCurve(0, 0, src.model), 0x10004);
+    EXPECT_EQ(copy->elementWaveform(0, 0, src.model), 0x10007);
+    EXPECT_EQ(copy->contentNumber(), XS_Perf::Patch_to_Id(XS_Perf::PatchAtLocation(1, 10, src.model), src.model));
+}

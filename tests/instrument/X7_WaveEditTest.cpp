@@ -1,0 +1,323 @@
+// Waveform editing: re-indexing, paste and smart paste, keybank paste, merge,
+// delete, move and the removal of unused waveforms, with the element
+// references of the performances following every change.
+#include "instrument/X7_Document.h"
+
+#include "core/Archive.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+std::vector<std::pair<std::string, std::string>> g_boxes;
+
+void captureBox(std::string_view message, std::string_view title)
+{
+    g_boxes.emplace_back(std::string(message), std::string(title));
+}
+
+XS_Keybank* failingCopy(const XS_Keybank&)
+{
+    return nullptr;
+}
+
+class WaveEdit : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        g_boxes.clear();
+        m_error = std::exchange(Document::errorBox, &captureBox);
+        m_warning = std::exchange(X7_Document::warningBox, &captureBox);
+        doc.newDocument(3); // a Zodover3 backup: user bank and library slots
+    }
+    void TearDown() override
+    {
+        Document::errorBox = m_error;
+        X7_Document::warningBox = m_warning;
+        XS_Wave::keybankCopier = &XS_Wave::CopyKeybank;
+    }
+
+    Buffer stored()
+    {
+        const int32_t counter = doc.storeOrderCounter;
+        Archive out;
+        EXPECT_TRUE(doc.storeDocument(out));
+        doc.storeOrderCounter = counter;
+        Buffer bytes;
+        out.toBuffer(bytes);
+        return bytes;
+    }
+
+    XS_Wave* wave(int bank, int position) { return doc.waves.findBank(bank)->items[size_t(position)]; }
+
+    // A performance of the user bank whose element e of part 0 plays each
+    // content number given.
+    XS_Perf* player(int position, const std::vector<int>& contents)
+    {
+        XS_Perf* perf = doc.perfs.findBank(1)->items[size_t(position)];
+        perf->data.size = 1;
+        perf->data.common = Buffer(600, 0);
+        Buffer part(800, 0);
+        part[24] = 1;
+        perf->data.parts.push_back(part);
+        XS_DPFM::PartData pd;
+        for (size_t e = 0; e < contents.size(); ++e) {
+            pd.elements.push_back(Buffer(160, 0));
+            pd.elements[e][0] = 1;
+        }
+        perf->data.partData.push_back(pd);
+        perf->data.arpParts.push_back(Buffer(16, 0));
+        for (size_t e = 0; e < contents.size(); ++e)
+            perf->setElementWaveform(0, int(e), contents[e], doc.model);
+        return perf;
+    }
+
+    X7_Document doc;
+
+private:
+    Document::ErrorBoxFunction m_error = nullptr;
+    X7_Document::WarningFunction m_warning = nullptr;
+};
+
+XS_Keybank* keybank(int frames, int key = 60)
+{
+    auto* k = new XS_Keybank;
+    for (int i = 0; i < frames; ++i) {
+        k->audio.left.push_back(static_cast<unsigned char>(i));
+        k->audio.left.push_back(static_cast<unsigned char>(key));
+    }
+    k->note_center = static_cast<uint8_t>(key);
+    return k;
+}
+
+void fill(XS_Wave& wave, const std::string& name, int keybanks = 1, int frames = 4)
+{
+    wave.setName(name);
+    for (int i = 0; i < keybanks; ++i)
+        wave.addKeybank(keybank(frames, 60 + i));
+}
+
+std::unique_ptr<XS_Wave> clip(const std::string& name, int content, int keybanks = 1)
+{
+    auto w = std::make_unique<XS_Wave>();
+    fill(*w, name, keybanks);
+    w->waveEntry.content_number = content;
+    w->imageEntry.content_number = content;
+    return w;
+}
+
+std::vector<int> vec(const qv::vector<int>& v)
+{
+    return std::vector<int>(v.begin(), v.end());
+}
+
+} // namespace
+
+TEST_F(WaveEdit, RemapRewritesOrSwitchesOffElements)
+{
+    XS_Perf* perf = player(0, {0x10005, 0x10006, 0x20009});
+    // The Zodover3 layout keeps the number at byte 147.
+    EXPECT_EQ(perf->data.partData[0].elements[0][147], 5);
+    perf->remapWaveforms(doc.model, {0, 0x10005, 0x10006, 0x10005}, {0x10001, 0x30007, 0, 0x10002});
+    EXPECT_EQ(perf->elementWaveform(0, 0, doc.model), 0x30007);
+    EXPECT_EQ(perf->data.partData[0].elements[0][1], 3);
+    EXPECT_FALSE(perf->isElementUsed(0, 1));
+    EXPECT_EQ(perf->elementWaveform(0, 2, doc.model), 0x20009);
+    EXPECT_EQ(perf->entry.references, (std::vector<int>{0x20009, 0x30007}));
+}
+
+TEST_F(WaveEdit, ReindexFollowsTheSlots)
+{
+    XS_Bank<XS_Wave>* user = doc.waves.findBank(1);
+    fill(*user->items[0], "Zero");
+    fill(*user->items[3], "Three");
+    XS_Perf* perf = player(0, {0x10004, 0x10001});
+    std::swap(user->items.container()[0], user->items.container()[3]);
+    doc.fixIndexes(user);
+    EXPECT_EQ(user->items[0]->contentNumber(), 0x10001);
+    EXPECT_EQ(user->items[0]->imageEntry.content_number, 0x10001);
+    EXPECT_EQ(user->items[3]->name(), "Zero");
+    EXPECT_EQ(perf->elementWaveform(0, 0, doc.model), 0x10001);
+    EXPECT_EQ(perf->elementWaveform(0, 1, doc.model), 0x10004);
+}
+
+TEST_F(WaveEdit, PasteStopsAtTheBanksEnd)
+{
+    auto a = clip("A", 0x10001), b = clip("B", 0x10002), c = clip("C", 0x10003);
+    const qv::vector<int> ids = doc.pasteWaves(doc.waves.findBank(1), 1022, {a.get(), b.get(), c.get()});
+    EXPECT_EQ(vec(ids), (std::vector<int>{0x103FF, 0x10400}));
+    EXPECT_EQ(wave(1, 1022)->name(), "A");
+    EXPECT_EQ(wave(1, 1023)->data.keybanks.size(), 1u);
+    EXPECT_NE(wave(1, 1023)->data.keybanks[0], b->data.keybanks[0]); // a copy
+    EXPECT_EQ(vec(doc.pasteWaves(doc.waves.findBank(1), -1, {c.get()})), (std::vector<int>{0x10001}));
+}
+
+TEST_F(WaveEdit, SmartPasteReusesSimilarWaveforms)
+{
+    fill(*wave(1, 6), "Piano", 2);
+    fill(*wave(1, 9), "Organ", 1);
+    auto same = clip("Piano", 0x10002, 2);
+    auto fewer = clip("Piano", 0x10003, 1); // other keybank count: not similar
+    auto fresh = clip("Bass", 0x10004);
+    qv::vector<int> oldIds, newIds;
+    doc.smartPasteWaves({same.get(), fewer.get(), fresh.get()}, doc.waves.findBank(1), oldIds, newIds);
+    EXPECT_EQ(vec(oldIds), (std::vector<int>{0x10002, 0x10003, 0x10004}));
+    EXPECT_EQ(vec(newIds), (std::vector<int>{0x10007, 0x1000B, 0x1000C}));
+    EXPECT_EQ(wave(1, 11)->name(), "Bass");
+    EXPECT_TRUE(g_boxes.empty());
+    EXPECT_EQ(doc.findSimilarWave(wave(1, 6), nullptr), 0x10007);
+    const qv::vector<int> exclude{0x10007};
+    EXPECT_EQ(doc.findSimilarWave(wave(1, 6), &exclude), 0);
+}
+
+TEST_F(WaveEdit, SmartPasteIsRedirectedWhenTheBankIsFull)
+{
+    fill(*wave(1, 1021), "Late");
+    fill(*wave(2, 5), "Lib");
+    std::vector<std::unique_ptr<XS_Wave>> clips;
+    qv::vector<XS_Wave*> list;
+    for (int i = 0; i < 4; ++i) {
+        clips.push_back(clip("W" + std::to_string(i), 0x10001 + i));
+        list.push_back(clips.back().get());
+    }
+    qv::vector<int> oldIds, newIds;
+    doc.smartPasteWaves(list, doc.waves.findBank(1), oldIds, newIds);
+    ASSERT_EQ(g_boxes.size(), 1u);
+    EXPECT_EQ(g_boxes[0].first, "Bank USER is full. Waveforms will be redirected to bank LIB1");
+    EXPECT_EQ(g_boxes[0].second, "Paste Waveforms");
+    EXPECT_EQ(vec(newIds), (std::vector<int>{0x20007, 0x20008, 0x20009, 0x2000A}));
+    EXPECT_EQ(wave(2, 6)->name(), "W0");
+
+    // No bank with room: nothing pasted (new names, not similar to the
+    // waveforms just pasted).
+    g_boxes.clear();
+    for (XS_Bank<XS_Wave>* b : doc.waves)
+        fill(*b->items.back(), "End");
+    for (size_t i = 0; i < clips.size(); ++i)
+        clips[i]->setName("N" + std::to_string(i));
+    oldIds.clear();
+    newIds.clear();
+    doc.smartPasteWaves(list, doc.waves.findBank(1), oldIds, newIds);
+    ASSERT_EQ(g_boxes.size(), 1u);
+    EXPECT_EQ(g_boxes[0].first, "Not available space to paste Waveforms");
+    EXPECT_TRUE(oldIds.empty());
+    EXPECT_TRUE(newIds.empty());
+}
+
+TEST_F(WaveEdit, PasteKeybanksInsertsCopiesOrNothing)
+{
+    XS_Wave target;
+    target.addKeybank(keybank(2, 10));
+    target.addKeybank(keybank(2, 11));
+    target.setName("");
+    std::unique_ptr<XS_Keybank> a(keybank(3, 20)), b(keybank(3, 21));
+    ASSERT_TRUE(target.pasteKeybanks(1, {a.get(), b.get()}, &doc));
+    ASSERT_EQ(target.data.keybanks.size(), 4u);
+    EXPECT_EQ(target.data.keybanks[1]->note_center, 20);
+    EXPECT_EQ(target.data.keybanks[2]->note_center, 21);
+    EXPECT_EQ(target.data.keybanks[3]->note_center, 11);
+    EXPECT_NE(target.data.keybanks[1], a.get());
+    EXPECT_EQ(target.name(), "New Waveform");
+
+    XS_Wave::keybankCopier = &failingCopy;
+    EXPECT_FALSE(target.pasteKeybanks(0, {a.get()}, &doc));
+    EXPECT_EQ(target.data.keybanks.size(), 4u);
+}
+
+TEST_F(WaveEdit, MergeNamesTheTargetAndRedirectsThePlayers)
+{
+    fill(*wave(1, 4), "Pad 1");
+    fill(*wave(1, 5), "Pad 2", 2);
+    fill(*wave(1, 6), "Pad 3");
+    XS_Perf* perf = player(0, {0x10006, 0x10007, 0x10008});
+    EXPECT_TRUE(doc.mergeWaves(1, {4, 5, 6, 5, 2000}, 4));
+    EXPECT_EQ(wave(1, 4)->name(), "Pad");
+    EXPECT_EQ(wave(1, 4)->data.keybanks.size(), 4u);
+    EXPECT_FALSE(wave(1, 5)->hasData());
+    EXPECT_FALSE(wave(1, 6)->hasData());
+    EXPECT_EQ(perf->elementWaveform(0, 0, doc.model), 0x10005);
+    EXPECT_EQ(perf->elementWaveform(0, 1, doc.model), 0x10005);
+    EXPECT_EQ(perf->elementWaveform(0, 2, doc.model), 0x10008);
+
+    fill(*wave(1, 10), "A");
+    fill(*wave(1, 11), "B");
+    EXPECT_TRUE(doc.mergeWaves(1, {10, 11}, 10));
+    EXPECT_EQ(wave(1, 10)->name(), "Merged (2)");
+    EXPECT_FALSE(doc.mergeWaves(1, {10}, 5000));
+    EXPECT_FALSE(doc.mergeWaves(40, {10}, 10));
+}
+
+TEST_F(WaveEdit, MergeThatCannotCopyChangesNothing)
+{
+    fill(*wave(1, 4), "Pad 1");
+    fill(*wave(1, 5), "Pad 2");
+    player(0, {0x10006});
+    const Buffer before = stored();
+    XS_Wave::keybankCopier = &failingCopy;
+    EXPECT_FALSE(doc.mergeWaves(1, {4, 5}, 4));
+    EXPECT_TRUE(wave(1, 5)->hasData());
+    EXPECT_EQ(stored(), before);
+}
+
+TEST_F(WaveEdit, DeleteRedirectsToASimilarWaveformOrLeavesTheReference)
+{
+    fill(*wave(1, 0), "Str");
+    fill(*wave(2, 3), "Str");
+    fill(*wave(1, 1), "Solo");
+    XS_Perf* perf = player(0, {0x10001, 0x10002});
+    doc.deleteWaves({wave(1, 0), wave(1, 1)});
+    EXPECT_FALSE(wave(1, 0)->hasData());
+    EXPECT_FALSE(wave(1, 1)->hasData());
+    EXPECT_EQ(perf->elementWaveform(0, 0, doc.model), 0x20004);
+    EXPECT_EQ(perf->elementWaveform(0, 1, doc.model), 0x10002);
+
+    // Two similar waveforms deleted together do not point at each other.
+    fill(*wave(1, 7), "Twin");
+    fill(*wave(1, 8), "Twin");
+    XS_Perf* other = player(1, {0x10008});
+    doc.deleteWaves({wave(1, 7), wave(1, 8)});
+    EXPECT_EQ(other->elementWaveform(0, 0, doc.model), 0x10008);
+}
+
+TEST_F(WaveEdit, MoveIntoAFullBankFailsAndAMoveCarriesThePlayers)
+{
+    fill(*wave(1, 0), "A");
+    fill(*wave(1, 1), "B");
+    fill(*wave(2, 1022), "Late");
+    XS_Perf* perf = player(0, {0x10002});
+    EXPECT_TRUE(doc.moveItems<XS_Wave>({0, 1}, 1, 2).empty());
+    ASSERT_EQ(g_boxes.size(), 1u);
+    EXPECT_EQ(g_boxes[0].first, "Not available space in destination bank");
+    EXPECT_EQ(g_boxes[0].second, "Move Items");
+    EXPECT_TRUE(wave(1, 0)->hasData());
+
+    XS_Wave* b = wave(1, 1);
+    EXPECT_EQ(vec(doc.moveItems<XS_Wave>({1}, 1, 3)), (std::vector<int>{0}));
+    EXPECT_EQ(wave(3, 0), b);
+    EXPECT_EQ(b->contentNumber(), 0x30001);
+    EXPECT_FALSE(wave(1, 1)->hasData());
+    EXPECT_EQ(wave(1, 1)->contentNumber(), 0x10002);
+    EXPECT_EQ(perf->elementWaveform(0, 0, doc.model), 0x30001);
+}
+
+TEST_F(WaveEdit, RemoveUnusedAndBankTotals)
+{
+    fill(*wave(1, 0), "A", 2, 4);
+    fill(*wave(1, 1), "B", 1, 10);
+    fill(*wave(2, 0), "Lib", 3, 1);
+    EXPECT_EQ(doc.keybankCount(doc.waves.findBank(1)), 3);
+    EXPECT_EQ(doc.totalWaveSize(doc.waves.findBank(1)), 2 * 8 + 20);
+    EXPECT_EQ(doc.keybankCount(nullptr), 0);
+
+    player(0, {0x20001});
+    EXPECT_EQ(doc.removeUnusedWaveforms(), 2);
+    EXPECT_FALSE(wave(1, 0)->hasData());
+    EXPECT_TRUE(wave(2, 0)->hasData());
+    EXPECT_EQ(doc.removeUnusedWaveforms(), 0);
+}
