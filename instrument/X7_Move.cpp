@@ -385,7 +385,8 @@ bool X7_Document::movePerfsWithDepends(const qv::vector<int>& positions, int fro
     qv::vector<int> perfPositions;
     for (const int position : positions) {
         XS_Perf* perf = source->at(position);
-        if (!perf || !perf->hasData() || std::find(perfPositions.begin(), perfPositions.end(), position) != perfPositions.end())
+        const bool repeated = std::find(perfPositions.begin(), perfPositions.end(), position) != perfPositions.end();
+        if (!perf || !perf->hasData() || repeated)
             continue;
         moving.push_back(perf);
         perfPositions.push_back(position);

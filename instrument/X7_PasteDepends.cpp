@@ -123,9 +123,11 @@ qv::vector<int> X7_Document::pastePerfs(XS_Bank<XS_Perf>* bank, int position, X7
 {
     if (!bank)
         return {};
-    clipboard.loadAll();
+    // A clipboard file that cannot be read pastes nothing: its items would
+    // be missing from the remap of the performances.
+    const bool loaded = clipboard.loadAll();
     qv::vector<int> result;
-    if (!clipboard.items.empty() && dependenciesFit(*this, bank->bank, clipboard))
+    if (loaded && !clipboard.items.empty() && dependenciesFit(*this, bank->bank, clipboard))
         result = pasteLoaded(*this, bank, position, clipboard);
     clipboard.freeItems();
     return result;
@@ -134,8 +136,7 @@ qv::vector<int> X7_Document::pastePerfs(XS_Bank<XS_Perf>* bank, int position, X7
 bool X7_Document::smartPastePerfs(X7_PerfClipboard& clipboard, XS_Bank<XS_Perf>* bank, qv::vector<int>& oldPerfs,
                                   qv::vector<int>& newPerfs)
 {
-    clipboard.loadAll();
-    const int n = static_cast<int>(clipboard.items.size());
+    const int n = clipboard.loadAll() ? static_cast<int>(clipboard.items.size()) : 0;
     bool pasted = false;
     if (n > 0) {
         XS_Bank<XS_Perf>* target = findPasteBank(bank, n);

@@ -74,7 +74,10 @@ TEST(X7_LibraryInfo, BackupWritesMapAndRecordsOfOccupiedBanks)
     ASSERT_EQ(doc.libraryInfos.size(), 8u);
     ASSERT_EQ(doc.libraryNames.size(), 8u);
     doc.bankOccupancy = [](int bank) { return bank == 2 || bank == 4; };
-    // The save pass names each record after its bank.
+    doc.libraryInfos[0]->name = "Lib";
+    doc.libraryInfos[2]->name = "Strings";
+    doc.libraryInfos[1]->name = "Unused";
+    // A whole save names each record after its bank again.
     doc.libraryNames[0] = "Lib";
     doc.libraryNames[2] = "Strings";
     doc.libraryNames[1] = "Unused";

@@ -549,3 +549,22 @@ TEST_F(Move, ReferencesKeepTheirItemsThroughRandomEdits)
                       XS_Perf::Patch_to_Id(XS_Perf::PatchAtLocation(b, int(i), doc.model), doc.model));
     }
 }
+
+// The empty item a move sends back to the source keeps the references that
+// named it; they do not end up on the item that took its slot.
+TEST_F(Move, ReferencesToAnEmptyDestinationSlotFollowIt)
+{
+    XS_Bank<XS_Arp>* user = doc.arps.findBank(1);
+    XS_Bank<XS_Arp>* lib = doc.arps.findBank(2);
+    giveData(*user->items[0], "Mover");
+    XS_Arp* mover = user->items[0];
+    XS_Arp* deleted = lib->items[0]; // empty, as after a delete
+    XS_Perf* perf = doc.perfs.findBank(1)->items[0];
+    givePerfData(*perf, "User");
+    perf->setUserArpId(0, 0, 2 << 16, doc.model);   // the deleted one
+    perf->setUserArpId(0, 1, 1 << 16, doc.model);   // the moved one
+    EXPECT_EQ(vec(doc.moveItems<XS_Arp>({0}, 1, 2)), (std::vector<int>{0}));
+    EXPECT_EQ(lib->items[0], mover);
+    EXPECT_EQ(doc.arps.findPatch(perf->userArpId(0, 0, doc.model), doc.model), deleted);
+    EXPECT_EQ(doc.arps.findPatch(perf->userArpId(0, 1, doc.model), doc.model), mover);
+}

@@ -227,3 +227,38 @@ TEST_F(PasteDepends, PastingIntoTheSourceDuplicatesNothing)
     EXPECT_EQ(copy->elementWaveform(0, 0, src.model), 0x10007);
     EXPECT_EQ(copy->contentNumber(), XS_Perf::Patch_to_Id(XS_Perf::PatchAtLocation(1, 10, src.model), src.model));
 }
+
+TEST_F(PasteDepends, APerformanceBeyondTheBankLeavesItsDependencies)
+{
+    XS_Perf& p0 = makePerf(src, 0, "First");
+    giveData(*src.arps[0]->items[1], "Arp");
+    p0.setUserArpId(0, 0, 0x10001, src.model);
+    X7_PerfClipboard clip;
+    ASSERT_TRUE(clip.copyPerfs({&p0}, src));
+    EXPECT_TRUE(dst.pastePerfs(dst.perfs[0], 640, clip).empty());
+    EXPECT_EQ(dst.arps[0]->nonEmptyCount(), 1);
+    EXPECT_TRUE(g_boxes.empty());
+    EXPECT_TRUE(clip.items.empty()); // the loaded items are freed
+}
+
+TEST_F(PasteDepends, TwoLiveSetsShareTheirPastedPerformances)
+{
+    XS_Perf& p0 = makePerf(src, 0, "First");
+    for (int l = 0; l < 2; ++l) {
+        XS_Live* live = src.lives[0]->items[size_t(l)];
+        live->initLiveSet(l, 8);
+        live->data.pages[0].slots[0].used = true;
+        live->data.pages[0].slots[0].perf = patchOf(p0, src.model);
+    }
+    X7_LiveClipboard clip;
+    ASSERT_TRUE(clip.copyLives({src.lives[0]->items[0], src.lives[0]->items[1]}, src));
+    makePerf(dst, 7, "Last used");
+    const qv::vector<int> ids = dst.pasteLives(dst.lives[0], -1, clip);
+    ASSERT_EQ(ids.size(), 2u);
+    EXPECT_EQ(ids[1], 0x10001);
+    const int expected = patchOf(*dst.perfs[0]->items[8], dst.model);
+    EXPECT_TRUE(dst.perfs[0]->items[8]->hasData());
+    EXPECT_FALSE(dst.perfs[0]->items[9]->hasData()); // pasted once
+    EXPECT_EQ(dst.lives[0]->items[0]->data.pages[0].slots[0].perf, expected);
+    EXPECT_EQ(dst.lives[0]->items[1]->data.pages[0].slots[0].perf, expected);
+}

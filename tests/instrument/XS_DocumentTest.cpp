@@ -202,10 +202,8 @@ TEST(XS_Document, NewUserFileImage)
         EXPECT_EQ(bytes[i], 0xFF) << i;
     EXPECT_EQ(bytes[272], 0);
 
-    // The next store counts on; nothing else changes.
-    Image again = store(doc);
-    EXPECT_EQ(be32At(again, 60), 2u);
-    again[63] = 1;
+    // The save pass starts the counter afresh on every store: the image repeats.
+    const Image again = store(doc);
     EXPECT_EQ(again, bytes);
 }
 
