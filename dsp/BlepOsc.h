@@ -139,13 +139,10 @@ struct VAOsc
     double tick(const Osc* master);
 };
 
-template <VAOscType Type, class Kernel>
-struct BlepOsc : VAOsc<BlepOsc<Type, Kernel>, Type>
+// The pitch of an oscillator: its frequency and sample rate, and the phase
+// step per sample that follows from them.
+struct OscStep
 {
-    static constexpr int kDelaySize = 16; // the read-out looks 16 slots back
-
-    BlepOsc() : delay(kDelaySize, 0.0) { Kernel::fill(); }
-
     void setSampleRate(double rate)
     {
         sampleRate = rate;
@@ -161,6 +158,20 @@ struct BlepOsc : VAOsc<BlepOsc<Type, Kernel>, Type>
         invStep = 1.0 / step;
     }
 
+    double sampleRate = 48000.0;
+    double invSampleRate = 1.0 / 48000.0;
+    double frequency = 440.0;
+    double step = 440.0 / 48000.0;
+    double invStep = 48000.0 / 440.0;
+};
+
+template <VAOscType Type, class Kernel>
+struct BlepOsc : VAOsc<BlepOsc<Type, Kernel>, Type>, OscStep
+{
+    static constexpr int kDelaySize = 16; // the read-out looks 16 slots back
+
+    BlepOsc() : delay(kDelaySize, 0.0) { Kernel::fill(); }
+
     // For a note that starts on a silent voice: clears the pending corrections
     // and the delayed naive samples; the phase runs on.
     void reset()
@@ -174,11 +185,6 @@ struct BlepOsc : VAOsc<BlepOsc<Type, Kernel>, Type>
     // The naive waveform at phase p with the current width.
     double naive(double p) const;
 
-    double sampleRate = 48000.0;
-    double invSampleRate = 1.0 / 48000.0;
-    double frequency = 440.0;
-    double step = 440.0 / 48000.0;
-    double invStep = 48000.0 / 440.0;
     double startPhase = 0.0; // a sync master restarts its slaves when it passes this phase
     double phase = 0.0;      // in [0, 1)
     double width = 0.5;      // pulse width, the share of the period at the high level

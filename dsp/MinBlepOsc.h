@@ -54,28 +54,13 @@ private:
 
 // Free-running only: tick() ignores its master.
 template <VAOscType Type, class Kernel = minblep::Tovan<64, 64>>
-struct MinBlepOsc : VAOsc<MinBlepOsc<Type, Kernel>, Type>
+struct MinBlepOsc : VAOsc<MinBlepOsc<Type, Kernel>, Type>, OscStep
 {
     static_assert(Type == VAOscType::Saw || Type == VAOscType::Pulse, "minBLEP oscillators are saws or pulses");
     static constexpr int kLength = Kernel::length;
     static_assert((kLength & (kLength - 1)) == 0, "the correction ring is a power of two");
 
     MinBlepOsc() { Kernel::fill(); }
-
-    void setSampleRate(double rate)
-    {
-        sampleRate = rate;
-        invSampleRate = 1.0 / rate;
-        step = frequency * invSampleRate;
-        invStep = 1.0 / step;
-    }
-
-    void setFrequency(double hz)
-    {
-        frequency = hz;
-        step = frequency * invSampleRate;
-        invStep = 1.0 / step;
-    }
 
     // For a note that starts on a silent voice: drops the pending
     // corrections; the phase runs on.
@@ -100,11 +85,6 @@ struct MinBlepOsc : VAOsc<MinBlepOsc<Type, Kernel>, Type>
     // One frame of the free-running oscillator.
     double next();
 
-    double sampleRate = 48000.0;
-    double invSampleRate = 1.0 / 48000.0;
-    double frequency = 440.0;
-    double step = 440.0 / 48000.0;
-    double invStep = 48000.0 / 440.0;
     double startPhase = 0.0;
     double phase = 0.0;
     double width = 0.5;

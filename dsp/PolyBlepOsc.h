@@ -11,23 +11,8 @@
 
 // Free-running only: tick() ignores its master.
 template <VAOscType Type>
-struct PolyBlepOsc : VAOsc<PolyBlepOsc<Type>, Type>
+struct PolyBlepOsc : VAOsc<PolyBlepOsc<Type>, Type>, OscStep
 {
-    void setSampleRate(double rate)
-    {
-        sampleRate = rate;
-        invSampleRate = 1.0 / rate;
-        step = frequency * invSampleRate;
-        invStep = 1.0 / step;
-    }
-
-    void setFrequency(double hz)
-    {
-        frequency = hz;
-        step = frequency * invSampleRate;
-        invStep = 1.0 / step;
-    }
-
     // For a note that starts on a silent voice: drops the pending
     // correction; the phase runs on.
     void reset()
@@ -42,11 +27,6 @@ struct PolyBlepOsc : VAOsc<PolyBlepOsc<Type>, Type>
     // frame.
     double next();
 
-    double sampleRate = 48000.0;
-    double invSampleRate = 1.0 / 48000.0;
-    double frequency = 440.0;
-    double step = 440.0 / 48000.0;
-    double invStep = 48000.0 / 440.0;
     double startPhase = 0.0;
     double phase = 0.0;
     double width = 0.5;
