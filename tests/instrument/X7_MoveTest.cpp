@@ -1,6 +1,7 @@
 // Re-indexing banks, deleting items, moving items between banks, exchanging
 // smart-morph slots and appending performances to live sets.
 #include "instrument/X7_Document.h"
+#include "tests/instrument/CapturedBoxes.h"
 
 #include "core/Archive.h"
 
@@ -13,29 +14,15 @@
 
 namespace {
 
-std::vector<std::pair<std::string, std::string>> g_boxes;
-
-void captureBox(std::string_view message, std::string_view title)
-{
-    g_boxes.emplace_back(std::string(message), std::string(title));
-}
+using testsupport::g_boxes;
 
 class Move : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        g_boxes.clear();
-        m_error = std::exchange(Document::errorBox, &captureBox);
-        m_warning = std::exchange(X7_Document::warningBox, &captureBox);
         doc.newDocument(3); // a Zodover3 backup: user bank and library slots
     }
-    void TearDown() override
-    {
-        Document::errorBox = m_error;
-        X7_Document::warningBox = m_warning;
-    }
-
     // The stored file, with the store counter of the first store.
     Buffer stored()
     {
@@ -51,8 +38,7 @@ protected:
     X7_Document doc;
 
 private:
-    Document::ErrorBoxFunction m_error = nullptr;
-    X7_Document::WarningFunction m_warning = nullptr;
+    testsupport::CapturedBoxes m_boxes;
 };
 
 // A performance with one active AWM2 part and room for every reference.

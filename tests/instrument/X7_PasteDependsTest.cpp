@@ -2,6 +2,7 @@
 // sets with their performances: reuse of similar items, placement, and a
 // paste that does not fit leaving the document as it was.
 #include "instrument/X7_Document.h"
+#include "tests/instrument/CapturedBoxes.h"
 
 #include "core/Archive.h"
 #include "core/ResourceBuffer.h"
@@ -17,12 +18,7 @@
 
 namespace {
 
-std::vector<std::pair<std::string, std::string>> g_boxes;
-
-void captureBox(std::string_view message, std::string_view title)
-{
-    g_boxes.emplace_back(std::string(message), std::string(title));
-}
+using testsupport::g_boxes;
 
 class PasteDepends : public ::testing::Test
 {
@@ -36,16 +32,11 @@ protected:
         setenv("TMPDIR", tmp.path().c_str(), 1);
         const char* root = std::getenv("FERROWIN_SOURCE_DIR");
         SetResourceBufferFolder(root ? std::string(root) + "/resources" : std::string());
-        g_boxes.clear();
-        m_error = std::exchange(Document::errorBox, &captureBox);
-        m_warning = std::exchange(X7_Document::warningBox, &captureBox);
         src.newDocument(0);
         dst.newDocument(0);
     }
     void TearDown() override
     {
-        Document::errorBox = m_error;
-        X7_Document::warningBox = m_warning;
         SetResourceBufferFolder("");
         if (m_hadTmp)
             setenv("TMPDIR", m_oldTmp.c_str(), 1);
@@ -69,8 +60,7 @@ protected:
     X7_Document dst;
 
 private:
-    Document::ErrorBoxFunction m_error = nullptr;
-    X7_Document::WarningFunction m_warning = nullptr;
+    testsupport::CapturedBoxes m_boxes;
     std::string m_oldTmp;
     bool m_hadTmp = false;
 };

@@ -2,6 +2,7 @@
 // delete, move and the removal of unused waveforms, with the element
 // references of the performances following every change.
 #include "instrument/X7_Document.h"
+#include "tests/instrument/CapturedBoxes.h"
 
 #include "core/Archive.h"
 
@@ -14,12 +15,7 @@
 
 namespace {
 
-std::vector<std::pair<std::string, std::string>> g_boxes;
-
-void captureBox(std::string_view message, std::string_view title)
-{
-    g_boxes.emplace_back(std::string(message), std::string(title));
-}
+using testsupport::g_boxes;
 
 XS_Keybank* failingCopy(const XS_Keybank&)
 {
@@ -31,15 +27,10 @@ class WaveEdit : public ::testing::Test
 protected:
     void SetUp() override
     {
-        g_boxes.clear();
-        m_error = std::exchange(Document::errorBox, &captureBox);
-        m_warning = std::exchange(X7_Document::warningBox, &captureBox);
         doc.newDocument(3); // a Zodover3 backup: user bank and library slots
     }
     void TearDown() override
     {
-        Document::errorBox = m_error;
-        X7_Document::warningBox = m_warning;
         XS_Wave::keybankCopier = &XS_Wave::CopyKeybank;
     }
 
@@ -81,8 +72,7 @@ protected:
     X7_Document doc;
 
 private:
-    Document::ErrorBoxFunction m_error = nullptr;
-    X7_Document::WarningFunction m_warning = nullptr;
+    testsupport::CapturedBoxes m_boxes;
 };
 
 XS_Keybank* keybank(int frames, int key = 60)
