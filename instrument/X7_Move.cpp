@@ -151,6 +151,21 @@ qv::vector<int> moveBetween(X7_Document& doc, XS_Patches<T>& banks, const qv::ve
     return result;
 }
 
+// Numbers the slots of a bank anew and points every performance's references
+// from the old numbers to the new ones.
+template <class T, class PerfBanks>
+void renumberAndRemap(XS_Bank<T>& bank, const PerfBanks& perfBanks, const std::string& model,
+                      void (XS_Perf::*remap)(const std::string&, const qv::vector<int>&, const qv::vector<int>&))
+{
+    const qv::vector<int> oldIds = slotNumbers(bank);
+    numberSlots(bank, model);
+    const qv::vector<int> newIds = slotNumbers(bank);
+    for (XS_Bank<XS_Perf>* b : perfBanks)
+        for (XS_Perf* perf : b->items)
+            if (perf->hasData())
+                (perf->*remap)(model, oldIds, newIds);
+}
+
 } // namespace
 
 // ---- Re-indexing ------------------------------------------------------------------
@@ -163,28 +178,14 @@ int XS_Perf::setLocation(int bank, int position, const std::string& model)
 
 void X7_Document::fixIndexes(XS_Bank<XS_Arp>* bank)
 {
-    if (!bank)
-        return;
-    const qv::vector<int> oldIds = slotNumbers(*bank);
-    numberSlots(*bank, model);
-    const qv::vector<int> newIds = slotNumbers(*bank);
-    for (XS_Bank<XS_Perf>* b : perfs)
-        for (XS_Perf* perf : b->items)
-            if (perf->hasData())
-                perf->remapArps(model, oldIds, newIds);
+    if (bank)
+        renumberAndRemap(*bank, perfs, model, &XS_Perf::remapArps);
 }
 
 void X7_Document::fixIndexes(XS_Bank<XS_Curve>* bank)
 {
-    if (!bank)
-        return;
-    const qv::vector<int> oldIds = slotNumbers(*bank);
-    numberSlots(*bank, model);
-    const qv::vector<int> newIds = slotNumbers(*bank);
-    for (XS_Bank<XS_Perf>* b : perfs)
-        for (XS_Perf* perf : b->items)
-            if (perf->hasData())
-                perf->remapCurves(model, oldIds, newIds);
+    if (bank)
+        renumberAndRemap(*bank, perfs, model, &XS_Perf::remapCurves);
 }
 
 void X7_Document::fixIndexes(XS_Bank<XS_Morph>* bank)

@@ -241,38 +241,17 @@ void X0V_Document::dropCaches()
 
 XS_Wave* X0V_Document::waveWithData(const XS_Chunk& chunk, int index)
 {
-    if (waveCache.chunk != &chunk || index == 0) {
-        waveCache.chunk = &chunk;
-        waveCache.items = waves.withData();
-    }
-    if (index < 0 || static_cast<size_t>(index) >= waveCache.items.size())
-        return nullptr;
-    XS_Wave* wave = waveCache.items[static_cast<size_t>(index)];
-    return wave->hasData() ? wave : waves.getByIndex(index);
+    return waveCache.itemWithData(waves, chunk, index);
 }
 
 XS_Arp* X0V_Document::arpWithData(const XS_Chunk& chunk, int index)
 {
-    if (arpCache.chunk != &chunk || index == 0) {
-        arpCache.chunk = &chunk;
-        arpCache.items = arps.withData();
-    }
-    if (index < 0 || static_cast<size_t>(index) >= arpCache.items.size())
-        return nullptr;
-    XS_Arp* arp = arpCache.items[static_cast<size_t>(index)];
-    return arp->hasData() ? arp : arps.getByIndex(index);
+    return arpCache.itemWithData(arps, chunk, index);
 }
 
 XS_Voice* X0V_Document::voiceWithData(const XS_Chunk& chunk, int index)
 {
-    if (voiceCache.chunk != &chunk || index == 0) {
-        voiceCache.chunk = &chunk;
-        voiceCache.items = voices.withData();
-    }
-    if (index < 0 || static_cast<size_t>(index) >= voiceCache.items.size())
-        return nullptr;
-    XS_Voice* voice = voiceCache.items[static_cast<size_t>(index)];
-    return voice->hasData() ? voice : voices.getByIndex(index);
+    return voiceCache.itemWithData(voices, chunk, index);
 }
 
 XS_Voice* X0V_Document::voiceOfIndex(const XS_Chunk& chunk, int index)

@@ -596,6 +596,19 @@ private:
     struct Cache {
         const XS_Chunk* chunk = nullptr;
         std::vector<T*> items;
+        // The n-th item of `all` with data, the list refreshed once per chunk
+        // (and at the first item of a chunk).
+        T* itemWithData(const XS_Patches<T>& all, const XS_Chunk& chunk, int index)
+        {
+            if (this->chunk != &chunk || index == 0) {
+                this->chunk = &chunk;
+                items = all.withData();
+            }
+            if (index < 0 || static_cast<size_t>(index) >= items.size())
+                return nullptr;
+            T* item = items[static_cast<size_t>(index)];
+            return item->hasData() ? item : all.getByIndex(index);
+        }
     };
     Cache<XS_Wave> waveCache;
     Cache<XS_Arp> arpCache;
