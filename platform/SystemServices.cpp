@@ -149,6 +149,10 @@ int Mac_ScrollerWidth()
     g_object_ref_sink(bar);
     int minimum = 0, natural = 0;
     gtk_widget_get_preferred_width(bar, &minimum, &natural);
+    if (natural <= 0)
+        gtk_widget_style_get(bar, "slider-width", &natural, nullptr);
+    if (natural <= 0)
+        natural = 14; // the nearest to a regular legacy scroller
     gtk_widget_destroy(bar);
     g_object_unref(bar);
     return natural;
