@@ -445,3 +445,25 @@ TEST_F(MidiOutPortTest, FourThreadsSendWhileTheReaderDelivers)
     EXPECT_EQ(received.load(), packets);
     EXPECT_GT(sent.load(), 0);
 }
+
+TEST_F(FakeMidiTest, AScriptedInstrumentAnswersTheIdentityRequest)
+{
+    const MidiEndpoint synthIn = fake->addSource("Synth");
+    const MidiEndpoint synthOut = fake->addDestination("Synth");
+    InitMidiPorts();
+    fake->setResponder([synthIn](FakeMidiBackend& backend, MidiEndpoint, const MidiPacketList& packets) {
+        if (hexText(packets.bytes()) == "F0 7E 7F 06 01 F7")
+            backend.input(synthIn, {hexBytes("F0 7E 7F 06 02 43 00 41"), hexBytes("02 06 00 00 00 7F F7")});
+    });
+    RecordingReceiver receiver;
+    MidiInPort in(&receiver);
+    MidiOutPort out(nullptr);
+    in.name = out.name = "Synth";
+    ASSERT_TRUE(in.open());
+    ASSERT_TRUE(out.open());
+    EXPECT_TRUE(out.idRequest());
+    fake->waitIdle();
+    EXPECT_EQ(receiver.messages(), Texts{"F0 7E 7F 06 02 43 00 41 02 06 00 00 00 7F F7"});
+    EXPECT_EQ(hexText(fake->bytes(synthOut)), "F0 7E 7F 06 01 F7");
+    fake->setResponder(nullptr);
+}

@@ -353,6 +353,7 @@ public:
     {
         const MidiPortRef ref = ++m_lastPort;
         registerInput(ref, receiver);
+        m_lastInput.store(ref);
         return ref;
     }
     bool connectSource(MidiPortRef, MidiEndpoint) override { return true; }
@@ -368,9 +369,12 @@ public:
     // Delivers on the calling thread, as the MIDI thread would.
     void input(MidiPortRef port, std::span<const MidiPacket> packets) { deliver(port, packets); }
     std::size_t packetsSent() const { return m_packets.load(); }
+    // The input port created last.
+    MidiPortRef lastInputPort() const { return m_lastInput.load(); }
 
 private:
     std::atomic<MidiPortRef> m_lastPort{0};
+    std::atomic<MidiPortRef> m_lastInput{0};
     std::atomic<std::size_t> m_packets{0};
 };
 
