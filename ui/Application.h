@@ -15,6 +15,9 @@
 namespace ui {
 class Window;
 class PopupWindow;
+
+// The look of the drawn controls.
+enum Theme : int { FlatTheme = 0, Theme3D = 1, GlassTheme = 2, RoundedTheme = 3 };
 } // namespace ui
 
 class ApplicationDelegate
@@ -81,11 +84,17 @@ public:
     virtual void closeSplash() {}
     bool showsSplash() const { return m_showsSplash; }
 
+    // ---- Appearance: read at every paint, never cached by the drawing code.
+    // The theme; Rounded by default.
+    ui::Theme theme() const { return m_theme; }
+    void setTheme(ui::Theme theme) { m_theme = theme; }
+
 protected:
     bool m_showsSplash = false;
 
 private:
     ApplicationDelegate* m_delegate = nullptr;
+    ui::Theme m_theme = ui::RoundedTheme;
     ui::PopupWindow* m_popup = nullptr;
     std::vector<WindowId> m_dialogs;
 };
