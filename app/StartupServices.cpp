@@ -13,6 +13,7 @@
 #include "instrument/Yamaha_XS.h"
 #include "midi/MidiInit.h"
 #include "platform/ResourcePath.h"
+#include "platform/RsvgDocument.h"
 #include "ui/ImageCache.h"
 #include "ui/MessageBox.h"
 #include "ui/WaitCursor.h"
@@ -50,4 +51,6 @@ void InstallStartupServices()
     };
     // The Yamaha instrument files are imported ahead of the sampler formats.
     InstallYamahaImporters();
+    // SVG icons and pictures are parsed and rendered by librsvg.
+    ui::InstallSVGBackend();
 }
