@@ -79,6 +79,7 @@ class TracePainter : public ui::Painter
 public:
     float scale = 1;
     std::vector<std::string> ops;
+    std::vector<ui::Path::SubPath> lastPath; // of the last drawPath
 
     float scaleUIX() const override { return scale; }
 
@@ -148,6 +149,7 @@ public:
     }
     void drawPath(const ui::Path& p, float w, ui::EdgeStyle style) override
     {
+        lastPath = p.subPaths();
         ops.push_back("drawPath " + path(p) + " w=" + num(w) + " e=" + std::to_string(int(style)) +
                       " pen=" + describe(pen()) + " brush=" + describe(this->brush()));
     }
