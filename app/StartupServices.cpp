@@ -14,8 +14,11 @@
 #include "midi/MidiInit.h"
 #include "platform/ResourcePath.h"
 #include "platform/RsvgDocument.h"
+#include "platform/SystemServices.h"
 #include "ui/ImageCache.h"
+#include "ui/ColorSettings.h"
 #include "ui/MessageBox.h"
+#include "ui/ThemeList.h"
 #include "ui/WaitCursor.h"
 
 #include <memory>
@@ -53,4 +56,8 @@ void InstallStartupServices()
     InstallYamahaImporters();
     // SVG icons and pictures are parsed and rendered by librsvg.
     ui::InstallSVGBackend();
+    // The system colour set follows the desktop's selection colour; the font
+    // schemes use the interface face (the bundled one once registered).
+    SetAccentColorSource(AccentColor);
+    ui::SetDefaultFontFaceSource(DefaultFontFace);
 }

@@ -8,12 +8,14 @@
 #include "ui/Drawing.h"
 #include "ui/SVG_Document.h"
 #include "ui/SystemColorSettings.h"
+#include "ui/ThemeList.h"
 
 #include <cairo.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 
 using namespace themetest;
@@ -222,4 +224,40 @@ TEST_F(SVGDocumentTest, WithoutBackendNothingLoads)
     SVG_Document::setBackend(nullptr);
     EXPECT_FALSE(doc.loadBuffer(bytes(square(4, 4, ""))));
     EXPECT_TRUE(calls.empty());
+}
+
+// Every theme's chrome on one sheet; saved to /work/shots when that folder
+// exists, for looking at.
+TEST_F(ThemePixelTest, ChromeSheetOfEveryTheme)
+{
+    Canvas c(460, 4 * 120);
+    c.painter.fillRect({0, 0, 460, 480}, sys.windowColor());
+    int row = 0;
+    for (ui::Theme t : ui::ThemeList()) {
+        theme(t);
+        ui::Painter& p = c.painter;
+        const float y = float(row++ * 120);
+        sys.drawPanel(p, {4, y + 4, 452, 112}, 20, nullptr);
+        sys.drawCaption(p, {4, y + 4, 452, 20});
+        sys.drawCaptionText(p, {10, y + 4, 300, 20}, ui::ThemeName(t), sys.captionTextColor(), true, ui::Left, {});
+        sys.drawButton(p, {10, y + 30, 80, 24}, sys.buttonColor(), true, false, false, false, false, true);
+        sys.drawButton(p, {95, y + 30, 80, 24}, sys.buttonColor(), true, false, true, false, false, true);
+        sys.drawButton(p, {180, y + 30, 80, 24}, sys.buttonColor(), true, true, false, false, true, true);
+        sys.drawButton(p, {265, y + 30, 80, 24}, sys.buttonColor(), true, false, false, false, false, false);
+        sys.drawBox(p, {350, y + 30, 100, 22}, true, false, true);
+        sys.drawProgress(p, {10, y + 62, 160, 7}, 0.6f);
+        sys.drawSlider(p, {180, y + 58, 160, 16}, 0.3f, false, false);
+        sys.drawTabItem(p, {350, y + 56, 50, 22}, false, sys.tabBorderColor(true), false, true, false, std::nullopt);
+        sys.drawTabItem(p, {400, y + 56, 50, 22}, false, sys.tabBorderColor(true), true, false, false, std::nullopt);
+        sys.drawHeader(p, {10, y + 78, 200, 16}, std::nullopt);
+        sys.drawArrows(p, {215, y + 76, 20, 22}, false, false, false, true);
+        p.setColor(sys.symbolColor());
+        ui::DrawCheck(p, {245, y + 78, 16, 16}, 2.0f);
+        ui::DrawSymbol("symbol:play", p, {270, y + 78, 16, 16}, sys.symbolColor());
+        ui::DrawSymbol("symbol:menu-dots", p, {290, y + 78, 16, 16}, sys.symbolColor());
+        ui::DrawColorRect(p, {310, y + 78, 16, 16}, rgb(200, 40, 40), std::nullopt, sys.panelColor(), 3);
+    }
+    EXPECT_EQ(c.at(12, 42).a, 255);
+    if (std::ifstream("/work/shots/.").good() || std::filesystem::is_directory("/work/shots"))
+        cairo_surface_write_to_png(ui::PainterSurface(c.painter), "/work/shots/issue36-chrome.png");
 }
