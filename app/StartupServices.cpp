@@ -13,8 +13,12 @@
 #include "instrument/Yamaha_XS.h"
 #include "midi/MidiInit.h"
 #include "platform/ResourcePath.h"
+#include "platform/RsvgDocument.h"
+#include "platform/SystemServices.h"
 #include "ui/ImageCache.h"
+#include "ui/ColorSettings.h"
 #include "ui/MessageBox.h"
+#include "ui/ThemeList.h"
 #include "ui/WaitCursor.h"
 
 #include <memory>
@@ -50,4 +54,10 @@ void InstallStartupServices()
     };
     // The Yamaha instrument files are imported ahead of the sampler formats.
     InstallYamahaImporters();
+    // SVG icons and pictures are parsed and rendered by librsvg.
+    ui::InstallSVGBackend();
+    // The system colour set follows the desktop's selection colour; the font
+    // schemes use the interface face (the bundled one once registered).
+    SetAccentColorSource(AccentColor);
+    ui::SetDefaultFontFaceSource(DefaultFontFace);
 }
