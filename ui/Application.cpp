@@ -1,0 +1,95 @@
+#include "ui/Application.h"
+
+#include "ui/Window.h"
+
+#include <algorithm>
+
+namespace {
+AppShell& shell()
+{
+    static AppShell s;
+    return s;
+}
+Application* g_application = nullptr;
+} // namespace
+
+AppShell SetAppShell(AppShell s)
+{
+    AppShell old = std::move(shell());
+    shell() = std::move(s);
+    return old;
+}
+
+Application::Application()
+{
+    g_application = this;
+    if (shell().init)
+        shell().init();
+}
+
+Application::~Application()
+{
+    if (shell().shutdown)
+        shell().shutdown();
+    if (g_application == this)
+        g_application = nullptr;
+}
+
+Application* Application::instance() { return g_application; }
+
+int Application::exec()
+{
+    if (shell().modalLoop)
+        shell().modalLoop();
+    return 0;
+}
+
+void Application::quit()
+{
+    if (shell().quit)
+        shell().quit();
+}
+
+qv::vector<ui::Window*> Application::windows() const
+{
+    return shell().windows ? shell().windows() : qv::vector<ui::Window*>{};
+}
+
+qv::vector<ui::Window*> Application::mainWindows() const
+{
+    return shell().mainWindows ? shell().mainWindows() : qv::vector<ui::Window*>{};
+}
+
+ui::Window* Application::activeWindow() const
+{
+    for (ui::Window* w : windows())
+        if (w->isWindowActivated())
+            return w;
+    return nullptr;
+}
+
+ui::Window* Application::activeMainWindow() const
+{
+    for (ui::Window* w : mainWindows())
+        if (w->isWindowActivated())
+            return w;
+    return nullptr;
+}
+
+ui::Window* Application::currentMainWindow() const
+{
+    if (ui::Window* w = activeMainWindow())
+        return w;
+    const auto list = mainWindows();
+    return list.empty() ? nullptr : list.front();
+}
+
+void Application::pushDialog(WindowId id) { m_dialogs.push_back(id); }
+
+void Application::popDialog()
+{
+    if (!m_dialogs.empty())
+        m_dialogs.pop_back();
+}
+
+WindowId Application::activeDialogId() const { return m_dialogs.empty() ? nullptr : m_dialogs.back(); }

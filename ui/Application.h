@@ -1,0 +1,91 @@
+#pragma once
+// The single application object and the delegate it holds. The constructor
+// starts the platform's application shell, exec() runs its event loop, quit()
+// asks every main window to close and the destructor shuts the shell down.
+// The shell is reached through hooks that the platform layer installs
+// (SetAppShell); without them the calls do nothing and the window lists are
+// empty.
+#include "core/CoreApp.h"
+#include "core/Vector.h"
+#include "ui/WindowId.h"
+
+#include <functional>
+#include <vector>
+
+namespace ui {
+class Window;
+class PopupWindow;
+} // namespace ui
+
+class ApplicationDelegate
+{
+public:
+    virtual ~ApplicationDelegate() = default;
+    // Starts the application's services; false stops the program.
+    virtual bool appInit() { return true; }
+    // Creates and returns the main window.
+    virtual ui::Window* createWindow() { return nullptr; }
+    // Stores settings, closes audio and MIDI.
+    virtual void appShutdown() {}
+};
+
+// The platform's application shell, as the Application calls it.
+struct AppShell
+{
+    std::function<void()> init;       // AppInit
+    std::function<void()> modalLoop;  // AppModalLoop
+    std::function<void()> quit;       // AppQuit
+    std::function<void()> shutdown;   // AppShutdown
+    std::function<qv::vector<ui::Window*>()> windows;     // AppWindows
+    std::function<qv::vector<ui::Window*>()> mainWindows; // AppMainWindows
+};
+// Installs the shell (empty members do nothing) and returns the previous.
+AppShell SetAppShell(AppShell shell);
+
+class Application : public CoreApp
+{
+public:
+    Application();
+    ~Application();
+
+    // The application object, or null when none exists.
+    static Application* instance();
+
+    // The delegate is owned by the caller and must outlive exec().
+    void setDelegate(ApplicationDelegate* delegate) { m_delegate = delegate; }
+    ApplicationDelegate* delegate() const { return m_delegate; }
+
+    // Runs the event loop until the last main window has gone.
+    int exec();
+    void quit();
+
+    qv::vector<ui::Window*> windows() const;
+    qv::vector<ui::Window*> mainWindows() const;
+    // The first window whose native window is active, or null.
+    ui::Window* activeWindow() const;
+    // The active main window, or null.
+    ui::Window* activeMainWindow() const;
+    // The active main window, else the first main window, else null.
+    ui::Window* currentMainWindow() const;
+
+    ui::PopupWindow* popup() const { return m_popup; }
+    void setPopup(ui::PopupWindow* popup) { m_popup = popup; }
+
+    // The stack of the native windows of running modal dialogs.
+    void pushDialog(WindowId id);
+    void popDialog();
+    // The top of the stack, or null when no modal dialog runs.
+    WindowId activeDialogId() const;
+
+    // Deletes the splash screen if one is shown; nothing otherwise.
+    virtual void closeSplash() {}
+    bool showsSplash() const { return m_showsSplash; }
+
+protected:
+    bool m_showsSplash = false;
+
+private:
+    ApplicationDelegate* m_delegate = nullptr;
+    ui::PopupWindow* m_popup = nullptr;
+    std::vector<WindowId> m_dialogs;
+};

@@ -1,0 +1,30 @@
+#include "ui/InputState.h"
+
+
+namespace {
+InputStateBackend& backend()
+{
+    static InputStateBackend b;
+    return b;
+}
+} // namespace
+
+int qkeyboard_state()
+{
+    const auto& f = backend().keyboard;
+    return f ? f() : 0;
+}
+
+int qmouse_state()
+{
+    const auto& f = backend().mouse;
+    return f ? f() : 0;
+}
+
+InputStateBackend SetInputStateBackend(InputStateBackend b)
+{
+    InputStateBackend old = std::move(backend());
+    backend() = std::move(b);
+    return old;
+}
+

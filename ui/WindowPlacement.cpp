@@ -1,0 +1,29 @@
+#include "ui/WindowPlacement.h"
+
+namespace {
+ScreenQueries& queries()
+{
+    static ScreenQueries q;
+    return q;
+}
+} // namespace
+
+ScreenQueries SetScreenQueries(ScreenQueries q)
+{
+    ScreenQueries old = std::move(queries());
+    queries() = std::move(q);
+    return old;
+}
+
+ui::Point FixOffScreenPoint(WindowId window, ui::Point p)
+{
+    const auto& q = queries();
+    if (!q.isPointOffScreen || !q.workspaceRect || !q.isPointOffScreen(p))
+        return p;
+    const ui::Rect area = q.workspaceRect(window);
+    const ui::Point candidates[] = {{area.x, p.y}, {p.x, area.y}, {area.x, area.y}};
+    for (const ui::Point& c : candidates)
+        if (!q.isPointOffScreen(c))
+            return c;
+    return {area.x, area.y};
+}

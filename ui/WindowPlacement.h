@@ -1,0 +1,21 @@
+#pragma once
+// Keeping windows on the screens. The screen queries come from the platform
+// layer (SetScreenQueries); until it installs them every point counts as on
+// a screen.
+#include "ui/Geometry.h"
+#include "ui/WindowId.h"
+
+#include <functional>
+
+struct ScreenQueries
+{
+    std::function<bool(ui::Point)> isPointOffScreen;  // IsPointOffScreen
+    std::function<ui::Rect(WindowId)> workspaceRect;  // GetWorkspaceRect of a window
+};
+// Installs the queries and returns the previous.
+ScreenQueries SetScreenQueries(ScreenQueries queries);
+
+// The point unchanged when some screen holds it; otherwise its x, or its y,
+// or both replaced by the left or top edge of the usable area of the
+// window's screen, the first of these that lies on a screen.
+ui::Point FixOffScreenPoint(WindowId window, ui::Point p);
