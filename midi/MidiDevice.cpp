@@ -9,6 +9,7 @@
 #include "midi/BulkDump.h"
 #include "midi/DeviceBank.h"
 #include "midi/DeviceTable.h"
+#include "midi/MidiPort.h"
 #include "midi/PatchDump.h"
 #include "midi/SysexSignal.h"
 
@@ -17,12 +18,13 @@
 
 struct MidiDevice::impl
 {
-    explicit impl(MidiDevice* owner) : owner(owner), request(owner) {}
+    explicit impl(MidiDevice* owner) : owner(owner), mainOut(static_cast<IMidiSender*>(owner)), request(owner) {}
 
     MidiDevice* owner;
     std::unordered_map<std::string, std::unique_ptr<DeviceTable>, qv::string_view_hash, qv::equal_to> tables;
     std::unordered_map<uint16_t, std::unique_ptr<DeviceBank>> banks;
     mutable IniFile ini;
+    mutable MidiOutPort mainOut;
     mutable SysexSignal request;
 };
 
@@ -266,7 +268,13 @@ bool MidiDevice::bulkTransmit(const BulkDump& dump)
     return true;
 }
 
-bool MidiDevice::sendSysexMain(const Sysex&, SendMethod)
+bool MidiDevice::sendSysexMain(const Sysex& message, SendMethod method)
 {
-    return false;
+    Sysex copy(message); // the sender may alter what goes out
+    return m_impl->mainOut.sendSysex(copy, method);
+}
+
+MidiOutPort& MidiDevice::mainOutPort() const
+{
+    return m_impl->mainOut;
 }

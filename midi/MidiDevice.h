@@ -120,6 +120,9 @@ public:
     bool bulkTransmit(const BulkDump& dump);
     // Sends one system-exclusive message on the main output port.
     bool sendSysexMain(const Sysex& message, SendMethod method);
+    // The port on which everything is sent to the instrument; the device is
+    // its sender.
+    MidiOutPort& mainOutPort() const;
 
 protected:
     void setUserFolder(std::string folder) { m_userFolder = std::move(folder); }

@@ -2,6 +2,9 @@
 
 #include "core/ScopeGuard.h"
 #include "midi/MidiDevice.h"
+#include "midi/MidiPort.h"
+
+#include <algorithm>
 
 #include <chrono>
 
@@ -37,6 +40,44 @@ void SysexSignal::end()
 bool SysexSignal::send(const Sysex& message)
 {
     return !message.empty() && device()->sendSysexMain(message, SendNormal);
+}
+
+std::string SysexSignal::idRequest(MidiOutPort* outPort, std::string* inPortName)
+{
+    MidiOutPort& out = outPort != nullptr ? *outPort : device()->mainOutPort();
+    std::lock_guard<std::mutex> turn(m_turn);
+    std::string portName;
+    if (inPortName != nullptr) {
+        const MidiPortList inputs = MidiInPorts();
+        if (std::any_of(inputs.begin(), inputs.end(), [&out](const MidiPortInfo& p) { return p.name == out.name; }))
+            portName = out.name;
+    }
+    begin(IdRequest{portName, nullptr, {}});
+    const qv::scope_guard done([this] { end(); });
+    const auto timeout = std::chrono::milliseconds(device()->paramTimeout());
+    if (!out.idRequest() || !m_event.wait_for(timeout))
+        return {};
+    std::string model;
+    {
+        std::lock_guard<std::mutex> lock(m_state);
+        const IdRequest& answer = std::get<IdRequest>(m_request);
+        model = answer.model;
+        if (inPortName != nullptr && answer.port != nullptr)
+            *inPortName = answer.port->name;
+    }
+    if (model.empty() || !device()->hasDeviceId())
+        return model;
+    const std::optional<MidiParam> test = device()->deviceIdTestParam();
+    if (!test)
+        return model;
+    // Only the instrument set to our device number answers this one.
+    begin(ParamRequest{*test, -1});
+    Sysex message;
+    if (test->hasAddress())
+        message.createParamRequest(*test);
+    if (message.empty() || !out.sendSysex(message, SendNormal) || !m_event.wait_for(timeout))
+        return {};
+    return model;
 }
 
 int SysexSignal::paramRequest(const MidiParam& param, int defaultValue)
@@ -100,6 +141,19 @@ bool SysexSignal::bulkRequest(BulkDump& dump, int address)
     }
     dump.fromBuffer(bytes);
     return true;
+}
+
+void SysexSignal::onId(const std::string& model, MidiInPort& inPort)
+{
+    std::lock_guard<std::mutex> lock(m_state);
+    IdRequest* request = std::get_if<IdRequest>(&m_request);
+    if (request == nullptr)
+        return;
+    if (!request->portName.empty() && request->portName != inPort.name)
+        return;
+    request->model = model;
+    request->port = &inPort;
+    m_event.set(true);
 }
 
 void SysexSignal::onSysex(const Sysex& message, MidiInPort& inPort)

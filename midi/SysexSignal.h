@@ -57,6 +57,13 @@ public:
     SysexSignal(const SysexSignal&) = delete;
     SysexSignal& operator=(const SysexSignal&) = delete;
 
+    // The model the instrument reports for an identity request sent on
+    // `outPort` (the device's main output port when null); empty when nobody
+    // answers within the parameter time-out, or when the device has a device
+    // number whose test parameter is not answered. When `inPortName` is given
+    // and an input port is named like the output port, only that input port
+    // may answer, and `inPortName` receives the answering port's name.
+    std::string idRequest(MidiOutPort* outPort, std::string* inPortName);
     // The parameter's value, or `defaultValue` when it cannot be sent or no
     // answer comes within the device's parameter time-out.
     int paramRequest(const MidiParam& param, int defaultValue);
@@ -69,6 +76,8 @@ public:
     // False for -1, a failed send or a time-out; the dump is then unchanged.
     bool bulkRequest(BulkDump& dump, int address);
 
+    // MIDI thread: an identity reply whose model the device decoded.
+    void onId(const std::string& model, MidiInPort& inPort);
     // MIDI thread: any other system-exclusive message.
     void onSysex(const Sysex& message, MidiInPort& inPort);
 
