@@ -5,7 +5,6 @@
 #include "midi/MidiPort.h"
 
 #include <algorithm>
-
 #include <chrono>
 
 namespace {
