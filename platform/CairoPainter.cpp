@@ -129,6 +129,22 @@ public:
 
     cairo_surface_t* surface() const { return m_surface; }
 
+    // Device-space bounding box of a user-space rectangle.
+    void deviceBounds(double x1, double y1, double x2, double y2, double& minX, double& minY, double& maxX,
+                      double& maxY) const
+    {
+        double xs[4] = {x1, x2, x1, x2}, ys[4] = {y1, y1, y2, y2};
+        minX = minY = 1e30;
+        maxX = maxY = -1e30;
+        for (int i = 0; i < 4; ++i) {
+            cairo_user_to_device(m_cr, &xs[i], &ys[i]);
+            minX = std::min(minX, xs[i]);
+            maxX = std::max(maxX, xs[i]);
+            minY = std::min(minY, ys[i]);
+            maxY = std::max(maxY, ys[i]);
+        }
+    }
+
     // ---- Binding ---------------------------------------------------------
 
     void beginDraw() override
@@ -303,7 +319,7 @@ public:
     // the colour painted through it, moved by the offset. The shape itself
     // is never drawn.
 
-    void beginShadow(Point offset, float blur) override
+    void beginShadow(Rect r, Point offset, float blur) override
     {
         if (!m_cr || m_shadowCr)
             return;
@@ -314,28 +330,29 @@ public:
             boxRadii(sigma, m_shadowRadii);
         m_shadowOffset = offset;
 
-        double x1, y1, x2, y2;
-        cairo_clip_extents(m_cr, &x1, &y1, &x2, &y2);
-        double xs[4] = {x1, x2, x1, x2}, ys[4] = {y1, y1, y2, y2};
-        double minX = 1e9, minY = 1e9, maxX = -1e9, maxY = -1e9;
-        for (int i = 0; i < 4; ++i) {
-            cairo_user_to_device(m_cr, &xs[i], &ys[i]);
-            minX = std::min(minX, xs[i]);
-            maxX = std::max(maxX, xs[i]);
-            minY = std::min(minY, ys[i]);
-            maxY = std::max(maxY, ys[i]);
-        }
-        // A context without a bounded clip is limited to a sane area.
-        const double limit = 8192;
-        minX = std::max(minX, -limit);
-        minY = std::max(minY, -limit);
-        maxX = std::min(maxX, limit);
-        maxY = std::min(maxY, limit);
+        // The mask covers the shape's rectangle and the blur around it, as
+        // far as the shadow can reach into the clip.
+        double minX, minY, maxX, maxY;
+        deviceBounds(r.x, r.y, r.x + r.width, r.y + r.height, minX, minY, maxX, maxY);
+        double cx1, cy1, cx2, cy2;
+        cairo_clip_extents(m_cr, &cx1, &cy1, &cx2, &cy2);
+        double clipMinX, clipMinY, clipMaxX, clipMaxY;
+        deviceBounds(cx1, cy1, cx2, cy2, clipMinX, clipMinY, clipMaxX, clipMaxY);
         const double grow = m_shadowPad;
-        m_shadowX = int(std::floor(minX - grow - std::fabs(offset.x)));
-        m_shadowY = int(std::floor(minY - grow - std::fabs(offset.y)));
-        const int w = std::max(1, int(std::ceil(maxX + grow + std::fabs(offset.x))) - m_shadowX);
-        const int h = std::max(1, int(std::ceil(maxY + grow + std::fabs(offset.y))) - m_shadowY);
+        minX = std::max(minX - grow, clipMinX - grow - std::fabs(offset.x));
+        minY = std::max(minY - grow, clipMinY - grow - std::fabs(offset.y));
+        maxX = std::min(maxX + grow, clipMaxX + grow + std::fabs(offset.x));
+        maxY = std::min(maxY + grow, clipMaxY + grow + std::fabs(offset.y));
+        // A context without a bounded clip is limited to a sane area.
+        const double limit = 16384;
+        minX = std::clamp(minX, -limit, limit);
+        minY = std::clamp(minY, -limit, limit);
+        maxX = std::clamp(maxX, -limit, limit);
+        maxY = std::clamp(maxY, -limit, limit);
+        m_shadowX = int(std::floor(minX));
+        m_shadowY = int(std::floor(minY));
+        const int w = std::max(1, int(std::ceil(maxX)) - m_shadowX);
+        const int h = std::max(1, int(std::ceil(maxY)) - m_shadowY);
 
         m_shadowMask = cairo_image_surface_create(CAIRO_FORMAT_A8, w, h);
         cairo_t* mask = cairo_create(m_shadowMask);

@@ -273,6 +273,17 @@ TEST(MenuBar, ProductAndWindowMenusAroundTheBarsMenus)
     for (GtkWidget* item : childrenOf(ui::AttachMenuBar(bar3, w3)))
         titles3.push_back(labelOf(item));
     EXPECT_EQ(titles3, (std::vector<std::string>{product, "File", "Edit"})) << "no Help, no Window menu";
+    gtk_window_set_default_size(GTK_WINDOW(w1), 360, 120);
+    gtk_widget_show_all(w1);
+    for (int i = 0; i < 20; ++i) {
+        pump();
+        g_usleep(10000);
+    }
+    if (GdkPixbuf* shot = gdk_pixbuf_get_from_window(gtk_widget_get_window(w1), 0, 0, 360, 120)) {
+        std::filesystem::create_directories("/work/shots");
+        gdk_pixbuf_save(shot, "/work/shots/menu-bar.png", "png", nullptr, nullptr);
+        g_object_unref(shot);
+    }
     ui::ForgetMenuBarStructure();
     for (GtkWidget* w : {w1, w2, w3})
         gtk_widget_destroy(w);
@@ -399,9 +410,19 @@ TEST_F(MenuExec, CheckedItemOpensUnderThePointer)
     third->setCheckable(true);
     third->setChecked(true);
     menu.addCommand("Four");
+    menu.addSeparator();
+    menu.addCommand("&Save As...", "Shift+S");
+    menu.addMenu("&Recent")->addCommand("a.X7U");
     GdkRectangle r{};
     later(300, [&] {
         r = screenRect(childrenOf(ui::NativeMenuWidget(menu))[2]);
+        GdkWindow* top = gtk_widget_get_window(gtk_widget_get_toplevel(ui::NativeMenuWidget(menu)));
+        if (GdkPixbuf* shot = gdk_pixbuf_get_from_window(top, 0, 0, gdk_window_get_width(top),
+                                                         gdk_window_get_height(top))) {
+            std::filesystem::create_directories("/work/shots");
+            gdk_pixbuf_save(shot, "/work/shots/menu-popup.png", "png", nullptr, nullptr);
+            g_object_unref(shot);
+        }
         pressEscape();
     });
     menu.exec(); // at the pointer

@@ -308,3 +308,25 @@ TEST(Painter, WithoutBackendNothingCrashes)
     p.endDraw();
     ui::SetPainterBackend(previous);
 }
+
+#include "platform/DrawOnImage.h"
+
+TEST(Painter, DrawOnImagePaintsOverTheBackground)
+{
+    painttest::installBackends();
+    cairo_surface_t* s = Mac_DrawOnImage({20, 10}, [](ui::Painter& p, ui::Rect r) {
+        EXPECT_EQ(r, (ui::Rect{0, 0, 20, 10}));
+        p.fillRect({0, 0, 5, 10}, kBlue);
+    }, kRed);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(cairo_image_surface_get_width(s), 20);
+    EXPECT_EQ(cairo_image_surface_get_height(s), 10);
+    EXPECT_TRUE(painttest::pixelAt(s, 2, 5).near(kBlue));
+    EXPECT_TRUE(painttest::pixelAt(s, 10, 5).near(kRed)) << "red under what paint draws";
+    EXPECT_TRUE(painttest::pixelAt(s, 19, 9).near(kRed));
+    cairo_surface_destroy(s);
+
+    cairo_surface_t* clear = Mac_DrawOnImage({3, 3}, {}, std::nullopt);
+    EXPECT_TRUE(painttest::pixelAt(clear, 1, 1).transparent());
+    cairo_surface_destroy(clear);
+}
