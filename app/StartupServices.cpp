@@ -12,6 +12,8 @@
 #include "instrument/X7_Import.h"
 #include "instrument/Yamaha_XS.h"
 #include "midi/MidiInit.h"
+#include "platform/CairoPainter.h"
+#include "platform/NativeMenu.h"
 #include "platform/ResourcePath.h"
 #include "platform/RsvgDocument.h"
 #include "platform/SystemServices.h"
@@ -46,6 +48,11 @@ void InstallStartupServices()
         if (show)
             cursor = std::make_unique<WaitCursor>(true);
     };
+
+    // Painting, text, images and menus of the toolkit go to cairo, Pango,
+    // gdk-pixbuf and GTK.
+    ui::InstallPainterBackends();
+    ui::InstallMenuBackend();
 
     // Instrument files warn through the framework's message boxes.
     X7_Document::warningBox = [](std::string_view message, std::string_view title) { qv::warning(message, title); };

@@ -238,9 +238,9 @@ public:
     virtual void strokePath(const Path::SubPath& path, const Brush& pen, float width, bool rounded) = 0;
     // Clears r to full transparency.
     virtual void clearRect(Rect r) = 0;
-    // Between the two, drawing goes into a mask that then paints `color`
-    // blurred and offset.
-    virtual void beginShadow(Point offset, float blur) = 0;
+    // Between the two, drawing into r goes into a mask that then paints
+    // `color` blurred and offset.
+    virtual void beginShadow(Rect r, Point offset, float blur) = 0;
     virtual void endShadow(Color color) = 0;
 
     virtual void setFont(const Font& font) = 0;
