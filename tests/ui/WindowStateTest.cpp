@@ -1,6 +1,7 @@
 // Window geometry in the settings, on headless windows and fake screens; the
 // application's appearance state as widgets read it.
 #include "tests/support/HeadlessWindow.h"
+#include "tests/support/RecordingPainter.h"
 #include "tests/support/TempDir.h"
 #include "ui/Application.h"
 #include "ui/ColorSettings.h"
@@ -231,4 +232,53 @@ TEST_F(WindowStateTest, AppearanceIsReadAtEveryCall)
     EXPECT_EQ(&widget.colorSettings(), sys);
     app->setTheme(ui::FlatTheme);
     EXPECT_EQ(app->theme(), ui::FlatTheme);
+}
+
+namespace {
+// Paints its rect in the control colour of its colour set, with a corner
+// radius that depends on the application's theme.
+class ThemedBox : public ui::Widget
+{
+public:
+    using ui::Widget::Widget;
+    void draw(ui::Painter& p, ui::Rect r) override
+    {
+        const auto* app = Application::instance();
+        const float radius = app->theme() == ui::FlatTheme ? 0.0f : 4 * p.scaleUIX();
+        p.fillRoundedRect(r, radius, colorSettings().controlColor());
+        p.drawText(r, font().toString(false), ui::Left, {});
+    }
+};
+
+class DarkControls : public ColorSettings
+{
+public:
+    Color controlColor() const override
+    {
+        Color c;
+        c.setRgb(10, 20, 30).setAlpha(255);
+        return c;
+    }
+};
+} // namespace
+
+TEST_F(WindowStateTest, AppearanceSwitchesBetweenTwoPaints)
+{
+    ui::Window w;
+    ThemedBox box(w);
+    box.setRect({10, 20, 30, 40});
+    testsupport::RecordingPainter first;
+    first.translate(10, 20);
+    box.draw(first, {0, 0, 30, 40});
+    ASSERT_EQ(first.calls.size(), 2u);
+    EXPECT_EQ(first.calls[0].absolute, (ui::Rect{10, 20, 30, 40}));
+    EXPECT_EQ(first.calls[0].color, ColorSettings::defaultSettings().controlColor());
+    EXPECT_EQ(first.calls[1].text, ui::Font().toString(false));
+
+    app->setSystemColors(std::make_unique<DarkControls>());
+    app->setFont(ui::Font("Inter", 15, 400));
+    testsupport::RecordingPainter second;
+    box.draw(second, {0, 0, 30, 40});
+    EXPECT_EQ(second.calls[0].color, DarkControls().controlColor());
+    EXPECT_EQ(second.calls[1].text, "Inter 15 400");
 }
