@@ -1,5 +1,8 @@
 // The widget base on a headless window.
 #include "core/CoreApp.h"
+// Included so that the checks below print widget pointers with the debug
+// stream's operators in scope (widgets have bases in the global namespace).
+#include "core/QvDebug.h"
 #include "tests/support/HeadlessWindow.h"
 #include "ui/Widget.h"
 #include "ui/Window.h"
