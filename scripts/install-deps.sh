@@ -6,13 +6,13 @@ set -e
 PACKAGES="
 build-essential cmake ninja-build ccache pkg-config
 libgtest-dev libgmock-dev libbenchmark-dev
-xvfb xauth
+xvfb xauth xdotool
 libportaudio2 portaudio19-dev libasound2-dev alsa-utils
 libcurl4-openssl-dev libssl-dev
 libzstd-dev rapidjson-dev libpcre3-dev libabsl-dev libcrypto++-dev
 libhwy-dev libspeexdsp-dev libfftw3-dev
 libflac-dev libmpg123-dev libvorbis-dev libogg-dev
-libgtk-3-dev libcairo2-dev libpango1.0-dev librsvg2-dev
+libgtk-3-dev libxfixes-dev libcairo2-dev libpango1.0-dev librsvg2-dev
 fonts-inter-variable
 flac lame vorbis-tools sox timgm6mb-soundfont
 "

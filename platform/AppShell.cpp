@@ -1,0 +1,213 @@
+#include "platform/AppShell.h"
+
+#include "core/CoreApp.h"
+#include "core/Startup.h"
+#include "platform/EventTranslation.h"
+#include "platform/NativeModal.h"
+#include "platform/NativeWindowGtk.h"
+#include "platform/Screens.h"
+#include "ui/Application.h"
+#include "ui/UIX.h"
+#include "ui/Window.h"
+
+#include <algorithm>
+#include <chrono>
+#include <gtk/gtk.h>
+
+namespace {
+
+guint g_taskTimer = 0;
+qv::vector<ui::Window*> g_windows;
+qv::vector<ui::Window*> g_main_windows;
+bool g_before_open_file = false;
+bool g_colour_notice = false;
+
+gboolean drainTasks(gpointer)
+{
+    // GLib timeouts also fire inside native modal loops; the queue is
+    // drained only in the normal loop.
+    if (NativeModal::depth() == 0)
+        CoreApp::processTasks();
+    return G_SOURCE_CONTINUE;
+}
+
+void stopMainLoop()
+{
+    if (gtk_main_level() > 0)
+        gtk_main_quit();
+}
+
+void onThemeChanged(GObject*, GParamSpec*, gpointer)
+{
+    CoreApp::post([] {
+        if (Application* app = Application::instance())
+            for (ui::Window* w : app->windows())
+                w->colorsChanged();
+    });
+}
+
+gboolean launchFinished(gpointer)
+{
+    g_before_open_file = false;
+    Application* app = Application::instance();
+    ApplicationDelegate* delegate = app ? app->delegate() : nullptr;
+    if (!delegate)
+        return G_SOURCE_REMOVE;
+    if (!delegate->appInit()) {
+        stopMainLoop();
+        return G_SOURCE_REMOVE;
+    }
+    if (ui::Window* w = delegate->createWindow()) {
+        w->setAutoDelete();
+        w->startup();
+    }
+    return G_SOURCE_REMOVE;
+}
+
+} // namespace
+
+bool PlatformInitGtk()
+{
+    static int state = -1;
+    if (state < 0) {
+        gdk_set_allowed_backends("x11");
+        gtk_disable_setlocale();
+        state = gtk_init_check(nullptr, nullptr) ? 1 : 0;
+    }
+    return state == 1;
+}
+
+void InstallPlatformBackends()
+{
+    InstallNativeWindowMaker();
+    InstallInputStateBackend();
+    InstallScreenQueries();
+    ui::Window::setWindowKeyHook(Mac_OnWindowKeyDown);
+    AppShell shell;
+    shell.init = AppInit;
+    shell.modalLoop = AppModalLoop;
+    shell.quit = AppQuit;
+    shell.shutdown = AppShutdown;
+    shell.windows = AppWindows;
+    shell.mainWindows = AppMainWindows;
+    SetAppShell(std::move(shell));
+}
+
+void AppInit()
+{
+    CoreApp::markGuiThread();
+    PlatformInitGtk();
+    // Light theme only, whatever the desktop prefers.
+    if (GtkSettings* settings = gtk_settings_get_default()) {
+        g_object_set(settings, "gtk-application-prefer-dark-theme", FALSE, nullptr);
+        if (!g_colour_notice) {
+            g_colour_notice = true;
+            g_signal_connect(settings, "notify::gtk-theme-name", G_CALLBACK(onThemeChanged), nullptr);
+        }
+    }
+    InitUIX();
+    if (g_taskTimer)
+        g_source_remove(g_taskTimer);
+    g_taskTimer = g_timeout_add(16, drainTasks, nullptr);
+}
+
+void AppShutdown()
+{
+    if (g_taskTimer) {
+        g_source_remove(g_taskTimer);
+        g_taskTimer = 0;
+    }
+}
+
+void AppModalLoop()
+{
+    CoreApp::runPendingTasks();
+    g_before_open_file = true;
+    g_idle_add(launchFinished, nullptr);
+    gtk_main();
+    g_before_open_file = false;
+    CoreApp::runPendingTasks();
+    if (Application* app = Application::instance())
+        if (ApplicationDelegate* delegate = app->delegate())
+            delegate->appShutdown();
+}
+
+void AppQuit()
+{
+    for (ui::Window* w : AppMainWindows())
+        w->closeWindow();
+}
+
+void AppProcessNativeEvents()
+{
+    using clock = std::chrono::steady_clock;
+    const auto deadline = clock::now() + std::chrono::milliseconds(16);
+    bool expired = false;
+    const guint limit = g_timeout_add(
+        16, [](gpointer p) -> gboolean { *static_cast<bool*>(p) = true; return G_SOURCE_REMOVE; }, &expired);
+    // One blocking pass (woken at the latest by the limit), then whatever is
+    // ready before the limit.
+    g_main_context_iteration(nullptr, TRUE);
+    while (!expired && clock::now() < deadline && g_main_context_pending(nullptr))
+        g_main_context_iteration(nullptr, FALSE);
+    if (!expired)
+        g_source_remove(limit);
+}
+
+qv::vector<ui::Window*> AppWindows() { return g_windows; }
+qv::vector<ui::Window*> AppMainWindows() { return g_main_windows; }
+
+WindowId AutoParentWindowId()
+{
+    Application* app = Application::instance();
+    ui::Window* active = app ? app->activeWindow() : nullptr;
+    if (active && !(active->flags() & ui::Window::NotAParent))
+        return active->windowId();
+    return g_main_windows.empty() ? nullptr : g_main_windows.front()->windowId();
+}
+
+bool AppOpenFileRequest(const std::string& path)
+{
+    if (path.find("-psn_") != std::string::npos)
+        return false;
+    if (g_before_open_file) {
+        g_app_shell_filename = path;
+        return true;
+    }
+    CoreApp::post([path] {
+        Application* app = Application::instance();
+        if (ui::Window* w = app ? app->currentMainWindow() : nullptr)
+            w->onInstanceData(path);
+    });
+    return true;
+}
+
+void AppTerminateRequest()
+{
+    if (Application* app = Application::instance())
+        if (!app->activeDialogId())
+            app->quit();
+}
+
+bool AppIsLaunching() { return g_before_open_file; }
+
+void AppRegisterWindow(ui::Window* window, bool mainWindow)
+{
+    g_windows.push_back(window);
+    if (mainWindow)
+        g_main_windows.push_back(window);
+}
+
+void AppUnregisterWindow(ui::Window* window)
+{
+    auto drop = [window](qv::vector<ui::Window*>& list) {
+        const auto it = std::find(list.begin(), list.end(), window);
+        if (it == list.end())
+            return false;
+        list.erase(it);
+        return true;
+    };
+    drop(g_windows);
+    if (drop(g_main_windows) && g_main_windows.empty())
+        stopMainLoop();
+}

@@ -1,0 +1,376 @@
+#include "platform/DragDrop.h"
+
+#include "platform/NativeWindowGtk.h"
+#include "platform/Screens.h"
+#include "ui/Application.h"
+#include "ui/Widget.h"
+#include "ui/Window.h"
+#include "ui/WindowPrivate.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+const char* const kUriList = "text/uri-list";
+const char* const kOfferKey = "ferrowin-drop-offer";
+
+enum TargetInfo : guint { InfoUris = 1, InfoText = 2, InfoToolkit = 3 };
+
+GtkTargetList* destinationTargets()
+{
+    static GtkTargetList* list = [] {
+        GtkTargetList* l = gtk_target_list_new(nullptr, 0);
+        gtk_target_list_add(l, gdk_atom_intern_static_string(kUriList), 0, InfoUris);
+        gtk_target_list_add_text_targets(l, InfoText);
+        gtk_target_list_add(l, gdk_atom_intern_static_string(kDragDataType), GTK_TARGET_SAME_APP, InfoToolkit);
+        return l;
+    }();
+    return list;
+}
+
+// The state of one incoming drag, kept on its context.
+struct Incoming
+{
+    bool decided = false;
+    bool peeking = false;
+    int operation = DragOperationNone;
+};
+
+Incoming* incoming(GdkDragContext* context)
+{
+    auto* in = static_cast<Incoming*>(g_object_get_data(G_OBJECT(context), kOfferKey));
+    if (!in) {
+        in = new Incoming;
+        g_object_set_data_full(G_OBJECT(context), kOfferKey, in, [](gpointer p) { delete static_cast<Incoming*>(p); });
+    }
+    return in;
+}
+
+bool hasTarget(GdkDragContext* context, const char* name)
+{
+    const GdkAtom atom = gdk_atom_intern(name, FALSE);
+    for (GList* l = gdk_drag_context_list_targets(context); l; l = l->next)
+        if (GDK_POINTER_TO_ATOM(l->data) == atom)
+            return true;
+    return false;
+}
+
+// The best target the drag offers: files, else text, else the toolkit's.
+GdkAtom preferredTarget(GtkWidget* view, GdkDragContext* context)
+{
+    if (hasTarget(context, kUriList))
+        return gdk_atom_intern_static_string(kUriList);
+    GtkTargetList* text = gtk_target_list_new(nullptr, 0);
+    gtk_target_list_add_text_targets(text, 0);
+    GdkAtom atom = gtk_drag_dest_find_target(view, context, text);
+    gtk_target_list_unref(text);
+    if (atom != GDK_NONE)
+        return atom;
+    if (hasTarget(context, kDragDataType))
+        return gdk_atom_intern_static_string(kDragDataType);
+    return GDK_NONE;
+}
+
+GdkDragAction toAction(int op)
+{
+    return op == DragOperationCopy ? GDK_ACTION_COPY : op == DragOperationMove ? GDK_ACTION_MOVE
+                                                                               : static_cast<GdkDragAction>(0);
+}
+
+ui::Window* ownerOfView(gpointer data) { return static_cast<ui::Window*>(data); }
+
+DragOffer offerFrom(GtkSelectionData* data)
+{
+    DragOffer offer;
+    const GdkAtom target = gtk_selection_data_get_target(data);
+    if (target == gdk_atom_intern_static_string(kUriList)) {
+        const guchar* bytes = gtk_selection_data_get_data(data);
+        const gint n = gtk_selection_data_get_length(data);
+        if (bytes && n > 0)
+            offer.files = get_files(std::string_view(reinterpret_cast<const char*>(bytes), static_cast<size_t>(n)));
+    } else if (target == gdk_atom_intern_static_string(kDragDataType)) {
+        offer.toolkitDrag = true;
+    } else if (guchar* text = gtk_selection_data_get_text(data)) {
+        offer.hasText = true;
+        offer.text = reinterpret_cast<const char*>(text);
+        g_free(text);
+    }
+    return offer;
+}
+
+gboolean onDragMotion(GtkWidget* view, GdkDragContext* context, gint, gint, guint time, gpointer data)
+{
+    ui::Window* w = ownerOfView(data);
+    Incoming* in = incoming(context);
+    if (!in->decided && !in->peeking) {
+        if (hasTarget(context, kUriList)) {
+            // The files decide: fetch them once.
+            in->peeking = true;
+            gtk_drag_get_data(view, context, gdk_atom_intern_static_string(kUriList), time);
+            gdk_drag_status(context, static_cast<GdkDragAction>(0), time);
+            return TRUE;
+        }
+        DragOffer offer;
+        const GdkAtom target = preferredTarget(view, context);
+        offer.hasText = target != GDK_NONE && target != gdk_atom_intern_static_string(kDragDataType);
+        offer.toolkitDrag = !offer.hasText && hasTarget(context, kDragDataType);
+        in->operation = ChooseDragOperation(*w, offer);
+        in->decided = true;
+    }
+    gdk_drag_status(context, in->decided ? toAction(in->operation) : static_cast<GdkDragAction>(0), time);
+    return TRUE;
+}
+
+gboolean onDragDrop(GtkWidget* view, GdkDragContext* context, gint, gint, guint time, gpointer)
+{
+    Incoming* in = incoming(context);
+    const GdkAtom target = preferredTarget(view, context);
+    if (!in->decided || in->operation == DragOperationNone || target == GDK_NONE) {
+        gtk_drag_finish(context, FALSE, FALSE, time);
+        return TRUE;
+    }
+    gtk_drag_get_data(view, context, target, time);
+    return TRUE;
+}
+
+void onDragDataReceived(GtkWidget*, GdkDragContext* context, gint, gint, GtkSelectionData* data, guint,
+                        guint time, gpointer user)
+{
+    ui::Window* w = ownerOfView(user);
+    Incoming* in = incoming(context);
+    DragOffer offer = offerFrom(data);
+    if (in->peeking) {
+        in->peeking = false;
+        in->decided = true;
+        in->operation = ChooseDragOperation(*w, offer);
+        gdk_drag_status(context, toAction(in->operation), time);
+        return;
+    }
+    const bool ok = DeliverDrop(*w, std::move(offer));
+    gtk_drag_finish(context, ok, FALSE, time);
+}
+
+// ---- The source side ----------------------------------------------------------
+
+guint g_pollTimer = 0;
+bool g_dragRunning = false;
+ui::Window* g_dragWindow = nullptr;
+std::weak_ptr<void> g_dragWindowAlive;
+
+gboolean pollPointer(gpointer)
+{
+    if (ui::Widget* source = g_src_widget.widget()) {
+        const ui::Point p = source->fromScreen(GetMousePos());
+        DragEvent e;
+        e.x = static_cast<int32_t>(p.x);
+        e.y = static_cast<int32_t>(p.y);
+        e.source = g_src_widget;
+        source->onDragMove(e);
+    }
+    return G_SOURCE_CONTINUE;
+}
+
+void endToolkitDrag()
+{
+    if (g_pollTimer) {
+        g_source_remove(g_pollTimer);
+        g_pollTimer = 0;
+    }
+    if (!g_dragRunning)
+        return;
+    g_dragRunning = false;
+    if (ui::Widget* source = g_src_widget.widget())
+        source->onDragEnd();
+    if (g_dragWindow && !g_dragWindowAlive.expired())
+        g_dragWindow->d_func()->dragBeginGuard = nullptr;
+    g_dragWindow = nullptr;
+    g_src_widget.clear();
+}
+
+void onDragDataGet(GtkWidget*, GdkDragContext*, GtkSelectionData* data, guint, guint, gpointer)
+{
+    gtk_selection_data_set(data, gtk_selection_data_get_target(data), 8,
+                           reinterpret_cast<const guchar*>(kDragDataString), static_cast<gint>(strlen(kDragDataString)));
+}
+
+void onDragEnd(GtkWidget*, GdkDragContext*, gpointer) { endToolkitDrag(); }
+
+DragSession::ItemImageMaker& imageMaker()
+{
+    static DragSession::ItemImageMaker maker;
+    return maker;
+}
+
+cairo_surface_t* blankItem(ui::Size size, Color background)
+{
+    const int w = std::max(1, static_cast<int>(std::ceil(size.width)));
+    const int h = std::max(1, static_cast<int>(std::ceil(size.height)));
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    cairo_t* cr = cairo_create(s);
+    cairo_set_source_rgba(cr, background.redf(), background.greenf(), background.bluef(), background.alphaf());
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    return s;
+}
+
+} // namespace
+
+int ChooseDragOperation(const ui::Window& window, const DragOffer& offer)
+{
+    if (!offer.files.empty())
+        return window.dragAcceptsFiles(offer.files) ? DragOperationCopy : DragOperationNone;
+    if (offer.hasText)
+        return window.dragAcceptsText() ? DragOperationCopy : DragOperationNone;
+    return g_src_widget.widget() ? DragOperationMove : DragOperationNone;
+}
+
+bool DeliverDrop(ui::Window& window, DragOffer&& offer)
+{
+    if (!offer.files.empty()) {
+        window.onDropFiles(std::move(offer.files));
+        return true;
+    }
+    if (offer.hasText) {
+        std::replace(offer.text.begin(), offer.text.end(), '\n', '|');
+        window.onDropText(offer.text);
+        return true;
+    }
+    if (ui::Widget* source = g_src_widget.widget()) {
+        DropEvent e;
+        e.source = g_src_widget;
+        source->onDrop(e);
+        return e.handled;
+    }
+    return false;
+}
+
+qv::vector<std::string> get_files(std::string_view uriList)
+{
+    qv::vector<std::string> files;
+    size_t pos = 0;
+    while (pos < uriList.size()) {
+        size_t end = uriList.find('\n', pos);
+        if (end == std::string_view::npos)
+            end = uriList.size();
+        std::string line(uriList.substr(pos, end - pos));
+        pos = end + 1;
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.empty() || line[0] == '#')
+            continue;
+        if (gchar* path = g_filename_from_uri(line.c_str(), nullptr, nullptr)) {
+            files.push_back(path);
+            g_free(path);
+        }
+    }
+    return files;
+}
+
+void ConnectDropTarget(GtkWidget* view, ui::Window& owner)
+{
+    gtk_drag_dest_set(view, static_cast<GtkDestDefaults>(0), nullptr, 0,
+                      static_cast<GdkDragAction>(GDK_ACTION_COPY | GDK_ACTION_MOVE));
+    gtk_drag_dest_set_target_list(view, destinationTargets());
+    g_signal_connect(view, "drag-motion", G_CALLBACK(onDragMotion), &owner);
+    g_signal_connect(view, "drag-drop", G_CALLBACK(onDragDrop), &owner);
+    g_signal_connect(view, "drag-data-received", G_CALLBACK(onDragDataReceived), &owner);
+    g_signal_connect(view, "drag-data-get", G_CALLBACK(onDragDataGet), &owner);
+    g_signal_connect(view, "drag-end", G_CALLBACK(onDragEnd), &owner);
+}
+
+void DisconnectDropTarget(GtkWidget* view)
+{
+    if (!view)
+        return;
+    g_signal_handlers_disconnect_matched(view, G_SIGNAL_MATCH_FUNC, 0, 0, nullptr,
+                                         reinterpret_cast<gpointer>(onDragMotion), nullptr);
+    g_signal_handlers_disconnect_matched(view, G_SIGNAL_MATCH_FUNC, 0, 0, nullptr,
+                                         reinterpret_cast<gpointer>(onDragDrop), nullptr);
+    g_signal_handlers_disconnect_matched(view, G_SIGNAL_MATCH_FUNC, 0, 0, nullptr,
+                                         reinterpret_cast<gpointer>(onDragDataReceived), nullptr);
+    g_signal_handlers_disconnect_matched(view, G_SIGNAL_MATCH_FUNC, 0, 0, nullptr,
+                                         reinterpret_cast<gpointer>(onDragDataGet), nullptr);
+    g_signal_handlers_disconnect_matched(view, G_SIGNAL_MATCH_FUNC, 0, 0, nullptr,
+                                         reinterpret_cast<gpointer>(onDragEnd), nullptr);
+    gtk_drag_dest_unset(view);
+}
+
+struct DragSession::Impl
+{
+    ui::Size itemSize;
+    std::vector<cairo_surface_t*> images;
+
+    ~Impl()
+    {
+        for (cairo_surface_t* s : images)
+            cairo_surface_destroy(s);
+    }
+};
+
+DragSession::DragSession(ui::AnyWidget source, ui::Size itemSize) : m(std::make_unique<Impl>())
+{
+    m->itemSize = itemSize;
+    g_src_widget = source;
+}
+
+DragSession::~DragSession() = default;
+
+DragSession::ItemImageMaker DragSession::setItemImageMaker(ItemImageMaker maker)
+{
+    ItemImageMaker old = std::move(imageMaker());
+    imageMaker() = std::move(maker);
+    return old;
+}
+
+void DragSession::addItem(PaintFn paint, Color background)
+{
+    cairo_surface_t* s = imageMaker() ? imageMaker()(m->itemSize, paint, background) : nullptr;
+    m->images.push_back(s ? s : blankItem(m->itemSize, background));
+}
+
+std::size_t DragSession::itemCount() const { return m->images.size(); }
+
+void DragSession::doDrag(ui::Point screenPoint, ui::Point grabOffset)
+{
+    Application* app = Application::instance();
+    ui::Window* window = app ? app->activeWindow() : nullptr;
+    GtkWidget* view = window ? ContentViewOf(*window) : nullptr;
+    if (!view || m->images.empty())
+        return;
+
+    // One icon: the items stacked downward, the pointer at the grab offset
+    // of the first one.
+    const int w = std::max(1, static_cast<int>(std::ceil(m->itemSize.width)));
+    const int h = std::max(1, static_cast<int>(std::ceil(m->itemSize.height)));
+    cairo_surface_t* icon = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h * static_cast<int>(m->images.size()));
+    cairo_t* cr = cairo_create(icon);
+    for (size_t i = 0; i < m->images.size(); ++i) {
+        cairo_set_source_surface(cr, m->images[i], 0, static_cast<double>(i) * h);
+        cairo_paint(cr);
+    }
+    cairo_destroy(cr);
+    cairo_surface_set_device_offset(icon, -grabOffset.x, -grabOffset.y);
+
+    const ui::Point local = window->fromScreen(screenPoint);
+    GtkTargetList* targets = gtk_target_list_new(nullptr, 0);
+    gtk_target_list_add(targets, gdk_atom_intern_static_string(kDragDataType), GTK_TARGET_SAME_APP, InfoToolkit);
+    GdkEvent* event = gtk_get_current_event();
+    GdkDragContext* context = gtk_drag_begin_with_coordinates(
+        view, targets, static_cast<GdkDragAction>(GDK_ACTION_COPY | GDK_ACTION_MOVE), 1, event,
+        static_cast<int>(local.x), static_cast<int>(local.y));
+    if (event)
+        gdk_event_free(event);
+    gtk_target_list_unref(targets);
+    if (context) {
+        gtk_drag_set_icon_surface(context, icon);
+        g_dragRunning = true;
+        g_dragWindow = window;
+        g_dragWindowAlive = window->liveness();
+        if (!g_pollTimer)
+            g_pollTimer = g_timeout_add(16, pollPointer, nullptr);
+    }
+    cairo_surface_destroy(icon);
+}
+
+bool IsToolkitDragRunning() { return g_dragRunning; }

@@ -1,0 +1,83 @@
+#pragma once
+// Turns GDK key, button, motion and scroll events of a window's content view
+// into the toolkit's event records and hands them to the window.
+#include "ui/Events.h"
+
+#include <cstdint>
+#include <gdk/gdk.h>
+
+namespace ui {
+class Window;
+}
+
+// The toolkit key code of a key event: the key's symbol with Shift alone
+// applied, looked up in the table of special keys, else its character.
+int32_t get_key(const GdkEventKey& e);
+// The toolkit key code of a key symbol (no Shift translation).
+int32_t KeyCodeOfKeyval(guint keyval);
+
+// Key press: a CharEvent (printable ASCII, neither Ctrl nor Alt held), then
+// the KeyEvent. Modifier keys alone deliver nothing.
+void TranslateKeyDown(ui::Window& window, const GdkEventKey& e);
+void TranslateKeyUp(ui::Window& window, const GdkEventKey& e);
+// Button press: onMouseDown, or onMouseDoubleClick for the second plain left
+// click; GDK's own double- and triple-click events are ignored.
+void TranslateMouseDown(ui::Window& window, const GdkEventButton& e);
+// Button release: onMouseUp; after a right release a task opens the
+// context menu.
+void TranslateMouseUp(ui::Window& window, const GdkEventButton& e);
+void TranslateMouseMoved(ui::Window& window, const GdkEventMotion& e);
+void TranslateScrollWheel(ui::Window& window, const GdkEventScroll& e);
+
+// MouseEvent button flags of a GDK button with the event's modifiers: 1 left
+// (2 with Control), 3 right: 2, 2 middle: 4, 8: 8, 9: 16, others 0.
+int32_t MouseButtonFlags(guint button, guint state);
+
+// The platform's window-level keys, offered by the window's onKeyDown first:
+// Ctrl+W closes the window; plain Space is offered to the menu accelerators.
+void Mac_OnWindowKeyDown(ui::Window* window, const KeyEvent& e);
+
+// Counts clicks from press times and positions (the desktop's double-click
+// time and distance).
+class ClickCounter
+{
+public:
+    int press(int button, guint32 time, double x, double y);
+    void reset() { m_count = 0; }
+
+private:
+    int m_button = -1;
+    guint32 m_time = 0;
+    double m_x = 0;
+    double m_y = 0;
+    int m_count = 0;
+};
+
+// The wheel delta: the magnitude over the smallest magnitude seen so far.
+class WheelScale
+{
+public:
+    float delta(float dy);
+
+private:
+    float m_min = 1000.0f;
+};
+
+// The modifiers of the key or button event being translated (readers of
+// qkeyboard_state see them while it is handled).
+class CurrentEventState
+{
+public:
+    explicit CurrentEventState(guint state);
+    ~CurrentEventState();
+    CurrentEventState(const CurrentEventState&) = delete;
+    CurrentEventState& operator=(const CurrentEventState&) = delete;
+
+private:
+    int m_saved;
+};
+
+// qkeyboard_state and qmouse_state from GDK's pointer device.
+void InstallInputStateBackend();
+// 1 Ctrl (Control or Super), 2 Alt, 4 Shift of a GDK modifier mask.
+int KeyboardFlags(guint state);

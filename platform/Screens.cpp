@@ -1,0 +1,294 @@
+#include "platform/Screens.h"
+
+#include "platform/AppShell.h"
+#include "platform/NativeWindowGtk.h"
+#include "ui/Window.h"
+#include "ui/WindowPlacement.h"
+
+#include <X11/extensions/Xfixes.h>
+#include <cmath>
+#include <gdk/gdkx.h>
+
+namespace {
+
+bool g_mouse_hidden = false;
+const char* g_cursor = "default";
+ui::Point g_cascadePoint{50, 50};
+const char* const kNoCursorRects = "ferrowin-no-cursor-rects";
+
+ui::Rect toRect(const GdkRectangle& r)
+{
+    return {static_cast<float>(r.x), static_cast<float>(r.y), static_cast<float>(r.width),
+            static_cast<float>(r.height)};
+}
+
+GdkMonitor* monitorAt(ui::Point p)
+{
+    GdkDisplay* display = gdk_display_get_default();
+    if (!display)
+        return nullptr;
+    const int n = gdk_display_get_n_monitors(display);
+    for (int i = 0; i < n; ++i) {
+        GdkMonitor* m = gdk_display_get_monitor(display, i);
+        GdkRectangle g;
+        gdk_monitor_get_geometry(m, &g);
+        if (toRect(g).contains(p))
+            return m;
+    }
+    return nullptr;
+}
+
+GdkMonitor* primaryMonitor()
+{
+    GdkDisplay* display = gdk_display_get_default();
+    if (!display)
+        return nullptr;
+    if (GdkMonitor* m = gdk_display_get_primary_monitor(display))
+        return m;
+    return gdk_display_get_n_monitors(display) > 0 ? gdk_display_get_monitor(display, 0) : nullptr;
+}
+
+GdkMonitor* monitorOf(WindowId id)
+{
+    GtkWindow* w = GtkWindowOf(id);
+    GdkWindow* gw = w ? gtk_widget_get_window(GTK_WIDGET(w)) : nullptr;
+    if (gw)
+        if (GdkMonitor* m = gdk_display_get_monitor_at_window(gdk_display_get_default(), gw))
+            return m;
+    if (w && !gw) {
+        int x = 0, y = 0;
+        gtk_window_get_position(w, &x, &y);
+        if (GdkMonitor* m = monitorAt({static_cast<float>(x), static_cast<float>(y)}))
+            return m;
+    }
+    return primaryMonitor();
+}
+
+ui::Rect workArea(GdkMonitor* m)
+{
+    if (!m)
+        return {0, 0, 0, 0};
+    GdkRectangle r;
+    gdk_monitor_get_workarea(m, &r);
+    return toRect(r);
+}
+
+GdkDevice* pointer()
+{
+    GdkDisplay* display = gdk_display_get_default();
+    return display ? gdk_seat_get_pointer(gdk_display_get_default_seat(display)) : nullptr;
+}
+
+// Decoration added to the client size, read from a realized window.
+void decoration(GtkWindow* w, int& dw, int& dh)
+{
+    dw = dh = 0;
+    GdkWindow* gw = gtk_widget_get_window(GTK_WIDGET(w));
+    if (!gw)
+        return;
+    GdkRectangle frame;
+    gdk_window_get_frame_extents(gw, &frame);
+    dw = std::max(0, frame.width - gdk_window_get_width(gw));
+    dh = std::max(0, frame.height - gdk_window_get_height(gw));
+}
+
+void applyCursor(GtkWidget* view)
+{
+    GdkWindow* gw = view ? gtk_widget_get_window(view) : nullptr;
+    if (!gw)
+        return;
+    GtkWidget* top = gtk_widget_get_toplevel(view);
+    if (top && g_object_get_data(G_OBJECT(top), kNoCursorRects))
+        return;
+    GdkCursor* c = gdk_cursor_new_from_name(gdk_window_get_display(gw), g_cursor);
+    gdk_window_set_cursor(gw, c);
+    if (c)
+        g_object_unref(c);
+}
+
+} // namespace
+
+int mac_mainScreenHeight()
+{
+    GdkDisplay* display = gdk_display_get_default();
+    if (!display || gdk_display_get_n_monitors(display) == 0)
+        return 0;
+    GdkRectangle g;
+    gdk_monitor_get_geometry(gdk_display_get_monitor(display, 0), &g);
+    return g.height;
+}
+
+bool IsPointOffScreen(ui::Point p) { return monitorAt(p) == nullptr; }
+
+bool IsPointOffMonitor(WindowId window, ui::Point p)
+{
+    GdkMonitor* m = monitorAt(p);
+    return !m || m != monitorOf(window);
+}
+
+ui::Rect GetWorkspaceRect(ui::Point p)
+{
+    GdkMonitor* m = monitorAt(p);
+    return workArea(m ? m : primaryMonitor());
+}
+
+ui::Rect GetWorkspaceRect(WindowId window) { return workArea(monitorOf(window)); }
+
+ui::Rect GetWindowRect(WindowId id)
+{
+    GtkWindow* w = GtkWindowOf(id);
+    if (!w)
+        return {0, 0, 0, 0};
+    ui::Rect r;
+    if (GdkWindow* gw = gtk_widget_get_window(GTK_WIDGET(w)); gw && gtk_widget_get_mapped(GTK_WIDGET(w))) {
+        GdkRectangle frame;
+        gdk_window_get_frame_extents(gw, &frame);
+        r = toRect(frame);
+    } else {
+        int x = 0, y = 0, width = 0, height = 0;
+        gtk_window_get_position(w, &x, &y);
+        gtk_window_get_size(w, &width, &height);
+        r = {static_cast<float>(x), static_cast<float>(y), static_cast<float>(width), static_cast<float>(height)};
+    }
+    return r.pixelized();
+}
+
+void SetWindowRect(WindowId id, ui::Rect r)
+{
+    GtkWindow* w = GtkWindowOf(id);
+    if (!w)
+        return;
+    const ui::Point p = FixOffScreenPoint(id, r.origin());
+    const ui::Rect f = ui::Rect{p.x, p.y, r.width, r.height}.pixelized();
+    int dw = 0, dh = 0;
+    decoration(w, dw, dh);
+    const int x = static_cast<int>(f.x), y = static_cast<int>(f.y);
+    const int width = std::max(1, static_cast<int>(f.width) - dw), height = std::max(1, static_cast<int>(f.height) - dh);
+    gtk_window_move(w, x, y);
+    gtk_window_resize(w, width, height);
+    // Without decoration the native window can take the frame at once.
+    if (GdkWindow* gw = gtk_widget_get_window(GTK_WIDGET(w)); gw && dw == 0 && dh == 0)
+        gdk_window_move_resize(gw, x, y, width, height);
+}
+
+void SetWindowPoint(WindowId id, ui::Point p)
+{
+    GtkWindow* w = GtkWindowOf(id);
+    if (!w)
+        return;
+    const ui::Point q = FixOffScreenPoint(id, p);
+    gtk_window_move(w, static_cast<int>(std::floor(q.x)), static_cast<int>(std::floor(q.y)));
+}
+
+ui::Point Mac_CascadeWindow(WindowId id)
+{
+    GtkWindow* w = GtkWindowOf(id);
+    if (!w)
+        return g_cascadePoint;
+    // Put the window's top-left corner at the cascade point, starting over
+    // at the work area's corner when the window would leave the work area.
+    const ui::Rect frame = GetWindowRect(id);
+    const ui::Rect area = GetWorkspaceRect(g_cascadePoint);
+    ui::Point at = g_cascadePoint;
+    if (at.x + frame.width > area.x + area.width || at.y + frame.height > area.y + area.height)
+        at = {area.x, area.y};
+    SetWindowPoint(id, at);
+    constexpr float kStep = 22; // about one title bar
+    g_cascadePoint = {at.x + kStep, at.y + kStep};
+    return g_cascadePoint;
+}
+
+ui::Point ClientOrigin(GtkWidget* widget)
+{
+    if (!widget)
+        return {0, 0};
+    GtkWidget* top = gtk_widget_get_toplevel(widget);
+    GdkWindow* gw = top ? gtk_widget_get_window(top) : nullptr;
+    int x = 0, y = 0;
+    if (gw) {
+        gdk_window_get_origin(gw, &x, &y);
+    } else if (top && GTK_IS_WINDOW(top)) {
+        gtk_window_get_position(GTK_WINDOW(top), &x, &y);
+    }
+    int dx = 0, dy = 0;
+    if (top && top != widget && gtk_widget_get_realized(widget))
+        gtk_widget_translate_coordinates(widget, top, 0, 0, &dx, &dy);
+    return {static_cast<float>(x + dx), static_cast<float>(y + dy)};
+}
+
+ui::Point FromScreen(WidgetId view, ui::Point p)
+{
+    const ui::Point o = ClientOrigin(reinterpret_cast<GtkWidget*>(view));
+    return {p.x - o.x, p.y - o.y};
+}
+
+ui::Point ToScreen(WidgetId view, ui::Point p)
+{
+    const ui::Point o = ClientOrigin(reinterpret_cast<GtkWidget*>(view));
+    return {p.x + o.x, p.y + o.y};
+}
+
+ui::Point GetMousePos()
+{
+    GdkDevice* d = pointer();
+    if (!d)
+        return {0, 0};
+    gint x = 0, y = 0;
+    gdk_device_get_position(d, nullptr, &x, &y);
+    return {static_cast<float>(x), static_cast<float>(y)};
+}
+
+void MoveMouse(ui::Point p)
+{
+    GdkDevice* d = pointer();
+    if (!d)
+        return;
+    gdk_device_warp(d, gdk_display_get_default_screen(gdk_display_get_default()), static_cast<int>(p.x),
+                    static_cast<int>(p.y));
+    gdk_display_flush(gdk_display_get_default());
+}
+
+void ShowMouse(bool show)
+{
+    if (show == !g_mouse_hidden)
+        return;
+    GdkDisplay* display = gdk_display_get_default();
+    if (display && GDK_IS_X11_DISPLAY(display)) {
+        Display* x = gdk_x11_display_get_xdisplay(display);
+        const Window root = DefaultRootWindow(x);
+        if (show)
+            XFixesShowCursor(x, root);
+        else
+            XFixesHideCursor(x, root);
+        XFlush(x);
+    }
+    g_mouse_hidden = !show;
+}
+
+bool IsMouseVisible() { return !g_mouse_hidden; }
+
+void SetCursor(ui::MouseCursor cursor)
+{
+    static const char* const names[] = {"default", "default", "text", "col-resize", "row-resize", "pointer", "grabbing"};
+    if (cursor < 0 || cursor > 6)
+        return;
+    g_cursor = names[cursor];
+    for (ui::Window* w : AppWindows())
+        applyCursor(ContentViewOf(*w));
+}
+
+const char* CurrentCursorName() { return g_cursor; }
+
+void Mac_EnableCursorRects(WindowId id, bool enable)
+{
+    if (GtkWindow* w = GtkWindowOf(id))
+        g_object_set_data(G_OBJECT(w), kNoCursorRects, enable ? nullptr : GINT_TO_POINTER(1));
+}
+
+void InstallScreenQueries()
+{
+    ScreenQueries q;
+    q.isPointOffScreen = IsPointOffScreen;
+    q.workspaceRect = [](WindowId id) { return GetWorkspaceRect(id); };
+    SetScreenQueries(std::move(q));
+}

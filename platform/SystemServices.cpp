@@ -1,0 +1,213 @@
+#include "platform/SystemServices.h"
+
+#include "core/Paths.h"
+#include "platform/AppShell.h"
+#include "platform/NativeModal.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <dirent.h>
+#include <fstream>
+#include <gtk/gtk.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+// After the GTK headers: its stream operators must not see their enumerations.
+#include "core/QvDebug.h"
+
+extern char** environ;
+
+namespace {
+
+std::string g_font_face;
+
+GtkClipboard* clipboard()
+{
+    if (!PlatformInitGtk())
+        return nullptr;
+    return gtk_clipboard_get_for_display(gdk_display_get_default(), GDK_SELECTION_CLIPBOARD);
+}
+
+// A colour of the theme, looked up on a widget path such as a menu item's.
+bool themeColor(const char* name, GdkRGBA& out)
+{
+    if (!PlatformInitGtk())
+        return false;
+    GtkWidget* w = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    GtkStyleContext* style = gtk_widget_get_style_context(w);
+    const bool ok = gtk_style_context_lookup_color(style, name, &out);
+    gtk_widget_destroy(w);
+    return ok;
+}
+
+Color menuItemColor(bool selected)
+{
+    if (!PlatformInitGtk())
+        return Color(0.0f, 0.0f, 0.0f, 1.0f);
+    GtkWidgetPath* path = gtk_widget_path_new();
+    gtk_widget_path_append_type(path, GTK_TYPE_MENU);
+    gtk_widget_path_append_type(path, GTK_TYPE_MENU_ITEM);
+    GtkStyleContext* style = gtk_style_context_new();
+    gtk_style_context_set_path(style, path);
+    GdkRGBA c;
+    gtk_style_context_get_color(style, selected ? GTK_STATE_FLAG_PRELIGHT : GTK_STATE_FLAG_NORMAL, &c);
+    g_object_unref(style);
+    gtk_widget_path_unref(path);
+    return ui::from_gdk(c);
+}
+
+} // namespace
+
+bool IsIconResource(const std::string& name) { return GetFileExtension(name) == "icns"; }
+
+void CopyToClipboard(const std::string& text)
+{
+    if (GtkClipboard* c = clipboard()) {
+        // Setting the text replaces whatever the clipboard held (images too).
+        gtk_clipboard_clear(c);
+        gtk_clipboard_set_text(c, text.data(), static_cast<gint>(text.size()));
+    }
+}
+
+std::string PasteFromClipboard()
+{
+    GtkClipboard* c = clipboard();
+    if (!c)
+        return {};
+    gchar* text = nullptr;
+    {
+        const NativeModal::Scope modal;
+        text = gtk_clipboard_wait_for_text(c);
+    }
+    std::string result = text ? text : "";
+    g_free(text);
+    return result;
+}
+
+Color ui::from_gdk(const GdkRGBA& c)
+{
+    return Color(static_cast<float>(c.red), static_cast<float>(c.green), static_cast<float>(c.blue),
+                 static_cast<float>(c.alpha));
+}
+
+Color AccentColor()
+{
+    GdkRGBA c{0.21, 0.52, 0.89, 1.0};
+    if (!themeColor("theme_selected_bg_color", c))
+        themeColor("selected_bg_color", c);
+    return ui::from_gdk(c);
+}
+
+Color SelectedMenuItemColor(bool)
+{
+    const Color c = AccentColor().brighter(1.17);
+    return Color(c.redf(), c.greenf(), c.bluef(), c.alphaf() * 0.9f);
+}
+
+Color MenuItemTextColor(bool selected, bool) { return menuItemColor(selected); }
+
+std::string DefaultFontFace()
+{
+    if (g_font_face.empty() && PlatformInitGtk()) {
+        gchar* name = nullptr;
+        g_object_get(gtk_settings_get_default(), "gtk-font-name", &name, nullptr);
+        if (name) {
+            PangoFontDescription* desc = pango_font_description_from_string(name);
+            if (const char* family = pango_font_description_get_family(desc))
+                g_font_face = family;
+            pango_font_description_free(desc);
+            g_free(name);
+        }
+    }
+    return g_font_face;
+}
+
+qv::vector<std::string> GetSystemFonts()
+{
+    qv::vector<std::string> names;
+    if (!PlatformInitGtk())
+        return names;
+    PangoFontMap* map = pango_cairo_font_map_get_default();
+    PangoFontFamily** families = nullptr;
+    int n = 0;
+    pango_font_map_list_families(map, &families, &n);
+    for (int i = 0; i < n; ++i)
+        names.push_back(pango_font_family_get_name(families[i]));
+    g_free(families);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+int Mac_ScrollerWidth()
+{
+    if (!PlatformInitGtk())
+        return 0;
+    GtkWidget* bar = gtk_scrollbar_new(GTK_ORIENTATION_VERTICAL, nullptr);
+    g_object_ref_sink(bar);
+    int minimum = 0, natural = 0;
+    gtk_widget_get_preferred_width(bar, &minimum, &natural);
+    if (natural <= 0)
+        gtk_widget_style_get(bar, "slider-width", &natural, nullptr);
+    if (natural <= 0)
+        natural = 14; // the nearest to a regular legacy scroller
+    gtk_widget_destroy(bar);
+    g_object_unref(bar);
+    return natural;
+}
+
+int RunProcess(const std::string& path, const qv::vector<std::string>& args)
+{
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(path.c_str()));
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    const int rc = posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv.data(), environ);
+    if (rc != 0) {
+        DebugLog("Process could not be started");
+        DebugLog("Name: " + path);
+        DebugLog(std::string("Reason: ") + std::strerror(rc));
+        return 0;
+    }
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return 0;
+}
+
+bool IsProcessRunning(const std::string& name)
+{
+    DIR* proc = opendir("/proc");
+    if (!proc)
+        return false;
+    bool found = false;
+    const uid_t me = getuid();
+    while (dirent* e = readdir(proc)) {
+        if (!std::all_of(e->d_name, e->d_name + std::strlen(e->d_name), [](char c) { return c >= '0' && c <= '9'; }))
+            continue;
+        const std::string dir = std::string("/proc/") + e->d_name;
+        std::ifstream status(dir + "/status");
+        std::string line;
+        bool mine = false;
+        while (std::getline(status, line))
+            if (line.rfind("Uid:", 0) == 0) {
+                mine = std::stoul(line.substr(4)) == me;
+                break;
+            }
+        if (!mine)
+            continue;
+        std::ifstream comm(dir + "/comm");
+        std::string procName;
+        std::getline(comm, procName);
+        if (procName == name) {
+            found = true;
+            break;
+        }
+    }
+    closedir(proc);
+    return found;
+}

@@ -1,0 +1,354 @@
+// The application shell: the task drain of the main loop, launch and quit,
+// open-file requests and the automatic parent window.
+#include "tests/platform/PlatformTestSupport.h"
+
+#include "core/CoreApp.h"
+#include "core/Startup.h"
+#include "platform/AppShell.h"
+#include "platform/FileDialogs.h"
+#include "platform/NativeModal.h"
+#include "platform/NativeWindowGtk.h"
+#include "platform/SystemServices.h"
+#include "ui/Application.h"
+
+#include <atomic>
+#include <gtest/gtest.h>
+#include <thread>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+#define NEED_DISPLAY()                                                                                                 \
+    if (!pt::setUp())                                                                                                  \
+    GTEST_SKIP() << "no X display"
+
+struct FakeDelegate : ApplicationDelegate
+{
+    bool init = true;
+    int inits = 0;
+    int creates = 0;
+    int shutdowns = 0;
+    pt::RecordingWindow* window = nullptr;
+    std::vector<std::string>* trace = nullptr;
+
+    bool appInit() override
+    {
+        ++inits;
+        if (trace)
+            trace->push_back("appInit");
+        return init;
+    }
+    ui::Window* createWindow() override
+    {
+        ++creates;
+        window = new pt::RecordingWindow;
+        return window;
+    }
+    void appShutdown() override
+    {
+        ++shutdowns;
+        if (trace)
+            trace->push_back("appShutdown");
+    }
+};
+
+// A main window that counts its start-up and its deletion.
+struct StartupWindow : pt::RecordingWindow
+{
+    static inline int startups = 0;
+    static inline int deleted = 0;
+    ~StartupWindow() override { ++deleted; }
+    void startup() override
+    {
+        ++startups;
+        pt::RecordingWindow::startup();
+    }
+};
+
+struct StartupDelegate : FakeDelegate
+{
+    ui::Window* createWindow() override
+    {
+        ++creates;
+        auto* w = new StartupWindow;
+        window = w;
+        // Ends the loop once the window is up.
+        CoreApp::post([w] { w->closeWindow(); });
+        return w;
+    }
+};
+
+TEST(AppShell, WorkersTasksAllRunOnGuiThreadInOrderWhileLoopRuns)
+{
+    NEED_DISPLAY();
+    Application app;
+    struct Delegate : ApplicationDelegate
+    {
+        ui::Window* createWindow() override { return new pt::RecordingWindow; }
+    } delegate;
+    app.setDelegate(&delegate);
+
+    constexpr int kThreads = 4, kTasks = 2500;
+    std::vector<std::vector<int>> seen(kThreads);
+    std::atomic<int> offGui{0};
+    std::atomic<int> done{0};
+    std::vector<std::thread> workers;
+    for (int t = 0; t < kThreads; ++t)
+        workers.emplace_back([&, t] {
+            for (int i = 0; i < kTasks; ++i)
+                CoreApp::post([&, t, i] {
+                    if (!CoreApp::isGuiThread())
+                        ++offGui;
+                    seen[t].push_back(i);
+                    if (++done == kThreads * kTasks)
+                        AppQuit();
+                });
+        });
+    app.exec();
+    for (auto& w : workers)
+        w.join();
+    CoreApp::runPendingTasks();
+    EXPECT_EQ(done.load(), kThreads * kTasks);
+    EXPECT_EQ(offGui.load(), 0);
+    for (int t = 0; t < kThreads; ++t) {
+        ASSERT_EQ(seen[t].size(), static_cast<size_t>(kTasks));
+        for (int i = 0; i < kTasks; ++i)
+            ASSERT_EQ(seen[t][i], i);
+    }
+}
+
+TEST(AppShell, RefusedInitEndsLoopWithoutWindowAndShutsDownOnce)
+{
+    NEED_DISPLAY();
+    Application app;
+    std::vector<std::string> trace;
+    FakeDelegate delegate;
+    delegate.init = false;
+    delegate.trace = &trace;
+    app.setDelegate(&delegate);
+    CoreApp::post([&] { trace.push_back("queued before"); });
+    app.exec();
+    EXPECT_EQ(delegate.creates, 0);
+    EXPECT_EQ(delegate.shutdowns, 1);
+    EXPECT_TRUE(AppMainWindows().empty());
+    EXPECT_EQ(trace, (std::vector<std::string>{"queued before", "appInit", "appShutdown"}));
+}
+
+TEST(AppShell, LaunchCreatesAutoDeleteWindowAndStartsItOnce)
+{
+    NEED_DISPLAY();
+    Application app;
+    std::vector<std::string> trace;
+    StartupDelegate delegate;
+    delegate.trace = &trace;
+    app.setDelegate(&delegate);
+    StartupWindow::startups = 0;
+    StartupWindow::deleted = 0;
+    bool sawAutoDelete = false;
+    CoreApp::post([&] { trace.push_back("queued before"); });
+    // Queued after the loop stops: runs before appShutdown.
+    delegate.window = nullptr;
+    app.exec();
+    EXPECT_EQ(delegate.creates, 1);
+    EXPECT_EQ(StartupWindow::startups, 1);
+    // The dismissed window deleted itself through the queue drained after the loop.
+    EXPECT_EQ(StartupWindow::deleted, 1);
+    (void)sawAutoDelete;
+    ASSERT_GE(trace.size(), 3u);
+    EXPECT_EQ(trace.front(), "queued before");
+    EXPECT_EQ(trace[1], "appInit");
+    EXPECT_EQ(trace.back(), "appShutdown");
+}
+
+TEST(AppShell, TasksLeftAfterTheLoopRunBeforeShutdown)
+{
+    NEED_DISPLAY();
+    Application app;
+    std::vector<std::string> trace;
+    struct Delegate : FakeDelegate
+    {
+        ui::Window* createWindow() override
+        {
+            auto* w = new pt::RecordingWindow;
+            CoreApp::post([this, w] {
+                w->closeWindow(); // the last main window: the loop stops
+                CoreApp::post([this] { trace->push_back("left over"); });
+            });
+            return w;
+        }
+    } delegate;
+    delegate.trace = &trace;
+    app.setDelegate(&delegate);
+    app.exec();
+    EXPECT_EQ(trace, (std::vector<std::string>{"appInit", "left over", "appShutdown"}));
+}
+
+TEST(AppShell, QuitClosesMainWindowsExceptTheRefusingOne)
+{
+    NEED_DISPLAY();
+    Application app;
+    pt::RecordingWindow a, b, c;
+    for (auto* w : {&a, &b, &c})
+        w->showWindow(true);
+    b.refuseClose = true;
+    app.quit();
+    EXPECT_TRUE(a.isDismissed());
+    EXPECT_FALSE(b.isDismissed());
+    EXPECT_TRUE(c.isDismissed());
+    EXPECT_EQ(AppMainWindows().size(), 1u);
+    EXPECT_TRUE(b.isWindowVisible());
+
+    // With a modal dialog on the stack the terminate request does nothing.
+    b.refuseClose = false;
+    app.pushDialog(a.windowId());
+    AppTerminateRequest();
+    EXPECT_FALSE(b.isDismissed());
+    app.popDialog();
+    AppTerminateRequest();
+    EXPECT_TRUE(b.isDismissed());
+    EXPECT_TRUE(AppMainWindows().empty());
+}
+
+TEST(AppShell, DismissingLastMainWindowEndsLoopWhileOtherWindowsAreOpen)
+{
+    NEED_DISPLAY();
+    Application app;
+    struct Delegate : ApplicationDelegate
+    {
+        pt::RecordingWindow* popup = nullptr;
+        ui::Window* createWindow() override
+        {
+            popup = new pt::RecordingWindow(nullptr, ui::PopupWindowKind);
+            popup->showWindow(true);
+            auto* w = new pt::RecordingWindow;
+            CoreApp::post([w] { w->closeWindow(); });
+            return w;
+        }
+    } delegate;
+    app.setDelegate(&delegate);
+    app.exec(); // returns: the non-main pop-up stays open
+    ASSERT_NE(delegate.popup, nullptr);
+    EXPECT_TRUE(delegate.popup->isWindowVisible());
+    EXPECT_EQ(AppWindows().size(), 1u);
+    delete delegate.popup;
+    EXPECT_TRUE(AppWindows().empty());
+}
+
+TEST(AppShell, OpenFileRequests)
+{
+    NEED_DISPLAY();
+    Application app;
+    EXPECT_FALSE(AppOpenFileRequest("/x/-psn_0_123"));
+
+    // While launching: stored for AppShellFilename; a process argument wins.
+    struct Delegate : ApplicationDelegate
+    {
+        std::vector<std::string> seen;
+        bool appInit() override
+        {
+            return true;
+        }
+        ui::Window* createWindow() override
+        {
+            auto* w = new pt::RecordingWindow;
+            w->showWindow(true);
+            // After launch: reaches onInstanceData on the next drain, not at once.
+            EXPECT_TRUE(AppOpenFileRequest("/docs/after.X7U"));
+            EXPECT_TRUE(w->log.empty());
+            CoreApp::post([this, w] {
+                seen = w->log;
+                w->closeWindow();
+            });
+            return w;
+        }
+    } delegate;
+    app.setDelegate(&delegate);
+    g_app_shell_filename.clear();
+    // The request comes while launching (before the idle that ends it).
+    g_timeout_add(
+        0,
+        [](gpointer) -> gboolean {
+            EXPECT_TRUE(AppIsLaunching());
+            EXPECT_TRUE(AppOpenFileRequest("/docs/early.X7U"));
+            return G_SOURCE_REMOVE;
+        },
+        nullptr);
+    const auto savedArgs = g_args;
+    g_args.clear();
+    app.exec();
+    EXPECT_EQ(g_app_shell_filename, "/docs/early.X7U");
+    EXPECT_EQ(AppShellFilename(), "/docs/early.X7U");
+    g_args = {"/docs/argument.X7U"};
+    EXPECT_EQ(AppShellFilename(), "/docs/argument.X7U");
+    g_args = savedArgs;
+    g_app_shell_filename.clear();
+    EXPECT_EQ(delegate.seen, (std::vector<std::string>{"open /docs/after.X7U"}));
+
+    // Without a main window the path is dropped.
+    EXPECT_TRUE(AppOpenFileRequest("/docs/nowhere.X7U"));
+    CoreApp::runPendingTasks();
+}
+
+TEST(AppShell, AutoParentWindow)
+{
+    NEED_DISPLAY();
+    Application app;
+    EXPECT_EQ(AutoParentWindowId(), nullptr);
+    pt::RecordingWindow first, second;
+    first.showWindow(true);
+    second.showWindow(true);
+    pt::RecordingWindow box(nullptr, ui::DialogWindow);
+    box.setFlags(ui::Window::NotAParent);
+    box.showWindow(true);
+    ASSERT_TRUE(pt::pumpUntil([&] { return box.isWindowActivated(); }, 2s)) << "no window became active";
+    EXPECT_EQ(AutoParentWindowId(), first.windowId());
+    gtk_window_present(GtkWindowOf(second.windowId()));
+    ASSERT_TRUE(pt::pumpUntil([&] { return second.isWindowActivated(); }, 2s));
+    EXPECT_EQ(AutoParentWindowId(), second.windowId());
+}
+
+TEST(AppShell, TasksWaitForFileDialogAndClipboardButNotForNativeEvents)
+{
+    NEED_DISPLAY();
+    Application app;
+    std::atomic<bool> ran{false};
+    bool ranInside = true;
+    std::thread worker([&] {
+        std::this_thread::sleep_for(50ms);
+        CoreApp::post([&] { ran = true; });
+    });
+    std::pair<std::atomic<bool>*, bool*> context(&ran, &ranInside);
+    g_timeout_add(
+        200,
+        [](gpointer p) -> gboolean {
+            auto* inside = static_cast<std::pair<std::atomic<bool>*, bool*>*>(p);
+            *inside->second = inside->first->load();
+            for (GList* l = gtk_window_list_toplevels(); l; l = l->next)
+                if (GTK_IS_FILE_CHOOSER_DIALOG(l->data))
+                    gtk_dialog_response(GTK_DIALOG(l->data), GTK_RESPONSE_CANCEL);
+            return G_SOURCE_REMOVE;
+        },
+        &context);
+    EXPECT_EQ(Mac_PromptFileOpen(nullptr, "Open", "", ""), "");
+    worker.join();
+    EXPECT_FALSE(ranInside);
+    EXPECT_FALSE(ran.load());
+    pt::pumpUntil([&] { return ran.load(); }, 1s);
+    EXPECT_TRUE(ran.load());
+
+    // The clipboard wait: a due drain does not run inside it.
+    ran = false;
+    CopyToClipboard("x");
+    CoreApp::post([&] { ran = true; });
+    std::this_thread::sleep_for(40ms); // the 16 ms timer is due
+    EXPECT_EQ(PasteFromClipboard(), "x");
+    EXPECT_FALSE(ran.load());
+    // AppProcessNativeEvents lets the due drain run.
+    for (int i = 0; i < 10 && !ran; ++i)
+        AppProcessNativeEvents();
+    EXPECT_TRUE(ran.load());
+    EXPECT_EQ(NativeModal::depth(), 0);
+}
+
+} // namespace

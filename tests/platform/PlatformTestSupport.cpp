@@ -1,0 +1,155 @@
+#include "tests/platform/PlatformTestSupport.h"
+
+#include "core/CoreApp.h"
+#include "tests/support/Xvfb.h"
+
+#include <filesystem>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+
+extern char** environ;
+
+namespace pt {
+
+bool setUp()
+{
+    if (!testsupport::ensureDisplay() || !PlatformInitGtk())
+        return false;
+    CoreApp::markGuiThread();
+    InstallPlatformBackends();
+    return true;
+}
+
+void pump(std::chrono::milliseconds duration)
+{
+    const auto end = std::chrono::steady_clock::now() + duration;
+    while (std::chrono::steady_clock::now() < end) {
+        while (g_main_context_iteration(nullptr, FALSE)) {
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit)
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!done() && std::chrono::steady_clock::now() < end) {
+        while (g_main_context_iteration(nullptr, FALSE)) {
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return done();
+}
+
+namespace {
+std::string mouseText(const char* what, const MouseEvent& e)
+{
+    return std::string(what) + " " + std::to_string(e.buttons) + " " + std::to_string(e.x) + "," + std::to_string(e.y);
+}
+} // namespace
+
+void RecordingWindow::onChar(const CharEvent& e) { log.push_back("char " + std::string(1, static_cast<char>(e.ch))); }
+
+void RecordingWindow::onKeyDown(const KeyEvent& e)
+{
+    char text[64];
+    snprintf(text, sizeof text, "key 0x%X %d", static_cast<unsigned>(e.key), e.repeat);
+    log.push_back(text);
+    ui::Window::onKeyDown(e);
+}
+
+void RecordingWindow::onKeyUp(const KeyEvent& e)
+{
+    char text[64];
+    snprintf(text, sizeof text, "keyup 0x%X", static_cast<unsigned>(e.key));
+    log.push_back(text);
+}
+
+void RecordingWindow::onMouseDown(const MouseEvent& e) { log.push_back(mouseText("down", e)); }
+void RecordingWindow::onMouseUp(const MouseEvent& e) { log.push_back(mouseText("up", e)); }
+void RecordingWindow::onMouseDoubleClick(const MouseEvent& e) { log.push_back(mouseText("double", e)); }
+void RecordingWindow::onMouseMove(const MouseEvent& e) { log.push_back(mouseText("move", e)); }
+void RecordingWindow::onMouseWheel(const MouseEvent& e) { log.push_back("wheel " + std::to_string(e.wheel)); }
+void RecordingWindow::onContextMenu(const MouseEvent& e) { log.push_back(mouseText("menu", e)); }
+void RecordingWindow::onInstanceData(const std::string& data) { log.push_back("open " + data); }
+void RecordingWindow::onDropText(std::string_view text) { log.push_back("text " + std::string(text)); }
+
+bool RecordingWindow::onCloseWindow()
+{
+    ++closeRequests;
+    return !refuseClose;
+}
+
+GdkEventKey keyEvent(GdkEventType type, guint keyval, guint state)
+{
+    GdkEventKey e{};
+    e.type = type;
+    e.keyval = keyval;
+    e.state = state;
+    e.time = GDK_CURRENT_TIME;
+    GdkKeymapKey* keys = nullptr;
+    gint n = 0;
+    if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(gdk_display_get_default()), keyval, &keys, &n)
+        && n > 0) {
+        e.hardware_keycode = static_cast<guint16>(keys[0].keycode);
+        e.group = static_cast<guint8>(keys[0].group);
+        if (keys[0].level == 1)
+            e.state |= GDK_SHIFT_MASK;
+    }
+    g_free(keys);
+    return e;
+}
+
+GdkEventButton buttonEvent(GdkEventType type, guint button, double x, double y, guint32 time, guint state)
+{
+    GdkEventButton e{};
+    e.type = type;
+    e.button = button;
+    e.x = x;
+    e.y = y;
+    e.x_root = x;
+    e.y_root = y;
+    e.time = time;
+    e.state = state;
+    return e;
+}
+
+bool xdotool(const std::vector<std::string>& args)
+{
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>("xdotool"));
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, "xdotool", nullptr, nullptr, argv.data(), environ) != 0)
+        return false;
+    int status = 0;
+    for (;;) {
+        const pid_t r = waitpid(pid, &status, WNOHANG);
+        if (r == pid)
+            break;
+        while (g_main_context_iteration(nullptr, FALSE)) {
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    pump(std::chrono::milliseconds(50));
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+void screenshot(GtkWidget* window, const std::string& name)
+{
+    GdkWindow* gw = gtk_widget_get_window(window);
+    if (!gw)
+        return;
+    pump(std::chrono::milliseconds(100));
+    const int w = gdk_window_get_width(gw), h = gdk_window_get_height(gw);
+    if (GdkPixbuf* pixbuf = gdk_pixbuf_get_from_window(gw, 0, 0, w, h)) {
+        std::filesystem::create_directories("/work/shots");
+        gdk_pixbuf_save(pixbuf, ("/work/shots/" + name + ".png").c_str(), "png", nullptr, nullptr);
+        g_object_unref(pixbuf);
+    }
+}
+
+} // namespace pt

@@ -1,0 +1,59 @@
+#pragma once
+// Shared helpers of the platform tests: a display with the platform's
+// backends installed, a window that records what reaches it, GLib pumping,
+// synthetic GDK events, xdotool and screenshots.
+#include "platform/AppShell.h"
+#include "platform/EventTranslation.h"
+#include "ui/Window.h"
+
+#include <chrono>
+#include <functional>
+#include <gtk/gtk.h>
+#include <string>
+#include <vector>
+
+namespace pt {
+
+// Starts Xvfb if needed and installs the platform's backends; false (the
+// test then skips) when there is no display.
+bool setUp();
+
+// Runs the GLib main context for the duration.
+void pump(std::chrono::milliseconds duration);
+// Runs it until done() holds or the limit passes; returns done().
+bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit);
+
+class RecordingWindow : public ui::Window
+{
+public:
+    explicit RecordingWindow(WindowId parent = nullptr) : ui::Window(parent) {}
+    RecordingWindow(WindowId parent, int kind) : ui::Window(parent, kind) {}
+
+    std::vector<std::string> log;
+    bool refuseClose = false;
+    int closeRequests = 0;
+
+    void onChar(const CharEvent& e) override;
+    void onKeyDown(const KeyEvent& e) override;
+    void onKeyUp(const KeyEvent& e) override;
+    void onMouseDown(const MouseEvent& e) override;
+    void onMouseUp(const MouseEvent& e) override;
+    void onMouseDoubleClick(const MouseEvent& e) override;
+    void onMouseMove(const MouseEvent& e) override;
+    void onMouseWheel(const MouseEvent& e) override;
+    void onContextMenu(const MouseEvent& e) override;
+    void onInstanceData(const std::string& data) override;
+    void onDropText(std::string_view text) override;
+    bool onCloseWindow() override;
+};
+
+GdkEventKey keyEvent(GdkEventType type, guint keyval, guint state = 0);
+GdkEventButton buttonEvent(GdkEventType type, guint button, double x, double y, guint32 time, guint state = 0);
+
+// Runs xdotool with the arguments and waits for it, pumping GLib meanwhile.
+bool xdotool(const std::vector<std::string>& args);
+
+// Saves the window's pixels as /work/shots/<name>.png.
+void screenshot(GtkWidget* window, const std::string& name);
+
+} // namespace pt
