@@ -3,6 +3,7 @@
 #include "ui/TextMeasure.h"
 
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -34,6 +35,8 @@ void InitUIX()
 }
 
 ui::Size BaseSizeUIX() { return g_base_font_size; }
+
+ui::Size SetBaseSizeUIX(ui::Size size) { return std::exchange(g_base_font_size, size); }
 
 int GetTextWidth(float scale, const ui::Font& font, std::string_view text)
 {

@@ -15,6 +15,9 @@ void InitUIX();
 ui::Size GetSizeUIX(const ui::Font& font);
 // The measure taken by InitUIX; (1, 1) before it runs.
 ui::Size BaseSizeUIX();
+// Replaces the base size and returns the previous one (tests put back the
+// size they found).
+ui::Size SetBaseSizeUIX(ui::Size size);
 // The sample text that InitUIX measures.
 std::string_view SampleTextUIX();
 

@@ -3,6 +3,7 @@
 #include "platform/CairoPainter.h"
 #include "platform/Fonts.h"
 #include "tests/support/TempDir.h"
+#include "ui/Image.h"
 #include "ui/Painter.h"
 #include "ui/TextMeasure.h"
 #include "ui/UIX.h"
@@ -28,6 +29,10 @@ class FilledSurface
 public:
     explicit FilledSurface(ui::Rect r)
     {
+        // The painter's backends for this object only.
+        const ui::PainterBackend painter = ui::SetPainterBackend({});
+        const ui::TextMeasureBackend text = ui::SetTextMeasureBackend({});
+        const ui::ImageBackend images = ui::SetImageBackend({});
         ui::InstallPainterBackends();
         surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 16, 16);
         cairo_t* cr = cairo_create(surface);
@@ -40,6 +45,9 @@ public:
         }
         cairo_destroy(cr);
         cairo_surface_flush(surface);
+        ui::SetPainterBackend(painter);
+        ui::SetTextMeasureBackend(text);
+        ui::SetImageBackend(images);
     }
     ~FilledSurface() { cairo_surface_destroy(surface); }
 
@@ -87,7 +95,7 @@ namespace {
 class BundledFace : public testing::Test
 {
 protected:
-    BundledFace() : m_oldFace(ui::Font::defaultFace())
+    BundledFace() : m_oldFace(ui::Font::defaultFace()), m_oldText(ui::SetTextMeasureBackend({})), m_oldBase(BaseSizeUIX())
     {
         ui::InstallTextMeasureBackend();
         const std::string path =
@@ -97,12 +105,19 @@ protected:
         if (!family.empty())
             ui::Font::setDefaultFace(family);
     }
-    ~BundledFace() override { ui::Font::setDefaultFace(m_oldFace); }
+    ~BundledFace() override
+    {
+        ui::Font::setDefaultFace(m_oldFace);
+        ui::SetTextMeasureBackend(m_oldText);
+        SetBaseSizeUIX(m_oldBase);
+    }
 
     std::string family;
 
 private:
     std::string m_oldFace;
+    ui::TextMeasureBackend m_oldText;
+    ui::Size m_oldBase;
 };
 
 } // namespace

@@ -6,6 +6,9 @@
 #include "tests/support/TempDir.h"
 #include "tests/support/Xvfb.h"
 #include "ui/Application.h"
+#include "ui/InputState.h"
+#include "ui/NativeWindow.h"
+#include "ui/UIX.h"
 #include "ui/WaitCursor.h"
 #include "ui/Window.h"
 #include "ui/WindowPlacement.h"
@@ -30,6 +33,40 @@ bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limi
     return done();
 }
 
+// The toolkit's backends and hooks as they were, put back when it goes.
+class SavedBackends
+{
+public:
+    SavedBackends()
+        : maker(ui::NativeWindow::setMaker({})), input(SetInputStateBackend({})), screens(SetScreenQueries({})),
+          cursor(WaitCursor::setBackend({})), shell(SetAppShell({})), keys(ui::Window::setWindowKeyHook({})),
+          base(BaseSizeUIX())
+    {
+        restore();
+    }
+    ~SavedBackends() { restore(); }
+
+private:
+    void restore()
+    {
+        ui::NativeWindow::setMaker(maker);
+        SetInputStateBackend(input);
+        SetScreenQueries(screens);
+        WaitCursor::setBackend(cursor);
+        SetAppShell(shell);
+        ui::Window::setWindowKeyHook(keys);
+        SetBaseSizeUIX(base);
+    }
+
+    ui::NativeWindow::Maker maker;
+    InputStateBackend input;
+    ScreenQueries screens;
+    WaitCursor::Backend cursor;
+    AppShell shell;
+    ui::Window::WindowKeyHook keys;
+    ui::Size base;
+};
+
 class RealWindowTest : public testing::Test
 {
 protected:
@@ -37,13 +74,24 @@ protected:
     {
         if (!testsupport::ensureDisplay() || !PlatformInitGtk())
             GTEST_SKIP() << "no X display";
+        const char* old = std::getenv("XDG_CONFIG_HOME");
+        oldConfig = old ? old : "";
         setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
+        saved.emplace();
         InstallPlatformBackends();
         app.emplace();
     }
-    void TearDown() override { app.reset(); }
+    void TearDown() override
+    {
+        app.reset();
+        saved.reset();
+        if (!oldConfig.empty())
+            setenv("XDG_CONFIG_HOME", oldConfig.c_str(), 1);
+    }
 
     testsupport::TempDir config;
+    std::string oldConfig;
+    std::optional<SavedBackends> saved;
     std::optional<Application> app;
 };
 

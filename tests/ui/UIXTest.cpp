@@ -1,6 +1,7 @@
 // The base UI unit and the scale of a font, on fixed text metrics.
 #include "tests/support/FakeTextMetrics.h"
 #include "tests/support/HeadlessWindow.h"
+#include "ui/TextMeasure.h"
 #include "ui/UIX.h"
 #include "ui/Widget.h"
 #include "ui/Window.h"
@@ -17,10 +18,14 @@ const ui::Size g_startBase = BaseSizeUIX();
 TEST(UIXTest, BaseSizeStartsAtOneSoScalesStayFinite)
 {
     EXPECT_EQ(g_startBase, (ui::Size{1, 1}));
-    // Without a text measurement the start value is kept.
-    if (BaseSizeUIX() == ui::Size{1, 1}) {
+    // Without a text measurement the size found is kept.
+    {
+        const ui::TextMeasureBackend old = ui::SetTextMeasureBackend({});
+        const ui::Size before = SetBaseSizeUIX({1, 1});
         InitUIX();
         EXPECT_EQ(BaseSizeUIX(), (ui::Size{1, 1}));
+        SetBaseSizeUIX(before);
+        ui::SetTextMeasureBackend(old);
     }
     testsupport::HeadlessWindows natives;
     ui::Window w;
@@ -39,6 +44,7 @@ TEST(UIXTest, SampleIsTheFixedNinetyTwoCharacters)
 TEST(UIXTest, FontScaleFollowsTheMeasuredSample)
 {
     testsupport::FakeTextMetrics metrics;
+    const ui::Size before = BaseSizeUIX();
     InitUIX();
     EXPECT_EQ(BaseSizeUIX(), (ui::Size{920, 15}));
     EXPECT_EQ(GetSizeUIX(ui::Font("Inter", 24)), (ui::Size{1840, 30}));
@@ -62,4 +68,5 @@ TEST(UIXTest, FontScaleFollowsTheMeasuredSample)
     EXPECT_EQ(big.defaultHeight(), 47); // trunc(22 x 2.18)
     EXPECT_EQ(GetTextWidth(1, ui::Font("Inter", 12), "abc"), 30);
     EXPECT_EQ(GetTextWidth(1, ui::Font("Inter", 13), "abc"), 33); // 32.5 rounded up
+    SetBaseSizeUIX(before);
 }
