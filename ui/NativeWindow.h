@@ -7,9 +7,11 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 namespace ui {
 
+class Widget;
 class Window;
 
 class NativeWindow
@@ -41,6 +43,32 @@ public:
     virtual void unregister() = 0;
     // Detaches the native window from its owner before the owner goes away.
     virtual void destroy() = 0;
+
+    // The frame when not maximised.
+    virtual Rect normalFrame() const { return frame(); }
+    // Moves the frame's top-left corner to the screen point, size kept.
+    virtual void setPosition(Point p)
+    {
+        const Rect r = frame();
+        setFrame({p.x, p.y, r.width, r.height});
+    }
+    // Sizes the client area, position kept.
+    virtual void setClientSize(Size s)
+    {
+        const Rect r = frame();
+        setFrame({r.x, r.y, s.width, s.height});
+    }
+    // Centres the window on its parent window, or on its screen without one.
+    virtual void centerOnParent() {}
+    // Repaints the rect at once.
+    virtual void redraw(Rect r) { invalidate(r); }
+    // The content view takes the keyboard focus.
+    virtual void takeFocus() {}
+    // The tool-tip area of a widget; when the tip is due its tip() is asked.
+    virtual void addToolTipArea(Widget*, Rect) {}
+    virtual void removeToolTipArea(Widget*) {}
+    // Shows a tip at a client point until a mouse button goes down.
+    virtual void showTip(const std::string&, Point) {}
 
     // Makes the native half of a window of the given kind.
     using Maker = std::function<std::unique_ptr<NativeWindow>(Window& owner, int kind, WindowId parent)>;

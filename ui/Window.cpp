@@ -2,8 +2,12 @@
 
 #include "core/CoreApp.h"
 #include "core/Paths.h"
+#include "ui/UIX.h"
 #include "ui/Widget.h"
 #include "ui/WindowPrivate.h"
+#include "ui/WindowState.h"
+
+#include <algorithm>
 
 namespace ui {
 
@@ -63,12 +67,69 @@ bool Window::isAutoDelete() const { return d->autoDelete; }
 
 Rect Window::windowRect() const { return d->native->frame(); }
 void Window::setWindowRect(Rect r) { d->native->setFrame(r); }
+Rect Window::normalRect() const { return d->native->normalFrame(); }
+void Window::setWindowPos(Point p) { d->native->setPosition(p); }
+void Window::setWindowSize(Size s) { d->native->setClientSize(s); }
+void Window::centerToParent() { d->native->centerOnParent(); }
 Point Window::fromScreen(Point p) const { return d->native->fromScreen(p); }
 Point Window::toScreen(Point p) const { return d->native->toScreen(p); }
 void Window::invalidateRect(Rect r) { d->native->invalidate(r); }
+void Window::redrawRect(Rect r) { d->native->redraw(r); }
 
 float Window::scaleUIX() const { return d->uiScale; }
-float Window::scaleDPI() const { return 1.0f; }
+float Window::scaleDPI() const { return d->dpiScale; }
+
+float Window::fontUIX(const Font& font) const
+{
+    const Size s = GetSizeUIX(font);
+    const Size base = BaseSizeUIX();
+    return scaleDPI() * std::max({1.0f, s.width * 1.09f / base.width, s.height / base.height});
+}
+
+const std::vector<Widget*>& Window::widgets() const { return d->widgets; }
+
+void Window::setFocusWidget(Widget* w)
+{
+    Widget* old = d->focusWidget;
+    if (w == old)
+        return;
+    d->focusWidget = w;
+    if (old) {
+        old->onKillFocus();
+        old->focusChanged(false);
+    }
+    if (w) {
+        w->onSetFocus();
+        w->focusChanged(true);
+    }
+    d->native->takeFocus();
+    const Rect r = windowRect();
+    invalidateRect({0, 0, r.width, r.height});
+}
+
+void Window::addToolTipArea(Widget* w, Rect r) { d->native->addToolTipArea(w, r); }
+void Window::removeToolTipArea(Widget* w) { d->native->removeToolTipArea(w); }
+void Window::showTip(const std::string& text, Point p) { d->native->showTip(text, p); }
+
+void Window::persistWindowState(const std::string& name, std::optional<Size> def)
+{
+    d->persistName = name;
+    LoadWindowState(*this, name, def);
+}
+
+void Window::persistWindowPos(const std::string& name, std::optional<Point> def)
+{
+    d->persistName = name;
+    LoadWindowPos(*this, name, def);
+}
+
+void Window::persistWindowSize(const std::string& name, std::optional<Size> def)
+{
+    d->persistName = name;
+    LoadWindowSize(*this, name, def);
+}
+
+const std::string& Window::persistName() const { return d->persistName; }
 
 void Window::setDragDropEnabled(bool enabled) { d->dropEnabled = enabled; }
 bool Window::isDragDropEnabled() const { return d->dropEnabled; }

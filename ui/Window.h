@@ -5,16 +5,20 @@
 // join it as the toolkit grows.)
 #include "core/Signal.h"
 #include "core/Vector.h"
+#include "ui/ColorSettingsItem.h"
 #include "ui/Events.h"
+#include "ui/Font.h"
 #include "ui/Geometry.h"
 #include "ui/Scaler.h"
 #include "ui/WindowId.h"
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace ui {
 
@@ -24,7 +28,7 @@ class WindowPrivate;
 // Window kinds.
 enum WindowKind { TopLevelWindow = 0, ViewHostedWindow = 1, PopupWindowKind = 2, SplashWindow = 3, DialogWindow = 4 };
 
-class Window : public Connector, public Scaler
+class Window : public ColorSettingsItem, public Connector, public Scaler
 {
 public:
     // A top-level (document) window with the given native parent; not shown.
@@ -56,12 +60,46 @@ public:
 
     Rect windowRect() const;
     void setWindowRect(Rect r);
+    // The frame when not maximised.
+    Rect normalRect() const;
+    // Moves the frame's top-left corner; the size is kept.
+    void setWindowPos(Point p);
+    // Sizes the client area; the position is kept.
+    void setWindowSize(Size s);
+    // Centres the window on its parent window (on the screen without one).
+    void centerToParent();
     Point fromScreen(Point p) const;
     Point toScreen(Point p) const;
+    // Marks the rect (client coordinates) for repainting later; repaints it now.
     void invalidateRect(Rect r);
+    void redrawRect(Rect r);
 
     float scaleUIX() const override;
     float scaleDPI() const override;
+    // The UI scale for a font: scaleDPI() x max(1, sample width x 1.09 / base
+    // width, sample height / base height), sizes of GetSizeUIX and BaseSizeUIX.
+    float fontUIX(const Font& font) const;
+
+    // The drawn widgets in creation order.
+    const std::vector<Widget*>& widgets() const;
+    // Gives the keyboard focus to the widget (null: none): the old focus
+    // widget gets onKillFocus and its focusChanged(false), the new one
+    // onSetFocus and focusChanged(true); nothing when it has the focus.
+    void setFocusWidget(Widget* w);
+
+    // Tips: the tool-tip area of a widget (the platform asks the widget's
+    // tip() when the tip is due), and a tip shown at once at a client point.
+    void addToolTipArea(Widget* w, Rect r);
+    void removeToolTipArea(Widget* w);
+    void showTip(const std::string& text, Point p);
+
+    // Window geometry kept in the settings under the name (see WindowState.h):
+    // remembers the name, loads the state; the state is stored when the
+    // window closes.
+    void persistWindowState(const std::string& name, std::optional<Size> def = std::nullopt);
+    void persistWindowPos(const std::string& name, std::optional<Point> def = std::nullopt);
+    void persistWindowSize(const std::string& name, std::optional<Size> def = std::nullopt);
+    const std::string& persistName() const;
 
     // Drops.
     void setDragDropEnabled(bool enabled);
@@ -96,9 +134,10 @@ public:
     // ---- Virtual operations -----------------------------------------------
     // Shows the window; the application calls it once on its first window.
     virtual void startup();
-    // Calls openFile with the text.
+    // Calls openFile with the text and ignores its result.
     virtual void onInstanceData(const std::string& data);
-    virtual void openFile(const std::string&) {}
+    // False: nothing opened.
+    virtual bool openFile(const std::string&) { return false; }
     // True: the window may close.
     virtual bool onCloseWindow() { return true; }
     // Calls onInstanceData for each path in order.
@@ -106,6 +145,12 @@ public:
     virtual void onDropText(std::string_view) {}
     virtual void onInitWindow() {}
     virtual void onColorsChanged() {}
+    virtual void onResize(Size) {}
+    virtual void onPaused() {}
+    virtual void onResumed() {}
+    virtual void onActivateWindow() {}
+    virtual void onIdle() {}
+    virtual void onCommand(int) {}
 
     // The window's key handling first offers the key to the platform's
     // window-level keys.

@@ -2,6 +2,7 @@
 
 #include "core/CoreApp.h"
 #include "ui/Window.h"
+#include "ui/WindowState.h"
 
 namespace ui {
 
@@ -60,6 +61,8 @@ void WindowPrivate::cleanupWindow()
     if (cleanedUp)
         return;
     cleanedUp = true;
+    if (!persistName.empty())
+        StoreWindowState(owner, persistName);
     owner.disconnectAll();
     if (native)
         native->unregister();

@@ -72,6 +72,10 @@ public:
     bool autoDelete = false;
     std::vector<Widget*> widgets;
     float uiScale = 1.0f;
+    // The device scale of the window's screen, set by the platform layer.
+    float dpiScale = 1.0f;
+    // The name under which the window's geometry is kept; empty: not kept.
+    std::string persistName;
     std::shared_ptr<int> alive = std::make_shared<int>(0);
     std::unique_ptr<NativeWindow> native;
 };
