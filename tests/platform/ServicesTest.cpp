@@ -112,83 +112,171 @@ TEST(DragDrop, SourceDestroyedDuringDragIsForgotten)
     EXPECT_TRUE(g_src_widget.empty());
 }
 
+// A window whose press and move past a few pixels start a toolkit drag of
+// three items from its source widget, as a dragged control does.
+struct DragSourceWindow : pt::RecordingWindow
+{
+    SourceWidget* source = nullptr;
+    bool pressed = false;
+    MouseEvent press;
+
+    void onMouseDown(const MouseEvent& e) override
+    {
+        pressed = true;
+        press = e;
+    }
+    void onMouseUp(const MouseEvent&) override { pressed = false; }
+    void onMouseMove(const MouseEvent& e) override
+    {
+        if (!pressed || (std::abs(e.x - press.x) < 8 && std::abs(e.y - press.y) < 8))
+            return;
+        pressed = false;
+        DragSession session(source, {60, 20});
+        for (int i = 0; i < 3; ++i)
+            session.addItem({}, Color(0.2f, 0.4f, 0.8f, 1.0f));
+        session.doDrag(toScreen({static_cast<float>(press.x), static_cast<float>(press.y)}), {5, 5});
+    }
+};
+
 struct DragRig
 {
-    pt::RecordingWindow a, b;
+    DragSourceWindow a;
+    pt::RecordingWindow b;
     Log log;
     SourceWidget source{a};
     DragRig()
     {
         source.log = &log;
         source.setRect({0, 0, 100, 100});
-        a.setWindowRect({100, 100, 300, 200});
-        b.setWindowRect({600, 100, 300, 200});
-        a.showWindow(true);
-        b.showWindow(true);
-        a.setWindowRect({100, 100, 300, 200});
-        b.setWindowRect({600, 100, 300, 200});
+        a.source = &source;
+        for (int i = 0; i < 2; ++i) {
+            a.setWindowRect({100, 100, 300, 200});
+            b.setWindowRect({600, 100, 300, 200});
+            a.showWindow(true);
+            b.showWindow(true);
+        }
         pt::pump(200ms);
     }
-    static void startDrag(DragRig* rig)
-    {
-        DragSession session(&rig->source, {60, 20});
-        for (int i = 0; i < 3; ++i)
-            session.addItem({}, Color(0.2f, 0.4f, 0.8f, 1.0f));
-        session.doDrag(GetMousePos(), {5, 5});
-    }
+    bool ended() const { return !log.empty() && log.back() == "end"; }
 };
 
-struct PressStartsDrag : pt::RecordingWindow
-{
-};
-
-// Unfinished: the GTK drag does not start from the xdotool press yet.
-TEST(DragDrop, DISABLED_ToolkitDragBetweenWindowsWithXdotool)
+TEST(DragDrop, ToolkitDragBetweenWindowsWithXdotool)
 {
     NEED_DISPLAY();
     Application app;
     DragRig rig;
-    // The press in window a starts the drag.
-    struct Starter
-    {
-        DragRig* rig;
-    } starter{&rig};
-    gulong id = g_signal_connect(ContentViewOf(rig.a), "button-press-event",
-                                 G_CALLBACK(+[](GtkWidget*, GdkEventButton*, gpointer p) -> gboolean {
-                                     DragRig::startDrag(static_cast<Starter*>(p)->rig);
-                                     return FALSE;
-                                 }),
-                                 &starter);
     ASSERT_TRUE(pt::xdotool({"mousemove", "150", "150"}));
     gtk_window_present(GtkWindowOf(rig.a.windowId()));
-    pt::pumpUntil([&] { return rig.a.isWindowActivated(); }, 2s);
-    ASSERT_TRUE(rig.a.isWindowActivated());
-    ASSERT_TRUE(pt::xdotool({"mousedown", "1", "sleep", "0.2", "mousemove", "300", "160", "sleep", "0.2", "mousemove",
-                             "650", "170", "sleep", "0.2", "mousemove", "660", "180", "sleep", "0.3", "mouseup", "1"}));
-    pt::pumpUntil([&] { return !rig.log.empty() && rig.log.back() == "end"; }, 3s);
-    g_signal_handler_disconnect(ContentViewOf(rig.a), id);
+    ASSERT_TRUE(pt::pumpUntil([&] { return rig.a.isWindowActivated(); }, 2s));
+
+    // Dropped on the other window: moves, the drop, the end.
+    ASSERT_TRUE(pt::xdotool({"mousedown", "1", "sleep", "0.1", "mousemove", "170", "155", "sleep", "0.1", "mousemove",
+                             "300", "160", "sleep", "0.2", "mousemove", "650", "170", "sleep", "0.2", "mousemove",
+                             "660", "180", "sleep", "0.2", "mouseup", "1"}));
+    EXPECT_TRUE(pt::pumpUntil([&] { return rig.ended(); }, 3s));
     ASSERT_GE(rig.log.size(), 3u);
     EXPECT_EQ(rig.log.front(), "move");
     EXPECT_EQ(rig.log[rig.log.size() - 2], "drop");
     EXPECT_EQ(rig.log.back(), "end");
+    EXPECT_EQ(std::count(rig.log.begin(), rig.log.end(), "drop"), 1);
     EXPECT_TRUE(g_src_widget.empty());
+    EXPECT_FALSE(IsToolkitDragRunning());
 
-    // Escape cancels: only the end.
+    // Escape cancels: no drop, only the end.
     rig.log.clear();
-    id = g_signal_connect(ContentViewOf(rig.a), "button-press-event",
-                          G_CALLBACK(+[](GtkWidget*, GdkEventButton*, gpointer p) -> gboolean {
-                              DragRig::startDrag(static_cast<Starter*>(p)->rig);
-                              return FALSE;
-                          }),
-                          &starter);
-    ASSERT_TRUE(pt::xdotool({"mousemove", "150", "150", "sleep", "0.1", "mousedown", "1", "sleep", "0.2", "mousemove",
+    ASSERT_TRUE(pt::xdotool({"mousemove", "150", "150"}));
+    ASSERT_TRUE(pt::pumpUntil([&] { return rig.a.isWindowActivated(); }, 2s));
+    ASSERT_TRUE(pt::xdotool({"mousedown", "1", "sleep", "0.1", "mousemove", "170", "155", "sleep", "0.1", "mousemove",
                              "400", "160", "sleep", "0.2", "key", "Escape", "sleep", "0.3", "mouseup", "1"}));
-    pt::pumpUntil([&] { return !rig.log.empty() && rig.log.back() == "end"; }, 3s);
-    g_signal_handler_disconnect(ContentViewOf(rig.a), id);
+    EXPECT_TRUE(pt::pumpUntil([&] { return rig.ended(); }, 3s));
     EXPECT_EQ(std::count(rig.log.begin(), rig.log.end(), "drop"), 0);
-    ASSERT_FALSE(rig.log.empty());
-    EXPECT_EQ(rig.log.back(), "end");
+    EXPECT_EQ(std::count(rig.log.begin(), rig.log.end(), "end"), 1);
     EXPECT_TRUE(g_src_widget.empty());
+}
+
+// A plain GTK drag source of another kind than the toolkit's: it offers
+// files (text/uri-list) and text, or text alone, as a file manager or an
+// editor does.
+struct ForeignSource
+{
+    GtkWidget* window = nullptr;
+    std::string uris;
+    std::string text;
+
+    ForeignSource(bool offerFiles, std::string uriList, std::string plain) : uris(std::move(uriList)), text(std::move(plain))
+    {
+        window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+        gtk_window_set_default_size(GTK_WINDOW(window), 200, 100);
+        GtkWidget* box = gtk_event_box_new();
+        gtk_container_add(GTK_CONTAINER(window), box);
+        GtkTargetList* targets = gtk_target_list_new(nullptr, 0);
+        if (offerFiles)
+            gtk_target_list_add_uri_targets(targets, 1);
+        gtk_target_list_add_text_targets(targets, 2);
+        gtk_drag_source_set(box, GDK_BUTTON1_MASK, nullptr, 0, GDK_ACTION_COPY);
+        gtk_drag_source_set_target_list(box, targets);
+        gtk_target_list_unref(targets);
+        g_signal_connect(box, "drag-data-get",
+                         G_CALLBACK(+[](GtkWidget*, GdkDragContext*, GtkSelectionData* data, guint info, guint,
+                                        gpointer p) {
+                             auto* self = static_cast<ForeignSource*>(p);
+                             if (info == 1)
+                                 gtk_selection_data_set(data, gtk_selection_data_get_target(data), 8,
+                                                        reinterpret_cast<const guchar*>(self->uris.data()),
+                                                        static_cast<gint>(self->uris.size()));
+                             else
+                                 gtk_selection_data_set_text(data, self->text.c_str(), -1);
+                         }),
+                         this);
+        gtk_widget_show_all(window);
+        gtk_window_move(GTK_WINDOW(window), 100, 500);
+    }
+    ~ForeignSource() { gtk_widget_destroy(window); }
+};
+
+TEST(DragDrop, FilesAndTextFromAnotherSourceWithXdotool)
+{
+    NEED_DISPLAY();
+    DropWindow target;
+    target.acceptFiles = true;
+    target.setDragAcceptsText(true);
+    for (int i = 0; i < 2; ++i) {
+        target.setWindowRect({600, 500, 300, 200});
+        target.showWindow(true);
+    }
+    const auto dragAcross = [] {
+        return pt::xdotool({"mousemove", "150", "550", "sleep", "0.1", "mousedown", "1", "sleep", "0.1", "mousemove",
+                            "170", "555", "sleep", "0.1", "mousemove", "400", "560", "sleep", "0.2", "mousemove",
+                            "650", "570", "sleep", "0.2", "mousemove", "660", "580", "sleep", "0.2", "mouseup", "1"});
+    };
+    {
+        // Files and text together: the files only, in the offer's order.
+        ForeignSource source(true, "file:///tmp/one.X7U\r\nfile:///tmp/two%20b.wav\r\n", "not this");
+        pt::pump(200ms);
+        ASSERT_TRUE(dragAcross());
+        EXPECT_TRUE(pt::pumpUntil([&] { return target.log.size() >= 2; }, 3s));
+        pt::pump(100ms);
+        EXPECT_EQ(target.log, (Log{"open /tmp/one.X7U", "open /tmp/two b.wav"}));
+    }
+    target.log.clear();
+    {
+        // Text: the line feed becomes a bar, the carriage return stays.
+        ForeignSource source(false, "", "a\r\nb");
+        pt::pump(200ms);
+        ASSERT_TRUE(dragAcross());
+        EXPECT_TRUE(pt::pumpUntil([&] { return !target.log.empty(); }, 3s));
+        EXPECT_EQ(target.log, (Log{"text a\r|b"}));
+    }
+    target.log.clear();
+    {
+        // A window that takes no text refuses it when the drag enters.
+        target.setDragAcceptsText(false);
+        ForeignSource source(false, "", "refused");
+        pt::pump(200ms);
+        ASSERT_TRUE(dragAcross());
+        pt::pump(300ms);
+        EXPECT_TRUE(target.log.empty());
+    }
 }
 
 TEST(Screens, GeometryPointerAndCursors)
