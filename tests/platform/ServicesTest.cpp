@@ -321,29 +321,138 @@ TEST(Screens, GeometryPointerAndCursors)
     EXPECT_STREQ(CurrentCursorName(), "default");
 }
 
-// Answers the next file dialog from a GLib timeout.
-struct DialogScript
+// Answers the next file dialog from GLib timeouts. `act` runs once the
+// chooser shows; a message box the chooser opens (the overwrite question) is
+// answered with `confirm`. A dialog still open when the limit has passed is
+// cancelled, message boxes first, and the script records the time-out, so a
+// test fails instead of hanging. Each of the three is its own GLib source, so
+// the watchdog also fires inside the nested loops of `act` and of a message box.
+class DialogScript
 {
+public:
     std::function<void(GtkFileChooser*)> act;
+    int confirm = 0;
     bool ran = false;
+    bool confirmed = false;
+    bool timedOut = false;
 
-    void arm(int ms = 300)
+    ~DialogScript() { disarm(); }
+
+    void arm(std::chrono::milliseconds limit = 8s)
     {
-        g_timeout_add(
-            ms,
-            [](gpointer p) -> gboolean {
-                auto* s = static_cast<DialogScript*>(p);
-                for (GList* l = gtk_window_list_toplevels(); l; l = l->next)
-                    if (GTK_IS_FILE_CHOOSER_DIALOG(l->data) && gtk_widget_get_visible(GTK_WIDGET(l->data))) {
-                        s->ran = true;
-                        s->act(GTK_FILE_CHOOSER(l->data));
-                        return G_SOURCE_REMOVE;
-                    }
-                return G_SOURCE_CONTINUE;
-            },
-            this);
+        disarm();
+        ran = confirmed = timedOut = false;
+        m_act = g_timeout_add(50, actTick, this);
+        if (confirm)
+            m_confirm = g_timeout_add(50, confirmTick, this);
+        m_watchdog = g_timeout_add(static_cast<guint>(limit.count()), watchdog, this);
+    }
+    void disarm()
+    {
+        for (guint* id : {&m_act, &m_confirm, &m_watchdog})
+            if (*id) {
+                g_source_remove(*id);
+                *id = 0;
+            }
+    }
+
+    // Gives the chooser the response as its buttons do and waits until it
+    // has taken it: a chooser may still ignore an accept while it checks the
+    // folder or the name, so the answer is repeated (as a user clicks again)
+    // for a few seconds at most. False when it was never taken.
+    static bool answer(GtkFileChooser* chooser, int response)
+    {
+        bool taken = false;
+        const gulong id = g_signal_connect(chooser, "response",
+                                           G_CALLBACK(+[](GtkDialog*, gint, gpointer p) { *static_cast<bool*>(p) = true; }),
+                                           &taken);
+        for (int attempt = 0; attempt < 10 && !taken; ++attempt) {
+            gtk_dialog_response(GTK_DIALOG(chooser), response);
+            pt::pumpUntil([&] { return taken; }, 500ms);
+        }
+        g_signal_handler_disconnect(chooser, id);
+        return taken;
+    }
+
+private:
+    guint m_act = 0;
+    guint m_confirm = 0;
+    guint m_watchdog = 0;
+
+    // Visible dialogs: message boxes first, then file choosers.
+    static std::vector<GtkWidget*> visibleDialogs()
+    {
+        std::vector<GtkWidget*> found;
+        GList* all = gtk_window_list_toplevels();
+        for (GList* l = all; l; l = l->next)
+            if (GTK_IS_DIALOG(l->data) && gtk_widget_get_visible(GTK_WIDGET(l->data)))
+                found.push_back(GTK_WIDGET(l->data));
+        g_list_free(all);
+        std::stable_partition(found.begin(), found.end(), [](GtkWidget* w) { return !GTK_IS_FILE_CHOOSER_DIALOG(w); });
+        return found;
+    }
+
+    static gboolean actTick(gpointer p)
+    {
+        auto* s = static_cast<DialogScript*>(p);
+        for (GtkWidget* w : visibleDialogs())
+            if (GTK_IS_FILE_CHOOSER_DIALOG(w)) {
+                s->ran = true;
+                s->m_act = 0;
+                s->act(GTK_FILE_CHOOSER(w));
+                return G_SOURCE_REMOVE;
+            }
+        return G_SOURCE_CONTINUE;
+    }
+
+    static gboolean confirmTick(gpointer p)
+    {
+        auto* s = static_cast<DialogScript*>(p);
+        for (GtkWidget* w : visibleDialogs())
+            if (!GTK_IS_FILE_CHOOSER_DIALOG(w)) {
+                s->confirmed = true;
+                s->m_confirm = 0;
+                gtk_dialog_response(GTK_DIALOG(w), s->confirm);
+                return G_SOURCE_REMOVE;
+            }
+        return G_SOURCE_CONTINUE;
+    }
+
+    static gboolean watchdog(gpointer p)
+    {
+        auto* s = static_cast<DialogScript*>(p);
+        s->timedOut = true;
+        s->m_watchdog = 0;
+        for (GtkWidget* w : visibleDialogs())
+            gtk_dialog_response(GTK_DIALOG(w), GTK_RESPONSE_CANCEL);
+        return G_SOURCE_REMOVE;
     }
 };
+
+std::string currentFolder(GtkFileChooser* c)
+{
+    std::string folder;
+    if (gchar* f = gtk_file_chooser_get_current_folder(c)) {
+        folder = f;
+        g_free(f);
+    }
+    return folder;
+}
+
+// The first widget of the type under w, depth first.
+GtkWidget* findWidget(GtkWidget* w, GType type)
+{
+    if (G_TYPE_CHECK_INSTANCE_TYPE(w, type))
+        return w;
+    GtkWidget* found = nullptr;
+    if (GTK_IS_CONTAINER(w)) {
+        GList* children = gtk_container_get_children(GTK_CONTAINER(w));
+        for (GList* l = children; l && !found; l = l->next)
+            found = findWidget(GTK_WIDGET(l->data), type);
+        g_list_free(children);
+    }
+    return found;
+}
 
 bool shows(GtkFileChooser* c, const char* name)
 {
@@ -375,61 +484,70 @@ TEST(FileDialogs, FiltersChoicesAndCancel)
         EXPECT_TRUE(shows(c, "b.X7A"));
         EXPECT_FALSE(shows(c, "c.wav"));
         pt::screenshot(GTK_WIDGET(c), "issue31-open-dialog");
-        gtk_dialog_response(GTK_DIALOG(c), GTK_RESPONSE_CANCEL);
+        EXPECT_TRUE(DialogScript::answer(c, GTK_RESPONSE_CANCEL));
     };
     s.arm();
     EXPECT_TRUE(Mac_PromptFilesOpen(nullptr, "Open Files", dir.path().string(), "Zodover Native Files (*.X7A;*.X7U)")
                     .empty());
     EXPECT_TRUE(s.ran);
+    EXPECT_FALSE(s.timedOut);
 
-    s.ran = false;
     s.act = [&](GtkFileChooser* c) {
         EXPECT_TRUE(shows(c, "c.wav"));
-        gtk_dialog_response(GTK_DIALOG(c), GTK_RESPONSE_CANCEL);
+        EXPECT_TRUE(DialogScript::answer(c, GTK_RESPONSE_CANCEL));
     };
     s.arm();
-    Mac_PromptFileOpen(nullptr, "Open", dir.path().string(), "All files");
+    EXPECT_EQ(Mac_PromptFileOpen(nullptr, "Open", dir.path().string(), "All files"), "");
     EXPECT_TRUE(s.ran);
-
+    EXPECT_FALSE(s.timedOut);
 }
 
-// Unfinished: the chooser keeps only one selected file when selected from
-// the timeout; to be revisited.
-TEST(FileDialogs, DISABLED_ThreeFilesInChooserOrder)
+TEST(FileDialogs, ThreeFilesInChooserOrder)
 {
     NEED_DISPLAY();
     testsupport::TempDir dir;
-    for (const char* n : {"a.x7u", "b.X7A", "c.wav"})
+    for (const char* n : {"c.wav", "a.x7u", "b.X7A"})
         dir.write(n, "x");
     DialogScript s;
-    // Three files come back in the chooser's order.
+    // The user selects the three files of the list: they come back in the
+    // chooser's order.
     std::vector<std::string> chosen;
     s.act = [&](GtkFileChooser* c) {
-        for (const char* n : {"a.x7u", "b.X7A", "c.wav"})
-            gtk_file_chooser_select_filename(c, dir.file(n).c_str());
-        pt::pump(100ms);
+        GtkWidget* list = findWidget(GTK_WIDGET(c), GTK_TYPE_TREE_VIEW);
+        ASSERT_TRUE(list != nullptr);
+        GtkTreeModel* model = nullptr;
+        EXPECT_TRUE(pt::pumpUntil(
+            [&] {
+                model = gtk_tree_view_get_model(GTK_TREE_VIEW(list));
+                return model && gtk_tree_model_iter_n_children(model, nullptr) == 3;
+            },
+            3s));
+        gtk_widget_grab_focus(list);
+        gtk_tree_selection_select_all(gtk_tree_view_get_selection(GTK_TREE_VIEW(list)));
         GSList* names = gtk_file_chooser_get_filenames(c);
         for (GSList* l = names; l; l = l->next)
             chosen.push_back(static_cast<char*>(l->data));
         g_slist_free_full(names, g_free);
-        gtk_dialog_response(GTK_DIALOG(c), GTK_RESPONSE_ACCEPT);
+        EXPECT_TRUE(DialogScript::answer(c, GTK_RESPONSE_ACCEPT));
     };
     s.arm();
     const auto files = Mac_PromptFilesOpen(nullptr, "Open Files", dir.path().string(), "");
-    EXPECT_EQ(chosen.size(), 3u);
+    EXPECT_TRUE(s.ran);
+    EXPECT_FALSE(s.timedOut);
+    EXPECT_EQ(chosen, (std::vector<std::string>{dir.file("a.x7u"), dir.file("b.X7A"), dir.file("c.wav")}));
     EXPECT_EQ(std::vector<std::string>(files.begin(), files.end()), chosen);
 }
 
-// Unfinished: hangs under Xvfb in the save cases; to be revisited.
-TEST(FileDialogs, DISABLED_FolderAndSave)
+TEST(FileDialogs, FolderPrompt)
 {
     NEED_DISPLAY();
     testsupport::TempDir dir;
     std::filesystem::create_directories(dir.file("sub"));
     DialogScript s;
+    bool message = false, button = false;
     s.act = [&](GtkFileChooser* c) {
         EXPECT_TRUE(gtk_file_chooser_get_action(c) == GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER);
-        bool message = false, button = false;
+        EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(c)), "");
         std::function<void(GtkWidget*)> walk = [&](GtkWidget* w) {
             if (GTK_IS_LABEL(w) && std::string(gtk_label_get_text(GTK_LABEL(w))) == "Choose the export folder")
                 message = true;
@@ -444,15 +562,32 @@ TEST(FileDialogs, DISABLED_FolderAndSave)
             }
         };
         walk(GTK_WIDGET(c));
-        EXPECT_TRUE(message);
-        EXPECT_TRUE(button);
         pt::screenshot(GTK_WIDGET(c), "issue31-folder-dialog");
-        gtk_dialog_response(GTK_DIALOG(c), GTK_RESPONSE_CANCEL);
+        EXPECT_TRUE(DialogScript::answer(c, GTK_RESPONSE_CANCEL));
     };
     s.arm();
     EXPECT_EQ(Mac_PromptDir(nullptr, "Choose the export folder", dir.path().string()), "");
     EXPECT_TRUE(s.ran);
+    EXPECT_FALSE(s.timedOut);
+    EXPECT_TRUE(message);
+    EXPECT_TRUE(button);
 
+    // Choosing the folder the dialog shows.
+    s.act = [&](GtkFileChooser* c) {
+        EXPECT_TRUE(pt::pumpUntil([&] { return currentFolder(c) != ""; }, 3s));
+        EXPECT_TRUE(gtk_file_chooser_select_filename(c, dir.file("sub").c_str()));
+        EXPECT_TRUE(DialogScript::answer(c, GTK_RESPONSE_ACCEPT));
+    };
+    s.arm();
+    EXPECT_EQ(Mac_PromptDir(nullptr, "Choose the export folder", dir.path().string()), dir.file("sub"));
+    EXPECT_FALSE(s.timedOut);
+}
+
+TEST(FileDialogs, SaveStartFolderAndName)
+{
+    NEED_DISPLAY();
+    testsupport::TempDir dir;
+    std::filesystem::create_directories(dir.file("sub"));
     struct SaveCase
     {
         std::string path;
@@ -460,15 +595,18 @@ TEST(FileDialogs, DISABLED_FolderAndSave)
         std::string name;
     };
     const std::string base = dir.path().string();
-    std::string backslashed = base + "\\sub\\new.txt";
     const SaveCase cases[] = {
         {dir.file("sub"), dir.file("sub"), ""},
         {dir.file("sub/new.txt"), dir.file("sub"), "new.txt"},
-        {backslashed, dir.file("sub"), "new.txt"},
+        {base + "\\sub\\new.txt", dir.file("sub"), "new.txt"},
     };
     for (const SaveCase& c : cases) {
+        DialogScript s;
         std::string folder, name;
         s.act = [&](GtkFileChooser* ch) {
+            // The chooser takes its start folder asynchronously; a Save before
+            // then is ignored.
+            EXPECT_TRUE(pt::pumpUntil([&] { return currentFolder(ch) != ""; }, 3s));
             if (gchar* f = gtk_file_chooser_get_current_folder(ch)) {
                 folder = f;
                 g_free(f);
@@ -478,15 +616,31 @@ TEST(FileDialogs, DISABLED_FolderAndSave)
                 g_free(n);
             }
             EXPECT_TRUE(gtk_file_chooser_get_do_overwrite_confirmation(ch));
+            if (!name.empty())
+                pt::screenshot(GTK_WIDGET(ch), "issue31-save-dialog");
             gtk_file_chooser_set_current_name(ch, "saved.txt");
-            gtk_dialog_response(GTK_DIALOG(ch), GTK_RESPONSE_ACCEPT);
+            EXPECT_TRUE(DialogScript::answer(ch, GTK_RESPONSE_ACCEPT));
         };
         s.arm();
         const std::string result = Mac_PromptFileSave(nullptr, "Save", c.path, "Text (*.txt)");
+        EXPECT_FALSE(s.timedOut) << c.path;
         EXPECT_EQ(folder, c.folder) << c.path;
         EXPECT_EQ(name, c.name) << c.path;
-        EXPECT_EQ(result, c.folder + "/saved.txt");
+        EXPECT_EQ(result, c.folder + "/saved.txt") << c.path;
     }
+
+    // Saving over an existing file asks first.
+    const std::string existing = dir.write("sub/old.txt", "old");
+    DialogScript s;
+    s.confirm = GTK_RESPONSE_ACCEPT;
+    s.act = [&](GtkFileChooser* ch) {
+        EXPECT_TRUE(pt::pumpUntil([&] { return currentFolder(ch) != ""; }, 3s));
+        EXPECT_TRUE(DialogScript::answer(ch, GTK_RESPONSE_ACCEPT));
+    };
+    s.arm();
+    EXPECT_EQ(Mac_PromptFileSave(nullptr, "Save", existing, "Text (*.txt)"), existing);
+    EXPECT_TRUE(s.confirmed);
+    EXPECT_FALSE(s.timedOut);
 }
 
 TEST(SystemServices, ResourcesClipboardAndColours)
