@@ -2,6 +2,7 @@
 
 #include "core/Timer.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <exception>
@@ -145,6 +146,83 @@ int CoreApp::processTasks()
 void CoreApp::runPendingTasks()
 {
     while (processTasks() != 0) {
+    }
+}
+
+namespace {
+
+struct ProcessEventsHooks
+{
+    std::mutex mutex;
+    CoreApp::NativeEventsStep nativeEvents;
+    CoreApp::Sleeper sleeper;
+};
+
+ProcessEventsHooks& processEventsHooks()
+{
+    static ProcessEventsHooks hooks;
+    return hooks;
+}
+
+void sleepFor(std::chrono::milliseconds duration)
+{
+    CoreApp::Sleeper sleeper;
+    {
+        ProcessEventsHooks& h = processEventsHooks();
+        std::lock_guard<std::mutex> lock(h.mutex);
+        sleeper = h.sleeper;
+    }
+    if (sleeper)
+        sleeper(duration);
+    else
+        std::this_thread::sleep_for(duration);
+}
+
+void processEventsOnce()
+{
+    CoreApp::processTasks();
+    CoreApp::NativeEventsStep step;
+    {
+        ProcessEventsHooks& h = processEventsHooks();
+        std::lock_guard<std::mutex> lock(h.mutex);
+        step = h.nativeEvents;
+    }
+    // Called without the lock: the step may run tasks that wait again.
+    if (step)
+        step();
+}
+
+} // namespace
+
+CoreApp::NativeEventsStep CoreApp::setNativeEventsStep(NativeEventsStep step)
+{
+    ProcessEventsHooks& h = processEventsHooks();
+    std::lock_guard<std::mutex> lock(h.mutex);
+    std::swap(h.nativeEvents, step);
+    return step;
+}
+
+CoreApp::Sleeper CoreApp::setSleeper(Sleeper sleeper)
+{
+    ProcessEventsHooks& h = processEventsHooks();
+    std::lock_guard<std::mutex> lock(h.mutex);
+    std::swap(h.sleeper, sleeper);
+    return sleeper;
+}
+
+void CoreApp::repeatProcessEvents(std::chrono::milliseconds duration)
+{
+    if (!isGuiThread()) {
+        if (duration.count() > 0)
+            sleepFor(duration);
+        return;
+    }
+    processEventsOnce();
+    while (duration.count() > 0) {
+        const std::chrono::milliseconds slice = std::min(duration, kProcessEventsSlice);
+        sleepFor(slice);
+        processEventsOnce();
+        duration -= slice;
     }
 }
 

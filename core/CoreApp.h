@@ -67,6 +67,30 @@ public:
     // shot requested from inside `f` is withdrawn when `f` returns.
     static void shot(std::chrono::milliseconds delay, const std::function<void()>& f);
 
+    // Waits `duration` while keeping the user interface alive. On the GUI
+    // thread: runs the queued tasks (processTasks) and the native-events step
+    // once, then, while time remains, sleeps a slice of at most 16 ms and runs
+    // them again, so 40 ms sleeps 16, 16 and 8 ms and runs them four times;
+    // 0 or less runs them once. On any other thread it only sleeps (nothing
+    // for 0 or less).
+    static void repeatProcessEvents(std::chrono::milliseconds duration);
+    static void repeatProcessEvents(int milliseconds)
+    {
+        repeatProcessEvents(std::chrono::milliseconds(milliseconds));
+    }
+    static constexpr std::chrono::milliseconds kProcessEventsSlice{16};
+
+    // The step that handles the platform's pending events inside
+    // repeatProcessEvents; none by default (the platform layer installs
+    // its own). Returns the step replaced.
+    using NativeEventsStep = std::function<void()>;
+    static NativeEventsStep setNativeEventsStep(NativeEventsStep step);
+    // How repeatProcessEvents sleeps; std::this_thread::sleep_for by default
+    // (tests record the slices). An empty function restores the default.
+    // Returns the sleeper replaced.
+    using Sleeper = std::function<void(std::chrono::milliseconds)>;
+    static Sleeper setSleeper(Sleeper sleeper);
+
     // ---- Real-time entry --------------------------------------------------
     // The audio thread must neither lock nor allocate, so it cannot use `post`.
     // It hands work to the GUI thread through a fixed-size lock-free ring with a

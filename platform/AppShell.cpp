@@ -83,6 +83,8 @@ void InstallPlatformBackends()
     InstallInputStateBackend();
     InstallScreenQueries();
     ui::Window::setWindowKeyHook(Mac_OnWindowKeyDown);
+    // Waits of the GUI thread keep the windows alive.
+    CoreApp::setNativeEventsStep(AppProcessNativeEvents);
     AppShell shell;
     shell.init = AppInit;
     shell.modalLoop = AppModalLoop;

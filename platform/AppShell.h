@@ -16,8 +16,9 @@ class Window;
 // is no display.
 bool PlatformInitGtk();
 // Installs the platform's backends into the toolkit (window maker, input
-// state, screen queries, window keys, the application shell hooks). Safe to
-// call more than once.
+// state, screen queries, window keys, the application shell hooks) and
+// AppProcessNativeEvents as the native-events step of
+// CoreApp::repeatProcessEvents. Safe to call more than once.
 void InstallPlatformBackends();
 
 // Starts the shell: the GTK set-up, the light theme, the UI unit, the colour

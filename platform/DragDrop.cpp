@@ -157,11 +157,25 @@ guint g_pollTimer = 0;
 bool g_dragRunning = false;
 ui::Window* g_dragWindow = nullptr;
 std::weak_ptr<void> g_dragWindowAlive;
+ui::Point g_lastPointer;
 
+void stopPointerPoll()
+{
+    if (g_pollTimer) {
+        g_source_remove(g_pollTimer);
+        g_pollTimer = 0;
+    }
+}
+
+// The source follows the pointer: each new position becomes one onDragMove.
 gboolean pollPointer(gpointer)
 {
+    const ui::Point screen = GetMousePos();
+    if (screen == g_lastPointer)
+        return G_SOURCE_CONTINUE;
+    g_lastPointer = screen;
     if (ui::Widget* source = g_src_widget.widget()) {
-        const ui::Point p = source->fromScreen(GetMousePos());
+        const ui::Point p = source->fromScreen(screen);
         DragEvent e;
         e.x = static_cast<int32_t>(p.x);
         e.y = static_cast<int32_t>(p.y);
@@ -173,10 +187,7 @@ gboolean pollPointer(gpointer)
 
 void endToolkitDrag()
 {
-    if (g_pollTimer) {
-        g_source_remove(g_pollTimer);
-        g_pollTimer = 0;
-    }
+    stopPointerPoll();
     if (!g_dragRunning)
         return;
     g_dragRunning = false;
@@ -237,6 +248,8 @@ bool DeliverDrop(ui::Window& window, DragOffer&& offer)
         return true;
     }
     if (ui::Widget* source = g_src_widget.widget()) {
+        // The drag is over: no moves between the drop and the end.
+        stopPointerPoll();
         DropEvent e;
         e.source = g_src_widget;
         source->onDrop(e);
@@ -367,6 +380,7 @@ void DragSession::doDrag(ui::Point screenPoint, ui::Point grabOffset)
         g_dragRunning = true;
         g_dragWindow = window;
         g_dragWindowAlive = window->liveness();
+        g_lastPointer = GetMousePos();
         if (!g_pollTimer)
             g_pollTimer = g_timeout_add(16, pollPointer, nullptr);
     }

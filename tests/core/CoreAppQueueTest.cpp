@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 using namespace std::chrono_literals;
@@ -206,4 +207,103 @@ TEST_F(CoreAppQueue, RealtimeRingIsDrainedInOrderAndRefusesWhenFull)
     EXPECT_EQ(driver.pump(), static_cast<int>(CoreApp::kRealtimeQueueCapacity));
     EXPECT_TRUE(CoreApp::postRealtime({addRealtime, nullptr, {1}}));
     EXPECT_EQ(driver.pump(), 1);
+}
+
+namespace {
+
+// Records the sleeps and the native-events steps of repeatProcessEvents.
+struct ProcessEventsProbe
+{
+    std::mutex mutex;
+    std::vector<std::string> trace;
+    CoreApp::Sleeper oldSleeper;
+    CoreApp::NativeEventsStep oldStep;
+
+    ProcessEventsProbe()
+    {
+        oldSleeper = CoreApp::setSleeper([this](std::chrono::milliseconds ms) {
+            std::lock_guard<std::mutex> lock(mutex);
+            trace.push_back("sleep " + std::to_string(ms.count()));
+        });
+        oldStep = CoreApp::setNativeEventsStep([this] {
+            std::lock_guard<std::mutex> lock(mutex);
+            trace.push_back("pump");
+        });
+    }
+    ~ProcessEventsProbe()
+    {
+        CoreApp::setSleeper(std::move(oldSleeper));
+        CoreApp::setNativeEventsStep(std::move(oldStep));
+    }
+    std::vector<std::string> take()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return std::exchange(trace, {});
+    }
+};
+
+using Trace = std::vector<std::string>;
+
+} // namespace
+
+TEST_F(CoreAppQueue, RepeatProcessEventsPumpsBetweenSlicesOnTheGuiThread)
+{
+    ProcessEventsProbe probe;
+    struct Case
+    {
+        int ms;
+        Trace trace;
+    };
+    const Case cases[] = {
+        {40, {"pump", "sleep 16", "pump", "sleep 16", "pump", "sleep 8", "pump"}},
+        {16, {"pump", "sleep 16", "pump"}},
+        {17, {"pump", "sleep 16", "pump", "sleep 1", "pump"}},
+        {0, {"pump"}},
+        {-5, {"pump"}},
+    };
+    for (const Case& c : cases) {
+        CoreApp::repeatProcessEvents(c.ms);
+        EXPECT_EQ(probe.take(), c.trace) << c.ms;
+    }
+    CoreApp::repeatProcessEvents(40ms);
+    EXPECT_EQ(probe.take().size(), 7u);
+}
+
+TEST_F(CoreAppQueue, RepeatProcessEventsRunsQueuedTasksBeforeEachNativeStep)
+{
+    ProcessEventsProbe probe;
+    CoreApp::post([&] {
+        std::lock_guard<std::mutex> lock(probe.mutex);
+        probe.trace.push_back("task");
+        // Posted while the first drain runs: waits for the next one.
+        CoreApp::post([&] {
+            std::lock_guard<std::mutex> lock2(probe.mutex);
+            probe.trace.push_back("second task");
+        });
+    });
+    CoreApp::repeatProcessEvents(10);
+    EXPECT_EQ(probe.take(), (Trace{"task", "pump", "sleep 10", "second task", "pump"}));
+}
+
+TEST_F(CoreAppQueue, RepeatProcessEventsOnlySleepsElsewhere)
+{
+    ProcessEventsProbe probe;
+    int ran = 0;
+    CoreApp::post([&] { ++ran; });
+    std::thread worker([] {
+        CoreApp::repeatProcessEvents(40);
+        CoreApp::repeatProcessEvents(0);
+        CoreApp::repeatProcessEvents(-5);
+    });
+    worker.join();
+    EXPECT_EQ(probe.take(), (Trace{"sleep 40"}));
+    EXPECT_EQ(ran, 0);
+    EXPECT_EQ(driver.pump(), 1);
+}
+
+TEST_F(CoreAppQueue, RepeatProcessEventsWithoutHooksSleepsForReal)
+{
+    const auto start = std::chrono::steady_clock::now();
+    CoreApp::repeatProcessEvents(20);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 20ms);
 }

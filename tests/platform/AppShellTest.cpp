@@ -360,4 +360,34 @@ TEST(AppShell, TasksWaitForFileDialogAndClipboardButNotForNativeEvents)
     EXPECT_EQ(NativeModal::depth(), 0);
 }
 
+TEST(AppShell, WaitsOfTheGuiThreadRunTasksAndNativeEvents)
+{
+    NEED_DISPLAY();
+    bool task = false;
+    bool idle = false;
+    CoreApp::post([&] { task = true; });
+    g_idle_add(
+        [](gpointer p) -> gboolean {
+            *static_cast<bool*>(p) = true;
+            return G_SOURCE_REMOVE;
+        },
+        &idle);
+    CoreApp::repeatProcessEvents(0);
+    EXPECT_TRUE(task);
+    EXPECT_TRUE(idle);
+
+    // A window shown before a wait is painted during it.
+    pt::RecordingWindow w;
+    int draws = 0;
+    g_signal_connect(ContentViewOf(w), "draw", G_CALLBACK(+[](GtkWidget*, cairo_t*, gpointer p) -> gboolean {
+                         ++*static_cast<int*>(p);
+                         return FALSE;
+                     }),
+                     &draws);
+    w.showWindow(true);
+    EXPECT_EQ(draws, 0);
+    CoreApp::repeatProcessEvents(200);
+    EXPECT_GT(draws, 0);
+}
+
 } // namespace

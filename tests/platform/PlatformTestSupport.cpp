@@ -14,6 +14,10 @@ namespace pt {
 
 bool setUp()
 {
+    // The file choosers keep their settings in memory, and no accessibility
+    // bus is looked for.
+    setenv("GSETTINGS_BACKEND", "memory", 0);
+    setenv("NO_AT_BRIDGE", "1", 0);
     if (!testsupport::ensureDisplay() || !PlatformInitGtk())
         return false;
     CoreApp::markGuiThread();

@@ -112,83 +112,171 @@ TEST(DragDrop, SourceDestroyedDuringDragIsForgotten)
     EXPECT_TRUE(g_src_widget.empty());
 }
 
+// A window whose press and move past a few pixels start a toolkit drag of
+// three items from its source widget, as a dragged control does.
+struct DragSourceWindow : pt::RecordingWindow
+{
+    SourceWidget* source = nullptr;
+    bool pressed = false;
+    MouseEvent press;
+
+    void onMouseDown(const MouseEvent& e) override
+    {
+        pressed = true;
+        press = e;
+    }
+    void onMouseUp(const MouseEvent&) override { pressed = false; }
+    void onMouseMove(const MouseEvent& e) override
+    {
+        if (!pressed || (std::abs(e.x - press.x) < 8 && std::abs(e.y - press.y) < 8))
+            return;
+        pressed = false;
+        DragSession session(source, {60, 20});
+        for (int i = 0; i < 3; ++i)
+            session.addItem({}, Color(0.2f, 0.4f, 0.8f, 1.0f));
+        session.doDrag(toScreen({static_cast<float>(press.x), static_cast<float>(press.y)}), {5, 5});
+    }
+};
+
 struct DragRig
 {
-    pt::RecordingWindow a, b;
+    DragSourceWindow a;
+    pt::RecordingWindow b;
     Log log;
     SourceWidget source{a};
     DragRig()
     {
         source.log = &log;
         source.setRect({0, 0, 100, 100});
-        a.setWindowRect({100, 100, 300, 200});
-        b.setWindowRect({600, 100, 300, 200});
-        a.showWindow(true);
-        b.showWindow(true);
-        a.setWindowRect({100, 100, 300, 200});
-        b.setWindowRect({600, 100, 300, 200});
+        a.source = &source;
+        for (int i = 0; i < 2; ++i) {
+            a.setWindowRect({100, 100, 300, 200});
+            b.setWindowRect({600, 100, 300, 200});
+            a.showWindow(true);
+            b.showWindow(true);
+        }
         pt::pump(200ms);
     }
-    static void startDrag(DragRig* rig)
-    {
-        DragSession session(&rig->source, {60, 20});
-        for (int i = 0; i < 3; ++i)
-            session.addItem({}, Color(0.2f, 0.4f, 0.8f, 1.0f));
-        session.doDrag(GetMousePos(), {5, 5});
-    }
+    bool ended() const { return !log.empty() && log.back() == "end"; }
 };
 
-struct PressStartsDrag : pt::RecordingWindow
-{
-};
-
-// Unfinished: the GTK drag does not start from the xdotool press yet.
-TEST(DragDrop, DISABLED_ToolkitDragBetweenWindowsWithXdotool)
+TEST(DragDrop, ToolkitDragBetweenWindowsWithXdotool)
 {
     NEED_DISPLAY();
     Application app;
     DragRig rig;
-    // The press in window a starts the drag.
-    struct Starter
-    {
-        DragRig* rig;
-    } starter{&rig};
-    gulong id = g_signal_connect(ContentViewOf(rig.a), "button-press-event",
-                                 G_CALLBACK(+[](GtkWidget*, GdkEventButton*, gpointer p) -> gboolean {
-                                     DragRig::startDrag(static_cast<Starter*>(p)->rig);
-                                     return FALSE;
-                                 }),
-                                 &starter);
     ASSERT_TRUE(pt::xdotool({"mousemove", "150", "150"}));
     gtk_window_present(GtkWindowOf(rig.a.windowId()));
-    pt::pumpUntil([&] { return rig.a.isWindowActivated(); }, 2s);
-    ASSERT_TRUE(rig.a.isWindowActivated());
-    ASSERT_TRUE(pt::xdotool({"mousedown", "1", "sleep", "0.2", "mousemove", "300", "160", "sleep", "0.2", "mousemove",
-                             "650", "170", "sleep", "0.2", "mousemove", "660", "180", "sleep", "0.3", "mouseup", "1"}));
-    pt::pumpUntil([&] { return !rig.log.empty() && rig.log.back() == "end"; }, 3s);
-    g_signal_handler_disconnect(ContentViewOf(rig.a), id);
+    ASSERT_TRUE(pt::pumpUntil([&] { return rig.a.isWindowActivated(); }, 2s));
+
+    // Dropped on the other window: moves, the drop, the end.
+    ASSERT_TRUE(pt::xdotool({"mousedown", "1", "sleep", "0.1", "mousemove", "170", "155", "sleep", "0.1", "mousemove",
+                             "300", "160", "sleep", "0.2", "mousemove", "650", "170", "sleep", "0.2", "mousemove",
+                             "660", "180", "sleep", "0.2", "mouseup", "1"}));
+    EXPECT_TRUE(pt::pumpUntil([&] { return rig.ended(); }, 3s));
     ASSERT_GE(rig.log.size(), 3u);
     EXPECT_EQ(rig.log.front(), "move");
     EXPECT_EQ(rig.log[rig.log.size() - 2], "drop");
     EXPECT_EQ(rig.log.back(), "end");
+    EXPECT_EQ(std::count(rig.log.begin(), rig.log.end(), "drop"), 1);
     EXPECT_TRUE(g_src_widget.empty());
+    EXPECT_FALSE(IsToolkitDragRunning());
 
-    // Escape cancels: only the end.
+    // Escape cancels: no drop, only the end.
     rig.log.clear();
-    id = g_signal_connect(ContentViewOf(rig.a), "button-press-event",
-                          G_CALLBACK(+[](GtkWidget*, GdkEventButton*, gpointer p) -> gboolean {
-                              DragRig::startDrag(static_cast<Starter*>(p)->rig);
-                              return FALSE;
-                          }),
-                          &starter);
-    ASSERT_TRUE(pt::xdotool({"mousemove", "150", "150", "sleep", "0.1", "mousedown", "1", "sleep", "0.2", "mousemove",
+    ASSERT_TRUE(pt::xdotool({"mousemove", "150", "150"}));
+    ASSERT_TRUE(pt::pumpUntil([&] { return rig.a.isWindowActivated(); }, 2s));
+    ASSERT_TRUE(pt::xdotool({"mousedown", "1", "sleep", "0.1", "mousemove", "170", "155", "sleep", "0.1", "mousemove",
                              "400", "160", "sleep", "0.2", "key", "Escape", "sleep", "0.3", "mouseup", "1"}));
-    pt::pumpUntil([&] { return !rig.log.empty() && rig.log.back() == "end"; }, 3s);
-    g_signal_handler_disconnect(ContentViewOf(rig.a), id);
+    EXPECT_TRUE(pt::pumpUntil([&] { return rig.ended(); }, 3s));
     EXPECT_EQ(std::count(rig.log.begin(), rig.log.end(), "drop"), 0);
-    ASSERT_FALSE(rig.log.empty());
-    EXPECT_EQ(rig.log.back(), "end");
+    EXPECT_EQ(std::count(rig.log.begin(), rig.log.end(), "end"), 1);
     EXPECT_TRUE(g_src_widget.empty());
+}
+
+// A plain GTK drag source of another kind than the toolkit's: it offers
+// files (text/uri-list) and text, or text alone, as a file manager or an
+// editor does.
+struct ForeignSource
+{
+    GtkWidget* window = nullptr;
+    std::string uris;
+    std::string text;
+
+    ForeignSource(bool offerFiles, std::string uriList, std::string plain) : uris(std::move(uriList)), text(std::move(plain))
+    {
+        window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+        gtk_window_set_default_size(GTK_WINDOW(window), 200, 100);
+        GtkWidget* box = gtk_event_box_new();
+        gtk_container_add(GTK_CONTAINER(window), box);
+        GtkTargetList* targets = gtk_target_list_new(nullptr, 0);
+        if (offerFiles)
+            gtk_target_list_add_uri_targets(targets, 1);
+        gtk_target_list_add_text_targets(targets, 2);
+        gtk_drag_source_set(box, GDK_BUTTON1_MASK, nullptr, 0, GDK_ACTION_COPY);
+        gtk_drag_source_set_target_list(box, targets);
+        gtk_target_list_unref(targets);
+        g_signal_connect(box, "drag-data-get",
+                         G_CALLBACK(+[](GtkWidget*, GdkDragContext*, GtkSelectionData* data, guint info, guint,
+                                        gpointer p) {
+                             auto* self = static_cast<ForeignSource*>(p);
+                             if (info == 1)
+                                 gtk_selection_data_set(data, gtk_selection_data_get_target(data), 8,
+                                                        reinterpret_cast<const guchar*>(self->uris.data()),
+                                                        static_cast<gint>(self->uris.size()));
+                             else
+                                 gtk_selection_data_set_text(data, self->text.c_str(), -1);
+                         }),
+                         this);
+        gtk_widget_show_all(window);
+        gtk_window_move(GTK_WINDOW(window), 100, 500);
+    }
+    ~ForeignSource() { gtk_widget_destroy(window); }
+};
+
+TEST(DragDrop, FilesAndTextFromAnotherSourceWithXdotool)
+{
+    NEED_DISPLAY();
+    DropWindow target;
+    target.acceptFiles = true;
+    target.setDragAcceptsText(true);
+    for (int i = 0; i < 2; ++i) {
+        target.setWindowRect({600, 500, 300, 200});
+        target.showWindow(true);
+    }
+    const auto dragAcross = [] {
+        return pt::xdotool({"mousemove", "150", "550", "sleep", "0.1", "mousedown", "1", "sleep", "0.1", "mousemove",
+                            "170", "555", "sleep", "0.1", "mousemove", "400", "560", "sleep", "0.2", "mousemove",
+                            "650", "570", "sleep", "0.2", "mousemove", "660", "580", "sleep", "0.2", "mouseup", "1"});
+    };
+    {
+        // Files and text together: the files only, in the offer's order.
+        ForeignSource source(true, "file:///tmp/one.X7U\r\nfile:///tmp/two%20b.wav\r\n", "not this");
+        pt::pump(200ms);
+        ASSERT_TRUE(dragAcross());
+        EXPECT_TRUE(pt::pumpUntil([&] { return target.log.size() >= 2; }, 3s));
+        pt::pump(100ms);
+        EXPECT_EQ(target.log, (Log{"open /tmp/one.X7U", "open /tmp/two b.wav"}));
+    }
+    target.log.clear();
+    {
+        // Text: the line feed becomes a bar, the carriage return stays.
+        ForeignSource source(false, "", "a\r\nb");
+        pt::pump(200ms);
+        ASSERT_TRUE(dragAcross());
+        EXPECT_TRUE(pt::pumpUntil([&] { return !target.log.empty(); }, 3s));
+        EXPECT_EQ(target.log, (Log{"text a\r|b"}));
+    }
+    target.log.clear();
+    {
+        // A window that takes no text refuses it when the drag enters.
+        target.setDragAcceptsText(false);
+        ForeignSource source(false, "", "refused");
+        pt::pump(200ms);
+        ASSERT_TRUE(dragAcross());
+        pt::pump(300ms);
+        EXPECT_TRUE(target.log.empty());
+    }
 }
 
 TEST(Screens, GeometryPointerAndCursors)
@@ -233,29 +321,138 @@ TEST(Screens, GeometryPointerAndCursors)
     EXPECT_STREQ(CurrentCursorName(), "default");
 }
 
-// Answers the next file dialog from a GLib timeout.
-struct DialogScript
+// Answers the next file dialog from GLib timeouts. `act` runs once the
+// chooser shows; a message box the chooser opens (the overwrite question) is
+// answered with `confirm`. A dialog still open when the limit has passed is
+// cancelled, message boxes first, and the script records the time-out, so a
+// test fails instead of hanging. Each of the three is its own GLib source, so
+// the watchdog also fires inside the nested loops of `act` and of a message box.
+class DialogScript
 {
+public:
     std::function<void(GtkFileChooser*)> act;
+    int confirm = 0;
     bool ran = false;
+    bool confirmed = false;
+    bool timedOut = false;
 
-    void arm(int ms = 300)
+    ~DialogScript() { disarm(); }
+
+    void arm(std::chrono::milliseconds limit = 8s)
     {
-        g_timeout_add(
-            ms,
-            [](gpointer p) -> gboolean {
-                auto* s = static_cast<DialogScript*>(p);
-                for (GList* l = gtk_window_list_toplevels(); l; l = l->next)
-                    if (GTK_IS_FILE_CHOOSER_DIALOG(l->data) && gtk_widget_get_visible(GTK_WIDGET(l->data))) {
-                        s->ran = true;
-                        s->act(GTK_FILE_CHOOSER(l->data));
-                        return G_SOURCE_REMOVE;
-                    }
-                return G_SOURCE_CONTINUE;
-            },
-            this);
+        disarm();
+        ran = confirmed = timedOut = false;
+        m_act = g_timeout_add(50, actTick, this);
+        if (confirm)
+            m_confirm = g_timeout_add(50, confirmTick, this);
+        m_watchdog = g_timeout_add(static_cast<guint>(limit.count()), watchdog, this);
+    }
+    void disarm()
+    {
+        for (guint* id : {&m_act, &m_confirm, &m_watchdog})
+            if (*id) {
+                g_source_remove(*id);
+                *id = 0;
+            }
+    }
+
+    // Gives the chooser the response as its buttons do and waits until it
+    // has taken it: a chooser may still ignore an accept while it checks the
+    // folder or the name, so the answer is repeated (as a user clicks again)
+    // for a few seconds at most. False when it was never taken.
+    static bool answer(GtkFileChooser* chooser, int response)
+    {
+        bool taken = false;
+        const gulong id = g_signal_connect(chooser, "response",
+                                           G_CALLBACK(+[](GtkDialog*, gint, gpointer p) { *static_cast<bool*>(p) = true; }),
+                                           &taken);
+        for (int attempt = 0; attempt < 10 && !taken; ++attempt) {
+            gtk_dialog_response(GTK_DIALOG(chooser), response);
+            pt::pumpUntil([&] { return taken; }, 500ms);
+        }
+        g_signal_handler_disconnect(chooser, id);
+        return taken;
+    }
+
+private:
+    guint m_act = 0;
+    guint m_confirm = 0;
+    guint m_watchdog = 0;
+
+    // Visible dialogs: message boxes first, then file choosers.
+    static std::vector<GtkWidget*> visibleDialogs()
+    {
+        std::vector<GtkWidget*> found;
+        GList* all = gtk_window_list_toplevels();
+        for (GList* l = all; l; l = l->next)
+            if (GTK_IS_DIALOG(l->data) && gtk_widget_get_visible(GTK_WIDGET(l->data)))
+                found.push_back(GTK_WIDGET(l->data));
+        g_list_free(all);
+        std::stable_partition(found.begin(), found.end(), [](GtkWidget* w) { return !GTK_IS_FILE_CHOOSER_DIALOG(w); });
+        return found;
+    }
+
+    static gboolean actTick(gpointer p)
+    {
+        auto* s = static_cast<DialogScript*>(p);
+        for (GtkWidget* w : visibleDialogs())
+            if (GTK_IS_FILE_CHOOSER_DIALOG(w)) {
+                s->ran = true;
+                s->m_act = 0;
+                s->act(GTK_FILE_CHOOSER(w));
+                return G_SOURCE_REMOVE;
+            }
+        return G_SOURCE_CONTINUE;
+    }
+
+    static gboolean confirmTick(gpointer p)
+    {
+        auto* s = static_cast<DialogScript*>(p);
+        for (GtkWidget* w : visibleDialogs())
+            if (!GTK_IS_FILE_CHOOSER_DIALOG(w)) {
+                s->confirmed = true;
+                s->m_confirm = 0;
+                gtk_dialog_response(GTK_DIALOG(w), s->confirm);
+                return G_SOURCE_REMOVE;
+            }
+        return G_SOURCE_CONTINUE;
+    }
+
+    static gboolean watchdog(gpointer p)
+    {
+        auto* s = static_cast<DialogScript*>(p);
+        s->timedOut = true;
+        s->m_watchdog = 0;
+        for (GtkWidget* w : visibleDialogs())
+            gtk_dialog_response(GTK_DIALOG(w), GTK_RESPONSE_CANCEL);
+        return G_SOURCE_REMOVE;
     }
 };
+
+std::string currentFolder(GtkFileChooser* c)
+{
+    std::string folder;
+    if (gchar* f = gtk_file_chooser_get_current_folder(c)) {
+        folder = f;
+        g_free(f);
+    }
+    return folder;
+}
+
+// The first widget of the type under w, depth first.
+GtkWidget* findWidget(GtkWidget* w, GType type)
+{
+    if (G_TYPE_CHECK_INSTANCE_TYPE(w, type))
+        return w;
+    GtkWidget* found = nullptr;
+    if (GTK_IS_CONTAINER(w)) {
+        GList* children = gtk_container_get_children(GTK_CONTAINER(w));
+        for (GList* l = children; l && !found; l = l->next)
+            found = findWidget(GTK_WIDGET(l->data), type);
+        g_list_free(children);
+    }
+    return found;
+}
 
 bool shows(GtkFileChooser* c, const char* name)
 {
@@ -287,61 +484,70 @@ TEST(FileDialogs, FiltersChoicesAndCancel)
         EXPECT_TRUE(shows(c, "b.X7A"));
         EXPECT_FALSE(shows(c, "c.wav"));
         pt::screenshot(GTK_WIDGET(c), "issue31-open-dialog");
-        gtk_dialog_response(GTK_DIALOG(c), GTK_RESPONSE_CANCEL);
+        EXPECT_TRUE(DialogScript::answer(c, GTK_RESPONSE_CANCEL));
     };
     s.arm();
     EXPECT_TRUE(Mac_PromptFilesOpen(nullptr, "Open Files", dir.path().string(), "Zodover Native Files (*.X7A;*.X7U)")
                     .empty());
     EXPECT_TRUE(s.ran);
+    EXPECT_FALSE(s.timedOut);
 
-    s.ran = false;
     s.act = [&](GtkFileChooser* c) {
         EXPECT_TRUE(shows(c, "c.wav"));
-        gtk_dialog_response(GTK_DIALOG(c), GTK_RESPONSE_CANCEL);
+        EXPECT_TRUE(DialogScript::answer(c, GTK_RESPONSE_CANCEL));
     };
     s.arm();
-    Mac_PromptFileOpen(nullptr, "Open", dir.path().string(), "All files");
+    EXPECT_EQ(Mac_PromptFileOpen(nullptr, "Open", dir.path().string(), "All files"), "");
     EXPECT_TRUE(s.ran);
-
+    EXPECT_FALSE(s.timedOut);
 }
 
-// Unfinished: the chooser keeps only one selected file when selected from
-// the timeout; to be revisited.
-TEST(FileDialogs, DISABLED_ThreeFilesInChooserOrder)
+TEST(FileDialogs, ThreeFilesInChooserOrder)
 {
     NEED_DISPLAY();
     testsupport::TempDir dir;
-    for (const char* n : {"a.x7u", "b.X7A", "c.wav"})
+    for (const char* n : {"c.wav", "a.x7u", "b.X7A"})
         dir.write(n, "x");
     DialogScript s;
-    // Three files come back in the chooser's order.
+    // The user selects the three files of the list: they come back in the
+    // chooser's order.
     std::vector<std::string> chosen;
     s.act = [&](GtkFileChooser* c) {
-        for (const char* n : {"a.x7u", "b.X7A", "c.wav"})
-            gtk_file_chooser_select_filename(c, dir.file(n).c_str());
-        pt::pump(100ms);
+        GtkWidget* list = findWidget(GTK_WIDGET(c), GTK_TYPE_TREE_VIEW);
+        ASSERT_TRUE(list != nullptr);
+        GtkTreeModel* model = nullptr;
+        EXPECT_TRUE(pt::pumpUntil(
+            [&] {
+                model = gtk_tree_view_get_model(GTK_TREE_VIEW(list));
+                return model && gtk_tree_model_iter_n_children(model, nullptr) == 3;
+            },
+            3s));
+        gtk_widget_grab_focus(list);
+        gtk_tree_selection_select_all(gtk_tree_view_get_selection(GTK_TREE_VIEW(list)));
         GSList* names = gtk_file_chooser_get_filenames(c);
         for (GSList* l = names; l; l = l->next)
             chosen.push_back(static_cast<char*>(l->data));
         g_slist_free_full(names, g_free);
-        gtk_dialog_response(GTK_DIALOG(c), GTK_RESPONSE_ACCEPT);
+        EXPECT_TRUE(DialogScript::answer(c, GTK_RESPONSE_ACCEPT));
     };
     s.arm();
     const auto files = Mac_PromptFilesOpen(nullptr, "Open Files", dir.path().string(), "");
-    EXPECT_EQ(chosen.size(), 3u);
+    EXPECT_TRUE(s.ran);
+    EXPECT_FALSE(s.timedOut);
+    EXPECT_EQ(chosen, (std::vector<std::string>{dir.file("a.x7u"), dir.file("b.X7A"), dir.file("c.wav")}));
     EXPECT_EQ(std::vector<std::string>(files.begin(), files.end()), chosen);
 }
 
-// Unfinished: hangs under Xvfb in the save cases; to be revisited.
-TEST(FileDialogs, DISABLED_FolderAndSave)
+TEST(FileDialogs, FolderPrompt)
 {
     NEED_DISPLAY();
     testsupport::TempDir dir;
     std::filesystem::create_directories(dir.file("sub"));
     DialogScript s;
+    bool message = false, button = false;
     s.act = [&](GtkFileChooser* c) {
         EXPECT_TRUE(gtk_file_chooser_get_action(c) == GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER);
-        bool message = false, button = false;
+        EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(c)), "");
         std::function<void(GtkWidget*)> walk = [&](GtkWidget* w) {
             if (GTK_IS_LABEL(w) && std::string(gtk_label_get_text(GTK_LABEL(w))) == "Choose the export folder")
                 message = true;
@@ -356,15 +562,32 @@ TEST(FileDialogs, DISABLED_FolderAndSave)
             }
         };
         walk(GTK_WIDGET(c));
-        EXPECT_TRUE(message);
-        EXPECT_TRUE(button);
         pt::screenshot(GTK_WIDGET(c), "issue31-folder-dialog");
-        gtk_dialog_response(GTK_DIALOG(c), GTK_RESPONSE_CANCEL);
+        EXPECT_TRUE(DialogScript::answer(c, GTK_RESPONSE_CANCEL));
     };
     s.arm();
     EXPECT_EQ(Mac_PromptDir(nullptr, "Choose the export folder", dir.path().string()), "");
     EXPECT_TRUE(s.ran);
+    EXPECT_FALSE(s.timedOut);
+    EXPECT_TRUE(message);
+    EXPECT_TRUE(button);
 
+    // Choosing the folder the dialog shows.
+    s.act = [&](GtkFileChooser* c) {
+        EXPECT_TRUE(pt::pumpUntil([&] { return currentFolder(c) != ""; }, 3s));
+        EXPECT_TRUE(gtk_file_chooser_select_filename(c, dir.file("sub").c_str()));
+        EXPECT_TRUE(DialogScript::answer(c, GTK_RESPONSE_ACCEPT));
+    };
+    s.arm();
+    EXPECT_EQ(Mac_PromptDir(nullptr, "Choose the export folder", dir.path().string()), dir.file("sub"));
+    EXPECT_FALSE(s.timedOut);
+}
+
+TEST(FileDialogs, SaveStartFolderAndName)
+{
+    NEED_DISPLAY();
+    testsupport::TempDir dir;
+    std::filesystem::create_directories(dir.file("sub"));
     struct SaveCase
     {
         std::string path;
@@ -372,15 +595,18 @@ TEST(FileDialogs, DISABLED_FolderAndSave)
         std::string name;
     };
     const std::string base = dir.path().string();
-    std::string backslashed = base + "\\sub\\new.txt";
     const SaveCase cases[] = {
         {dir.file("sub"), dir.file("sub"), ""},
         {dir.file("sub/new.txt"), dir.file("sub"), "new.txt"},
-        {backslashed, dir.file("sub"), "new.txt"},
+        {base + "\\sub\\new.txt", dir.file("sub"), "new.txt"},
     };
     for (const SaveCase& c : cases) {
+        DialogScript s;
         std::string folder, name;
         s.act = [&](GtkFileChooser* ch) {
+            // The chooser takes its start folder asynchronously; a Save before
+            // then is ignored.
+            EXPECT_TRUE(pt::pumpUntil([&] { return currentFolder(ch) != ""; }, 3s));
             if (gchar* f = gtk_file_chooser_get_current_folder(ch)) {
                 folder = f;
                 g_free(f);
@@ -390,15 +616,31 @@ TEST(FileDialogs, DISABLED_FolderAndSave)
                 g_free(n);
             }
             EXPECT_TRUE(gtk_file_chooser_get_do_overwrite_confirmation(ch));
+            if (!name.empty())
+                pt::screenshot(GTK_WIDGET(ch), "issue31-save-dialog");
             gtk_file_chooser_set_current_name(ch, "saved.txt");
-            gtk_dialog_response(GTK_DIALOG(ch), GTK_RESPONSE_ACCEPT);
+            EXPECT_TRUE(DialogScript::answer(ch, GTK_RESPONSE_ACCEPT));
         };
         s.arm();
         const std::string result = Mac_PromptFileSave(nullptr, "Save", c.path, "Text (*.txt)");
+        EXPECT_FALSE(s.timedOut) << c.path;
         EXPECT_EQ(folder, c.folder) << c.path;
         EXPECT_EQ(name, c.name) << c.path;
-        EXPECT_EQ(result, c.folder + "/saved.txt");
+        EXPECT_EQ(result, c.folder + "/saved.txt") << c.path;
     }
+
+    // Saving over an existing file asks first.
+    const std::string existing = dir.write("sub/old.txt", "old");
+    DialogScript s;
+    s.confirm = GTK_RESPONSE_ACCEPT;
+    s.act = [&](GtkFileChooser* ch) {
+        EXPECT_TRUE(pt::pumpUntil([&] { return currentFolder(ch) != ""; }, 3s));
+        EXPECT_TRUE(DialogScript::answer(ch, GTK_RESPONSE_ACCEPT));
+    };
+    s.arm();
+    EXPECT_EQ(Mac_PromptFileSave(nullptr, "Save", existing, "Text (*.txt)"), existing);
+    EXPECT_TRUE(s.confirmed);
+    EXPECT_FALSE(s.timedOut);
 }
 
 TEST(SystemServices, ResourcesClipboardAndColours)
