@@ -1,6 +1,7 @@
 // The device model: settings, ports, connection, the receive table, the
 // pass-through, the send side and the pause after system-exclusive sends.
 #include "core/MessageBoxes.h"
+#include "midi/BulkDump.h"
 #include "midi/SysexSignal.h"
 #include "tests/midi/MidiDeviceTestSupport.h"
 
@@ -382,4 +383,95 @@ TEST(MidiDevicePrinting, ProgramNumbersAndGmBanks)
     EXPECT_TRUE(MidiDevice::isGMBank(0x7F00));
     EXPECT_TRUE(MidiDevice::isGMBank(0));
     EXPECT_FALSE(MidiDevice::isGMBank(0x7F01));
+}
+
+TEST_F(MidiDeviceTest, BulkTransmitAlteredReplacesTheMessageOfItsAddress)
+{
+    openMain();
+    auto bulk = [](uint32_t address, uint8_t fill) {
+        Sysex s;
+        s.createBulkDump(address, std::vector<uint8_t>(4, fill));
+        return s;
+    };
+    BulkDump dump(&device);
+    dump.push_back(bulk(0x300000, 1));
+    dump.push_back(bulk(0x300100, 2));
+    const std::vector<Sysex> altered{bulk(0x300100, 9)};
+    ASSERT_TRUE(dump[0].isValidBulk());
+    backend->clearSent();
+    EXPECT_TRUE(device.bulkTransmitAltered(dump, altered, 0x300000));
+    MidiBytes expected(dump[0].bytes().begin(), dump[0].bytes().end());
+    expected.insert(expected.end(), altered[0].bytes().begin(), altered[0].bytes().end());
+    EXPECT_EQ(backend->bytes(synthOut), expected);
+    EXPECT_EQ(device.framedAt, std::vector<unsigned>{0x300000});
+
+    backend->clearSent();
+    device.refuseAddress = true;
+    EXPECT_FALSE(device.bulkTransmitAltered(dump, altered, 0x300000));
+    EXPECT_TRUE(backend->bytes(synthOut).empty());
+    device.refuseAddress = false;
+    device.mainOutPort().close();
+    EXPECT_FALSE(device.bulkTransmitAltered(dump, altered, 0x300000));
+    EXPECT_FALSE(device.bulkTransmitAltered(dump, altered, unsigned(-1)));
+}
+
+namespace {
+class WatchedProcessor : public IMidiProcessor
+{
+public:
+    bool processMidiInput(MidiInPort&, MidiMessage) override
+    {
+        if (removed.load())
+            ++lateCalls;
+        ++calls;
+        return true;
+    }
+    std::atomic<bool> removed{false};
+    std::atomic<int> lateCalls{0};
+    std::atomic<int> calls{0};
+};
+} // namespace
+
+TEST_F(MidiDeviceTest, MidiThreadTrafficWhileTheGuiThreadChangesProcessors)
+{
+    openMain();
+    constexpr int kMessages = 100000;
+    std::atomic<bool> fed{false};
+    std::thread feeder([&] {
+        std::vector<MidiBytes> batch;
+        for (int i = 0; i < kMessages; ++i) {
+            const uint8_t c = uint8_t(i % 16);
+            switch (i % 5) {
+            case 0: batch.push_back({uint8_t(0xB0 | c), 0, uint8_t(i % 128)}); break;
+            case 1: batch.push_back({uint8_t(0xB0 | c), 32, uint8_t(i % 128)}); break;
+            case 2: batch.push_back({uint8_t(0xC0 | c), uint8_t(i % 128)}); break;
+            case 3: batch.push_back({uint8_t(0xB0 | c), 38, uint8_t(i % 128)}); break;
+            default: batch.push_back({uint8_t(0x90 | c), 60, 1}); break;
+            }
+            if (batch.size() == 500) {
+                backend->input(synthIn, std::move(batch));
+                batch.clear();
+            }
+        }
+        backend->waitIdle();
+        fed = true;
+    });
+    int rounds = 0;
+    int late = 0;
+    while (!fed.load()) {
+        WatchedProcessor p;
+        device.addMidiProcessor(&p);
+        std::this_thread::yield();
+        device.initBankMsb();
+        EXPECT_EQ(device.connectionStatus(), "Not connected");
+        device.removeMidiProcessor(&p);
+        p.removed = true;
+        CoreApp::processTasks();
+        late += p.lateCalls.load();
+        ++rounds;
+    }
+    feeder.join();
+    CoreApp::runPendingTasks();
+    EXPECT_EQ(late, 0);
+    EXPECT_GT(rounds, 0);
 }

@@ -48,6 +48,11 @@ public:
     bool hasSecondaryPorts() override { return secondary; }
     void setSecondaryPorts() override { ++secondaryCalls; }
     int paramTimeout() const override { return 150; }
+    bool setBulkAddress(BulkDump&, unsigned address) override
+    {
+        framedAt.push_back(address);
+        return !refuseAddress;
+    }
 
     void onReceive(MidiInPort&, MidiMessage m) override { shorts.push_back(m); }
     void onReceive(MidiInPort&, const Sysex& s) override { sysex.push_back(MidiBytes(s.bytes().begin(), s.bytes().end())); }
@@ -60,6 +65,8 @@ public:
     bool deviceNumber = false;
     bool secondary = false;
     int secondaryCalls = 0;
+    bool refuseAddress = false;
+    std::vector<unsigned> framedAt;
     std::vector<MidiMessage> shorts;
     std::vector<MidiBytes> sysex;
     std::vector<std::pair<Patch, int>> patches;
