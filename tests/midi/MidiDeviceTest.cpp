@@ -475,3 +475,28 @@ TEST_F(MidiDeviceTest, MidiThreadTrafficWhileTheGuiThreadChangesProcessors)
     EXPECT_EQ(late, 0);
     EXPECT_GT(rounds, 0);
 }
+
+TEST_F(MidiDeviceTest, WhileABulkRequestWaitsOtherSysexGoesToIt)
+{
+    openMain();
+    std::atomic<bool> sent{false};
+    backend->setResponder([&](FakeMidiBackend&, MidiEndpoint, const MidiPacketList&) { sent = true; });
+    bool answered = true;
+    std::thread requester([&] {
+        BulkDump dump(&device);
+        answered = device.syncBulkRequest(dump, 0x300000);
+    });
+    while (!sent.load())
+        std::this_thread::yield();
+    Sysex change;
+    change.createParamChange(MidiParam(0x123456, 1, false), 5);
+    input(synthIn, {MidiBytes(change.bytes().begin(), change.bytes().end())});
+    requester.join();
+    backend->setResponder({});
+    CoreApp::runPendingTasks();
+    EXPECT_FALSE(answered);
+    EXPECT_TRUE(device.sysex.empty());
+    // With nothing waiting, the same message is delivered.
+    input(synthIn, {MidiBytes(change.bytes().begin(), change.bytes().end())});
+    EXPECT_EQ(device.sysex.size(), 1u);
+}
