@@ -155,6 +155,8 @@ public:
 class SynthApp : public MidiApp, public SynthDeviceOwner
 {
 public:
+    // `device` names the synthesizer; the MIDI device is MidiApp::device().
+    using SynthDeviceOwner::device;
     // To every open panel, in registration order.
     void onSynthParamUpdated(int index, int value) override;
     virtual void beginEditParam(int index);

@@ -13,8 +13,13 @@ namespace {
 
 constexpr int kLevel = 3;
 
-// Any constant works; StringCompress and StringDecompress must agree.
-constexpr std::array<unsigned char, 8> kScrambleKey = {0x5A, 0xC3, 0x17, 0x9E, 0x01, 0x6B, 0xF2, 0x00};
+// The scramble keeps the packed text resources from reading as plain text;
+// it hides nothing. Any constant works (the build sets it, the resource
+// packer links this file), as long as packing and reading agree.
+#ifndef FERROWIN_SCRAMBLE_KEY
+#define FERROWIN_SCRAMBLE_KEY 0x5A, 0xC3, 0x17, 0x9E, 0x01, 0x6B, 0xF2, 0x00
+#endif
+constexpr std::array<unsigned char, 8> kScrambleKey = {FERROWIN_SCRAMBLE_KEY};
 
 // Byte i is XORed with key byte i mod 8, a key byte below 2 counting as 1 so
 // that no byte passes unchanged. The XOR is its own inverse.

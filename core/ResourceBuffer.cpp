@@ -1,5 +1,6 @@
 #include "core/ResourceBuffer.h"
 
+#include "core/Compress.h"
 #include "core/Startup.h"
 
 #include <fstream>
@@ -49,6 +50,14 @@ Buffer LoadResourceBuffer(std::string_view name)
         return out;
     out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     return out;
+}
+
+std::string LoadResourceString(std::string_view name)
+{
+    const Buffer bytes = LoadResourceBuffer(name);
+    if (bytes.empty())
+        return {};
+    return StringDecompress(std::span<const unsigned char>(bytes.data(), bytes.size()));
 }
 
 void SetResourceBufferFolder(std::string folder)

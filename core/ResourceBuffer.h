@@ -16,6 +16,10 @@
 // resource or the name is not a plain file name.
 Buffer LoadResourceBuffer(std::string_view name);
 
+// The text of a resource stored compressed and scrambled (StringCompress);
+// empty when it is missing, cut short or damaged.
+std::string LoadResourceString(std::string_view name);
+
 // Reads resources from `folder` from now on; the empty text restores the
 // application's asset lookup.
 void SetResourceBufferFolder(std::string folder);

@@ -1,27 +1,106 @@
 #pragma once
-// MidiApp: the application's MIDI object. It keeps the editor panels that are
-// open, in registration order, so that changes of the built-in synthesizer's
-// parameters reach them. theMidiApp() returns the one instance.
+// MidiApp: the application's owner of the one MIDI device and the place
+// where the device's traffic meets the user interface. The device forwards
+// every received and sent message to it and asks it last whether a message
+// may go out; the editor's panels register here to see that traffic (always
+// on the GUI thread). theMidiApp() returns the newest instance.
+#include "midi/MidiClient.h"
+#include "midi/MidiPanel.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
 #include <vector>
 
-#include "midi/MidiClient.h"
+#include "core/Color.h"
 
-class MidiApp : public MidiClient
+class MidiDevice;
+
+// Owns one device.
+class MidiDeviceOwner : public IMidiDeviceClient
+{
+public:
+    MidiDeviceOwner() = default;
+    explicit MidiDeviceOwner(std::unique_ptr<MidiDevice>&& device);
+    ~MidiDeviceOwner() override;
+    MidiDeviceOwner(const MidiDeviceOwner&) = delete;
+    MidiDeviceOwner& operator=(const MidiDeviceOwner&) = delete;
+
+    MidiDevice* device() const override;
+
+protected:
+    std::unique_ptr<MidiDevice> m_device;
+};
+
+// What a long MIDI job reports to while it runs on a worker thread: steps,
+// a message line, cancellation, and on success a result and a final text.
+class MidiProgress
+{
+public:
+    virtual ~MidiProgress() = default;
+    virtual void step(const std::string& text) = 0;
+    virtual void message(const std::string& text) = 0;
+    virtual bool wasCanceled() = 0;
+    virtual void complete(const std::string& text) = 0;
+    // What the job found; read by the completion.
+    std::vector<std::string> result;
+};
+
+class MidiApp : public MidiClient, public MidiDeviceOwner
 {
 public:
     // The newest instance becomes theMidiApp() until it is destroyed.
     MidiApp();
+    explicit MidiApp(std::unique_ptr<MidiDevice>&& device);
     ~MidiApp() override;
     MidiApp(const MidiApp&) = delete;
     MidiApp& operator=(const MidiApp&) = delete;
 
-    // GUI thread. Registering a panel twice keeps one entry.
-    void addPanel(SynthClient* panel);
-    void removePanel(SynthClient* panel);
-    const std::vector<SynthClient*>& openPanels() const { return m_panels; }
+    // GUI thread. Null panels and panels without MIDI controls are ignored;
+    // registering a panel twice keeps one entry.
+    void addPanel(MidiPanel* panel);
+    void removePanel(MidiPanel* panel);
+    const std::vector<MidiPanel*>& openPanels() const { return m_panels; }
+    void setAddressItems(unsigned address, const std::string& text);
+
+    // To every registered panel on the GUI thread.
+    void onReceive(MidiInPort& port, MidiMessage message) override;
+    void onReceive(MidiInPort& port, const Sysex& message) override;
+    void onReceive(MidiInPort& port, Patch patch, int channel) override;
+    void onReceive(MidiInPort& port, NrpnMessage message, int channel) override;
+    // To every registered panel; from another thread the call is posted to
+    // the GUI thread (a port that is gone by then drops it).
+    void onSend(MidiOutPort& port, MidiMessage message) override;
+    void onSend(MidiOutPort& port, const Sysex& message) override;
+    void onSend(MidiOutPort& port, Patch patch, int channel) override;
+    void onSend(MidiOutPort& port, NrpnMessage message, int channel) override;
+
+    // Turns a colour text into a colour (see ui/ColorNames.h).
+    virtual std::function<Color(std::string_view)> colorProvider(std::string_view) const;
+
+    // Shows the MIDI set-up dialog for the device (through midiSetupHook).
+    void midiSetup();
+    // Searches every MIDI destination for the instrument under a progress
+    // run; on success the device takes the ports found and connects.
+    void autoConnect();
+
+    // Runs `work` on a worker thread under a progress display titled
+    // `title` with `steps` steps, then `done` on the GUI thread; `failText`
+    // is shown when the work did not complete. The dialogs install the real
+    // one; by default the work runs on a thread of its own without display.
+    using RunProgressFunction = std::function<void(const std::string& title, int steps,
+                                                   std::function<void(MidiProgress&)> work,
+                                                   std::function<void(MidiProgress&)> done,
+                                                   const std::string& failText)>;
+    static RunProgressFunction runProgress;
+    // Shows the MIDI set-up dialog modally; nothing by default.
+    static std::function<void(MidiDevice&)> midiSetupHook;
+    // How long the search lets the temporary ports settle (milliseconds).
+    static int autoConnectSettleMs;
 
 private:
-    std::vector<SynthClient*> m_panels;
+    std::vector<MidiPanel*> m_panels;
     MidiApp* m_previous = nullptr;
 };
 

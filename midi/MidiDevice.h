@@ -1,21 +1,28 @@
 #pragma once
-// MidiDevice: the base class of an instrument model. This is its core so
-// far: the receive and send channels and the address lookup that parameter
-// templates use; its description (INI resources), its banks and value tables
-// with the user's name files, and its requests to the instrument; ports and
-// settings build on it.
+// MidiDevice: the base class of an instrument model. One object stands for
+// one instrument: its six ports and settings, its channels and device number,
+// its description (INI and XML resources), its banks and value tables with
+// the user's name files, its requests to the instrument, its connection
+// state and the two paths of MIDI traffic (receive on the MIDI thread,
+// delivery on the GUI thread; guarded sends on any thread).
+#include "core/Signal.h"
 #include "midi/MidiClient.h"
 #include "midi/MidiParam.h"
 
+#include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 
 class BulkDump;
 class DeviceBank;
 class DeviceTable;
 class IniFile;
 class PatchDump;
+class XmlDocument;
 class SysexSignal;
 
 class MidiDevice : public MidiClient
@@ -101,6 +108,155 @@ public:
     // name; empty without a user folder.
     std::string getUserTableFile(const std::string& name) const;
 
+    // ---- description resources ------------------------------------------------
+    bool addIni(std::string_view text);
+    void addXml(std::string_view text);
+    XmlDocument& xml() const;
+
+    // ---- ports and settings (GUI thread) ------------------------------------------
+    MidiInPort& mainInPort() const;
+    MidiInPort& secondaryInPort() const;
+    MidiOutPort& secondaryOutPort() const;
+    MidiInPort& auxInPort() const;
+    MidiOutPort& auxOutPort() const;
+
+    // Reads the settings (port names are taken, the ports stay closed).
+    void fromRegistry();
+    void toRegistry();
+    // Refreshes the system port lists and opens the ports the model uses; a
+    // secondary or auxiliary port naming the same system port as its main
+    // port is not opened a second time.
+    void openPorts();
+    void closePorts();
+    // Closes and renames both main ports; with both names set, also adjusts
+    // the secondary ports and stores the names.
+    void setPorts(const std::string& in, const std::string& out);
+    std::string printAuxType() const;
+
+    int receiveType() const { return m_receiveType; }
+    void setReceiveType(int type) { m_receiveType = type; }
+    int auxType() const { return m_auxType; }
+    void setAuxType(int type) { m_auxType = type; }
+    int bulkInterval() const { return m_bulkInterval; }
+    void setBulkInterval(int index) { m_bulkInterval = index; }
+    int noteChannel() const { return m_noteChannel; }
+    void setNoteChannel(int channel) { m_noteChannel = static_cast<int8_t>(channel); }
+    void setDeviceId(int id) { m_deviceId = static_cast<int8_t>(id); }
+    bool hasNoModel() const { return m_noModel; }
+
+    // ---- connection ------------------------------------------------------------------
+    // Emitted with (connected, first connection of the process).
+    qv::signal<bool, bool> connection;
+
+    bool isConnected() const;
+    std::string connectedModel() const;
+    std::string version() const;
+    void connectModel(const std::string& model);
+    void deviceDisconnect();
+    // Opens the ports and, when both main ports are open, asks the model on
+    // the GUI thread up to three times (after 300, 600 and 1,000 ms).
+    void deviceConnect();
+    // Asks the model (twice, one second apart); disconnects and warns when
+    // it is not the connected one.
+    bool verifyConnection();
+    std::string connectionStatus() const;
+    std::string syncIdRequest(MidiOutPort* port, std::string* inPortName);
+    static bool isGMBank(uint16_t bank);
+
+    // How the device waits: the connection waits (GUI kept responsive) and
+    // the pause after a system-exclusive message. Tests install their own;
+    // null restores the default.
+    using SleepFunction = void (*)(int milliseconds);
+    static void setEventWaitFunction(SleepFunction f);
+    static void setSysexSleepFunction(SleepFunction f);
+    // The wait cursor while verifyConnection works; null shows nothing.
+    using BusyCursorFunction = void (*)(bool show);
+    static BusyCursorFunction busyCursor;
+    // Forgets that the process ever connected (tests).
+    static void resetFirstConnect();
+
+    // ---- parameters ---------------------------------------------------------------------
+    int syncParamRequest(const MidiParam& param, int defaultValue);
+    int syncParamsRequest(std::span<const MidiParam> params);
+    bool paramChange(const MidiParam& param, int value, SendMethod method);
+    void setStringParam(unsigned address, int length, const std::string& text);
+    std::string getStringParam(unsigned address, int length);
+    void setParamBit(const MidiParam& param, int bit, bool on);
+    bool bulkTransmitAltered(std::span<const Sysex> altered, unsigned address);
+    bool bulkTransmitAltered(BulkDump& dump, std::span<const Sysex> altered, unsigned address);
+    // False when nothing could be read or a send failed.
+    bool transmitFile(const std::string& path, unsigned address);
+    bool transmitString(std::string_view hex, unsigned address);
+    virtual void setLocalControl(int channel, bool on);
+    // Bank MSB 0 in every sent and received patch.
+    void initBankMsb();
+    Patch sentPatch(int channel) const;
+    Patch receivedPatch(int channel) const;
+    void storePatchName(Patch patch, const std::string& name);
+    std::string getMacroFile() const;
+
+    // ---- processors ------------------------------------------------------------------------
+    void addMidiProcessor(IMidiProcessor* processor);
+    // Returns when no call into the processor runs any more.
+    void removeMidiProcessor(IMidiProcessor* processor);
+
+    // ---- printing --------------------------------------------------------------------------
+    enum ProgramNumberType : int
+    {
+        ProgramNumber = 0,
+        ProgramNumber2 = 1,
+        ProgramNumber3 = 2,
+        ProgramLetter = 3,
+        ProgramNumberLetter = 4,
+        ProgramLetterOctal = 5,
+        ProgramNumberLetterOctal = 6,
+    };
+    enum LedState : int
+    {
+        LedOff = 0,
+        LedOn = 1,
+        LedBlink = 2,
+    };
+    static std::string PrintProgram(Patch patch, int type);
+    virtual std::string printBankMidi(uint16_t bank);
+    virtual std::string printPatchMidi(Patch patch);
+    virtual std::string printProgram(Patch patch);
+    virtual std::string printPatch(Patch patch);
+
+    // ---- receive and send paths ---------------------------------------------------------
+    void drvReceive(MidiInPort& port, MidiMessage message) override;
+    void drvReceive(MidiInPort& port, std::span<const uint8_t> bytes) override;
+    void onReceive(MidiInPort& port, MidiMessage message) override;
+    void onReceive(MidiInPort& port, const Sysex& message) override;
+    void onReceive(MidiInPort& port, Patch patch, int channel) override;
+    void onReceive(MidiInPort& port, NrpnMessage message, int channel) override;
+    void waitSysex(std::span<const uint8_t> bytes) override;
+    bool canSend(MidiOutPort& port, MidiMessage& message, SendMethod method) override;
+    bool canSend(MidiOutPort& port, Sysex& message, SendMethod method) override;
+    bool canSend(MidiOutPort& port, Patch& patch, int channel, SendMethod method) override;
+    bool canSend(MidiOutPort& port, NrpnMessage message, int channel, SendMethod method) override;
+    void onSend(MidiOutPort& port, MidiMessage message) override;
+    void onSend(MidiOutPort& port, const Sysex& message) override;
+    void onSend(MidiOutPort& port, Patch patch, int channel) override;
+    void onSend(MidiOutPort& port, NrpnMessage message, int channel) override;
+    int deviceId() const override { return m_deviceId; }
+
+    // ---- more of the instrument's answers ------------------------------------------------
+    virtual bool validModel(const std::string& model);
+    virtual bool hasSecondaryPorts();
+    virtual bool hasKeyboard();
+    virtual bool isToneGenerator();
+    virtual bool hasRec8();
+    virtual void setSecondaryPorts();
+    virtual int bulkRequestDelay() const;
+    // The model an identity reply names when it is this instrument's; empty
+    // otherwise.
+    virtual std::string checkId(std::span<const uint8_t> reply);
+    virtual std::string checkVersion(std::span<const uint8_t> reply);
+    virtual std::string syncReadVersion();
+    virtual void onDeviceConnect(bool first);
+    virtual void onDeviceDisconnect();
+
     // ---- requests ---------------------------------------------------------------
     // The pending request that replies on the MIDI thread are offered to.
     SysexSignal& sysexSignal() const;
@@ -130,8 +286,15 @@ protected:
 private:
     struct impl;
 
+    int8_t m_deviceId = 0;
+    bool m_noModel = false;
     int8_t m_inChannel = -1;
     int8_t m_outChannel = 0;
+    int8_t m_noteChannel = -1;
+    // Read on the MIDI thread and by senders.
+    std::atomic<int> m_receiveType{0};
+    std::atomic<int> m_auxType{0};
+    std::atomic<int> m_bulkInterval{0};
     std::string m_maker;
     std::string m_model;
     std::string m_userFolder;

@@ -99,6 +99,46 @@ MidiPortList MidiOutPorts()
     return lists().outputs;
 }
 
+namespace {
+
+struct PortRegistry
+{
+    std::mutex lock;
+    uint64_t next = 1;
+    std::unordered_map<uint64_t, MidiPort*> ports;
+};
+
+PortRegistry& portRegistry()
+{
+    static PortRegistry* registry = new PortRegistry; // outlives static ports
+    return *registry;
+}
+
+} // namespace
+
+MidiPort::MidiPort()
+{
+    PortRegistry& r = portRegistry();
+    std::lock_guard lock(r.lock);
+    m_serial = r.next++;
+    r.ports.emplace(m_serial, this);
+}
+
+MidiPort::~MidiPort()
+{
+    PortRegistry& r = portRegistry();
+    std::lock_guard lock(r.lock);
+    r.ports.erase(m_serial);
+}
+
+MidiPort* MidiPort::find(uint64_t serial)
+{
+    PortRegistry& r = portRegistry();
+    std::lock_guard lock(r.lock);
+    const auto it = r.ports.find(serial);
+    return it == r.ports.end() ? nullptr : it->second;
+}
+
 int MidiPort::id() const
 {
     for (const MidiPortInfo& info : ports())

@@ -53,7 +53,15 @@ class MidiPort
 public:
     MidiPort(const MidiPort&) = delete;
     MidiPort& operator=(const MidiPort&) = delete;
-    virtual ~MidiPort() = default;
+    virtual ~MidiPort();
+
+    // A number that no other port of the process ever had: tasks posted
+    // across threads hold it instead of the port, and find() tells them
+    // whether the port still exists.
+    uint64_t serial() const { return m_serial; }
+    // The live port with that serial number, or null. Call it on the thread
+    // that destroys ports (the GUI thread) to use the result safely.
+    static MidiPort* find(uint64_t serial);
 
     // The list in which the name is looked up.
     virtual MidiPortList ports() const = 0;
@@ -68,7 +76,10 @@ public:
     std::string name;
 
 protected:
-    MidiPort() = default;
+    MidiPort();
+
+private:
+    uint64_t m_serial;
 };
 
 class MidiInPort : public MidiPort

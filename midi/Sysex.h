@@ -132,6 +132,8 @@ public:
     bool isValidBulk() const;
     // A bulk footer.
     bool isLastOfBulk() const;
+    // The number of analysed data bytes that lie inside the message.
+    int dataLength() const;
     // The position of the parameter's value relative to the first data byte;
     // -1 unless the whole value lies inside the data.
     int getParameterPos(const MidiParam& param) const;
@@ -159,8 +161,6 @@ private:
     // True for an instrument message: F0 43 n 7F 1C ... F7.
     bool isInstrumentMessage() const;
     int kind() const { return m_bytes.size() > 2 ? m_bytes[2] & 0x70 : -1; }
-    // The number of data bytes that lie inside the message.
-    int dataLength() const;
     uint8_t* dataBegin() { return m_bytes.data() + m_dataPos; }
     const uint8_t* dataBegin() const { return m_bytes.data() + m_dataPos; }
 

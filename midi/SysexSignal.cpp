@@ -193,3 +193,16 @@ void SysexSignal::onSysex(const Sysex& message, MidiInPort& inPort)
                },
                m_request);
 }
+
+bool SysexSignal::waitsId()
+{
+    std::lock_guard lock(m_state);
+    return std::holds_alternative<IdRequest>(m_request);
+}
+
+bool SysexSignal::waitsSysex()
+{
+    std::lock_guard lock(m_state);
+    return std::holds_alternative<ParamRequest>(m_request) || std::holds_alternative<ParamsRequest>(m_request) ||
+           std::holds_alternative<BulkDumpRequest>(m_request);
+}

@@ -76,6 +76,12 @@ public:
     // False for -1, a failed send or a time-out; the dump is then unchanged.
     bool bulkRequest(BulkDump& dump, int address);
 
+    // True while an identity request waits.
+    bool waitsId();
+    // True while a parameter, several parameters or a bulk dump are waited
+    // for.
+    bool waitsSysex();
+
     // MIDI thread: an identity reply whose model the device decoded.
     void onId(const std::string& model, MidiInPort& inPort);
     // MIDI thread: any other system-exclusive message.

@@ -263,8 +263,10 @@ TEST(SynthVoice, StopVoiceThroughTheAudioThread)
 }
 
 namespace {
-class Panel : public SynthClient
+class Panel : public MidiPanel
 {
+    bool hasMidiControls() const override { return true; }
+
 public:
     explicit Panel(std::vector<std::string>& log, std::string name) : log(log), name(std::move(name)) {}
     void onSynthParamUpdated(int i, int v) override { log.push_back(name + std::to_string(i) + "=" + std::to_string(v)); }

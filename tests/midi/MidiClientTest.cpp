@@ -85,7 +85,7 @@ TEST(MidiClient, DeviceClientsAndDevice)
     const IMidiDeviceClient none;
     EXPECT_EQ(none.device(), nullptr);
     EXPECT_EQ(device.effectiveOutChannel(-1), 0); // a device sends on its own channel
-    EXPECT_EQ(device.deviceId(), 127);
+    EXPECT_EQ(device.deviceId(), 0); // the device number, 0 until set
     SynthClient synth;
     synth.onSynthParamUpdated(1, 2);
 }

@@ -1,0 +1,134 @@
+// The packed description resources: they decode to their sources, and their
+// content loads as the instrument reads it.
+#include "core/Compress.h"
+#include "core/IniFile.h"
+#include "core/ResourceBuffer.h"
+#include "core/XmlElement.h"
+#include "midi/DeviceBank.h"
+#include "midi/DeviceTable.h"
+#include "midi/MidiDevice.h"
+#include "tests/support/TempDir.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <iterator>
+
+namespace {
+
+const char* kNames[] = {"midi-data.ini", "data_MG.ini", "pre_MG.ini", "Ferrowin.ini", "Ferrowin.xml", "system_MG.xml"};
+
+std::string readText(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+class DeviceResources : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const char* bin = std::getenv("FERROWIN_BINARY_DIR");
+        ASSERT_NE(bin, nullptr);
+        packed = std::filesystem::path(bin) / "resources";
+        sources = std::filesystem::path(FERROWIN_SOURCE_DIR) / "resources" / "device-src";
+        SetResourceBufferFolder(packed.string());
+    }
+    void TearDown() override { SetResourceBufferFolder(""); }
+
+    std::filesystem::path packed;
+    std::filesystem::path sources;
+};
+
+} // namespace
+
+TEST_F(DeviceResources, DecodeToTheirSourcesAndAreNotStoredAsText)
+{
+    for (const char* name : kNames) {
+        const std::string source = readText(sources / name);
+        ASSERT_FALSE(source.empty()) << name;
+        EXPECT_EQ(LoadResourceString(name), source) << name;
+        const std::string stored = readText(packed / name);
+        const std::string firstLine = source.substr(0, source.find('\n'));
+        EXPECT_EQ(stored.find(firstLine), std::string::npos) << name;
+    }
+}
+
+TEST_F(DeviceResources, MissingShortDamagedAndUnsafeNames)
+{
+    testsupport::TempDir dir;
+    const Buffer whole = LoadResourceBuffer("midi-data.ini");
+    ASSERT_GT(whole.size(), 8u);
+    std::vector<unsigned char> cut(whole.begin(), whole.begin() + whole.size() / 2);
+    dir.write("cut.ini", cut);
+    std::vector<unsigned char> flipped(whole.begin(), whole.end());
+    flipped[flipped.size() / 2] ^= 0x40;
+    dir.write("flipped.ini", flipped);
+    SetResourceBufferFolder(dir.path().string());
+    EXPECT_EQ(LoadResourceString("missing.ini"), "");
+    EXPECT_EQ(LoadResourceString("cut.ini"), "");
+    LoadResourceString("flipped.ini"); // any text, never a memory error
+    SetResourceBufferFolder(packed.string());
+    EXPECT_EQ(LoadResourceString("../resources/midi-data.ini"), "");
+    EXPECT_EQ(LoadResourceString(".."), "");
+    EXPECT_EQ(LoadResourceString("device-src/midi-data.ini"), "");
+}
+
+TEST_F(DeviceResources, ContentLoadsAsTheInstrumentReadsIt)
+{
+    MidiDevice device("Yamaha", "");
+    ASSERT_NE(device.ini().sections.find("OnOff"), device.ini().sections.end()); // every device has it
+    ASSERT_TRUE(device.addIni(LoadResourceString("data_MG.ini")));
+    ASSERT_TRUE(device.addIni(LoadResourceString("pre_MG.ini")));
+    ASSERT_TRUE(device.addIni(LoadResourceString("Ferrowin.ini")));
+
+    const DeviceTable& arps = *device.createTable("ARPType");
+    ASSERT_EQ(arps.size(), 12544u);
+    EXPECT_EQ(arps.back().value, 0x30FF);
+    EXPECT_EQ(device.printData(0x2800, "ARPType"), "USER 1");
+    EXPECT_EQ(device.printData(0x28FF, "ARPType"), "USER 256");
+    for (const std::string prefix : {"USER", "LIB1", "LIB8"}) {
+        const DeviceTable& waves = *device.createTable(prefix + "_WaveList");
+        ASSERT_EQ(waves.size(), 1024u) << prefix;
+        EXPECT_EQ(waves.front().name, "1");
+        EXPECT_EQ(waves.back().name, "1024");
+        EXPECT_EQ(device.createTable(prefix + "_CurveList")->size(), 32u) << prefix;
+    }
+
+    // Main categories and their full form agree; value 0 is "--".
+    const DeviceTable& mains = *device.createTable("CATEGORIES");
+    const DeviceTable& full = *device.createTable("CATEGORIES_FULL");
+    EXPECT_EQ(mains.valueSize, 1);
+    EXPECT_EQ(full.valueSize, 2);
+    EXPECT_EQ(device.printData(0, "CATEGORIES"), "--");
+    for (const TableData& main : mains)
+        EXPECT_EQ(device.printData(main.value * 128, "CATEGORIES_FULL"), main.name) << main.value;
+    for (const TableData& entry : full)
+        EXPECT_NE(mains.indexOf(device.printData(entry.value / 128, "CATEGORIES")), -1);
+    for (const char* table : {"ARP_CATEGORY_XS", "ARP_CATEGORY_XF", "ARP_CATEGORY_FULL_XS", "ARP_CATEGORY_FULL_XF"})
+        EXPECT_GT(device.createTable(table)->size(), 1u) << table;
+
+    const BankSet voices(&device, "VOICES");
+    ASSERT_EQ(voices.banks.size(), 77u);
+    for (const DeviceBank* bank : voices.banks)
+        EXPECT_EQ(bank->names.size(), 128u);
+    auto group = [&](uint16_t bank) {
+        const DeviceBank* b = device.getBank(bank);
+        return b ? voices.groups.at(b) : std::string("none");
+    };
+    EXPECT_EQ(group(0x4000), "Preset");
+    EXPECT_EQ(group(0x401F), "Preset");
+    EXPECT_EQ(group(0x4020), "User");
+    EXPECT_EQ(group(0x4024), "User");
+    EXPECT_EQ(group(0x4025), "none");
+    EXPECT_EQ(group(0x4028), "Library 1");
+    EXPECT_EQ(group(0x404F), "Library 8");
+
+    for (const char* name : {"Ferrowin.xml", "system_MG.xml"}) {
+        XmlDocument xml;
+        xml.addString(LoadResourceString(name));
+        EXPECT_NE(xml.root, nullptr) << name;
+    }
+}
