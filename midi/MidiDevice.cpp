@@ -95,22 +95,11 @@ void defaultSleep(int ms)
         std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
-// Keeps the GUI responsive while waiting on the GUI thread: runs its queued
-// tasks at least every 16 ms.
+// Keeps the GUI responsive while waiting on the GUI thread (queued tasks and
+// native events at least every 16 ms); elsewhere a plain sleep.
 void defaultEventWait(int ms)
 {
-    if (!CoreApp::isGuiThread()) {
-        defaultSleep(ms);
-        return;
-    }
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    for (;;) {
-        CoreApp::processTasks();
-        const auto now = std::chrono::steady_clock::now();
-        if (now >= end)
-            break;
-        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(end - now, std::chrono::milliseconds(16)));
-    }
+    CoreApp::repeatProcessEvents(ms);
 }
 
 std::atomic<MidiDevice::SleepFunction> g_eventWait{nullptr};
