@@ -7,6 +7,7 @@
 // empty.
 #include "core/CoreApp.h"
 #include "core/Vector.h"
+#include "ui/Font.h"
 #include "ui/WindowId.h"
 
 #include <functional>
@@ -81,11 +82,16 @@ public:
     virtual void closeSplash() {}
     bool showsSplash() const { return m_showsSplash; }
 
+    // The font of widgets without a font of their own; the default font.
+    const ui::Font& font() const { return m_font; }
+    void setFont(const ui::Font& font) { m_font = font; }
+
 protected:
     bool m_showsSplash = false;
 
 private:
     ApplicationDelegate* m_delegate = nullptr;
+    ui::Font m_font;
     ui::PopupWindow* m_popup = nullptr;
     std::vector<WindowId> m_dialogs;
 };

@@ -46,3 +46,6 @@ Color ColorSettings::selectedItemColor(bool focused) const
 {
     return focused ? accentColor() : rgb(220, 220, 220);
 }
+
+Color TooltipColor() { return rgb(0xFE, 0xFE, 0xFE); }
+Color TooltipTextColor() { return rgb(0, 0, 0); }

@@ -40,3 +40,7 @@ public:
     virtual Color textColorFor(Color background) const;
     virtual Color selectedItemColor(bool focused) const;
 };
+
+// Background and text colours of tips.
+Color TooltipColor();
+Color TooltipTextColor();

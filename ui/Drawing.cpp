@@ -40,4 +40,13 @@ void DrawColorMenuItem(Painter& painter, Rect rect, std::string_view title,
                      {false, EllipsisMiddle});
 }
 
+void DrawRoundedRect(Painter& painter, Rect r, float radius)
+{
+    const float width = static_cast<float>(std::max(1, static_cast<int>(std::lround(painter.scaleUIX()))));
+    const float h = width / 2;
+    const Rect inset{r.x + h, r.y + h, r.width - width, r.height - width};
+    painter.fillRoundedRect(inset, radius);
+    painter.drawRoundedRect(inset, width, radius);
+}
+
 } // namespace ui

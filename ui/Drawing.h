@@ -19,4 +19,8 @@ void DrawSelectionBackground(Painter& painter, Rect rect, Color color, bool focu
 void DrawColorMenuItem(Painter& painter, Rect rect, std::string_view title,
                        std::function<Color(std::string_view)> colorOf);
 
+// A rounded rectangle filled with the brush and outlined with the pen, the
+// outline max(1, rounded UI scale) wide and the rectangle inset by half of it.
+void DrawRoundedRect(Painter& painter, Rect rect, float radius);
+
 } // namespace ui

@@ -15,6 +15,8 @@ ScreenQueries SetScreenQueries(ScreenQueries q)
     return old;
 }
 
+const ScreenQueries& GetScreenQueries() { return queries(); }
+
 ui::Point FixOffScreenPoint(WindowId window, ui::Point p)
 {
     const auto& q = queries();

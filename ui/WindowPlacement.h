@@ -11,9 +11,14 @@ struct ScreenQueries
 {
     std::function<bool(ui::Point)> isPointOffScreen;  // IsPointOffScreen
     std::function<ui::Rect(WindowId)> workspaceRect;  // GetWorkspaceRect of a window
+    std::function<bool(WindowId, ui::Point)> isPointOffMonitor; // IsPointOffMonitor
+    std::function<void(WindowId)> cascadeWindow;      // Mac_CascadeWindow
 };
 // Installs the queries and returns the previous.
 ScreenQueries SetScreenQueries(ScreenQueries queries);
+// The installed queries (empty members: every point on screen and on the
+// window's monitor, no cascading).
+const ScreenQueries& GetScreenQueries();
 
 // The point unchanged when some screen holds it; otherwise its x, or its y,
 // or both replaced by the left or top edge of the usable area of the
