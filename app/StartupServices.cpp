@@ -12,9 +12,15 @@
 #include "instrument/X7_Import.h"
 #include "instrument/Yamaha_XS.h"
 #include "midi/MidiInit.h"
+#include "platform/CairoPainter.h"
+#include "platform/NativeMenu.h"
 #include "platform/ResourcePath.h"
+#include "platform/RsvgDocument.h"
+#include "platform/SystemServices.h"
 #include "ui/ImageCache.h"
+#include "ui/ColorSettings.h"
 #include "ui/MessageBox.h"
+#include "ui/ThemeList.h"
 #include "ui/WaitCursor.h"
 
 #include <memory>
@@ -43,6 +49,11 @@ void InstallStartupServices()
             cursor = std::make_unique<WaitCursor>(true);
     };
 
+    // Painting, text, images and menus of the toolkit go to cairo, Pango,
+    // gdk-pixbuf and GTK.
+    ui::InstallPainterBackends();
+    ui::InstallMenuBackend();
+
     // Instrument files warn through the framework's message boxes.
     X7_Document::warningBox = [](std::string_view message, std::string_view title) { qv::warning(message, title); };
     motif_xs::X0V_Document::warningBox = [](std::string_view message, std::string_view title) {
@@ -50,4 +61,10 @@ void InstallStartupServices()
     };
     // The Yamaha instrument files are imported ahead of the sampler formats.
     InstallYamahaImporters();
+    // SVG icons and pictures are parsed and rendered by librsvg.
+    ui::InstallSVGBackend();
+    // The system colour set follows the desktop's selection colour; the font
+    // schemes use the interface face (the bundled one once registered).
+    SetAccentColorSource(AccentColor);
+    ui::SetDefaultFontFaceSource(DefaultFontFace);
 }

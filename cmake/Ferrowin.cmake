@@ -18,12 +18,15 @@ function(ferrowin_library folder)
     target_link_libraries(ferrowin_${folder} PUBLIC ${ARG_DEPS})
 endfunction()
 
-# ferrowin_tests(<folder> [THREADS] [DEPS <targets>...])
+# ferrowin_tests(<folder> [THREADS] [WINDOWS] [DEPS <targets>...])
 # One GoogleTest binary per test folder, discovered into CTest and labelled
 # with the folder name ("<folder>_threads" with THREADS, which `make tsan` runs).
 # The shared main in tests/support sets up each test process's environment.
+# WINDOWS: the binary opens windows, so CTest runs it as one process that
+# shares one Xvfb (and one GTK start-up) between all its tests, instead of a
+# process and an X server per test.
 function(ferrowin_tests folder)
-    cmake_parse_arguments(ARG "THREADS" "" "DEPS" ${ARGN})
+    cmake_parse_arguments(ARG "THREADS;WINDOWS" "" "DEPS" ${ARGN})
     file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
     add_executable(test_${folder} ${sources})
     # Whole-archive so that the shared main and sanitizer defaults are linked.
@@ -32,6 +35,11 @@ function(ferrowin_tests folder)
     set(label ${folder})
     if(ARG_THREADS)
         set(label ${folder}_threads)
+    endif()
+    if(ARG_WINDOWS)
+        add_test(NAME test_${folder} COMMAND test_${folder})
+        set_tests_properties(test_${folder} PROPERTIES TIMEOUT 1800 LABELS ${label})
+        return()
     endif()
     gtest_discover_tests(test_${folder}
         DISCOVERY_MODE PRE_TEST

@@ -1,9 +1,12 @@
 #include "midi/MidiInit.h"
 
+#include "midi/MidiBackend.h"
+#include "midi/MidiPort.h"
+
 #include <utility>
 
 namespace {
-MidiInitBackend& backend()
+MidiInitBackend& replacement()
 {
     static MidiInitBackend current;
     return current;
@@ -12,16 +15,22 @@ MidiInitBackend& backend()
 
 int MIDI_Init()
 {
-    return backend().init ? backend().init() : 0;
+    if (replacement().init)
+        return replacement().init();
+    // A client that cannot be created shows later as ports that do not open.
+    GetMidiBackend().createClient("Ferrowin");
+    return InitMidiPorts() ? 1 : 0;
 }
 
 void MIDI_Shutdown()
 {
-    if (backend().shutdown)
-        backend().shutdown();
+    if (replacement().shutdown)
+        replacement().shutdown();
+    else
+        GetMidiBackend().disposeClient();
 }
 
 MidiInitBackend SetMidiInitBackend(MidiInitBackend next)
 {
-    return std::exchange(backend(), std::move(next));
+    return std::exchange(replacement(), std::move(next));
 }

@@ -1,10 +1,12 @@
 #pragma once
 // The process's client of the platform MIDI service (client name
-// "Ferrowin"). Until the ALSA sequencer client is in place, the calls go to a
-// replaceable backend that by default does nothing and lists no ports.
+// "Ferrowin"), created at start-up and disposed of at shutdown. The calls
+// go to the MIDI backend (see MidiBackend) unless a replacement is installed
+// here (the start-up tests do).
 #include <functional>
 
-// Creates the MIDI client and lists the ports; returns the listing result.
+// Creates the MIDI client and lists the ports; 1 when a MIDI destination
+// exists, else 0.
 int MIDI_Init();
 // Disposes of the MIDI client.
 void MIDI_Shutdown();
@@ -14,5 +16,6 @@ struct MidiInitBackend
     std::function<int()> init;
     std::function<void()> shutdown;
 };
-// Installs a backend (an empty member does nothing) and returns the previous.
+// Installs a replacement (an empty member goes to the MIDI backend) and
+// returns the previous one.
 MidiInitBackend SetMidiInitBackend(MidiInitBackend backend);

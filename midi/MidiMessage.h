@@ -37,6 +37,18 @@ struct MidiMessage
     constexpr int type() const { return status() & 0xF0; }
     constexpr int channel() const { return status() & 0x0F; }
 
+    // The number of bytes on the wire of a message with this status: 1 for
+    // F6 and F8-FF, 2 for C0-DF, F1 and F3, 3 for every other status.
+    static constexpr int lengthOf(uint8_t status)
+    {
+        if (status == 0xF6 || status >= 0xF8)
+            return 1;
+        if ((status >= 0xC0 && status <= 0xDF) || status == 0xF1 || status == 0xF3)
+            return 2;
+        return 3;
+    }
+    constexpr int length() const { return lengthOf(status()); }
+
     // The monitor line of the message, "(01) NoteOn C3 100" and so on.
     std::string toString() const;
 

@@ -67,15 +67,33 @@ bool setSource(cairo_t* cr, const Brush& brush)
     return false;
 }
 
-// Three passes of a box blur of the given radius along rows (step 1) or
-// columns (step = stride) of an 8-bit mask.
-void boxBlur(unsigned char* data, int count, int length, int lineStep, int step, int radius)
+// The radii of three box passes that together approach a Gaussian of the
+// given sigma (the widths of the "almost Gaussian" box filter).
+void boxRadii(double sigma, int radii[3])
+{
+    const double ideal = std::sqrt(12 * sigma * sigma / 3 + 1);
+    int lower = int(std::floor(ideal));
+    if (lower % 2 == 0)
+        --lower;
+    const int upper = lower + 2;
+    const double m = (12 * sigma * sigma - 3.0 * lower * lower - 12.0 * lower - 9) / (-4.0 * lower - 4);
+    const int lowerCount = int(std::lround(m));
+    for (int i = 0; i < 3; ++i)
+        radii[i] = ((i < lowerCount ? lower : upper) - 1) / 2;
+}
+
+// Box blurs of the given radii along rows (step 1) or columns (step =
+// stride) of an 8-bit mask.
+void boxBlur(unsigned char* data, int count, int length, int lineStep, int step, const int radii[3])
 {
     std::vector<unsigned char> line(static_cast<size_t>(length));
-    const int window = 2 * radius + 1;
     for (int i = 0; i < count; ++i) {
         unsigned char* base = data + size_t(i) * size_t(lineStep);
         for (int pass = 0; pass < 3; ++pass) {
+            const int radius = radii[pass];
+            if (radius <= 0)
+                continue;
+            const int window = 2 * radius + 1;
             for (int k = 0; k < length; ++k)
                 line[size_t(k)] = base[size_t(k) * size_t(step)];
             int sum = 0;
@@ -110,6 +128,22 @@ public:
     }
 
     cairo_surface_t* surface() const { return m_surface; }
+
+    // Device-space bounding box of a user-space rectangle.
+    void deviceBounds(double x1, double y1, double x2, double y2, double& minX, double& minY, double& maxX,
+                      double& maxY) const
+    {
+        double xs[4] = {x1, x2, x1, x2}, ys[4] = {y1, y1, y2, y2};
+        minX = minY = 1e30;
+        maxX = maxY = -1e30;
+        for (int i = 0; i < 4; ++i) {
+            cairo_user_to_device(m_cr, &xs[i], &ys[i]);
+            minX = std::min(minX, xs[i]);
+            maxX = std::max(maxX, xs[i]);
+            minY = std::min(minY, ys[i]);
+            maxY = std::max(maxY, ys[i]);
+        }
+    }
 
     // ---- Binding ---------------------------------------------------------
 
@@ -171,6 +205,7 @@ public:
         cairo_translate(m_cr, r.x, r.y);
         cairo_scale(m_cr, r.width / sw, r.height / sh);
         cairo_set_source_surface(m_cr, src->m_surface, 0, 0);
+        cairo_pattern_set_extend(cairo_get_source(m_cr), CAIRO_EXTEND_PAD);
         cairo_rectangle(m_cr, 0, 0, sw, sh);
         cairo_fill(m_cr);
         cairo_restore(m_cr);
@@ -284,37 +319,40 @@ public:
     // the colour painted through it, moved by the offset. The shape itself
     // is never drawn.
 
-    void beginShadow(Point offset, float blur) override
+    void beginShadow(Rect r, Point offset, float blur) override
     {
         if (!m_cr || m_shadowCr)
             return;
         const double sigma = std::max(0.0f, blur) / 2.0;
         m_shadowPad = int(std::ceil(3 * sigma));
-        m_shadowRadius = sigma > 0 ? std::max(1, int(std::lround(std::sqrt(sigma * sigma + 0.25) - 0.5))) : 0;
+        m_shadowRadii[0] = m_shadowRadii[1] = m_shadowRadii[2] = 0;
+        if (sigma > 0)
+            boxRadii(sigma, m_shadowRadii);
         m_shadowOffset = offset;
 
-        double x1, y1, x2, y2;
-        cairo_clip_extents(m_cr, &x1, &y1, &x2, &y2);
-        double xs[4] = {x1, x2, x1, x2}, ys[4] = {y1, y1, y2, y2};
-        double minX = 1e9, minY = 1e9, maxX = -1e9, maxY = -1e9;
-        for (int i = 0; i < 4; ++i) {
-            cairo_user_to_device(m_cr, &xs[i], &ys[i]);
-            minX = std::min(minX, xs[i]);
-            maxX = std::max(maxX, xs[i]);
-            minY = std::min(minY, ys[i]);
-            maxY = std::max(maxY, ys[i]);
-        }
-        // A context without a bounded clip is limited to a sane area.
-        const double limit = 8192;
-        minX = std::max(minX, -limit);
-        minY = std::max(minY, -limit);
-        maxX = std::min(maxX, limit);
-        maxY = std::min(maxY, limit);
+        // The mask covers the shape's rectangle and the blur around it, as
+        // far as the shadow can reach into the clip.
+        double minX, minY, maxX, maxY;
+        deviceBounds(r.x, r.y, r.x + r.width, r.y + r.height, minX, minY, maxX, maxY);
+        double cx1, cy1, cx2, cy2;
+        cairo_clip_extents(m_cr, &cx1, &cy1, &cx2, &cy2);
+        double clipMinX, clipMinY, clipMaxX, clipMaxY;
+        deviceBounds(cx1, cy1, cx2, cy2, clipMinX, clipMinY, clipMaxX, clipMaxY);
         const double grow = m_shadowPad;
-        m_shadowX = int(std::floor(minX - grow - std::fabs(offset.x)));
-        m_shadowY = int(std::floor(minY - grow - std::fabs(offset.y)));
-        const int w = std::max(1, int(std::ceil(maxX + grow + std::fabs(offset.x))) - m_shadowX);
-        const int h = std::max(1, int(std::ceil(maxY + grow + std::fabs(offset.y))) - m_shadowY);
+        minX = std::max(minX - grow, clipMinX - grow - std::fabs(offset.x));
+        minY = std::max(minY - grow, clipMinY - grow - std::fabs(offset.y));
+        maxX = std::min(maxX + grow, clipMaxX + grow + std::fabs(offset.x));
+        maxY = std::min(maxY + grow, clipMaxY + grow + std::fabs(offset.y));
+        // A context without a bounded clip is limited to a sane area.
+        const double limit = 16384;
+        minX = std::clamp(minX, -limit, limit);
+        minY = std::clamp(minY, -limit, limit);
+        maxX = std::clamp(maxX, -limit, limit);
+        maxY = std::clamp(maxY, -limit, limit);
+        m_shadowX = int(std::floor(minX));
+        m_shadowY = int(std::floor(minY));
+        const int w = std::max(1, int(std::ceil(maxX)) - m_shadowX);
+        const int h = std::max(1, int(std::ceil(maxY)) - m_shadowY);
 
         m_shadowMask = cairo_image_surface_create(CAIRO_FORMAT_A8, w, h);
         cairo_t* mask = cairo_create(m_shadowMask);
@@ -353,9 +391,9 @@ public:
         const int w = cairo_image_surface_get_width(m_shadowMask);
         const int h = cairo_image_surface_get_height(m_shadowMask);
         const int stride = cairo_image_surface_get_stride(m_shadowMask);
-        if (m_shadowRadius > 0 && data) {
-            boxBlur(data, h, w, stride, 1, m_shadowRadius);
-            boxBlur(data, w, h, 1, stride, m_shadowRadius);
+        if (data) {
+            boxBlur(data, h, w, stride, 1, m_shadowRadii);
+            boxBlur(data, w, h, 1, stride, m_shadowRadii);
         }
         cairo_surface_mark_dirty(m_shadowMask);
 
@@ -455,7 +493,8 @@ private:
     cairo_t* m_shadowCr = nullptr;
     int m_shadowDepth = 0;
     cairo_surface_t* m_shadowMask = nullptr;
-    int m_shadowX = 0, m_shadowY = 0, m_shadowPad = 0, m_shadowRadius = 0;
+    int m_shadowX = 0, m_shadowY = 0, m_shadowPad = 0;
+    int m_shadowRadii[3] = {0, 0, 0};
     Point m_shadowOffset;
 };
 

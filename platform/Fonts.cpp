@@ -33,6 +33,7 @@ PangoFontMap* fontMap()
 void setTextOptions(PangoContext* ctx)
 {
     pango_cairo_context_set_resolution(ctx, kResolution);
+    pango_context_set_round_glyph_positions(ctx, FALSE);
     cairo_font_options_t* opts = cairo_font_options_create();
     cairo_font_options_set_hint_metrics(opts, CAIRO_HINT_METRICS_OFF);
     cairo_font_options_set_hint_style(opts, CAIRO_HINT_STYLE_NONE);

@@ -13,7 +13,7 @@ libzstd-dev rapidjson-dev libpcre3-dev libabsl-dev libcrypto++-dev
 libhwy-dev libspeexdsp-dev libfftw3-dev
 libflac-dev libmpg123-dev libvorbis-dev libogg-dev
 libgtk-3-dev libxfixes-dev libcairo2-dev libpango1.0-dev librsvg2-dev
-fonts-inter-variable
+fonts-inter-variable fonts-dejavu-core
 flac lame vorbis-tools sox timgm6mb-soundfont
 "
 

@@ -1,5 +1,6 @@
 #include "ui/Application.h"
 
+#include "ui/ColorSettings.h"
 #include "ui/Window.h"
 
 #include <algorithm>
@@ -93,3 +94,19 @@ void Application::popDialog()
 }
 
 WindowId Application::activeDialogId() const { return m_dialogs.empty() ? nullptr : m_dialogs.back(); }
+
+const ColorSettings& Application::systemColors() const
+{
+    return m_systemColors ? *m_systemColors : ColorSettings::defaultSettings();
+}
+
+void Application::setSystemColors(std::unique_ptr<ColorSettings> colors) { m_systemColors = std::move(colors); }
+
+const ColorSettings& Application::userColors(int id) const
+{
+    if (id >= 0 && static_cast<std::size_t>(id) < m_userColors.size() && m_userColors[id])
+        return *m_userColors[id];
+    return systemColors();
+}
+
+void Application::setUserColors(std::vector<std::unique_ptr<ColorSettings>> sets) { m_userColors = std::move(sets); }

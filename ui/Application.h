@@ -11,11 +11,17 @@
 #include "ui/WindowId.h"
 
 #include <functional>
+#include <memory>
 #include <vector>
+
+class ColorSettings;
 
 namespace ui {
 class Window;
 class PopupWindow;
+
+// The look of the drawn controls.
+enum Theme : int { FlatTheme = 0, Theme3D = 1, GlassTheme = 2, RoundedTheme = 3 };
 } // namespace ui
 
 class ApplicationDelegate
@@ -82,16 +88,29 @@ public:
     virtual void closeSplash() {}
     bool showsSplash() const { return m_showsSplash; }
 
+    // ---- Appearance: read at every paint, never cached by the drawing code.
+    // The theme; Rounded by default.
+    ui::Theme theme() const { return m_theme; }
+    void setTheme(ui::Theme theme) { m_theme = theme; }
     // The font of widgets without a font of their own; the default font.
     const ui::Font& font() const { return m_font; }
     void setFont(const ui::Font& font) { m_font = font; }
+    // The system colour set: the fixed light set until one is installed.
+    const ColorSettings& systemColors() const;
+    void setSystemColors(std::unique_ptr<ColorSettings> colors);
+    // The user colour set of the index; the system set for an index without one.
+    const ColorSettings& userColors(int id) const;
+    void setUserColors(std::vector<std::unique_ptr<ColorSettings>> sets);
 
 protected:
     bool m_showsSplash = false;
 
 private:
     ApplicationDelegate* m_delegate = nullptr;
+    ui::Theme m_theme = ui::RoundedTheme;
     ui::Font m_font;
+    std::unique_ptr<ColorSettings> m_systemColors;
+    std::vector<std::unique_ptr<ColorSettings>> m_userColors;
     ui::PopupWindow* m_popup = nullptr;
     std::vector<WindowId> m_dialogs;
 };

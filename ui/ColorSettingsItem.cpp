@@ -1,6 +1,12 @@
 #include "ui/ColorSettingsItem.h"
 
+#include "ui/Application.h"
 #include "ui/ColorSettings.h"
 
-// The fixed light theme until the colour sets are in place.
-const ColorSettings& ColorSettingsItem::colorSettings() const { return ColorSettings::defaultSettings(); }
+const ColorSettings& ColorSettingsItem::colorSettings() const
+{
+    const int id = colorSettingsId();
+    if (const Application* app = Application::instance())
+        return id == -1 ? app->systemColors() : app->userColors(id);
+    return ColorSettings::defaultSettings();
+}

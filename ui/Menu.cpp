@@ -23,6 +23,8 @@ Menu::Menu()
         m_d = backend()(*this);
 }
 
+Menu::Menu(ModelOnly) {}
+
 Menu::Menu(const std::string& title) : Menu()
 {
     m_command.setTitle(title);

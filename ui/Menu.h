@@ -76,6 +76,13 @@ public:
     // True for a menu bar (its entries are the bar's menus).
     bool menuBar = false;
 
+protected:
+    // A menu that is only a model: no native menu is made for it.
+    struct ModelOnly
+    {
+    };
+    explicit Menu(ModelOnly);
+
 private:
     Command m_command{{}, {}, {}, Command::Submenu};
     std::vector<std::unique_ptr<IMenuItem>> m_items;

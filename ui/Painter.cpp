@@ -394,7 +394,7 @@ void Painter::drawDropShadow(std::function<void(Painter&, Rect)> paint, Rect r, 
     Brush brush = m_brush;
     m_pen = opaqueWhite();
     m_brush = opaqueWhite();
-    m_d->beginShadow(offset, blur);
+    m_d->beginShadow(r, offset, blur);
     paint(*this, r);
     m_d->endShadow(color);
     m_pen = std::move(pen);

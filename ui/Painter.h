@@ -154,6 +154,31 @@ public:
     virtual void drawText(Rect rect, std::string_view text, TextAlign align = Left,
                           DrawTextOptions options = {});
 
+    // ---- Drawing vocabulary (built on the operations above) ---------------
+    void drawHLine(float y, float x1, float x2, float width);
+    void drawVLine(float x, float y1, float y2, float width);
+    // An open arc of the circle of radius min(w, h) / 2 centred in rect, from
+    // `start` degrees over `sweep` degrees, counter-clockwise on the screen
+    // from 3 o'clock; outlined only.
+    void drawArc(Rect rect, float start, float sweep, float width, EdgeStyle style);
+    // A closed polygon, filled and outlined (at least one point).
+    void drawPolygon(std::span<const Point> points, float width);
+    // A closed polygon with every corner rounded by radius (at least two points).
+    void drawRoundedPolygon(std::span<const Point> points, float width, float radius);
+    // A pie slice from the centre of rect, filled and outlined.
+    void drawPie(Rect rect, float start, float sweep, float width);
+    // The text in half-transparent black, shifted by the whole UI scale, then
+    // in the colour.
+    void draw3dText(Rect rect, std::string_view text, TextAlign align, Color color, DrawTextOptions options = {});
+    // The text left- and top-aligned at the point.
+    void drawTextAt(Point p, std::string_view text);
+    // The text width rounded up.
+    int getTextWidth(std::string_view text);
+    // The image at the point at its own size times scale.
+    void drawImageAt(Point p, const Image& image, float opacity, float scale);
+    // drawDropShadow with black at alpha `opacity` as the shadow colour.
+    void drawDropShadow(std::function<void(Painter&, Rect)> paint, Rect r, Point offset, float blur, float opacity);
+
     PainterPrivate* priv() const { return m_d.get(); }
 
 protected:
@@ -213,9 +238,9 @@ public:
     virtual void strokePath(const Path::SubPath& path, const Brush& pen, float width, bool rounded) = 0;
     // Clears r to full transparency.
     virtual void clearRect(Rect r) = 0;
-    // Between the two, drawing goes into a mask that then paints `color`
-    // blurred and offset.
-    virtual void beginShadow(Point offset, float blur) = 0;
+    // Between the two, drawing into r goes into a mask that then paints
+    // `color` blurred and offset.
+    virtual void beginShadow(Rect r, Point offset, float blur) = 0;
     virtual void endShadow(Color color) = 0;
 
     virtual void setFont(const Font& font) = 0;

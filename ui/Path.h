@@ -10,6 +10,8 @@
 
 namespace ui {
 
+class Scaler;
+
 // 0: the sub-path is filled with the brush and outlined with the pen;
 // 1: it is only outlined.
 enum PathFill : int { PathFilled = 0, PathOutlined = 1 };
@@ -58,6 +60,12 @@ public:
     void arcTo(float degrees, Point centre);
     // The end of the last segment, or the last point moved to.
     Point pos() const;
+
+    // Pixel-aligned segments for the scaler's line width L (offset O = 0.5
+    // for an odd L): from (min(x1, x2) - L/2 + O, y + O) to
+    // (max(x1, x2) + L/2 + O, y + O), and the vertical counterpart.
+    void addHLine(const Scaler& scaler, int y, int x1, int x2);
+    void addVLine(const Scaler& scaler, int x, int y1, int y2);
 
     bool isEmpty() const;
     const std::vector<SubPath>& subPaths() const;

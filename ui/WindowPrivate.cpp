@@ -551,7 +551,7 @@ void SteadyTip::draw(Painter& p) const
     const Rect box = boxRect(tr, u);
     const float radius = 2.8f * u;
     p.drawDropShadow([radius](Painter& q, Rect r) { q.fillRoundedRect(r, radius); }, box, {0, 6 * u}, 6 * u,
-                     Color(0.0f, 0.0f, 0.0f, 0.2f));
+                     0.2f);
     Color fill = TooltipColor();
     fill.setAlphaf(fill.alphaf() * 0.92f);
     p.setFillColor(fill);

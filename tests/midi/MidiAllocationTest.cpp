@@ -1,11 +1,14 @@
 // Short system-exclusive messages, the value codecs and the state tables work
-// without the heap, so the MIDI input thread may use them freely. The
+// without the heap, so the MIDI input thread may use them freely; so do the
+// sends of an output port. The
 // sanitizers of the test build call a hook for every allocation; the
 // counter only runs on the thread that switches it on.
 #include "midi/MidiMessage.h"
+#include "midi/MidiPort.h"
 #include "midi/Sysex.h"
 
 #include "tests/support/AllocationCounter.h"
+#include "tests/support/FakeMidiBackend.h"
 
 #include <gtest/gtest.h>
 
@@ -70,4 +73,32 @@ TEST(MidiAllocation, CodecsAndTablesNeedNoHeap)
     });
     EXPECT_EQ(allocations, 0);
     EXPECT_GT(sink, 0);
+}
+
+TEST(MidiAllocation, SendsNeedNoHeap)
+{
+    if (!installHooks())
+        GTEST_SKIP() << "needs a sanitizer build to count allocations";
+    testsupport::ScopedMidiBackend<testsupport::NullMidiBackend> backend;
+    MidiOutPort port(nullptr);
+    port.name = "Null Out";
+    ASSERT_TRUE(port.open());
+    std::array<uint8_t, 256> bulk{};
+    bulk.front() = 0xF0;
+    bulk.back() = 0xF7;
+    bool sent = true;
+    const int allocations = countAllocations([&] {
+        for (int i = 0; i < 250; ++i) {
+            sent = port.sendNoteOn(60, MidiValue(1.0), 0) && sent;
+            sent = port.sendController(7, MidiValue(0.5), 1) && sent;
+            MidiMessage clock(0xF8, 0);
+            sent = port.sendMidiMessage(clock, SendNormal) && sent;
+            sent = port.drvSend(MidiMessage(0x80, 60, 64)) && sent;
+        }
+        for (int i = 0; i < 1000; ++i)
+            sent = port.drvSend(std::span<const uint8_t>(bulk)) && sent;
+    });
+    EXPECT_EQ(allocations, 0);
+    EXPECT_TRUE(sent);
+    EXPECT_EQ(backend->packetsSent(), 2000u);
 }

@@ -1,5 +1,6 @@
 // The application shell: the task drain of the main loop, launch and quit,
 // open-file requests and the automatic parent window.
+#include <functional>
 #include "tests/platform/PlatformTestSupport.h"
 
 #include "core/CoreApp.h"
@@ -83,28 +84,36 @@ TEST(AppShell, WorkersTasksAllRunOnGuiThreadInOrderWhileLoopRuns)
 {
     NEED_DISPLAY();
     Application app;
-    struct Delegate : ApplicationDelegate
-    {
-        ui::Window* createWindow() override { return new pt::RecordingWindow; }
-    } delegate;
-    app.setDelegate(&delegate);
-
     constexpr int kThreads = 4, kTasks = 2500;
     std::vector<std::vector<int>> seen(kThreads);
     std::atomic<int> offGui{0};
     std::atomic<int> done{0};
     std::vector<std::thread> workers;
-    for (int t = 0; t < kThreads; ++t)
-        workers.emplace_back([&, t] {
-            for (int i = 0; i < kTasks; ++i)
-                CoreApp::post([&, t, i] {
-                    if (!CoreApp::isGuiThread())
-                        ++offGui;
-                    seen[t].push_back(i);
-                    if (++done == kThreads * kTasks)
-                        AppQuit();
-                });
-        });
+    // The workers start once the main window exists, so the last task's quit
+    // always finds a window to close, however the threads are scheduled.
+    struct Delegate : ApplicationDelegate
+    {
+        std::function<void()> started;
+        ui::Window* createWindow() override
+        {
+            started();
+            return new pt::RecordingWindow;
+        }
+    } delegate;
+    delegate.started = [&] {
+        for (int t = 0; t < kThreads; ++t)
+            workers.emplace_back([&, t] {
+                for (int i = 0; i < kTasks; ++i)
+                    CoreApp::post([&, t, i] {
+                        if (!CoreApp::isGuiThread())
+                            ++offGui;
+                        seen[t].push_back(i);
+                        if (++done == kThreads * kTasks)
+                            AppQuit();
+                    });
+            });
+    };
+    app.setDelegate(&delegate);
     app.exec();
     for (auto& w : workers)
         w.join();

@@ -1,0 +1,620 @@
+#include "platform/NativeMenu.h"
+
+#include "core/Startup.h"
+#include "platform/CairoPainter.h"
+#include "platform/Fonts.h"
+#include "ui/Drawing.h"
+#include "ui/Painter.h"
+#include "ui/TextMeasure.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <vector>
+
+namespace ui {
+
+namespace {
+
+MenuServices& services()
+{
+    static MenuServices s;
+    return s;
+}
+
+// The pop-up being tracked by exec and the command chosen in it.
+struct ContextMenuState
+{
+    bool active = false;
+    Command* chosen = nullptr;
+};
+ContextMenuState g_context;
+
+// The top-level structure of every menu bar, fixed by the first one: the
+// product menu, the bar's menus in order and the Window menu before Help.
+enum class TopLevel { Product, Window, Child };
+struct TopLevelItem
+{
+    TopLevel kind;
+    size_t child;
+};
+std::vector<TopLevelItem> g_menubar_items;
+
+// Marks the GtkMenus that belong to a ui::Menu: they outlive the items
+// they hang from and are detached before such an item is destroyed.
+const char* const kOwnedMenu = "ferrowin-menu";
+
+Color toColor(const GdkRGBA& c)
+{
+    return Color(float(c.red), float(c.green), float(c.blue), float(c.alpha));
+}
+
+void destroyItems(GtkMenuShell* shell)
+{
+    GList* children = gtk_container_get_children(GTK_CONTAINER(shell));
+    for (GList* l = children; l; l = l->next) {
+        GtkWidget* item = GTK_WIDGET(l->data);
+        if (GTK_IS_MENU_ITEM(item)) {
+            GtkWidget* sub = gtk_menu_item_get_submenu(GTK_MENU_ITEM(item));
+            if (sub && g_object_get_data(G_OBJECT(sub), kOwnedMenu))
+                gtk_menu_item_set_submenu(GTK_MENU_ITEM(item), nullptr);
+        }
+        gtk_widget_destroy(item);
+    }
+    g_list_free(children);
+}
+
+GtkWidget* actionItem(const std::string& title, std::function<void(GtkWidget*)> action)
+{
+    GtkWidget* item = gtk_menu_item_new_with_label(title.c_str());
+    auto* fn = new std::function<void(GtkWidget*)>(std::move(action));
+    g_signal_connect_data(
+        item, "activate",
+        G_CALLBACK(+[](GtkMenuItem* mi, gpointer data) {
+            // Menu-bar choices run after the menu has closed.
+            auto* f = static_cast<std::function<void(GtkWidget*)>*>(data);
+            GtkWidget* top = gtk_widget_get_toplevel(GTK_WIDGET(mi));
+            CoreApp::post([f = *f, top] { f(top); });
+        }),
+        fn, +[](gpointer data, GClosure*) { delete static_cast<std::function<void(GtkWidget*)>*>(data); },
+        GConnectFlags(0));
+    gtk_widget_show(item);
+    return item;
+}
+
+void appendSeparator(GtkWidget* menu)
+{
+    GtkWidget* sep = gtk_separator_menu_item_new();
+    gtk_widget_show(sep);
+    gtk_menu_shell_append(GTK_MENU_SHELL(menu), sep);
+}
+
+class GtkMenuPrivate;
+
+struct ItemData
+{
+    GtkMenuPrivate* owner;
+    Command* command;
+    gulong handler = 0;
+};
+
+struct CustomData
+{
+    GtkWidget* item;
+    Command* command;
+    int width1;
+};
+
+class GtkMenuPrivate final : public MenuPrivate
+{
+public:
+    explicit GtkMenuPrivate(Menu& menu) : m_menu(menu)
+    {
+        m_widget = gtk_menu_new();
+        g_object_ref_sink(m_widget);
+        g_object_set_data(G_OBJECT(m_widget), kOwnedMenu, this);
+    }
+
+    ~GtkMenuPrivate() override
+    {
+        m_connections.clear();
+        destroyItems(GTK_MENU_SHELL(m_widget));
+        gtk_widget_destroy(m_widget);
+        g_object_unref(m_widget);
+        if (m_bar) {
+            destroyItems(GTK_MENU_SHELL(m_bar));
+            gtk_widget_destroy(m_bar);
+            g_object_unref(m_bar);
+        }
+    }
+
+    void* handle() const override { return m_bar ? m_bar : m_widget; }
+    GtkWidget* widget() const { return m_widget; }
+
+    void attachBar(GtkWidget* window)
+    {
+        if (!m_bar) {
+            m_bar = gtk_menu_bar_new();
+            g_object_ref_sink(m_bar);
+        }
+        m_window = window;
+    }
+
+    void populate() override
+    {
+        if (m_bar)
+            populateBar();
+        else
+            populateMenu();
+    }
+
+    Command* exec(std::optional<Point> at) override
+    {
+        Point p;
+        if (at) {
+            p = *at;
+        } else {
+            GdkDisplay* display = gdk_display_get_default();
+            GdkSeat* seat = display ? gdk_display_get_default_seat(display) : nullptr;
+            GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
+            int x = 0, y = 0;
+            if (pointer)
+                gdk_device_get_position(pointer, nullptr, &x, &y);
+            p = {float(x), float(y)};
+        }
+        g_context = {true, nullptr};
+        m_menu.populate();
+
+        GdkWindow* root = gdk_get_default_root_window();
+        if (root && !m_menu.items().empty()) {
+            int dx = 0, dy = 0;
+            if (m_positioning) {
+                // The positioning item opens under the pointer.
+                const int offset = itemOffset(m_positioning);
+                int h = 0;
+                gtk_widget_get_preferred_height(m_positioning, nullptr, &h);
+                dy = -(offset + h / 2);
+                dx = -8;
+            }
+            g_object_set(m_widget, "rect-anchor-dx", dx, "rect-anchor-dy", dy, "anchor-hints",
+                         GdkAnchorHints(GDK_ANCHOR_FLIP | GDK_ANCHOR_SLIDE | GDK_ANCHOR_RESIZE), nullptr);
+            GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
+            const gulong done = g_signal_connect_swapped(m_widget, "deactivate", G_CALLBACK(g_main_loop_quit), loop);
+            const GdkRectangle rect{int(std::floor(p.x)), int(std::floor(p.y)), 1, 1};
+            gtk_menu_popup_at_rect(GTK_MENU(m_widget), root, &rect, GDK_GRAVITY_NORTH_WEST, GDK_GRAVITY_NORTH_WEST,
+                                   nullptr);
+            if (gtk_widget_get_visible(m_widget)) {
+                if (services().nativeModal)
+                    services().nativeModal(1);
+                g_main_loop_run(loop);
+                if (services().nativeModal)
+                    services().nativeModal(-1);
+            }
+            g_signal_handler_disconnect(m_widget, done);
+            g_main_loop_unref(loop);
+            g_main_context_iteration(nullptr, FALSE);
+        }
+        Command* chosen = g_context.chosen;
+        g_context = {};
+        return chosen;
+    }
+
+    static void onActivate(GtkMenuItem* mi, gpointer data)
+    {
+        auto* d = static_cast<ItemData*>(data);
+        if (GTK_IS_CHECK_MENU_ITEM(mi)) {
+            // The command decides the check mark, not the click.
+            g_signal_handler_block(mi, d->handler);
+            gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(mi), d->command->isChecked());
+            g_signal_handler_unblock(mi, d->handler);
+        }
+        if (g_context.active)
+            g_context.chosen = d->command;
+        else
+            d->command->triggered.post();
+    }
+
+private:
+    // Distance from the menu's top to the item.
+    int itemOffset(GtkWidget* target) const
+    {
+        GtkStyleContext* style = gtk_widget_get_style_context(m_widget);
+        GtkBorder padding, border;
+        gtk_style_context_get_padding(style, gtk_style_context_get_state(style), &padding);
+        gtk_style_context_get_border(style, gtk_style_context_get_state(style), &border);
+        int offset = padding.top + border.top;
+        GList* children = gtk_container_get_children(GTK_CONTAINER(m_widget));
+        for (GList* l = children; l && l->data != target; l = l->next) {
+            GtkWidget* w = GTK_WIDGET(l->data);
+            if (!gtk_widget_get_visible(w))
+                continue;
+            int h = 0;
+            gtk_widget_get_preferred_height(w, nullptr, &h);
+            offset += h;
+        }
+        g_list_free(children);
+        return offset;
+    }
+
+    void clear(GtkWidget* shell)
+    {
+        m_positioning = nullptr;
+        m_connections.clear();
+        destroyItems(GTK_MENU_SHELL(shell));
+    }
+
+    void updatePositioning(GtkWidget* item, const Command* c)
+    {
+        if (!m_positioning && c->isVisible() && c->isEnabled() && c->isChecked())
+            m_positioning = item;
+    }
+
+    void updateNormal(GtkWidget* item, ItemData* d)
+    {
+        const Command* c = d->command;
+        gtk_widget_set_visible(item, c->isVisible());
+        gtk_widget_set_sensitive(item, c->isEnabled());
+        GtkWidget* child = gtk_bin_get_child(GTK_BIN(item));
+        guint key = 0;
+        GdkModifierType mods = GdkModifierType(0);
+        if (GTK_IS_ACCEL_LABEL(child) && ShortcutToAccelerator(c->shortcut(), key, mods))
+            gtk_accel_label_set_accel(GTK_ACCEL_LABEL(child), key, mods);
+        if (c->isCheckable() && GTK_IS_CHECK_MENU_ITEM(item)) {
+            g_signal_handler_block(item, d->handler);
+            gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(item), c->isChecked());
+            g_signal_handler_unblock(item, d->handler);
+        }
+        if (GTK_IS_LABEL(child))
+            gtk_label_set_text(GTK_LABEL(child), RemoveMnemonicMarkers(c->title()).c_str());
+        else if (child)
+            gtk_widget_queue_draw(child);
+        updatePositioning(item, c);
+    }
+
+    void updateFolder(GtkWidget* item, const Command* c)
+    {
+        gtk_widget_set_visible(item, c->isVisible());
+        gtk_menu_item_set_label(GTK_MENU_ITEM(item), RemoveMnemonicMarkers(c->title()).c_str());
+        updatePositioning(item, c);
+    }
+
+    static gboolean drawCustom(GtkWidget* area, cairo_t* cr, gpointer data)
+    {
+        auto* d = static_cast<CustomData*>(data);
+        const Command* c = d->command;
+        const float w = float(gtk_widget_get_allocated_width(area));
+        const float h = float(gtk_widget_get_allocated_height(area));
+        ScopedDrawContext current(cr);
+        Painter painter;
+        painter.beginDraw();
+        painter.setFont(GetMenuItemMetrics().font);
+        GtkStyleContext* style = gtk_widget_get_style_context(d->item);
+        const GtkStateFlags state = gtk_widget_get_state_flags(d->item);
+        if (state & GTK_STATE_FLAG_PRELIGHT) {
+            GdkRGBA selected{0.04, 0.39, 0.82, 1};
+            gtk_style_context_lookup_color(style, "theme_selected_bg_color", &selected);
+            DrawSelectionBackground(painter, {5, 0, w - 10, h}, toColor(selected), true, true);
+        }
+        GdkRGBA fg;
+        gtk_style_context_get_color(style, state, &fg);
+        painter.setColor(toColor(fg));
+        const Rect title{16, 0, float(d->width1), h};
+        if (c->drawFunction())
+            c->drawFunction()(painter, title);
+        else if (c->colorFunction())
+            DrawColorMenuItem(painter, title, c->title(), c->colorFunction());
+        else
+            painter.drawText(title, RemoveMnemonicMarkers(c->title()), Left, {false, EllipsisMiddle});
+        const float suffixX = 16 + float(d->width1);
+        painter.drawText({suffixX, 0, w - 12 - suffixX, h}, c->suffix(), Right, {false, Clip});
+        painter.endDraw();
+        return FALSE;
+    }
+
+    void populateMenu()
+    {
+        clear(m_widget);
+        const MenuItemMetrics& metrics = GetMenuItemMetrics();
+        int width1 = 0, width2 = 0;
+        std::vector<std::pair<GtkWidget*, Command*>> custom;
+        for (const auto& entry : m_menu.items()) {
+            Command* c = entry->command();
+            if (!c)
+                continue;
+            const std::string title = RemoveMnemonicMarkers(c->title());
+            if (c->type() == Command::Submenu) {
+                GtkWidget* item = gtk_menu_item_new_with_label(title.c_str());
+                gtk_widget_show(item);
+                auto* sub = dynamic_cast<Menu*>(entry.get());
+                GtkWidget* native = sub ? NativeMenuWidget(*sub) : nullptr;
+                if (native)
+                    gtk_menu_item_set_submenu(GTK_MENU_ITEM(item), native);
+                gtk_menu_shell_append(GTK_MENU_SHELL(m_widget), item);
+                m_connections.emplace_back(c->changed.connect([this, item, c] { updateFolder(item, c); }));
+                updateFolder(item, c);
+                if (sub)
+                    sub->populate();
+            } else if (c->type() == Command::Normal) {
+                const bool drawn = !c->suffix().empty() || c->drawFunction() || c->colorFunction();
+                GtkWidget* item = drawn              ? gtk_menu_item_new()
+                                  : c->isCheckable() ? gtk_check_menu_item_new_with_label(title.c_str())
+                                                     : gtk_menu_item_new_with_label(title.c_str());
+                auto* d = new ItemData{this, c};
+                d->handler = g_signal_connect_data(item, "activate", G_CALLBACK(onActivate), d,
+                                                   +[](gpointer p, GClosure*) { delete static_cast<ItemData*>(p); },
+                                                   GConnectFlags(0));
+                gtk_menu_shell_append(GTK_MENU_SHELL(m_widget), item);
+                m_connections.emplace_back(c->changed.connect([this, item, d] { updateNormal(item, d); }));
+                updateNormal(item, d);
+                if (drawn) {
+                    const float titleWidth = GetTextWidthF(1, metrics.font, title);
+                    const int w1 = std::min(620, int(std::ceil(titleWidth)) + (c->colorFunction() ? metrics.height : 0));
+                    const int w2 = int(std::ceil(GetTextWidthF(1, metrics.font, c->suffix())));
+                    width1 = std::max(width1, w1);
+                    width2 = std::max(width2, w2);
+                    custom.emplace_back(item, c);
+                }
+            } else if (c->type() == Command::Separator) {
+                appendSeparator(m_widget);
+            }
+        }
+        const int width = width1 + 28 + (width2 > 0 ? width2 + 24 : 0);
+        for (auto& [item, c] : custom) {
+            GtkWidget* area = gtk_drawing_area_new();
+            gtk_widget_set_size_request(area, width, metrics.height);
+            // The item view keeps its own width however wide the menu is.
+            gtk_widget_set_halign(area, GTK_ALIGN_START);
+            auto* d = new CustomData{item, c, width1};
+            g_signal_connect_data(area, "draw", G_CALLBACK(drawCustom), d,
+                                  +[](gpointer p, GClosure*) { delete static_cast<CustomData*>(p); },
+                                  GConnectFlags(0));
+            gtk_container_add(GTK_CONTAINER(item), area);
+            gtk_widget_show(area);
+        }
+    }
+
+    void populateBar()
+    {
+        const auto& children = m_menu.items();
+        if (g_menubar_items.empty()) {
+            g_menubar_items.push_back({TopLevel::Product, 0});
+            for (size_t i = 0; i < children.size(); ++i) {
+                const Command* c = children[i]->command();
+                if (c && (c->title() == "Help" || c->title() == "&Help"))
+                    g_menubar_items.push_back({TopLevel::Window, 0});
+                g_menubar_items.push_back({TopLevel::Child, i});
+            }
+        }
+        clear(m_bar);
+        for (const TopLevelItem& top : g_menubar_items) {
+            GtkWidget* item = nullptr;
+            if (top.kind == TopLevel::Product) {
+                const std::string product = AppTitle();
+                item = gtk_menu_item_new_with_label(product.c_str());
+                GtkWidget* menu = gtk_menu_new();
+                gtk_menu_shell_append(GTK_MENU_SHELL(menu), actionItem("About " + product, [](GtkWidget*) {
+                                          if (services().about)
+                                              services().about();
+                                      }));
+                appendSeparator(menu);
+                GtkWidget* quit = actionItem("Quit " + product, [](GtkWidget*) {
+                    if (services().quit)
+                        services().quit();
+                    else if (gtk_main_level() > 0)
+                        gtk_main_quit();
+                });
+                gtk_accel_label_set_accel(GTK_ACCEL_LABEL(gtk_bin_get_child(GTK_BIN(quit))), GDK_KEY_q,
+                                          GDK_CONTROL_MASK);
+                gtk_menu_shell_append(GTK_MENU_SHELL(menu), quit);
+                gtk_menu_item_set_submenu(GTK_MENU_ITEM(item), menu);
+            } else if (top.kind == TopLevel::Window) {
+                item = gtk_menu_item_new_with_label("Window");
+                GtkWidget* menu = gtk_menu_new();
+                gtk_menu_shell_append(GTK_MENU_SHELL(menu), actionItem("Minimize", [](GtkWidget* w) {
+                                          if (GTK_IS_WINDOW(w))
+                                              gtk_window_iconify(GTK_WINDOW(w));
+                                      }));
+                gtk_menu_shell_append(GTK_MENU_SHELL(menu), actionItem("Zoom", [](GtkWidget* w) {
+                                          if (!GTK_IS_WINDOW(w))
+                                              return;
+                                          if (gtk_window_is_maximized(GTK_WINDOW(w)))
+                                              gtk_window_unmaximize(GTK_WINDOW(w));
+                                          else
+                                              gtk_window_maximize(GTK_WINDOW(w));
+                                      }));
+                appendSeparator(menu);
+                gtk_menu_shell_append(GTK_MENU_SHELL(menu), actionItem("Bring All to Front", [](GtkWidget* w) {
+                                          if (GTK_IS_WINDOW(w))
+                                              gtk_window_present(GTK_WINDOW(w));
+                                      }));
+                gtk_menu_item_set_submenu(GTK_MENU_ITEM(item), menu);
+            } else {
+                auto* child = top.child < children.size() ? dynamic_cast<Menu*>(children[top.child].get()) : nullptr;
+                if (!child)
+                    continue;
+                item = gtk_menu_item_new_with_label(RemoveMnemonicMarkers(child->title()).c_str());
+                if (GtkWidget* native = NativeMenuWidget(*child))
+                    gtk_menu_item_set_submenu(GTK_MENU_ITEM(item), native);
+                child->populate();
+            }
+            gtk_widget_show(item);
+            gtk_menu_shell_append(GTK_MENU_SHELL(m_bar), item);
+        }
+    }
+
+    Menu& m_menu;
+    GtkWidget* m_widget = nullptr;
+    GtkWidget* m_bar = nullptr;
+    GtkWidget* m_window = nullptr;
+    GtkWidget* m_positioning = nullptr;
+    std::vector<qv::scoped_connection> m_connections;
+};
+
+// Key characters of the shortcut table (those of the function and arrow
+// keys are private-use code points).
+guint keyvalOf(unsigned keyChar)
+{
+    switch (keyChar) {
+    case 0xF700: return GDK_KEY_Up;
+    case 0xF701: return GDK_KEY_Down;
+    case 0xF702: return GDK_KEY_Left;
+    case 0xF703: return GDK_KEY_Right;
+    case 0xF727: return GDK_KEY_Insert;
+    case 0xF728: return GDK_KEY_Delete;
+    case 0x20: return GDK_KEY_space;
+    case 0x0A: return GDK_KEY_Return;
+    default: break;
+    }
+    if (keyChar >= 0xF704 && keyChar < 0xF704 + 35)
+        return GDK_KEY_F1 + (keyChar - 0xF704);
+    if (keyChar < 0xF700)
+        return gdk_unicode_to_keyval(keyChar);
+    return 0;
+}
+
+} // namespace
+
+std::string RemoveMnemonicMarkers(std::string_view title)
+{
+    std::string out;
+    const size_t n = title.size();
+    if (n == 0)
+        return out;
+    size_t i = 0;
+    while (i + 1 < n) {
+        if (title[i] == '&') {
+            if (title[i + 1] == '&') {
+                out += '&';
+                i += 2;
+            } else {
+                ++i;
+            }
+            continue;
+        }
+        out += title[i++];
+    }
+    // The last character stays as it is, unless a final "&&" took it.
+    if (i == n - 1)
+        out += title[n - 1];
+    return out;
+}
+
+bool ShortcutToAccelerator(std::string_view shortcut, guint& key, GdkModifierType& modifiers)
+{
+    std::string_view name = shortcut;
+    GdkModifierType mods = GdkModifierType(0);
+    if (const size_t plus = shortcut.find('+'); plus != std::string_view::npos) {
+        const std::string_view modifier = shortcut.substr(0, plus);
+        if (modifier == "Ctrl")
+            mods = GDK_CONTROL_MASK;
+        else if (modifier == "Shift")
+            mods = GDK_SHIFT_MASK;
+        else if (modifier == "Alt")
+            mods = GDK_MOD1_MASK;
+        name = shortcut.substr(plus + 1);
+        if (const size_t next = name.find('+'); next != std::string_view::npos)
+            name = name.substr(0, next);
+    }
+    unsigned keyChar = 0;
+    if (name.size() == 1) {
+        keyChar = static_cast<unsigned char>(std::tolower(static_cast<unsigned char>(name[0])));
+    } else if (!name.empty() && name[0] == 'F') {
+        int number = 0;
+        std::from_chars(name.data() + 1, name.data() + name.size(), number);
+        keyChar = unsigned(0xF703 + number);
+    } else if (name == "Up") {
+        keyChar = 0xF700;
+    } else if (name == "Down") {
+        keyChar = 0xF701;
+    } else if (name == "Left") {
+        keyChar = 0xF702;
+    } else if (name == "Right") {
+        keyChar = 0xF703;
+    } else if (name == "Ins" || name == "Insert") {
+        keyChar = 0xF727;
+    } else if (name == "Del" || name == "Delete") {
+        keyChar = 0xF728;
+    } else if (name == "Space") {
+        keyChar = 0x20;
+    } else if (name == "Enter" || name == "Return") {
+        keyChar = 0x0A;
+    }
+    const guint keyval = keyChar ? keyvalOf(keyChar) : 0;
+    if (!keyval)
+        return false;
+    key = keyval;
+    modifiers = mods;
+    return true;
+}
+
+const MenuItemMetrics& GetMenuItemMetrics()
+{
+    static const MenuItemMetrics metrics = [] {
+        MenuItemMetrics m;
+        // The menu font of the desktop, in pixels (the painter draws at 72
+        // dpi, GTK at the screen's resolution).
+        double dpi = 96;
+        if (GdkScreen* screen = gdk_screen_get_default()) {
+            if (gdk_screen_get_resolution(screen) > 0)
+                dpi = gdk_screen_get_resolution(screen);
+        }
+        gchar* name = nullptr;
+        if (GtkSettings* settings = gtk_settings_get_default())
+            g_object_get(settings, "gtk-font-name", &name, nullptr);
+        PangoFontDescription* desc = pango_font_description_from_string(name ? name : "Sans 10");
+        g_free(name);
+        double points = double(pango_font_description_get_size(desc)) / PANGO_SCALE;
+        if (pango_font_description_get_size_is_absolute(desc))
+            points = points * 72.0 / dpi;
+        const char* family = pango_font_description_get_family(desc);
+        m.font = Font(family ? family : "", int(std::lround((points > 0 ? points : 10) * dpi / 72.0)), 400);
+        pango_font_description_free(desc);
+        m.height = GetFontHeight(1, m.font) + 1 + 4; // Mac_GetVersion() is 1100
+        return m;
+    }();
+    return metrics;
+}
+
+void ForgetMenuBarStructure()
+{
+    g_menubar_items.clear();
+}
+
+MenuServices SetMenuServices(MenuServices next)
+{
+    return std::exchange(services(), std::move(next));
+}
+
+void InstallMenuBackend()
+{
+    SetMenuBackend([](Menu& menu) { return std::make_unique<GtkMenuPrivate>(menu); });
+}
+
+GtkWidget* AttachMenuBar(Menu& bar, GtkWidget* window)
+{
+    auto* d = dynamic_cast<GtkMenuPrivate*>(bar.priv());
+    if (!d)
+        return nullptr;
+    bar.menuBar = true;
+    d->attachBar(window);
+    GtkWidget* widget = static_cast<GtkWidget*>(d->handle());
+    if (window && GTK_IS_BIN(window) && !gtk_widget_get_parent(widget)) {
+        GtkWidget* child = gtk_bin_get_child(GTK_BIN(window));
+        if (child && GTK_IS_BOX(child)) {
+            gtk_box_pack_start(GTK_BOX(child), widget, FALSE, FALSE, 0);
+            gtk_box_reorder_child(GTK_BOX(child), widget, 0);
+        }
+    }
+    gtk_widget_show(widget);
+    bar.populate();
+    return widget;
+}
+
+GtkWidget* NativeMenuWidget(const Menu& menu)
+{
+    auto* d = dynamic_cast<GtkMenuPrivate*>(menu.priv());
+    return d ? static_cast<GtkWidget*>(d->handle()) : nullptr;
+}
+
+} // namespace ui

@@ -1,0 +1,548 @@
+// Menus on GTK under Xvfb: titles and shortcuts, items that follow their
+// commands, the menu bar's structure, exec's nested loop and the
+// custom-drawn items.
+#include "tests/platform/PaintFixture.h"
+
+#include "core/CoreApp.h"
+#include "core/Startup.h"
+#include "platform/DockMenu.h"
+#include "platform/NativeMenu.h"
+#include "platform/SystemColors.h"
+#include "tests/support/Xvfb.h"
+#include "ui/TextMeasure.h"
+
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+using painttest::rgb;
+
+namespace {
+
+bool ensureGtk()
+{
+    static const bool ok = [] {
+        if (!testsupport::ensureDisplay())
+            return false;
+        setenv("GDK_BACKEND", "x11", 1);
+        gtk_disable_setlocale();
+        if (!gtk_init_check(nullptr, nullptr))
+            return false;
+        painttest::installBackends();
+        ui::InstallMenuBackend();
+        CoreApp::markGuiThread();
+        return true;
+    }();
+    return ok;
+}
+
+#define REQUIRE_GTK()                                                                                             \
+    if (!ensureGtk())                                                                                             \
+    GTEST_SKIP() << "no X display"
+
+void pump()
+{
+    while (gtk_events_pending())
+        gtk_main_iteration();
+}
+
+std::vector<GtkWidget*> childrenOf(GtkWidget* container)
+{
+    std::vector<GtkWidget*> out;
+    GList* list = gtk_container_get_children(GTK_CONTAINER(container));
+    for (GList* l = list; l; l = l->next)
+        out.push_back(GTK_WIDGET(l->data));
+    g_list_free(list);
+    return out;
+}
+
+std::string labelOf(GtkWidget* item)
+{
+    const char* label = gtk_menu_item_get_label(GTK_MENU_ITEM(item));
+    return label ? label : "";
+}
+
+// Runs `f` once, `ms` milliseconds from now, from the GLib main loop.
+void later(int ms, std::function<void()> f)
+{
+    auto* fn = new std::function<void()>(std::move(f));
+    g_timeout_add(guint(ms), +[](gpointer p) -> gboolean {
+        auto* fn = static_cast<std::function<void()>*>(p);
+        (*fn)();
+        delete fn;
+        return G_SOURCE_REMOVE;
+    }, fn);
+}
+
+void xdotool(const std::vector<std::string>& args)
+{
+    std::vector<gchar*> argv{const_cast<gchar*>("xdotool")};
+    for (const auto& a : args)
+        argv.push_back(const_cast<gchar*>(a.c_str()));
+    argv.push_back(nullptr);
+    gint status = 0;
+    g_spawn_sync(nullptr, argv.data(), nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr, nullptr, nullptr, &status,
+                 nullptr);
+}
+
+// The widget's rectangle on the screen.
+GdkRectangle screenRect(GtkWidget* w)
+{
+    GtkWidget* top = gtk_widget_get_toplevel(w);
+    int x = 0, y = 0, ox = 0, oy = 0;
+    gtk_widget_translate_coordinates(w, top, 0, 0, &x, &y);
+    gdk_window_get_origin(gtk_widget_get_window(top), &ox, &oy);
+    return {ox + x, oy + y, gtk_widget_get_allocated_width(w), gtk_widget_get_allocated_height(w)};
+}
+
+void pressEscape()
+{
+    xdotool({"key", "Escape"});
+}
+
+} // namespace
+
+TEST(MenuTexts, MnemonicMarkers)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"Save &As...", "Save As..."}, {"Load && Go", "Load & Go"}, {"A && B", "A & B"}, {"Trail&", "Trail&"},
+        {"", ""},                      {"Load &&", "Load &"},        {"&", "&"},          {"&File", "File"},
+    };
+    for (const auto& [in, out] : cases)
+        EXPECT_EQ(ui::RemoveMnemonicMarkers(in), out) << in;
+}
+
+TEST(MenuTexts, ShortcutsToAccelerators)
+{
+    struct Case
+    {
+        const char* text;
+        guint key;
+        GdkModifierType mods;
+    };
+    const Case cases[] = {
+        {"Ctrl+S", GDK_KEY_s, GDK_CONTROL_MASK}, {"Shift+E", GDK_KEY_e, GDK_SHIFT_MASK},
+        {"F5", GDK_KEY_F5, GdkModifierType(0)},  {"Up", GDK_KEY_Up, GdkModifierType(0)},
+        {"Del", GDK_KEY_Delete, GdkModifierType(0)}, {"Space", GDK_KEY_space, GdkModifierType(0)},
+        {"Enter", GDK_KEY_Return, GdkModifierType(0)}, {"Alt+Insert", GDK_KEY_Insert, GDK_MOD1_MASK},
+        {"F12", GDK_KEY_F12, GdkModifierType(0)},
+    };
+    for (const Case& c : cases) {
+        guint key = 0;
+        GdkModifierType mods = GdkModifierType(0);
+        ASSERT_TRUE(ui::ShortcutToAccelerator(c.text, key, mods)) << c.text;
+        EXPECT_EQ(key, c.key) << c.text;
+        EXPECT_EQ(mods, c.mods) << c.text;
+    }
+    guint key = 0;
+    GdkModifierType mods = GdkModifierType(0);
+    EXPECT_FALSE(ui::ShortcutToAccelerator("Ctrl+Shift+X", key, mods));
+    EXPECT_FALSE(ui::ShortcutToAccelerator("", key, mods));
+    EXPECT_FALSE(ui::ShortcutToAccelerator("Ctrl+", key, mods));
+}
+
+TEST(MenuModel, ItemsFollowTheirCommands)
+{
+    REQUIRE_GTK();
+    ui::Menu menu;
+    ui::Command* open = menu.addCommand("&Open...", "Ctrl+O");
+    ui::Command* hidden = menu.addCommand("Hidden");
+    hidden->setVisible(false);
+    ui::Command* disabled = menu.addCommand("Disabled");
+    disabled->setEnabled(false);
+    menu.addSeparator();
+    ui::Command* check = menu.addCommand("Check");
+    check->setCheckable(true);
+    ui::Menu* sub = menu.addMenu("&More");
+    sub->addCommand("Inner");
+    menu.populate();
+
+    const auto items = childrenOf(ui::NativeMenuWidget(menu));
+    ASSERT_EQ(items.size(), 6u);
+    EXPECT_EQ(labelOf(items[0]), "Open...");
+    guint key = 0;
+    GdkModifierType mods;
+    gtk_accel_label_get_accel(GTK_ACCEL_LABEL(gtk_bin_get_child(GTK_BIN(items[0]))), &key, &mods);
+    EXPECT_EQ(key, guint(GDK_KEY_o));
+    EXPECT_EQ(mods, GDK_CONTROL_MASK);
+    EXPECT_FALSE(gtk_widget_get_visible(items[1]));
+    EXPECT_TRUE(gtk_widget_get_visible(items[2]));
+    EXPECT_FALSE(gtk_widget_get_sensitive(items[2]));
+    EXPECT_TRUE(GTK_IS_SEPARATOR_MENU_ITEM(items[3]));
+    ASSERT_TRUE(GTK_IS_CHECK_MENU_ITEM(items[4]));
+    EXPECT_FALSE(gtk_check_menu_item_get_active(GTK_CHECK_MENU_ITEM(items[4])));
+    EXPECT_EQ(labelOf(items[5]), "More");
+    EXPECT_EQ(gtk_menu_item_get_submenu(GTK_MENU_ITEM(items[5])), ui::NativeMenuWidget(*sub));
+    EXPECT_EQ(childrenOf(ui::NativeMenuWidget(*sub)).size(), 1u);
+
+    open->setTitle("Open &Recent");
+    EXPECT_EQ(labelOf(items[0]), "Open Recent");
+    disabled->setEnabled(true);
+    EXPECT_TRUE(gtk_widget_get_sensitive(items[2]));
+    check->setChecked(true);
+    EXPECT_TRUE(gtk_check_menu_item_get_active(GTK_CHECK_MENU_ITEM(items[4])));
+    hidden->setVisible(true);
+    EXPECT_TRUE(gtk_widget_get_visible(items[1]));
+    sub->command()->setVisible(false);
+    EXPECT_FALSE(gtk_widget_get_visible(items[5]));
+
+    // A new populate drops the old items' connections: changes reach only
+    // the new items (ASan reports any touch of a destroyed one).
+    menu.populate();
+    open->setTitle("Again");
+    EXPECT_EQ(labelOf(childrenOf(ui::NativeMenuWidget(menu))[0]), "Again");
+}
+
+TEST(MenuModel, DestroyedMenuLeavesCommandsAlone)
+{
+    REQUIRE_GTK();
+    auto menu = std::make_unique<ui::Menu>();
+    ui::Menu* sub = menu->addMenu("Sub");
+    ui::Command* c = sub->addCommand("Item");
+    menu->populate();
+    int changes = 0;
+    qv::scoped_connection counting = c->changed.connect([&] { ++changes; });
+    c->setEnabled(false);
+    EXPECT_EQ(changes, 1);
+    menu.reset(); // commands go with their menu; nothing native is left behind
+    pump();
+}
+
+TEST(MenuBar, ProductAndWindowMenusAroundTheBarsMenus)
+{
+    REQUIRE_GTK();
+    ui::ForgetMenuBarStructure();
+    auto makeWindow = [] {
+        GtkWidget* w = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+        gtk_container_add(GTK_CONTAINER(w), gtk_box_new(GTK_ORIENTATION_VERTICAL, 0));
+        return w;
+    };
+    auto fill = [](ui::Menu& bar) {
+        bar.addMenu("&File")->addCommand("&New");
+        bar.addMenu("&Edit")->addCommand("&Undo", "Ctrl+Z");
+        bar.addMenu("&Help")->addCommand("&Manual");
+    };
+    GtkWidget* w1 = makeWindow();
+    ui::Menu bar1;
+    fill(bar1);
+    GtkWidget* native1 = ui::AttachMenuBar(bar1, w1);
+    ASSERT_NE(native1, nullptr);
+    EXPECT_EQ(childrenOf(gtk_bin_get_child(GTK_BIN(w1)))[0], native1) << "packed at the top of the window";
+    std::vector<std::string> titles;
+    for (GtkWidget* item : childrenOf(native1))
+        titles.push_back(labelOf(item));
+    const std::string product = AppTitle();
+    EXPECT_EQ(titles, (std::vector<std::string>{product, "File", "Edit", "Window", "Help"}));
+
+    std::vector<std::string> productItems;
+    for (GtkWidget* item : childrenOf(gtk_menu_item_get_submenu(GTK_MENU_ITEM(childrenOf(native1)[0]))))
+        if (!GTK_IS_SEPARATOR_MENU_ITEM(item))
+            productItems.push_back(labelOf(item));
+    EXPECT_EQ(productItems, (std::vector<std::string>{"About " + product, "Quit " + product}));
+    std::vector<std::string> windowItems;
+    for (GtkWidget* item : childrenOf(gtk_menu_item_get_submenu(GTK_MENU_ITEM(childrenOf(native1)[3]))))
+        if (!GTK_IS_SEPARATOR_MENU_ITEM(item))
+            windowItems.push_back(labelOf(item));
+    EXPECT_EQ(windowItems, (std::vector<std::string>{"Minimize", "Zoom", "Bring All to Front"}));
+
+    GtkWidget* w2 = makeWindow();
+    ui::Menu bar2;
+    fill(bar2);
+    GtkWidget* native2 = ui::AttachMenuBar(bar2, w2);
+    std::vector<std::string> titles2;
+    for (GtkWidget* item : childrenOf(native2))
+        titles2.push_back(labelOf(item));
+    EXPECT_EQ(titles2, titles) << "a second window's bar has the same structure";
+    EXPECT_EQ(gtk_menu_item_get_submenu(GTK_MENU_ITEM(childrenOf(native2)[1])), ui::NativeMenuWidget(
+        *dynamic_cast<ui::Menu*>(bar2.items()[0].get())));
+
+    ui::ForgetMenuBarStructure();
+    GtkWidget* w3 = makeWindow();
+    ui::Menu bar3;
+    bar3.addMenu("&File");
+    bar3.addMenu("&Edit");
+    std::vector<std::string> titles3;
+    for (GtkWidget* item : childrenOf(ui::AttachMenuBar(bar3, w3)))
+        titles3.push_back(labelOf(item));
+    EXPECT_EQ(titles3, (std::vector<std::string>{product, "File", "Edit"})) << "no Help, no Window menu";
+    gtk_window_set_default_size(GTK_WINDOW(w1), 360, 120);
+    gtk_widget_show_all(w1);
+    for (int i = 0; i < 20; ++i) {
+        pump();
+        g_usleep(10000);
+    }
+    if (GdkPixbuf* shot = gdk_pixbuf_get_from_window(gtk_widget_get_window(w1), 0, 0, 360, 120)) {
+        std::filesystem::create_directories("/work/shots");
+        gdk_pixbuf_save(shot, "/work/shots/menu-bar.png", "png", nullptr, nullptr);
+        g_object_unref(shot);
+    }
+    ui::ForgetMenuBarStructure();
+    for (GtkWidget* w : {w1, w2, w3})
+        gtk_widget_destroy(w);
+}
+
+TEST(MenuBar, ChoiceTriggersAfterTheMenuClosed)
+{
+    REQUIRE_GTK();
+    ui::ForgetMenuBarStructure();
+    GtkWidget* w = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_container_add(GTK_CONTAINER(w), gtk_box_new(GTK_ORIENTATION_VERTICAL, 0));
+    ui::Menu bar;
+    ui::Command* c = bar.addMenu("&File")->addCommand("&New");
+    int triggered = 0;
+    qv::scoped_connection conn = c->triggered.connect([&] { ++triggered; });
+    GtkWidget* native = ui::AttachMenuBar(bar, w);
+    GtkWidget* fileMenu = gtk_menu_item_get_submenu(GTK_MENU_ITEM(childrenOf(native)[1]));
+    gtk_menu_item_activate(GTK_MENU_ITEM(childrenOf(fileMenu)[0]));
+    EXPECT_EQ(triggered, 0) << "not from inside the menu's tracking";
+    CoreApp::processTasks();
+    EXPECT_EQ(triggered, 1);
+    ui::ForgetMenuBarStructure();
+    gtk_widget_destroy(w);
+}
+
+TEST(DockMenu, KeepsItsModelOnly)
+{
+    int fills = 0;
+    Mac_SetDockMenu([&](ui::Menu& m) {
+        ++fills;
+        m.addCommand("New Window");
+    });
+    Mac_SetDockMenu([&](ui::Menu& m) {
+        ++fills;
+        m.addCommand("Second");
+    });
+    ASSERT_NE(GetDockMenu(), nullptr);
+    EXPECT_EQ(fills, 2);
+    EXPECT_EQ(GetDockMenu()->items().size(), 2u);
+    EXPECT_EQ(GetDockMenu()->handle(), nullptr) << "nothing native";
+}
+
+TEST(SystemColors, OneRowPerColour)
+{
+    REQUIRE_GTK();
+    const auto colours = SystemColorList();
+    ASSERT_EQ(colours.size(), 31u + 12u);
+    EXPECT_EQ(colours.front().first, "labelColor");
+    EXPECT_EQ(colours.back().first, "accent");
+    painttest::Canvas c(800, int(colours.size()) * 15 + 10);
+    DrawSystemColors(c.painter(), {0, 0, 800, float(colours.size()) * 15 + 10});
+    for (size_t i = 0; i < colours.size(); ++i) {
+        const int y = int(i) * 15 + 7;
+        // Faint colours lose precision in premultiplied pixels.
+        const int tolerance = colours[i].second.alpha() < 64 ? 12 : 3;
+        EXPECT_TRUE(c.at(799, y).near(colours[i].second, tolerance))
+            << colours[i].first << " " << c.at(799, y).dump() << " " << colours[i].second.dump();
+        EXPECT_GT(c.inkIn(0, int(i) * 15, 40, 15), 0) << "the name at the left of " << colours[i].first;
+    }
+    std::filesystem::create_directories("/work/shots");
+    c.save("/work/shots/system-colors.png");
+}
+
+// ---- exec ----------------------------------------------------------------
+
+class MenuExec : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!ensureGtk())
+            GTEST_SKIP() << "no X display";
+        // A window under the pointer to give the pop-ups a place.
+        window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+        gtk_window_move(GTK_WINDOW(window), 100, 100);
+        gtk_window_set_default_size(GTK_WINDOW(window), 400, 300);
+        gtk_widget_show_all(window);
+        pump();
+        xdotool({"mousemove", "300", "250"});
+        pump();
+    }
+    void TearDown() override
+    {
+        if (window)
+            gtk_widget_destroy(window);
+        pump();
+    }
+    GtkWidget* window = nullptr;
+};
+
+TEST_F(MenuExec, ClickReturnsTheCommandWithoutTriggering)
+{
+    ui::Menu menu;
+    menu.addCommand("First");
+    menu.addCommand("Second");
+    ui::Command* third = menu.addCommand("Third");
+    int triggered = 0;
+    qv::scoped_connection conn = third->triggered.connect([&] { ++triggered; });
+    later(300, [&] {
+        const GdkRectangle r = screenRect(childrenOf(ui::NativeMenuWidget(menu))[2]);
+        xdotool({"mousemove", std::to_string(r.x + r.width / 2), std::to_string(r.y + r.height / 2)});
+        later(100, [] { xdotool({"click", "1"}); });
+    });
+    ui::Command* chosen = menu.exec(ui::Point{300, 250});
+    EXPECT_EQ(chosen, third);
+    CoreApp::processTasks();
+    EXPECT_EQ(triggered, 0);
+}
+
+TEST_F(MenuExec, EscapeReturnsNull)
+{
+    ui::Menu menu;
+    menu.addCommand("Only");
+    later(300, pressEscape);
+    EXPECT_EQ(menu.exec(ui::Point{300, 250}), nullptr);
+}
+
+TEST_F(MenuExec, CheckedItemOpensUnderThePointer)
+{
+    ui::Menu menu;
+    menu.addCommand("One");
+    menu.addCommand("Two");
+    ui::Command* third = menu.addCommand("Three");
+    third->setCheckable(true);
+    third->setChecked(true);
+    menu.addCommand("Four");
+    menu.addSeparator();
+    menu.addCommand("&Save As...", "Shift+S");
+    menu.addMenu("&Recent")->addCommand("a.X7U");
+    GdkRectangle r{};
+    later(300, [&] {
+        r = screenRect(childrenOf(ui::NativeMenuWidget(menu))[2]);
+        GdkWindow* top = gtk_widget_get_window(gtk_widget_get_toplevel(ui::NativeMenuWidget(menu)));
+        if (GdkPixbuf* shot = gdk_pixbuf_get_from_window(top, 0, 0, gdk_window_get_width(top),
+                                                         gdk_window_get_height(top))) {
+            std::filesystem::create_directories("/work/shots");
+            gdk_pixbuf_save(shot, "/work/shots/menu-popup.png", "png", nullptr, nullptr);
+            g_object_unref(shot);
+        }
+        pressEscape();
+    });
+    menu.exec(); // at the pointer
+    EXPECT_GE(300, r.x);
+    EXPECT_LT(300, r.x + r.width);
+    EXPECT_GE(250, r.y) << "item at " << r.y << " height " << r.height;
+    EXPECT_LT(250, r.y + r.height);
+}
+
+TEST_F(MenuExec, WorkerTaskWaitsForTheMenuToClose)
+{
+    // A drain like the application shell's: it skips while a native modal
+    // loop runs.
+    static int modal = 0;
+    ui::MenuServices services;
+    services.nativeModal = [](int delta) { modal += delta; };
+    const ui::MenuServices previous = ui::SetMenuServices(services);
+    const guint drain = g_timeout_add(16, +[](gpointer) -> gboolean {
+        if (modal == 0)
+            CoreApp::processTasks();
+        return G_SOURCE_CONTINUE;
+    }, nullptr);
+
+    ui::Menu menu;
+    menu.addCommand("Only");
+    std::atomic<bool> ran{false};
+    bool ranDuringExec = true;
+    later(200, [&] {
+        std::thread([&] { CoreApp::post([&] { ran = true; }); }).join();
+        later(200, [&] {
+            ranDuringExec = ran;
+            pressEscape();
+        });
+    });
+    menu.exec(ui::Point{300, 250});
+    EXPECT_FALSE(ranDuringExec);
+    EXPECT_EQ(modal, 0);
+    for (int i = 0; i < 20 && !ran; ++i) {
+        g_usleep(20000);
+        pump();
+    }
+    EXPECT_TRUE(ran) << "runs once exec returned";
+    g_source_remove(drain);
+    ui::SetMenuServices(previous);
+}
+
+TEST_F(MenuExec, CustomItemsAlignTheirSuffixes)
+{
+    ui::Menu menu;
+    const char* suffixes[] = {"12 KB", "1.2 MB", "3 B"};
+    const char* titles[] = {"alpha.X7U", "a much longer file name.X7L", "b.X8A"};
+    for (int i = 0; i < 3; ++i)
+        menu.addCommand(titles[i])->setSuffix(suffixes[i]);
+    ui::Command* colour = menu.addCommand("Red");
+    colour->setColorFunction([](std::string_view) { return rgb(255, 0, 0); });
+
+    const ui::MenuItemMetrics& m = ui::GetMenuItemMetrics();
+    int width1 = 0, width2 = 0;
+    for (int i = 0; i < 3; ++i) {
+        width1 = std::max(width1, int(std::ceil(GetTextWidthF(1, m.font, titles[i]))));
+        width2 = std::max(width2, int(std::ceil(GetTextWidthF(1, m.font, suffixes[i]))));
+    }
+    width1 = std::max(width1, int(std::ceil(GetTextWidthF(1, m.font, "Red"))) + m.height);
+    const int expected = width1 + 28 + width2 + 24;
+
+    GdkPixbuf* shot = nullptr;
+    std::vector<GdkRectangle> areas;
+    GdkRectangle menuRect{};
+    later(400, [&] {
+        GtkWidget* native = ui::NativeMenuWidget(menu);
+        GdkWindow* top = gtk_widget_get_window(gtk_widget_get_toplevel(native));
+        gdk_window_get_origin(top, &menuRect.x, &menuRect.y);
+        menuRect.width = gdk_window_get_width(top);
+        menuRect.height = gdk_window_get_height(top);
+        shot = gdk_pixbuf_get_from_window(top, 0, 0, menuRect.width, menuRect.height);
+        for (GtkWidget* item : childrenOf(native))
+            areas.push_back(screenRect(gtk_bin_get_child(GTK_BIN(item))));
+        pressEscape();
+    });
+    menu.exec(ui::Point{150, 120});
+    ASSERT_NE(shot, nullptr);
+    std::filesystem::create_directories("/work/shots");
+    gdk_pixbuf_save(shot, "/work/shots/menu-custom-items.png", "png", nullptr, nullptr);
+    ASSERT_EQ(areas.size(), 4u);
+
+    const int channels = gdk_pixbuf_get_n_channels(shot);
+    const int stride = gdk_pixbuf_get_rowstride(shot);
+    const guchar* px = gdk_pixbuf_get_pixels(shot);
+    const int shotW = gdk_pixbuf_get_width(shot), shotH = gdk_pixbuf_get_height(shot);
+    auto dark = [&](int x, int y) {
+        if (x < 0 || y < 0 || x >= shotW || y >= shotH)
+            return false;
+        const guchar* p = px + y * stride + x * channels;
+        return p[0] < 128 && p[1] < 128 && p[2] < 128;
+    };
+    auto red = [&](int x, int y) {
+        if (x < 0 || y < 0 || x >= shotW || y >= shotH)
+            return false;
+        const guchar* p = px + y * stride + x * channels;
+        return p[0] > 200 && p[1] < 60 && p[2] < 60;
+    };
+    for (int i = 0; i < 3; ++i) {
+        const GdkRectangle& a = areas[size_t(i)];
+        EXPECT_EQ(a.width, expected) << "item " << i;
+        EXPECT_EQ(a.height, m.height);
+        // The rightmost ink of the suffix ends 12 px before the item's edge.
+        int right = -1;
+        for (int x = a.x - menuRect.x; x < a.x - menuRect.x + a.width; ++x)
+            for (int y = a.y - menuRect.y; y < a.y - menuRect.y + a.height; ++y)
+                if (dark(x, y))
+                    right = std::max(right, x);
+        const int edge = a.x - menuRect.x + a.width - 12;
+        EXPECT_LE(right, edge) << "item " << i;
+        EXPECT_GE(right, edge - 3) << "item " << i;
+    }
+    int swatch = 0;
+    const GdkRectangle& s = areas[3];
+    for (int x = s.x - menuRect.x; x < s.x - menuRect.x + 40; ++x)
+        for (int y = s.y - menuRect.y; y < s.y - menuRect.y + s.height; ++y)
+            swatch += red(x, y) ? 1 : 0;
+    EXPECT_GT(swatch, 20) << "the colour item shows its swatch";
+    g_object_unref(shot);
+}
