@@ -302,6 +302,12 @@ void NativeWindowGtk::setFrame(ui::Rect r)
             gtk_widget_set_size_request(m_box, static_cast<int>(r.width), static_cast<int>(r.height));
         return;
     }
+    // A window that cannot be resized takes the size its content asks for.
+    if (!isResizable() && m_fixed) {
+        const ui::Size dec = frameSizeForClient({0, 0});
+        gtk_widget_set_size_request(m_fixed, std::max(1, static_cast<int>(r.width - dec.width)),
+                                    std::max(1, static_cast<int>(r.height - dec.height)));
+    }
     SetWindowRect(windowId(), r);
 }
 
@@ -402,8 +408,16 @@ void NativeWindowGtk::bringToTop() { show(true); }
 void NativeWindowGtk::setResizable(bool resizable)
 {
     NativeWindow::setResizable(resizable);
-    if (m_ownsWindow && m_window)
-        gtk_window_set_resizable(GTK_WINDOW(m_window), resizable);
+    if (!m_ownsWindow || !m_window)
+        return;
+    if (!resizable) {
+        const ui::Size s = clientSize();
+        gtk_widget_set_size_request(m_fixed, std::max(1, static_cast<int>(s.width)),
+                                    std::max(1, static_cast<int>(s.height)));
+    } else {
+        gtk_widget_set_size_request(m_fixed, -1, -1);
+    }
+    gtk_window_set_resizable(GTK_WINDOW(m_window), resizable);
 }
 
 void NativeWindowGtk::setMinimizable(bool minimizable)

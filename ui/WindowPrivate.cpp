@@ -382,7 +382,12 @@ void WindowPrivate::onDeactivate()
     NWidget* n = focusNWidget();
     if (n && (n->flags() & NWidget::InPlaceEditor))
         n->onDestroy();
-    closeAppPopup();
+    // Showing a pop-up moves the keyboard focus from its parent into it;
+    // that keeps it open. Any other window that loses the focus closes it.
+    Application* app = Application::instance();
+    PopupWindow* popup = app ? app->popup() : nullptr;
+    if (!popup || static_cast<PopupWindowPrivate*>(popup->d_func())->parentWindow != &owner)
+        closeAppPopup();
     if (!native || !native->isVisible())
         return;
     dragWidget = nullptr;
