@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <concepts>
 #include <functional>
 #include <memory>
 #include <sstream>
@@ -96,11 +97,14 @@ QvDebug operator<<(QvDebug stream, const T& value)
     return stream;
 }
 
-// Everything else that the standard streams can write.
-template <typename T>
+// Everything else that the standard streams can write. The stream's type is
+// checked first, so that a standard stream's own "<<" lookup (which finds this
+// template through the global namespace) never asks whether the standard
+// stream can write the value while deciding just that.
+template <std::same_as<QvDebug> Stream, typename T>
     requires qv::detail::ostream_writable<T> && (!std::is_enum_v<T>) && (!qv::detail::has_to_string<T>) &&
              (!qv::is_secret_v<T>)
-QvDebug operator<<(QvDebug stream, const T& value)
+QvDebug operator<<(Stream stream, const T& value)
 {
     std::ostringstream os;
     os << value;

@@ -317,6 +317,16 @@ void NativeWindowGtk::setPosition(ui::Point p)
         SetWindowPoint(windowId(), p);
 }
 
+void NativeWindowGtk::centerOnParent()
+{
+    if (!m_ownsWindow || !m_owner)
+        return;
+    const WindowId parent = m_owner->parentWindowId();
+    const ui::Rect base = GtkWindowOf(parent) ? GetWindowRect(parent) : GetWorkspaceRect(windowId());
+    const ui::Rect w = frame();
+    SetWindowPoint(windowId(), ui::WindowPrivate::centeredOrigin(base, w.size(), m_owner->scaleDPI()));
+}
+
 ui::Point NativeWindowGtk::fromScreen(ui::Point p) const
 {
     const ui::Point o = ClientOrigin(m_view);
@@ -483,8 +493,6 @@ void NativeWindowGtk::modalPass()
     NativeModal::Scope scope;
     gtk_main_iteration_do(TRUE);
 }
-
-void NativeWindowGtk::setArrowCursor() { SetCursor(ui::ArrowCursor); }
 
 std::optional<ui::Point> NativeWindowGtk::pointerPosition() const
 {

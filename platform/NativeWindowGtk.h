@@ -38,6 +38,7 @@ public:
     void destroy() override;
 
     void setPosition(ui::Point p) override;
+    void centerOnParent() override;
     void redraw(ui::Rect r) override;
     void takeFocus() override;
     void addToolTipArea(ui::Widget* w, ui::Rect r) override;
@@ -56,7 +57,6 @@ public:
     void setModal(bool modal) override;
     void setFloating(bool floating) override;
     void modalPass() override;
-    void setArrowCursor() override;
     std::optional<ui::Point> pointerPosition() const override;
 
     GtkWidget* window() const { return m_window; }

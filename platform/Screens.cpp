@@ -2,6 +2,7 @@
 
 #include "platform/AppShell.h"
 #include "platform/NativeWindowGtk.h"
+#include "ui/WaitCursor.h"
 #include "ui/Window.h"
 #include "ui/WindowPlacement.h"
 
@@ -290,5 +291,9 @@ void InstallScreenQueries()
     ScreenQueries q;
     q.isPointOffScreen = IsPointOffScreen;
     q.workspaceRect = [](WindowId id) { return GetWorkspaceRect(id); };
+    q.isPointOffMonitor = IsPointOffMonitor;
+    q.cascadeWindow = [](WindowId id) { Mac_CascadeWindow(id); };
     SetScreenQueries(std::move(q));
+    // The toolkit's cursors (busy, resize, arrow) go to SetCursor.
+    WaitCursor::setBackend({[](int cursor) { SetCursor(static_cast<ui::MouseCursor>(cursor)); }});
 }

@@ -49,5 +49,6 @@ const char* CurrentCursorName();
 // While disabled, the window's cursor is left as it is.
 void Mac_EnableCursorRects(WindowId window, bool enable);
 
-// The screen queries of the toolkit's window placement.
+// The screen queries of the toolkit's window placement, and SetCursor as
+// the toolkit's cursor backend.
 void InstallScreenQueries();

@@ -1,11 +1,15 @@
 #pragma once
-// A reference to a toolkit widget, a native widget or nothing.
+// A reference to a toolkit widget, a native widget or nothing. Two values are
+// equal when they hold the same alternative and the same pointer.
+#include "ui/Geometry.h"
+
 #include <variant>
 
 namespace ui {
 
 class Widget;
 class NWidget;
+class Window;
 
 class AnyWidget
 {
@@ -22,6 +26,11 @@ public:
     NWidget* nwidget() const { return m_ref.index() == 1 ? std::get<1>(m_ref) : nullptr; }
     bool empty() const { return !widget() && !nwidget(); }
     void clear() { m_ref = static_cast<Widget*>(nullptr); }
+
+    // The window and the rect of the held widget; std::bad_variant_access
+    // when this holds nothing.
+    Window* parent() const;
+    Rect rect() const;
 
     friend bool operator==(const AnyWidget&, const AnyWidget&) = default;
 

@@ -28,3 +28,15 @@ InputStateBackend SetInputStateBackend(InputStateBackend b)
     return old;
 }
 
+int ui::KeyboardStatePrivate::modifiers = 0;
+int ui::MouseStatePrivate::buttons = 0;
+
+KeyboardState::KeyboardState() : m_state(qkeyboard_state())
+{
+    ui::KeyboardStatePrivate::modifiers = m_state;
+}
+
+MouseState::MouseState() : m_state(qmouse_state())
+{
+    ui::MouseStatePrivate::buttons = m_state;
+}

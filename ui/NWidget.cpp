@@ -58,6 +58,8 @@ void NWidgetPrivate::unsetNWidget()
 
 NWidget::NWidget() : d(std::make_unique<NWidgetPrivate>(this)) {}
 
+NWidget::NWidget(Window& window) : d(std::make_unique<NWidgetPrivate>(this)) { d->window = &window; }
+
 NWidget::NWidget(NWidgetPrivate& priv) : d(&priv) { d->owner = this; }
 
 NWidget::~NWidget()
@@ -98,7 +100,8 @@ void NWidget::setRect(Rect r)
         backend().setFrame(m_view, r);
 }
 
-Rect NWidget::rect() const { return m_view ? m_rect : Rect{0, 0, 0, 0}; }
+// The frame given last (the native view's frame where there is one).
+Rect NWidget::rect() const { return m_rect; }
 
 void NWidget::setVisible(bool visible)
 {

@@ -66,6 +66,8 @@ public:
     };
 
     NWidget();
+    // Hosted by the window (no native view yet).
+    explicit NWidget(Window& window);
     explicit NWidget(NWidgetPrivate& d);
     ~NWidget() override;
     NWidget(const NWidget&) = delete;

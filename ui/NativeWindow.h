@@ -100,8 +100,6 @@ public:
     virtual void setFloating(bool) {}
     // Handles native events once, waiting for one when none is pending.
     virtual void modalPass() {}
-    // Sets the arrow cursor on the window.
-    virtual void setArrowCursor() {}
     // The pointer's position in client coordinates, when known.
     virtual std::optional<Point> pointerPosition() const { return std::nullopt; }
 

@@ -1,45 +1,44 @@
 #include "ui/UIX.h"
 
+#include "ui/TextMeasure.h"
+
 #include <cmath>
-#include <string>
+#include <utility>
 
 namespace {
 
-// 92 characters.
+// The letters, the grave accent, then the digits and signs; 92 characters.
 constexpr std::string_view kSample =
-    "The quick brown fox jumps over the lazy dog; PACK MY BOX WITH FIVE DOZEN LIQUOR JUGS 0123456";
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz`1234567890-=[];',.~!@#$%^&*()_+{}|:<>? ";
 static_assert(kSample.size() == 92);
 
-TextMeasurer& measurer()
-{
-    static TextMeasurer m;
-    return m;
-}
-
-ui::Size g_base{};
+// Start value (1, 1), so that a font scale asked before start-up is finite.
+ui::Size g_base_font_size{1, 1};
 
 } // namespace
 
-TextMeasurer SetTextMeasurer(TextMeasurer m)
-{
-    TextMeasurer old = std::move(measurer());
-    measurer() = std::move(m);
-    return old;
-}
+std::string_view SampleTextUIX() { return kSample; }
 
 ui::Size GetSizeUIX(const ui::Font& font)
 {
-    ui::Size s;
-    if (measurer())
-        s = measurer()(font, kSample);
-    else
-        s = {0.6f * static_cast<float>(font.size) * kSample.size(), std::ceil(1.25f * static_cast<float>(font.size))};
-    return {std::ceil(s.width), s.height};
+    const float width = GetTextWidthF(1.0f, font, kSample);
+    const int height = GetFontHeight(1.0f, font);
+    return {std::ceil(width), static_cast<float>(height)};
 }
 
 void InitUIX()
 {
-    g_base = GetSizeUIX(ui::Font(std::string(), 12, 400));
+    // Without a text measurement (no platform layer) the start value stays.
+    const ui::Size measured = GetSizeUIX(ui::Font());
+    if (measured.width > 0 && measured.height > 0)
+        g_base_font_size = measured;
 }
 
-ui::Size BaseSizeUIX() { return g_base; }
+ui::Size BaseSizeUIX() { return g_base_font_size; }
+
+ui::Size SetBaseSizeUIX(ui::Size size) { return std::exchange(g_base_font_size, size); }
+
+int GetTextWidth(float scale, const ui::Font& font, std::string_view text)
+{
+    return static_cast<int>(std::ceil(GetTextWidthF(scale, font, text)));
+}

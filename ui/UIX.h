@@ -1,21 +1,25 @@
 #pragma once
-// The base UI unit: the size of a fixed sample text in the default font
-// face at size 12 and weight 400. Text is measured by a backend that the
-// platform's font layer installs; until then a fixed-pitch estimate is used.
+// The base UI unit: the size of a fixed 92-character sample text in the
+// default font (default face, 12, 400) at scale 1, measured once at start-up
+// with the platform's text measurement (GetTextWidthF, GetFontHeight). Until
+// then the base size is (1, 1).
 #include "ui/Font.h"
 #include "ui/Geometry.h"
 
-#include <functional>
 #include <string_view>
 
-// Measures the base UI unit and keeps it (BaseSizeUIX).
+// Measures the base UI unit and keeps it (BaseSizeUIX). Called once by the
+// platform's start-up before any window is made.
 void InitUIX();
-// The size (ceiling of the width, height) of the sample text in the font.
+// (ceil(width), trunc(height)) of the sample text in the font at scale 1.
 ui::Size GetSizeUIX(const ui::Font& font);
-// The measure taken by InitUIX.
+// The measure taken by InitUIX; (1, 1) before it runs.
 ui::Size BaseSizeUIX();
+// Replaces the base size and returns the previous one (tests put back the
+// size they found).
+ui::Size SetBaseSizeUIX(ui::Size size);
+// The sample text that InitUIX measures.
+std::string_view SampleTextUIX();
 
-// Width and line height of one line of text in a font.
-using TextMeasurer = std::function<ui::Size(const ui::Font&, std::string_view)>;
-// Installs the measurer (empty: the estimate) and returns the previous.
-TextMeasurer SetTextMeasurer(TextMeasurer measurer);
+// Ceiling of GetTextWidthF.
+int GetTextWidth(float scale, const ui::Font& font, std::string_view text);

@@ -1,5 +1,7 @@
 #include "ui/WaitCursor.h"
 
+#include "ui/MouseCursor.h"
+
 #include <utility>
 
 namespace {
@@ -10,10 +12,15 @@ WaitCursor::Backend& backend()
 }
 } // namespace
 
-WaitCursor::WaitCursor(bool show) : m_shown(show)
+WaitCursor::WaitCursor(bool show)
 {
-    if (m_shown && backend().show)
+    if (!show)
+        return;
+    m_active = true;
+    if (backend().show)
         backend().show();
+    else
+        setCursor(ui::BusyCursor);
 }
 
 WaitCursor::~WaitCursor()
@@ -23,14 +30,27 @@ WaitCursor::~WaitCursor()
 
 void WaitCursor::close()
 {
-    if (!m_shown)
+    if (!m_active)
         return;
-    m_shown = false;
+    m_active = false;
     if (backend().restore)
         backend().restore();
+    else
+        setCursor(ui::ArrowCursor);
 }
 
 WaitCursor::Backend WaitCursor::setBackend(Backend next)
 {
     return std::exchange(backend(), std::move(next));
+}
+
+void WaitCursor::setCursor(int cursor)
+{
+    if (backend().setCursor)
+        backend().setCursor(cursor);
+}
+
+void SetSizeCursor(ui::Direction direction)
+{
+    WaitCursor::setCursor(direction == ui::Horizontal ? ui::ResizeLeftRightCursor : ui::ResizeUpDownCursor);
 }

@@ -2,6 +2,7 @@
 
 #include "ui/Application.h"
 #include "ui/MouseCursor.h"
+#include "ui/WaitCursor.h"
 #include "ui/WidgetPrivate.h"
 #include "ui/Window.h"
 #include "ui/WindowPrivate.h"
@@ -75,7 +76,7 @@ std::string Widget::text() const { return d->text; }
 void Widget::onMouseLeave()
 {
     if (hasCursor())
-        d->window->d_func()->setArrowCursor();
+        WaitCursor::setCursor(ArrowCursor);
 }
 
 void Widget::onResize(Size) { renewToolTipArea(); }

@@ -385,6 +385,7 @@ void Window::showTip(const std::string& text, Point p)
 {
     d->tip.text = text;
     d->tip.position = p;
+    d->native->showTip(text, p);
     invalidateWindow();
     if (MouseState().none())
         d->tip.text.clear();
@@ -541,13 +542,13 @@ void Window::setWindowRect(Rect r)
         d->native->setFrame({0, 0, r.width, r.height});
         return;
     }
-    const Point p = FixOffScreenPoint(windowId(), r.origin());
-    d->native->setFrame(Rect{p.x, p.y, r.width, r.height}.pixelized());
+    // The native side keeps the corner on a screen and aligns to pixels.
+    d->native->setFrame(r);
 }
 
 void Window::setWindowPos(Point p)
 {
-    d->native->setPosition(FixOffScreenPoint(windowId(), p));
+    d->native->setPosition(p);
     d->applyClientSize();
 }
 
@@ -559,15 +560,8 @@ void Window::setWindowSize(Size s)
 
 void Window::centerToParent()
 {
-    Rect base{0, 0, 0, 0};
-    if (Window* p = getWindow(d->parent))
-        base = p->windowRect();
-    else if (const auto& area = GetScreenQueries().workspaceRect)
-        base = area(windowId());
-    const Rect w = windowRect();
-    const Point c{base.x + base.width * 0.5f - w.width * 0.5f,
-                  base.y + base.height * 0.5f - w.height * 0.5f - std::trunc(31 * scaleDPI())};
-    d->native->setPosition(FixOffScreenPoint(windowId(), c));
+    // The native side places the frame (WindowPrivate::centeredOrigin).
+    d->native->centerOnParent();
     d->applyClientSize();
 }
 
@@ -594,7 +588,8 @@ float Window::fontUIX(const Font& font) const
 {
     const Size s = GetSizeUIX(font);
     const Size base = BaseSizeUIX();
-    if (!(base.width > 0 && base.height > 0))
+    // A base of one point or less: the UI unit has not been measured yet.
+    if (!(base.width > 1 && base.height > 1))
         return scaleDPI();
     return scaleDPI() * std::max({1.0f, s.width * 1.09f / base.width, s.height / base.height});
 }

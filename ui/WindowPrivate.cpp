@@ -11,7 +11,9 @@
 #include "ui/Menu.h"
 #include "ui/NWidget.h"
 #include "ui/PopupWindow.h"
+#include "ui/MouseCursor.h"
 #include "ui/UIX.h"
+#include "ui/WaitCursor.h"
 #include "ui/Widget.h"
 #include "ui/WindowState.h"
 
@@ -329,11 +331,7 @@ void WindowPrivate::updateCursor()
         setArrowCursor();
 }
 
-void WindowPrivate::setArrowCursor()
-{
-    if (native)
-        native->setArrowCursor();
-}
+void WindowPrivate::setArrowCursor() { WaitCursor::setCursor(ArrowCursor); }
 
 void WindowPrivate::onNativeFocusChanged(NWidget* oldW, NWidget* newW)
 {
@@ -515,6 +513,12 @@ void WindowPrivate::checkAcrylic()
     default:
         break;
     }
+}
+
+Point WindowPrivate::centeredOrigin(Rect base, Size w, float dpi)
+{
+    return {base.x + base.width * 0.5f - w.width * 0.5f,
+            base.y + base.height * 0.5f - w.height * 0.5f - std::trunc(31 * dpi)};
 }
 
 void WindowPrivate::applyClientSize()

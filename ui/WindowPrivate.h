@@ -140,6 +140,9 @@ public:
     void updateUIX();
     // The window colour of the acrylic style.
     void checkAcrylic();
+    // The top-left corner that centres a frame of size w on base, 31 points
+    // (times the display scale) above the middle.
+    static Point centeredOrigin(Rect base, Size w, float dpiScale);
     // Applies the client-size provider.
     void applyClientSize();
     // Sets the arrow cursor on the window.

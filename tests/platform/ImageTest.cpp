@@ -204,7 +204,7 @@ TEST_F(ImageTest, RecolourAndGrey)
 }
 
 namespace {
-// Records the ellipse through which the stand-in symbol set draws.
+// Records the disc of the "record" symbol.
 struct RecordingPainter : ui::Painter
 {
     std::vector<ui::Rect> circles;
@@ -221,11 +221,12 @@ struct RecordingPainter : ui::Painter
 TEST_F(ImageTest, SymbolsAreInsetAndColoured)
 {
     ui::Image image;
-    ASSERT_TRUE(image.loadSymbol("symbol:check"));
+    ASSERT_TRUE(image.loadSymbol("symbol:record"));
     RecordingPainter p;
     p.drawImage({0, 0, 40, 20}, image, 0.5f);
     ASSERT_EQ(p.circles.size(), 1u);
-    EXPECT_EQ(p.circles[0], (ui::Rect{5, 5, 30, 10}));
+    // Inset by 5 to (5, 5, 30, 10), then squared about its centre.
+    EXPECT_EQ(p.circles[0], (ui::Rect{15, 5, 10, 10}));
     ASSERT_EQ(p.colours.size(), 1u);
     EXPECT_EQ(p.colours[0].alpha(), 128) << "opacity scales alpha";
 

@@ -248,11 +248,12 @@ TEST(WindowToolkit, GeometryCentringAndClientSize)
     ScreenQueries old = SetScreenQueries(std::move(q));
     {
         ui::Window w;
-        w.setWindowRect({10, 10, 400, 300});
+        const ui::Point c = ui::WindowPrivate::centeredOrigin({0, 30, 1280, 994}, {400, 300}, 1);
+        EXPECT_FLOAT_EQ(c.x + 200, 640);
+        EXPECT_FLOAT_EQ(c.y + 150, 30 + 497 - 31);
+        EXPECT_FLOAT_EQ(ui::WindowPrivate::centeredOrigin({0, 0, 100, 100}, {0, 0}, 2).y, 50 - 62);
         w.centerToParent();
-        const ui::Rect r = w.windowRect();
-        EXPECT_FLOAT_EQ(r.x + r.width / 2, 640);
-        EXPECT_FLOAT_EQ(r.y + r.height / 2, 30 + 497 - 31);
+        EXPECT_EQ(HeadlessWindows::of(w).centred, 1);
 
         w.setWindowRect({100, 120, 400, 300});
         w.setClientSize([] { return ui::Size{250, 150}; });
