@@ -1,19 +1,25 @@
 #include "platform/NativeWindowGtk.h"
 
 #include "platform/AppShell.h"
+#include "platform/CairoPainter.h"
 #include "platform/DragDrop.h"
 #include "platform/EventTranslation.h"
+#include "platform/NativeModal.h"
 #include "platform/Screens.h"
+#include "ui/NWidget.h"
+#include "ui/Widget.h"
 #include "ui/Window.h"
 #include "ui/WindowPrivate.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
 
 const char* const kOwnerKey = "ferrowin-window";
 
-ui::Window* ownerOf(gpointer data) { return static_cast<NativeWindowGtk*>(data)->owner(); }
+NativeWindowGtk* self(gpointer data) { return static_cast<NativeWindowGtk*>(data); }
+ui::Window* ownerOf(gpointer data) { return self(data)->owner(); }
 
 gboolean onDelete(GtkWidget*, GdkEvent*, gpointer data)
 {
@@ -38,10 +44,21 @@ gboolean onKeyRelease(GtkWidget*, GdkEventKey* e, gpointer data)
 
 gboolean onButtonPress(GtkWidget* view, GdkEventButton* e, gpointer data)
 {
+    ui::Window* w = ownerOf(data);
+    if (!w)
+        return TRUE;
+    if (e->type == GDK_BUTTON_PRESS)
+        w->d_func()->popup_onWindowClicked();
     if (!gtk_widget_has_focus(view))
         gtk_widget_grab_focus(view);
-    if (ui::Window* w = ownerOf(data))
-        TranslateMouseDown(*w, *e);
+    // A window without a title moves by a press that no widget takes.
+    if (self(data)->titleRemoved() && e->type == GDK_BUTTON_PRESS && e->button == 1
+        && !w->hitTest({static_cast<float>(e->x), static_cast<float>(e->y)})) {
+        if (GtkWindow* top = GtkWindowOf(w->windowId()))
+            gtk_window_begin_move_drag(top, 1, static_cast<int>(e->x_root), static_cast<int>(e->y_root), e->time);
+        return TRUE;
+    }
+    TranslateMouseDown(*w, *e);
     return TRUE;
 }
 
@@ -66,45 +83,136 @@ gboolean onScroll(GtkWidget*, GdkEventScroll* e, gpointer data)
     return TRUE;
 }
 
-gboolean onDraw(GtkWidget* view, cairo_t* cr, gpointer)
+gboolean onDrawSignal(GtkWidget*, cairo_t* cr, gpointer data)
 {
-    // The window background until the toolkit paints its widgets here.
-    GtkStyleContext* style = gtk_widget_get_style_context(view);
-    gtk_render_background(style, cr, 0, 0, gtk_widget_get_allocated_width(view),
-                          gtk_widget_get_allocated_height(view));
+    self(data)->onDraw(cr);
+    return TRUE;
+}
+
+void onSetFocusSignal(GtkWindow*, GtkWidget* next, gpointer data) { self(data)->onSetFocus(next); }
+
+gboolean onFocusInSignal(GtkWidget*, GdkEventFocus*, gpointer data)
+{
+    self(data)->onFocusIn();
     return FALSE;
+}
+
+gboolean onFocusOutSignal(GtkWidget*, GdkEventFocus*, gpointer data)
+{
+    self(data)->onFocusOut();
+    return FALSE;
+}
+
+gboolean onWindowStateSignal(GtkWidget*, GdkEventWindowState* e, gpointer data)
+{
+    self(data)->onWindowState(e->changed_mask, e->new_window_state);
+    return FALSE;
+}
+
+void onViewAllocate(GtkWidget*, GdkRectangle* a, gpointer data) { self(data)->onViewAllocated(a->width, a->height); }
+void onFixedAllocate(GtkWidget*, GdkRectangle* a, gpointer data) { self(data)->onControlsAllocated(a); }
+
+gboolean onQueryTooltipSignal(GtkWidget*, gint x, gint y, gboolean, GtkTooltip* tooltip, gpointer data)
+{
+    return self(data)->onQueryTooltip(x, y, tooltip) ? TRUE : FALSE;
+}
+
+// Makes a window of a translucent style able to show its translucency.
+void useRgbaVisual(GtkWidget* window)
+{
+    GdkScreen* screen = gtk_widget_get_screen(window);
+    if (GdkVisual* visual = screen ? gdk_screen_get_rgba_visual(screen) : nullptr) {
+        gtk_widget_set_visual(window, visual);
+        gtk_widget_set_app_paintable(window, TRUE);
+    }
 }
 
 } // namespace
 
-NativeWindowGtk::NativeWindowGtk(ui::Window& owner, int kind, WindowId parent) : m_owner(&owner)
+NativeWindowGtk::NativeWindowGtk(ui::Window& owner, int kind, WindowId parent) : m_owner(&owner), m_kind(kind)
 {
-    const bool popup = kind == ui::PopupWindowKind;
-    m_window = gtk_window_new(popup ? GTK_WINDOW_POPUP : GTK_WINDOW_TOPLEVEL);
-    g_object_ref_sink(m_window);
-    g_object_set_data(G_OBJECT(m_window), kOwnerKey, this);
-    if (kind == ui::ViewHostedWindow || kind == ui::SplashWindow)
-        gtk_window_set_decorated(GTK_WINDOW(m_window), FALSE);
-    if (GtkWindow* p = GtkWindowOf(parent))
-        gtk_window_set_transient_for(GTK_WINDOW(m_window), p);
+    ui::WindowPrivate* d = owner.d_func();
+    GtkWindow* parentWindow = GtkWindowOf(parent);
+    if (kind != ui::ViewHostedWindow) {
+        m_window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+        g_object_ref_sink(m_window);
+        g_object_set_data(G_OBJECT(m_window), kOwnerKey, this);
+        GtkWindow* win = GTK_WINDOW(m_window);
+        if (parentWindow)
+            gtk_window_set_transient_for(win, parentWindow);
+        switch (kind) {
+        case ui::PopupWindowKind:
+            // A toplevel (not GTK_WINDOW_POPUP) so that it can take the
+            // keyboard focus; a group of its own so that a modal dialog's
+            // grab does not keep input from it.
+            gtk_window_set_decorated(win, FALSE);
+            gtk_window_set_type_hint(win, GDK_WINDOW_TYPE_HINT_POPUP_MENU);
+            gtk_window_set_keep_above(win, TRUE);
+            gtk_window_set_skip_taskbar_hint(win, TRUE);
+            gtk_window_set_skip_pager_hint(win, TRUE);
+            m_group = gtk_window_group_new();
+            gtk_window_group_add_window(m_group, win);
+            break;
+        case ui::SplashWindow:
+            gtk_window_set_decorated(win, FALSE);
+            gtk_window_set_type_hint(win, GDK_WINDOW_TYPE_HINT_SPLASHSCREEN);
+            gtk_window_set_keep_above(win, TRUE);
+            gtk_window_set_skip_taskbar_hint(win, TRUE);
+            gtk_widget_set_opacity(m_window, 0.98);
+            break;
+        case ui::DialogWindow:
+            gtk_window_set_type_hint(win, GDK_WINDOW_TYPE_HINT_DIALOG);
+            break;
+        default:
+            break;
+        }
+        if (d->acrylic == ui::AcrylicLight || d->acrylic == ui::AcrylicDark)
+            useRgbaVisual(m_window);
+    }
 
+    m_box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+    g_object_ref_sink(m_box);
+    m_fixed = gtk_fixed_new();
+    gtk_widget_set_hexpand(m_fixed, TRUE);
+    gtk_widget_set_vexpand(m_fixed, TRUE);
     m_view = gtk_drawing_area_new();
     gtk_widget_set_can_focus(m_view, TRUE);
+    gtk_widget_set_has_tooltip(m_view, TRUE);
     gtk_widget_add_events(m_view, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_POINTER_MOTION_MASK
                                       | GDK_SCROLL_MASK | GDK_SMOOTH_SCROLL_MASK | GDK_KEY_PRESS_MASK
-                                      | GDK_KEY_RELEASE_MASK | GDK_ENTER_NOTIFY_MASK | GDK_LEAVE_NOTIFY_MASK);
-    gtk_container_add(GTK_CONTAINER(m_window), m_view);
-    gtk_widget_show(m_view);
-    gtk_widget_grab_focus(m_view);
+                                      | GDK_KEY_RELEASE_MASK | GDK_ENTER_NOTIFY_MASK | GDK_LEAVE_NOTIFY_MASK
+                                      | GDK_FOCUS_CHANGE_MASK);
+    gtk_fixed_put(GTK_FIXED(m_fixed), m_view, 0, 0);
+    gtk_box_pack_end(GTK_BOX(m_box), m_fixed, TRUE, TRUE, 0);
+    gtk_widget_show_all(m_box);
 
-    g_signal_connect(m_window, "delete-event", G_CALLBACK(onDelete), this);
+    if (kind == ui::ViewHostedWindow) {
+        m_ownsWindow = false;
+        if (GtkWidget* host = reinterpret_cast<GtkWidget*>(d->hostView); host && GTK_IS_CONTAINER(host)) {
+            gtk_container_add(GTK_CONTAINER(host), m_box);
+            GtkWidget* top = gtk_widget_get_toplevel(host);
+            m_window = top && GTK_IS_WINDOW(top) ? top : nullptr;
+        }
+    } else {
+        gtk_container_add(GTK_CONTAINER(m_window), m_box);
+        gtk_widget_grab_focus(m_view);
+        g_signal_connect(m_window, "delete-event", G_CALLBACK(onDelete), this);
+        g_signal_connect_after(m_window, "set-focus", G_CALLBACK(onSetFocusSignal), this);
+        g_signal_connect_after(m_window, "focus-in-event", G_CALLBACK(onFocusInSignal), this);
+        g_signal_connect_after(m_window, "focus-out-event", G_CALLBACK(onFocusOutSignal), this);
+        g_signal_connect(m_window, "window-state-event", G_CALLBACK(onWindowStateSignal), this);
+    }
+
     g_signal_connect(m_view, "key-press-event", G_CALLBACK(onKeyPress), this);
     g_signal_connect(m_view, "key-release-event", G_CALLBACK(onKeyRelease), this);
     g_signal_connect(m_view, "button-press-event", G_CALLBACK(onButtonPress), this);
     g_signal_connect(m_view, "button-release-event", G_CALLBACK(onButtonRelease), this);
     g_signal_connect(m_view, "motion-notify-event", G_CALLBACK(onMotion), this);
     g_signal_connect(m_view, "scroll-event", G_CALLBACK(onScroll), this);
-    g_signal_connect(m_view, "draw", G_CALLBACK(onDraw), this);
+    g_signal_connect(m_view, "draw", G_CALLBACK(onDrawSignal), this);
+    g_signal_connect(m_view, "size-allocate", G_CALLBACK(onViewAllocate), this);
+    g_signal_connect(m_view, "query-tooltip", G_CALLBACK(onQueryTooltipSignal), this);
+    g_signal_connect_after(m_fixed, "size-allocate", G_CALLBACK(onFixedAllocate), this);
     ConnectDropTarget(m_view, owner);
 
     AppRegisterWindow(m_owner, kind == ui::TopLevelWindow);
@@ -115,16 +223,31 @@ NativeWindowGtk::~NativeWindowGtk() { destroy(); }
 
 void NativeWindowGtk::destroy()
 {
-    if (!m_window)
+    if (!m_box)
         return;
     unregister();
-    g_signal_handlers_disconnect_by_data(m_window, this);
+    if (m_focus)
+        g_object_remove_weak_pointer(G_OBJECT(m_focus), reinterpret_cast<gpointer*>(&m_focus));
+    m_focus = nullptr;
     g_signal_handlers_disconnect_by_data(m_view, this);
+    g_signal_handlers_disconnect_by_data(m_fixed, this);
     DisconnectDropTarget(m_view);
-    g_object_set_data(G_OBJECT(m_window), kOwnerKey, nullptr);
-    gtk_widget_destroy(m_window);
-    g_object_unref(m_window);
+    m_tips.clear();
+    if (m_ownsWindow && m_window) {
+        g_signal_handlers_disconnect_by_data(m_window, this);
+        g_object_set_data(G_OBJECT(m_window), kOwnerKey, nullptr);
+        gtk_widget_destroy(m_window);
+        g_object_unref(m_window);
+    } else if (GtkWidget* host = gtk_widget_get_parent(m_box)) {
+        gtk_container_remove(GTK_CONTAINER(host), m_box);
+    }
+    g_object_unref(m_box);
+    if (m_group)
+        g_object_unref(m_group);
+    m_group = nullptr;
     m_window = nullptr;
+    m_box = nullptr;
+    m_fixed = nullptr;
     m_view = nullptr;
     m_owner = nullptr;
 }
@@ -134,9 +257,13 @@ WidgetId NativeWindowGtk::widgetId() const { return reinterpret_cast<WidgetId>(m
 
 void NativeWindowGtk::show(bool show)
 {
-    if (!m_window)
+    if (!m_window || !m_ownsWindow)
         return;
     if (show) {
+        gtk_widget_realize(m_window);
+        if (GdkWindow* gw = gtk_widget_get_window(m_window))
+            gdk_window_set_functions(gw, isMinimizable() ? GDK_FUNC_ALL
+                                                         : static_cast<GdkWMFunction>(GDK_FUNC_ALL | GDK_FUNC_MINIMIZE));
         gtk_widget_show(m_window);
         gtk_window_present(GTK_WINDOW(m_window));
     } else {
@@ -144,17 +271,61 @@ void NativeWindowGtk::show(bool show)
     }
 }
 
-bool NativeWindowGtk::isVisible() const { return m_window && gtk_widget_get_visible(m_window); }
+bool NativeWindowGtk::isVisible() const
+{
+    if (!m_ownsWindow)
+        return m_box && gtk_widget_is_visible(m_box);
+    return m_window && gtk_widget_get_visible(m_window);
+}
+
 bool NativeWindowGtk::isActive() const { return m_window && gtk_window_is_active(GTK_WINDOW(m_window)); }
 
 bool NativeWindowGtk::isDecorated() const
 {
-    return m_window && gtk_window_get_window_type(GTK_WINDOW(m_window)) == GTK_WINDOW_TOPLEVEL
-        && gtk_window_get_decorated(GTK_WINDOW(m_window));
+    return m_ownsWindow && m_window && gtk_window_get_decorated(GTK_WINDOW(m_window));
 }
 
-ui::Rect NativeWindowGtk::frame() const { return GetWindowRect(windowId()); }
-void NativeWindowGtk::setFrame(ui::Rect r) { SetWindowRect(windowId(), r); }
+ui::Rect NativeWindowGtk::frame() const
+{
+    if (!m_ownsWindow) {
+        const ui::Point o = m_view ? ClientOrigin(m_view) : ui::Point{};
+        const ui::Size s = clientSize();
+        return {o.x, o.y, s.width, s.height};
+    }
+    return GetWindowRect(windowId());
+}
+
+void NativeWindowGtk::setFrame(ui::Rect r)
+{
+    if (!m_ownsWindow) {
+        if (m_box)
+            gtk_widget_set_size_request(m_box, static_cast<int>(r.width), static_cast<int>(r.height));
+        return;
+    }
+    // A window that cannot be resized takes the size its content asks for.
+    if (!isResizable() && m_fixed) {
+        const ui::Size dec = frameSizeForClient({0, 0});
+        gtk_widget_set_size_request(m_fixed, std::max(1, static_cast<int>(r.width - dec.width)),
+                                    std::max(1, static_cast<int>(r.height - dec.height)));
+    }
+    SetWindowRect(windowId(), r);
+}
+
+void NativeWindowGtk::setPosition(ui::Point p)
+{
+    if (m_ownsWindow)
+        SetWindowPoint(windowId(), p);
+}
+
+void NativeWindowGtk::centerOnParent()
+{
+    if (!m_ownsWindow || !m_owner)
+        return;
+    const WindowId parent = m_owner->parentWindowId();
+    const ui::Rect base = GtkWindowOf(parent) ? GetWindowRect(parent) : GetWorkspaceRect(windowId());
+    const ui::Rect w = frame();
+    SetWindowPoint(windowId(), ui::WindowPrivate::centeredOrigin(base, w.size(), m_owner->scaleDPI()));
+}
 
 ui::Point NativeWindowGtk::fromScreen(ui::Point p) const
 {
@@ -170,9 +341,20 @@ ui::Point NativeWindowGtk::toScreen(ui::Point p) const
 
 void NativeWindowGtk::invalidate(ui::Rect r)
 {
-    if (m_view)
+    if (m_view && r.width > 0 && r.height > 0)
         gtk_widget_queue_draw_area(m_view, static_cast<int>(std::floor(r.x)), static_cast<int>(std::floor(r.y)),
-                                   static_cast<int>(std::ceil(r.width)), static_cast<int>(std::ceil(r.height)));
+                                   static_cast<int>(std::ceil(r.width + r.x - std::floor(r.x))),
+                                   static_cast<int>(std::ceil(r.height + r.y - std::floor(r.y))));
+}
+
+void NativeWindowGtk::redraw(ui::Rect r)
+{
+    invalidate(r);
+    if (GdkWindow* gw = m_view ? gtk_widget_get_window(m_view) : nullptr) {
+        G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+        gdk_window_process_updates(gw, TRUE);
+        G_GNUC_END_IGNORE_DEPRECATIONS
+    }
 }
 
 void NativeWindowGtk::performClose()
@@ -190,6 +372,280 @@ void NativeWindowGtk::unregister()
     AppUnregisterWindow(m_owner);
 }
 
+void NativeWindowGtk::takeFocus()
+{
+    if (m_view && !gtk_widget_has_focus(m_view))
+        gtk_widget_grab_focus(m_view);
+}
+
+void NativeWindowGtk::addToolTipArea(ui::Widget* w, ui::Rect r) { m_tips[w] = r; }
+void NativeWindowGtk::removeToolTipArea(ui::Widget* w) { m_tips.erase(w); }
+
+void NativeWindowGtk::applyTitle()
+{
+    if (m_ownsWindow && m_window)
+        gtk_window_set_title(GTK_WINDOW(m_window), (m_edited ? "*" + m_title : m_title).c_str());
+}
+
+void NativeWindowGtk::setTitle(const std::string& title)
+{
+    m_title = title;
+    applyTitle();
+}
+
+std::string NativeWindowGtk::title() const { return m_title; }
+
+void NativeWindowGtk::setEdited(bool edited)
+{
+    m_edited = edited;
+    applyTitle();
+}
+
+void NativeWindowGtk::removeTitle()
+{
+    m_titleRemoved = true;
+    if (m_ownsWindow && m_window)
+        gtk_window_set_decorated(GTK_WINDOW(m_window), FALSE);
+}
+
+bool NativeWindowGtk::isMaximized() const
+{
+    return m_ownsWindow && m_window && gtk_window_is_maximized(GTK_WINDOW(m_window));
+}
+
+void NativeWindowGtk::bringToTop() { show(true); }
+
+void NativeWindowGtk::setResizable(bool resizable)
+{
+    NativeWindow::setResizable(resizable);
+    if (!m_ownsWindow || !m_window)
+        return;
+    if (!resizable) {
+        const ui::Size s = clientSize();
+        gtk_widget_set_size_request(m_fixed, std::max(1, static_cast<int>(s.width)),
+                                    std::max(1, static_cast<int>(s.height)));
+    } else {
+        gtk_widget_set_size_request(m_fixed, -1, -1);
+    }
+    gtk_window_set_resizable(GTK_WINDOW(m_window), resizable);
+}
+
+void NativeWindowGtk::setMinimizable(bool minimizable)
+{
+    NativeWindow::setMinimizable(minimizable);
+    if (GdkWindow* gw = m_ownsWindow && m_window ? gtk_widget_get_window(m_window) : nullptr)
+        gdk_window_set_functions(gw, minimizable ? GDK_FUNC_ALL
+                                                 : static_cast<GdkWMFunction>(GDK_FUNC_ALL | GDK_FUNC_MINIMIZE));
+}
+
+ui::Size NativeWindowGtk::clientSize() const
+{
+    if (!m_view)
+        return {};
+    const int w = gtk_widget_get_allocated_width(m_view);
+    const int h = gtk_widget_get_allocated_height(m_view);
+    if (m_width >= 0)
+        return {static_cast<float>(w), static_cast<float>(h)};
+    if (m_ownsWindow && m_window) {
+        int ww = 0, wh = 0;
+        gtk_window_get_size(GTK_WINDOW(m_window), &ww, &wh);
+        return {static_cast<float>(ww), static_cast<float>(wh)};
+    }
+    return {};
+}
+
+ui::Size NativeWindowGtk::frameSizeForClient(ui::Size client) const
+{
+    if (!m_window)
+        return {};
+    if (!m_ownsWindow)
+        return client;
+    const ui::Rect f = GetWindowRect(windowId());
+    return FrameSizeForClient(client, f.size(), clientSize());
+}
+
+ui::NWidget* NativeWindowGtk::focusNWidget() const
+{
+    if (!m_window || !GTK_IS_WINDOW(m_window))
+        return nullptr;
+    for (GtkWidget* w = gtk_window_get_focus(GTK_WINDOW(m_window)); w && w != m_fixed && w != m_box && w != m_window;
+         w = gtk_widget_get_parent(w))
+        if (ui::NWidget* n = ui::NWidgetPrivate::getNWidget(reinterpret_cast<WidgetId>(w)))
+            return n;
+    return nullptr;
+}
+
+void NativeWindowGtk::setModal(bool modal)
+{
+    if (m_ownsWindow && m_window)
+        gtk_window_set_modal(GTK_WINDOW(m_window), modal);
+}
+
+void NativeWindowGtk::setFloating(bool floating)
+{
+    if (m_ownsWindow && m_window)
+        gtk_window_set_keep_above(GTK_WINDOW(m_window), floating);
+}
+
+void NativeWindowGtk::modalPass()
+{
+    // The GUI task timer leaves the queue to the modal loop meanwhile.
+    NativeModal::Scope scope;
+    gtk_main_iteration_do(TRUE);
+}
+
+std::optional<ui::Point> NativeWindowGtk::pointerPosition() const
+{
+    GdkWindow* gw = m_view ? gtk_widget_get_window(m_view) : nullptr;
+    if (!gw)
+        return std::nullopt;
+    GdkSeat* seat = gdk_display_get_default_seat(gdk_window_get_display(gw));
+    GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
+    if (!pointer)
+        return std::nullopt;
+    double x = 0, y = 0;
+    gdk_window_get_device_position_double(gw, pointer, &x, &y, nullptr);
+    return ui::Point{static_cast<float>(x), static_cast<float>(y)};
+}
+
+// ---- Native signals ---------------------------------------------------------------
+
+void NativeWindowGtk::onSetFocus(GtkWidget* next)
+{
+    GtkWidget* old = m_focus;
+    if (old)
+        g_object_remove_weak_pointer(G_OBJECT(old), reinterpret_cast<gpointer*>(&m_focus));
+    m_focus = next;
+    if (next)
+        g_object_add_weak_pointer(G_OBJECT(next), reinterpret_cast<gpointer*>(&m_focus));
+    if (!m_owner || old == m_window || next == m_window)
+        return;
+    auto nwidgetOf = [this](GtkWidget* w) -> ui::NWidget* {
+        for (; w && w != m_fixed && w != m_box && w != m_window; w = gtk_widget_get_parent(w))
+            if (ui::NWidget* n = ui::NWidgetPrivate::getNWidget(reinterpret_cast<WidgetId>(w)))
+                return n;
+        return nullptr;
+    };
+    m_owner->d_func()->onNativeFocusChanged(nwidgetOf(old), nwidgetOf(next));
+}
+
+void NativeWindowGtk::onFocusIn()
+{
+    if (m_owner)
+        m_owner->d_func()->onActivate();
+}
+
+void NativeWindowGtk::onFocusOut()
+{
+    if (m_owner)
+        m_owner->d_func()->onDeactivate();
+}
+
+void NativeWindowGtk::onWindowState(GdkWindowState changed, GdkWindowState state)
+{
+    const int zoom = GDK_WINDOW_STATE_MAXIMIZED | GDK_WINDOW_STATE_FULLSCREEN;
+    if (!m_owner || !(changed & zoom))
+        return;
+    if (state & zoom)
+        m_owner->d_func()->onZoomed(m_normalFrame);
+    else
+        m_owner->d_func()->onZoomed(std::nullopt);
+}
+
+void NativeWindowGtk::onViewAllocated(int width, int height)
+{
+    if (width == m_width && height == m_height)
+        return;
+    m_width = width;
+    m_height = height;
+    if (m_ownsWindow && m_window && !isMaximized()
+        && !(gtk_widget_get_window(m_window)
+             && (gdk_window_get_state(gtk_widget_get_window(m_window)) & GDK_WINDOW_STATE_FULLSCREEN)))
+        m_normalFrame = frame();
+    if (m_owner)
+        m_owner->d_func()->onResize({static_cast<float>(width), static_cast<float>(height)});
+}
+
+void NativeWindowGtk::onControlsAllocated(GtkAllocation* a)
+{
+    // The paint view fills the controls' area; the controls lie above it.
+    GtkAllocation full = *a;
+    gtk_widget_size_allocate(m_view, &full);
+}
+
+void NativeWindowGtk::onDraw(cairo_t* cr)
+{
+    if (!m_owner)
+        return;
+    ui::WindowPrivate* d = m_owner->d_func();
+    if (d->dismissed)
+        return;
+    if (d->acrylic == ui::AcrylicLight || d->acrylic == ui::AcrylicDark) {
+        cairo_save(cr);
+        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+        cairo_set_source_rgba(cr, 0, 0, 0, 0);
+        cairo_paint(cr);
+        cairo_restore(cr);
+    }
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    cairo_clip_extents(cr, &x1, &y1, &x2, &y2);
+    const ui::Rect dirty{static_cast<float>(x1), static_cast<float>(y1), static_cast<float>(x2 - x1),
+                         static_cast<float>(y2 - y1)};
+    ui::ScopedDrawContext scope(cr);
+    ui::Painter& p = d->painter;
+    p.beginDraw();
+    d->paint(p, dirty);
+    p.endDraw();
+}
+
+bool NativeWindowGtk::onQueryTooltip(int x, int y, GtkTooltip* tooltip)
+{
+    for (const auto& [w, r] : m_tips) {
+        if (x < r.x || y < r.y || x > r.x + r.width || y > r.y + r.height)
+            continue;
+        if (!w->isVisible() || !w->isEnabled())
+            return false;
+        const std::string text = TrimTipText(w->tip());
+        if (text.empty())
+            return false;
+        gtk_tooltip_set_text(tooltip, text.c_str());
+        const GdkRectangle area{static_cast<int>(r.x), static_cast<int>(r.y), static_cast<int>(r.width),
+                                static_cast<int>(r.height)};
+        gtk_tooltip_set_tip_area(tooltip, &area);
+        return true;
+    }
+    return false;
+}
+
+// ---- Free functions ---------------------------------------------------------------
+
+namespace {
+
+GtkWidget* asWidget(WidgetId id) { return reinterpret_cast<GtkWidget*>(id); }
+
+void installNWidgetBackend()
+{
+    ui::NWidgetBackend b;
+    b.focus = [](WidgetId v) { gtk_widget_grab_focus(asWidget(v)); };
+    b.invalidate = [](WidgetId v) { gtk_widget_queue_draw(asWidget(v)); };
+    b.show = [](WidgetId v, bool s) { gtk_widget_set_visible(asWidget(v), s); };
+    b.enable = [](WidgetId v, bool e) { gtk_widget_set_sensitive(asWidget(v), e); };
+    b.setFrame = [](WidgetId v, ui::Rect r) {
+        GtkWidget* w = asWidget(v);
+        if (GtkWidget* parent = gtk_widget_get_parent(w); parent && GTK_IS_FIXED(parent))
+            gtk_fixed_move(GTK_FIXED(parent), w, static_cast<int>(r.x), static_cast<int>(r.y));
+        gtk_widget_set_size_request(w, std::max(1, static_cast<int>(r.width)), std::max(1, static_cast<int>(r.height)));
+    };
+    b.detach = [](WidgetId v) {
+        GtkWidget* w = asWidget(v);
+        if (GtkWidget* parent = gtk_widget_get_parent(w))
+            gtk_container_remove(GTK_CONTAINER(parent), w);
+    };
+    ui::SetNWidgetBackend(std::move(b));
+}
+
+} // namespace
+
 void InstallNativeWindowMaker()
 {
     ui::NativeWindow::setMaker([](ui::Window& owner, int kind, WindowId parent) -> std::unique_ptr<ui::NativeWindow> {
@@ -197,6 +653,7 @@ void InstallNativeWindowMaker()
             return nullptr;
         return std::make_unique<NativeWindowGtk>(owner, kind, parent);
     });
+    installNWidgetBackend();
 }
 
 GtkWindow* GtkWindowOf(WindowId id)
@@ -215,3 +672,36 @@ ui::Window* ToolkitWindowOf(WindowId id)
 }
 
 GtkWidget* ContentViewOf(const ui::Window& window) { return reinterpret_cast<GtkWidget*>(window.widgetId()); }
+
+namespace {
+NativeWindowGtk* nativeOf(const ui::Window& window)
+{
+    return dynamic_cast<NativeWindowGtk*>(window.d_func()->native.get());
+}
+} // namespace
+
+GtkWidget* NativeControlsOf(const ui::Window& window)
+{
+    NativeWindowGtk* n = nativeOf(window);
+    return n ? n->controls() : nullptr;
+}
+
+GtkWidget* MenuBarBoxOf(const ui::Window& window)
+{
+    NativeWindowGtk* n = nativeOf(window);
+    return n ? n->box() : nullptr;
+}
+
+ui::Size FrameSizeForClient(ui::Size client, ui::Size frame, ui::Size window)
+{
+    const float dw = std::max(0.0f, frame.width - window.width);
+    const float dh = std::max(0.0f, frame.height - window.height);
+    return {client.width + dw, client.height + dh};
+}
+
+std::string TrimTipText(std::string text)
+{
+    while (!text.empty() && (text.back() == '\r' || text.back() == '\n'))
+        text.pop_back();
+    return text;
+}

@@ -1,14 +1,20 @@
 #pragma once
-// The native half of a toolkit window on GTK: a GtkWindow whose client area
-// is one drawing area (the content view). The view translates the window's
-// input events, takes drops and paints the window's background.
+// The native half of a toolkit window on GTK. A GtkWindow holds a vertical
+// box: the menu bar (when the window has one) above a GtkFixed that hosts
+// the native controls; the fixed's first child, under the controls and
+// filling it, is the focusable GtkDrawingArea on which the toolkit paints
+// and which receives the input, the tool-tip queries and the drops.
+// A view-hosted window puts the box into a given GtkContainer instead.
 #include "ui/NativeWindow.h"
 
 #include <gtk/gtk.h>
+#include <map>
+#include <string>
 
 namespace ui {
+class Widget;
 class Window;
-}
+} // namespace ui
 
 class NativeWindowGtk final : public ui::NativeWindow
 {
@@ -31,15 +37,66 @@ public:
     void unregister() override;
     void destroy() override;
 
+    void setPosition(ui::Point p) override;
+    void centerOnParent() override;
+    void redraw(ui::Rect r) override;
+    void takeFocus() override;
+    void addToolTipArea(ui::Widget* w, ui::Rect r) override;
+    void removeToolTipArea(ui::Widget* w) override;
+    void setTitle(const std::string& title) override;
+    std::string title() const override;
+    void setEdited(bool edited) override;
+    void removeTitle() override;
+    bool isMaximized() const override;
+    void bringToTop() override;
+    void setResizable(bool resizable) override;
+    void setMinimizable(bool minimizable) override;
+    ui::Size frameSizeForClient(ui::Size client) const override;
+    ui::Size clientSize() const override;
+    ui::NWidget* focusNWidget() const override;
+    void setModal(bool modal) override;
+    void setFloating(bool floating) override;
+    void modalPass() override;
+    std::optional<ui::Point> pointerPosition() const override;
+
     GtkWidget* window() const { return m_window; }
     GtkWidget* view() const { return m_view; }
+    GtkWidget* box() const { return m_box; }
+    GtkWidget* controls() const { return m_fixed; }
     ui::Window* owner() const { return m_owner; }
+    int kind() const { return m_kind; }
+    bool titleRemoved() const { return m_titleRemoved; }
+
+    // Handlers of the native signals.
+    void onSetFocus(GtkWidget* next);
+    void onFocusIn();
+    void onFocusOut();
+    void onWindowState(GdkWindowState changed, GdkWindowState state);
+    void onViewAllocated(int width, int height);
+    void onControlsAllocated(GtkAllocation* a);
+    void onDraw(cairo_t* cr);
+    bool onQueryTooltip(int x, int y, GtkTooltip* tooltip);
 
 private:
+    void applyTitle();
+
     ui::Window* m_owner;
-    GtkWidget* m_window = nullptr;
+    int m_kind;
+    GtkWidget* m_window = nullptr; // owned (or the host's toplevel for a view-hosted window)
+    GtkWidget* m_box = nullptr;
+    GtkWidget* m_fixed = nullptr;
     GtkWidget* m_view = nullptr;
+    GtkWidget* m_focus = nullptr; // the window's focus widget, as last reported
+    GtkWindowGroup* m_group = nullptr;
+    std::map<ui::Widget*, ui::Rect> m_tips;
+    std::string m_title;
+    bool m_edited = false;
+    bool m_titleRemoved = false;
     bool m_registered = false;
+    bool m_ownsWindow = true;
+    ui::Rect m_normalFrame{0, 0, 0, 0};
+    int m_width = -1;
+    int m_height = -1;
 };
 
 // Makes every new toolkit window with a GtkWindow from now on.
@@ -50,5 +107,16 @@ GtkWindow* GtkWindowOf(WindowId id);
 WindowId WindowIdOf(GtkWidget* window);
 // The toolkit window that owns a native window, or null.
 ui::Window* ToolkitWindowOf(WindowId id);
-// The content view of a toolkit window (null for a headless one).
+// The content view (the drawing area) of a toolkit window; null for a
+// headless one.
 GtkWidget* ContentViewOf(const ui::Window& window);
+// The GtkFixed that hosts the native controls of a toolkit window.
+GtkWidget* NativeControlsOf(const ui::Window& window);
+// The vertical box whose first child the menu bar becomes.
+GtkWidget* MenuBarBoxOf(const ui::Window& window);
+
+// The frame size of a client size with the decoration measured on a window:
+// client + (frame - window), the decoration never negative.
+ui::Size FrameSizeForClient(ui::Size client, ui::Size frame, ui::Size window);
+// A tip text without its trailing carriage returns and line feeds.
+std::string TrimTipText(std::string text);

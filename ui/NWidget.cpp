@@ -1,10 +1,181 @@
 #include "ui/NWidget.h"
 
+#include "ui/Layout.h"
 #include "ui/Window.h"
+#include "ui/WindowPrivate.h"
+
+std::unordered_map<WidgetId, ui::NWidget*> g_NWidgets;
 
 namespace ui {
 
-float NWidget::scaleUIX() const { return m_window->scaleUIX(); }
-float NWidget::scaleDPI() const { return m_window->scaleDPI(); }
+namespace {
+NWidgetBackend& backend()
+{
+    static NWidgetBackend b;
+    return b;
+}
+} // namespace
+
+NWidgetBackend SetNWidgetBackend(NWidgetBackend b)
+{
+    NWidgetBackend old = std::move(backend());
+    backend() = std::move(b);
+    return old;
+}
+
+// ---- NWidgetPrivate -----------------------------------------------------------
+
+NWidget* NWidgetPrivate::getNWidget(WidgetId view)
+{
+    const auto it = g_NWidgets.find(view);
+    return it == g_NWidgets.end() ? nullptr : it->second;
+}
+
+void NWidgetPrivate::setNWidget(WidgetId v)
+{
+    owner->m_view = v;
+    if (v)
+        g_NWidgets[v] = owner;
+}
+
+void NWidgetPrivate::setNWidget(NWidget*, WidgetId field)
+{
+    setNWidget(field);
+    control = field;
+    textField = field;
+}
+
+void NWidgetPrivate::unsetNWidget()
+{
+    if (!owner->m_view)
+        return;
+    const auto it = g_NWidgets.find(owner->m_view);
+    if (it != g_NWidgets.end() && it->second == owner)
+        g_NWidgets.erase(it);
+}
+
+// ---- NWidget --------------------------------------------------------------------
+
+NWidget::NWidget() : d(std::make_unique<NWidgetPrivate>(this)) {}
+
+NWidget::NWidget(Window& window) : d(std::make_unique<NWidgetPrivate>(this)) { d->window = &window; }
+
+NWidget::NWidget(NWidgetPrivate& priv) : d(&priv) { d->owner = this; }
+
+NWidget::~NWidget()
+{
+    d->unsetNWidget();
+    if (d->window)
+        d->window->d_func()->forgetNWidget(this);
+    if (m_view && backend().detach)
+        backend().detach(m_view);
+    d.reset();
+    m_background = nullptr;
+    m_accent = nullptr;
+    disconnectAll();
+}
+
+int NWidget::colorSettingsId() const { return d->window ? d->window->colorSettingsId() : -1; }
+float NWidget::scaleUIX() const { return d->window ? d->window->scaleUIX() : 1.0f; }
+float NWidget::scaleDPI() const { return d->window ? d->window->scaleDPI() : 1.0f; }
+int NWidget::defaultWidth() const { return static_cast<int>(90 * scaleUIX()); }
+int NWidget::defaultHeight() const { return static_cast<int>(static_cast<float>(getMetric(5)) * scaleUIX()); }
+
+void NWidget::onColorsChanged() { updateBackground(); }
+void NWidget::updateBackground() { invalidate(); }
+
+void NWidget::setFocused()
+{
+    if (m_view && backend().focus)
+        backend().focus(m_view);
+}
+
+bool NWidget::isFocused() const { return d->window && d->window->d_func()->focusNWidget() == this; }
+
+void NWidget::setRect(Rect r)
+{
+    onSetRect(r);
+    m_rect = r;
+    if (m_view && backend().setFrame)
+        backend().setFrame(m_view, r);
+}
+
+// The frame given last (the native view's frame where there is one).
+Rect NWidget::rect() const { return m_rect; }
+
+void NWidget::setVisible(bool visible)
+{
+    if (m_item)
+        m_item->setVisible(visible);
+    else
+        showNWidget(visible);
+}
+
+void NWidget::showNWidget(bool visible)
+{
+    m_visible = visible;
+    if (m_view && backend().show)
+        backend().show(m_view, visible);
+}
+
+bool NWidget::isVisible() const { return m_visible; }
+
+void NWidget::setEnabled(bool enabled)
+{
+    if (m_item)
+        m_item->setEnabled(enabled);
+    else
+        enableNWidget(enabled);
+}
+
+void NWidget::enableNWidget(bool enabled)
+{
+    m_enabled = enabled;
+    if (d->control && backend().enable)
+        backend().enable(d->control, enabled);
+}
+
+bool NWidget::isEnabled() const { return !d->control || m_enabled; }
+
+void NWidget::invalidate()
+{
+    if (!backend().invalidate)
+        return;
+    if (m_view)
+        backend().invalidate(m_view);
+    if (d->scrollView && d->control && d->control != m_view)
+        backend().invalidate(d->control);
+}
+
+void NWidget::setBackgroundColor(std::function<Color()> f)
+{
+    m_background = std::move(f);
+    updateBackground();
+}
+
+void NWidget_eatupKeyboardMessage(NWidget* n, const KeyEvent& e)
+{
+    if (!n)
+        return;
+    int need = 0;
+    switch (e.key) {
+    case Key::Tab:
+    case Key::Up:
+    case Key::Down:
+        need = NWidget::KeepsTabUpDown;
+        break;
+    case Key::Return:
+    case Key::Enter:
+        need = NWidget::KeepsReturn;
+        break;
+    case Key::Escape:
+        need = NWidget::KeepsEscape;
+        break;
+    default:
+        return;
+    }
+    if (n->flags() & need)
+        e.nativeKeeps = true;
+}
 
 } // namespace ui

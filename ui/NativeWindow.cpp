@@ -1,5 +1,8 @@
 #include "ui/NativeWindow.h"
 
+#include <chrono>
+#include <thread>
+
 namespace ui {
 namespace {
 
@@ -21,6 +24,7 @@ public:
     void performClose() override {}
     void unregister() override {}
     void destroy() override {}
+    void modalPass() override { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }
 
     Rect rect{0, 0, 0, 0};
     bool visible = false;

@@ -7,10 +7,12 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace ui {
 
+class NWidget;
 class Widget;
 class Window;
 
@@ -70,11 +72,47 @@ public:
     // Shows a tip at a client point until a mouse button goes down.
     virtual void showTip(const std::string&, Point) {}
 
+    // ---- Window style and state (defaults: a window without decoration
+    // manager, which only keeps what it is told) ----------------------------
+    virtual void setTitle(const std::string& title) { m_title = title; }
+    virtual std::string title() const { return m_title; }
+    // Shows the document-modified mark.
+    virtual void setEdited(bool) {}
+    // Undecorated; moved by dragging the background.
+    virtual void removeTitle() {}
+    virtual bool isMaximized() const { return false; }
+    // Raises the window above the others and activates it.
+    virtual void bringToTop() { show(true); }
+    virtual void setResizable(bool resizable) { m_resizable = resizable; }
+    virtual bool isResizable() const { return m_resizable; }
+    virtual void setMinimizable(bool minimizable) { m_minimizable = minimizable; }
+    virtual bool isMinimizable() const { return m_minimizable; }
+    // The frame size of a client size: the client plus the decoration.
+    virtual Size frameSizeForClient(Size client) const { return client; }
+    // The size of the content view.
+    virtual Size clientSize() const { return frame().size(); }
+    // The native widget that holds the keyboard focus, or null.
+    virtual NWidget* focusNWidget() const { return nullptr; }
+    // Modal for (transient on) the parent's native window; input reaches the
+    // window and the pop-ups put in its group.
+    virtual void setModal(bool) {}
+    // Floats above the program's windows and hides while none is active.
+    virtual void setFloating(bool) {}
+    // Handles native events once, waiting for one when none is pending.
+    virtual void modalPass() {}
+    // The pointer's position in client coordinates, when known.
+    virtual std::optional<Point> pointerPosition() const { return std::nullopt; }
+
     // Makes the native half of a window of the given kind.
     using Maker = std::function<std::unique_ptr<NativeWindow>(Window& owner, int kind, WindowId parent)>;
     // Installs the maker (empty: the headless stand-in) and returns the previous.
     static Maker setMaker(Maker maker);
     static std::unique_ptr<NativeWindow> make(Window& owner, int kind, WindowId parent);
+
+private:
+    std::string m_title;
+    bool m_resizable = true;
+    bool m_minimizable = true;
 };
 
 } // namespace ui

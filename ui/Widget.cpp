@@ -22,8 +22,13 @@ WidgetPrivate::WidgetPrivate(Window& w, Widget& owner, std::string t) : widget(&
 
 WidgetPrivate::~WidgetPrivate()
 {
-    auto& list = window->d_func()->widgets;
-    list.erase(std::remove(list.begin(), list.end(), widget), list.end());
+    WindowPrivate* w = window->d_func();
+    auto& list = w->widgets;
+    const auto it = std::find(list.begin(), list.end(), widget);
+    if (it != list.end())
+        list.erase(it);
+    // No handler, tip request or saved focus may reach a deleted widget.
+    w->forgetWidget(widget);
 }
 
 // ---- Widget ---------------------------------------------------------------
@@ -173,7 +178,7 @@ int Widget::index() const
     return it == list.end() ? -1 : static_cast<int>(it - list.begin());
 }
 
-Point Widget::toScreen(Point p) const { return d->window->toScreen({p.x + d->rect.x, p.y + d->rect.y}); }
+Point Widget::toScreen(Point p) const { return d->window->toScreen(Point{p.x + d->rect.x, p.y + d->rect.y}); }
 
 Point Widget::fromScreen(Point p) const
 {

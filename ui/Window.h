@@ -1,10 +1,14 @@
 #pragma once
-// A toolkit window: a native window whose content view the toolkit owns. It
-// receives the translated input events, the dropped files and text, and the
-// close request. (Layouts, focus, commands, painting and the persisted state
-// join it as the toolkit grows.)
+// A toolkit window: a native window whose content view the toolkit owns and
+// paints. It owns its root layout and through it its widgets, keeps the
+// keyboard focus, hover and mouse-capture state, a tip overlay, an idle
+// timer, its commands and its menu model, and can keep its geometry in the
+// settings. Every window of the program derives from it.
+#include "core/Color.h"
+#include "core/LeakDetector.h"
 #include "core/Signal.h"
 #include "core/Vector.h"
+#include "ui/AnyWidget.h"
 #include "ui/ColorSettingsItem.h"
 #include "ui/Events.h"
 #include "ui/Font.h"
@@ -12,6 +16,7 @@
 #include "ui/Scaler.h"
 #include "ui/WindowId.h"
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -20,88 +25,183 @@
 #include <string_view>
 #include <vector>
 
+struct AccelerateEvent;
+
 namespace ui {
 
+class BoxLayout;
+class Command;
+class LayoutItem;
+class Menu;
+class NWidget;
+class Painter;
 class Widget;
 class WindowPrivate;
 
 // Window kinds.
 enum WindowKind { TopLevelWindow = 0, ViewHostedWindow = 1, PopupWindowKind = 2, SplashWindow = 3, DialogWindow = 4 };
 
-class Window : public ColorSettingsItem, public Connector, public Scaler
+// 0 an opaque background, 1 a translucent one, 2 a dark translucent one.
+enum AcrylicStyle : int { AcrylicNone = 0, AcrylicLight = 1, AcrylicDark = 2 };
+// Stored and returned only.
+using WindowAnimation = int;
+
+class Window : public ColorSettingsItem, public Connector, public Scaler, public LeakDetector<Window>
 {
 public:
     // A top-level (document) window with the given native parent; not shown.
-    explicit Window(WindowId parent = nullptr);
+    explicit Window(WindowId parent = nullptr, AcrylicStyle style = AcrylicNone);
+    // For the other kinds: takes ownership of their private part.
+    explicit Window(WindowPrivate& d);
     ~Window() override;
     Window(const Window&) = delete;
     Window& operator=(const Window&) = delete;
+
+    // Emitted with the new hover widget when the mouse enters a widget.
+    qv::signal<Widget*> hovered;
+    // Emitted by showWindow, and with false when a pop-up is closed from outside.
+    qv::signal<bool> shown;
 
     // Flag bit 0: never taken as the automatic parent of a new dialog.
     enum Flags : unsigned char { NotAParent = 1 };
     unsigned char flags() const { return m_flags; }
     void setFlags(unsigned char flags) { m_flags = flags; }
 
+    // ---- Virtual operations -----------------------------------------------
+    float scaleUIX() const override;
+    float scaleDPI() const override;
+    // Shows the window; the application calls it once on its first window.
+    virtual void startup();
+    // Calls openFile with the text and ignores its result.
+    virtual void onInstanceData(const std::string& data);
+    virtual void onResize(Size) {}
+    virtual void onRescale() {}
+    virtual void onColorsChanged() {}
+    // The window's own drawing, under its widgets; nothing by default.
+    virtual void draw(Painter&, Rect) {}
+    // Populates the menu, lays out, focuses the first item (see the source).
+    virtual void onInitWindow();
+    // True: the window may close.
+    virtual bool onCloseWindow() { return true; }
+    virtual void onPaused() {}
+    virtual void onResumed() {}
+    virtual void onActivateWindow() {}
+    virtual void onDropText(std::string_view) {}
+    // Calls onInstanceData for each path in order.
+    virtual void onDropFiles(qv::vector<std::string>&& paths);
+    virtual void onMouseMove(const MouseEvent& e);
+    virtual void onMouseDown(const MouseEvent& e);
+    virtual void onMouseUp(const MouseEvent& e);
+    virtual void onMouseDoubleClick(const MouseEvent& e);
+    virtual void onMouseWheel(const MouseEvent& e);
+    virtual void onContextMenu(const MouseEvent& e);
+    // The platform's window-level keys first, then Tab, the focus widget and
+    // the composites that contain it.
+    virtual void onKeyDown(const KeyEvent& e);
+    virtual void onKeyUp(const KeyEvent& e);
+    virtual void onChar(const CharEvent& e);
+    virtual void onDeviceAccelerated(const AccelerateEvent&) {}
+    virtual void onCommand(int) {}
+    // False: nothing opened.
+    virtual bool openFile(const std::string&) { return false; }
+    virtual void onIdle() {}
+
+    // ---- Layout and content ------------------------------------------------
+    // The first layout becomes the root; later ones are added to it with
+    // stretch 1. The last one is the content layout.
+    void setWindowLayout(BoxLayout* layout);
+    void setWidget(Widget* w);
+    BoxLayout* windowLayout() const;
+    BoxLayout* rootLayout() const;
+    void updateLayout();
+    // The drawn widgets in creation order.
+    const std::vector<Widget*>& widgets() const;
+    Size clientSize() const;
+    void setClientSize(std::function<Size()> f);
+    // The root layout's default size.
+    void setClientSize();
+    void updateClientSize();
+    // As setClientSize, then not resizable (and without minimise when it
+    // has a parent); a view-hosted window keeps its style.
+    void setClientSizeFixed(std::function<Size()> f);
+    void setClientSizeFixed();
+
+    // ---- Painting -----------------------------------------------------------
+    void setOverlay(std::function<void(Painter&, Rect)> f);
+    void invalidateWindow(bool = true);
+    // Marks the rect (client coordinates) for repainting; any thread.
+    void invalidateRect(Rect r);
+    // invalidateRect, then paints what is dirty at once.
+    void redrawRect(Rect r);
+    Painter& painter();
+    // The tip shown while a mouse button is held.
+    void showTip(const std::string& text, Point p);
+    void hideTip();
+
+    // ---- Native window ------------------------------------------------------
     WindowId windowId() const;
     WidgetId widgetId() const;
     WindowId parentWindowId() const;
     int windowType() const;
-
+    // The toolkit window of a native window, or null.
+    static Window* getWindow(WindowId id);
+    void setWindowTitle(std::string_view title);
+    std::string windowTitle() const;
+    void setDocumentTitle(const std::string& path);
+    void setDocumentModified(bool modified);
+    bool isDocumentModified() const;
+    void removeWindowTitle();
     void showWindow(bool show = true);
     bool isWindowVisible() const;
+    void activateWindow();
     bool isWindowActivated() const;
+    void bringWindowToTop();
+    bool isMaximized() const;
     // The close request: performClose for a decorated window, else hidden.
     void closeWindow();
+    // The content view takes the native focus.
+    void setFocused();
     // Whether the window has been closed and hidden.
     bool isDismissed() const;
     // The window deletes itself (through a GUI task) once dismissed.
     void setAutoDelete();
     bool isAutoDelete() const;
+    void setWindowColor(std::function<Color()> f);
+    void setWindowAnimation(WindowAnimation a);
+    WindowAnimation windowAnimation() const;
+    Menu* menu() const;
+    Menu* addMenu(const std::string& title);
+    void populateMenu();
 
+    // ---- Geometry (screen coordinates; window rects are frames) -------------
     Rect windowRect() const;
     void setWindowRect(Rect r);
-    // The frame when not maximised.
-    Rect normalRect() const;
-    // Moves the frame's top-left corner; the size is kept.
     void setWindowPos(Point p);
-    // Sizes the client area; the position is kept.
     void setWindowSize(Size s);
-    // Centres the window on its parent window (on the screen without one).
     void centerToParent();
+    // The frame before maximising when there is one, else the current frame.
+    Rect normalRect() const;
     Point fromScreen(Point p) const;
     Point toScreen(Point p) const;
-    // Marks the rect (client coordinates) for repainting later; repaints it now.
-    void invalidateRect(Rect r);
-    void redrawRect(Rect r);
+    Rect fromScreen(Rect r) const;
+    Rect toScreen(Rect r) const;
 
-    float scaleUIX() const override;
-    float scaleDPI() const override;
+    // ---- Scale and colours --------------------------------------------------
     // The UI scale for a font: scaleDPI() x max(1, sample width x 1.09 / base
-    // width, sample height / base height), sizes of GetSizeUIX and BaseSizeUIX.
+    // width, sample height / base height).
     float fontUIX(const Font& font) const;
+    void uixChanged();
+    void rescaleContents();
+    // onColorsChanged of the window and its widgets, then a full repaint.
+    void colorsChanged();
 
-    // The drawn widgets in creation order.
-    const std::vector<Widget*>& widgets() const;
-    // Gives the keyboard focus to the widget (null: none): the old focus
-    // widget gets onKillFocus and its focusChanged(false), the new one
-    // onSetFocus and focusChanged(true); nothing when it has the focus.
-    void setFocusWidget(Widget* w);
-
-    // Tips: the tool-tip area of a widget (the platform asks the widget's
-    // tip() when the tip is due), and a tip shown at once at a client point.
-    void addToolTipArea(Widget* w, Rect r);
-    void removeToolTipArea(Widget* w);
-    void showTip(const std::string& text, Point p);
-
-    // Window geometry kept in the settings under the name (see WindowState.h):
-    // remembers the name, loads the state; the state is stored when the
-    // window closes.
-    void persistWindowState(const std::string& name, std::optional<Size> def = std::nullopt);
-    void persistWindowPos(const std::string& name, std::optional<Point> def = std::nullopt);
-    void persistWindowSize(const std::string& name, std::optional<Size> def = std::nullopt);
+    // ---- Persisted state ----------------------------------------------------
+    void persistWindowState(const std::string& key, std::optional<Size> size = std::nullopt);
+    void persistWindowPos(const std::string& key, std::optional<Point> pos = std::nullopt);
+    void persistWindowSize(const std::string& key, std::optional<Size> size = std::nullopt);
     const std::string& persistName() const;
 
-    // Drops.
+    // ---- Drops --------------------------------------------------------------
     void setDragDropEnabled(bool enabled);
     bool isDragDropEnabled() const;
     void setDragAcceptsExtensions(const std::set<std::string>& extensions);
@@ -111,12 +211,36 @@ public:
     void setDragAcceptsText(bool accepts);
     bool dragAcceptsText() const;
 
-    // Input state.
-    Widget* dragWidget() const;
-    void setDragWidget(Widget* w);
+    // ---- Input, focus, commands, idle ---------------------------------------
+    Widget* hitTest(Point p) const;
     Widget* hoverWidget() const;
     void setHoverWidget(Widget* w);
     Widget* focusWidget() const;
+    // Moves the toolkit focus (see the source).
+    void setFocusWidget(Widget* w);
+    // The native focus widget, else the toolkit focus widget, else nothing.
+    std::optional<AnyWidget> anyFocusWidget() const;
+    Widget* dragWidget() const;
+    void setDragWidget(Widget* w);
+    bool isItemFocused(LayoutItem* item) const;
+    bool isItemHovered(LayoutItem* item) const;
+    void selectFirstItem();
+    void selectNextItem();
+    void selectPreviousItem();
+    // Forgets the focus widget and the saved focus without calling handlers.
+    void invalidateWidgets();
+    Command* addCommand(int id, const std::string& title, const std::string& shortcut = {},
+                        const std::string& icon = {});
+    Command* command(int id) const;
+    void enableCommand(int id, bool enable = true);
+    void disableCommand(int id, bool disable = true);
+    void showCommand(int id, bool show = true);
+    void hideCommand(int id, bool hide = true);
+    void enableCommands(int first, int last, bool enable);
+    void showCommands(int first, int last, bool show);
+    void startIdle(std::chrono::milliseconds period);
+    void stopIdle();
+
     // Set while a modal dialog parented to this window runs.
     bool isModalChildRunning() const;
     void setModalChildRunning(bool running);
@@ -125,51 +249,19 @@ public:
     // the native event hold it weakly.
     std::weak_ptr<void> liveness() const;
 
-    // Runs the colour-change handling: onColorsChanged, then a full repaint.
-    void colorsChanged();
+    // Tool-tip areas of widgets (kept by the native window).
+    void addToolTipArea(Widget* w, Rect r);
+    void removeToolTipArea(Widget* w);
 
     // The private part (the platform layer's partner).
     WindowPrivate* d_func() const { return d.get(); }
-
-    // ---- Virtual operations -----------------------------------------------
-    // Shows the window; the application calls it once on its first window.
-    virtual void startup();
-    // Calls openFile with the text and ignores its result.
-    virtual void onInstanceData(const std::string& data);
-    // False: nothing opened.
-    virtual bool openFile(const std::string&) { return false; }
-    // True: the window may close.
-    virtual bool onCloseWindow() { return true; }
-    // Calls onInstanceData for each path in order.
-    virtual void onDropFiles(qv::vector<std::string>&& paths);
-    virtual void onDropText(std::string_view) {}
-    virtual void onInitWindow() {}
-    virtual void onColorsChanged() {}
-    virtual void onResize(Size) {}
-    virtual void onPaused() {}
-    virtual void onResumed() {}
-    virtual void onActivateWindow() {}
-    virtual void onIdle() {}
-    virtual void onCommand(int) {}
-
-    // The window's key handling first offers the key to the platform's
-    // window-level keys.
-    virtual void onKeyDown(const KeyEvent& e);
-    virtual void onKeyUp(const KeyEvent&) {}
-    virtual void onChar(const CharEvent&) {}
-    virtual void onMouseDown(const MouseEvent&) {}
-    virtual void onMouseUp(const MouseEvent&) {}
-    virtual void onMouseDoubleClick(const MouseEvent&) {}
-    virtual void onMouseMove(const MouseEvent&) {}
-    virtual void onMouseWheel(const MouseEvent&) {}
-    virtual void onContextMenu(const MouseEvent&) {}
 
     // The platform's window-level keys (installed by the platform layer).
     using WindowKeyHook = std::function<void(Window*, const KeyEvent&)>;
     static WindowKeyHook setWindowKeyHook(WindowKeyHook hook);
 
 protected:
-    // For the other window kinds.
+    // A window of the kind with a plain private part.
     Window(WindowId parent, int kind);
 
 private:

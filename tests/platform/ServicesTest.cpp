@@ -107,7 +107,7 @@ TEST(DragDrop, SourceDestroyedDuringDragIsForgotten)
     {
         ui::Widget source(w);
         DragSession session(&source, {10, 10});
-        EXPECT_EQ(g_src_widget.widget(), &source);
+        EXPECT_TRUE(g_src_widget.widget() == &source);
     }
     EXPECT_TRUE(g_src_widget.empty());
 }

@@ -1,0 +1,378 @@
+// Toolkit windows on GTK under Xvfb: dialogs and their keys, modal loops,
+// pop-ups above a modal dialog, native focus, repaint requests from threads,
+// the splash screen, lifecycle and window state.
+#include "core/CoreApp.h"
+#include "core/ResourceBuffer.h"
+#include "platform/CairoPainter.h"
+#include "platform/AppShell.h"
+#include "platform/NativeWindowGtk.h"
+#include "platform/SplashScreen.h"
+#include "tests/platform/PlatformTestSupport.h"
+#include "tests/support/RecordingPainter.h"
+#include "tests/support/TempDir.h"
+#include "ui/Application.h"
+#include "ui/Button.h"
+#include "ui/Dialog.h"
+#include "ui/Layout.h"
+#include "ui/NWidget.h"
+#include "ui/PopupWindow.h"
+#include "ui/Widget.h"
+#include "ui/WindowPrivate.h"
+
+#include <atomic>
+#include <gtest/gtest.h>
+#include <optional>
+#include <thread>
+
+#define NEED_DISPLAY()                                                                                                 \
+    if (!pt::setUp())                                                                                                  \
+    GTEST_SKIP() << "no X display"
+
+namespace {
+
+// The application and settings of one test, in a temporary folder.
+struct AppScope
+{
+    testsupport::TempDir config;
+    std::string oldConfig;
+    std::optional<Application> app;
+    AppScope()
+    {
+        const char* old = std::getenv("XDG_CONFIG_HOME");
+        oldConfig = old ? old : "";
+        setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
+        app.emplace();
+    }
+    ~AppScope()
+    {
+        app.reset();
+        setenv("XDG_CONFIG_HOME", oldConfig.c_str(), 1);
+    }
+};
+
+NativeWindowGtk& gtkOf(const ui::Window& w) { return dynamic_cast<NativeWindowGtk&>(*w.d_func()->native); }
+
+void pressKey(ui::Window& w, guint keyval)
+{
+    TranslateKeyDown(w, pt::keyEvent(GDK_KEY_PRESS, keyval));
+    TranslateKeyUp(w, pt::keyEvent(GDK_KEY_RELEASE, keyval));
+}
+
+bool shown(const ui::Window& w) { return gtk_widget_get_mapped(gtkOf(w).window()); }
+
+} // namespace
+
+TEST(WindowGtk, DialogKeysAndModalRuns)
+{
+    NEED_DISPLAY();
+    AppScope scope;
+    {
+        ui::Dialog d("Modeless");
+        pressKey(d, GDK_KEY_Return); // before the first show
+        d.showModeless();
+        pt::pumpUntil([&] { return shown(d); }, std::chrono::seconds(2));
+        pressKey(d, GDK_KEY_Return);
+        EXPECT_FALSE(d.isDismissed());
+        pressKey(d, GDK_KEY_Escape);
+        EXPECT_TRUE(d.isDismissed());
+        EXPECT_FALSE(d.isWindowVisible());
+    }
+    {
+        ui::Dialog d("Modal");
+        CoreApp::post([&] { pressKey(d, GDK_KEY_Return); });
+        EXPECT_EQ(d.doModal(), 1);
+    }
+    {
+        // A task posted from a worker runs while the dialog is modal.
+        ui::Dialog d("Worker");
+        std::thread worker([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            CoreApp::post([&] { d.endModal(3); });
+        });
+        EXPECT_EQ(d.doModal(), 3);
+        worker.join();
+    }
+    {
+        // The close box of a sheet: the completion gets 2, then it ends with 2.
+        ui::Window parent;
+        parent.showWindow(true);
+        auto* d = new ui::Dialog("Sheet", parent.windowId());
+        d->setAutoDelete();
+        std::vector<int> results;
+        d->beginModal([&](int r) { results.push_back(r); });
+        EXPECT_TRUE(parent.isModalChildRunning());
+        const auto before = LeakDetector<ui::Window>::counter.load();
+        gtk_window_close(GTK_WINDOW(gtkOf(*d).window()));
+        pt::pumpUntil([&] { return LeakDetector<ui::Window>::counter.load() < before; }, std::chrono::seconds(2));
+        CoreApp::runPendingTasks();
+        EXPECT_EQ(results, (std::vector<int>{2}));
+        EXPECT_EQ(LeakDetector<ui::Window>::counter.load(), before - 1); // deleted by its task
+        EXPECT_FALSE(parent.isModalChildRunning());
+    }
+}
+
+TEST(WindowGtk, PopupTakesClicksAboveARunningModalDialog)
+{
+    NEED_DISPLAY();
+    AppScope scope;
+    struct Popup : ui::PopupWindow
+    {
+        using ui::PopupWindow::PopupWindow;
+        int presses = 0;
+        void onMouseDown(const MouseEvent& e) override
+        {
+            ++presses;
+            ui::PopupWindow::onMouseDown(e);
+        }
+    };
+    ui::Dialog d("Modal");
+    d.setWindowRect({100, 100, 400, 300});
+    int presses = -1;
+    CoreApp::post([&] {
+        Popup popup(d);
+        popup.setWindowRect({600, 500, 120, 80});
+        popup.showWindow(true);
+        pt::pumpUntil([&] { return shown(popup) && shown(d); }, std::chrono::seconds(2));
+        pt::pump(std::chrono::milliseconds(100));
+        pt::xdotool({"mousemove", "650", "530", "click", "1"});
+        pt::pumpUntil([&] { return popup.presses > 0; }, std::chrono::seconds(2));
+        presses = popup.presses;
+        d.endModal(2);
+    });
+    EXPECT_EQ(d.doModal(), 2);
+    EXPECT_EQ(presses, 1);
+}
+
+TEST(WindowGtk, LastMainWindowStopsTheLoopWhileAPopupIsOpen)
+{
+    NEED_DISPLAY();
+    AppScope scope;
+    struct Delegate : ApplicationDelegate
+    {
+        ui::PopupWindow* popup = nullptr;
+        ui::Window* createWindow() override
+        {
+            auto* w = new ui::Window;
+            popup = new ui::PopupWindow(*w);
+            popup->showWindow(true);
+            CoreApp::post([w] { w->closeWindow(); });
+            return w;
+        }
+    } delegate;
+    const auto before = LeakDetector<ui::Window>::counter.load();
+    scope.app->setDelegate(&delegate);
+    scope.app->exec();
+    ASSERT_NE(delegate.popup, nullptr);
+    EXPECT_TRUE(delegate.popup->isWindowVisible());
+    CoreApp::runPendingTasks(); // the auto-delete main window goes
+    EXPECT_EQ(LeakDetector<ui::Window>::counter.load(), before + 1);
+    delete delegate.popup;
+    EXPECT_EQ(LeakDetector<ui::Window>::counter.load(), before);
+    scope.app->setDelegate(nullptr);
+}
+
+namespace {
+// A native widget made of a GtkEntry in the window's controls layer.
+class EntryWidget : public ui::NWidget
+{
+public:
+    EntryWidget(ui::Window& w, int flags, std::vector<std::string>& log) : log(&log)
+    {
+        entry = gtk_entry_new();
+        gtk_fixed_put(GTK_FIXED(NativeControlsOf(w)), entry, 10, 10);
+        gtk_widget_show(entry);
+        d_func()->window = &w;
+        d_func()->setNWidget(this, reinterpret_cast<WidgetId>(entry));
+        setFlags(flags);
+        focusChanged.connect([this](bool f) { this->log->push_back(f ? "focus(true)" : "focus(false)"); });
+    }
+    void onSetFocus() override { log->push_back("setfocus"); }
+    void onKillFocus() override { log->push_back("killfocus"); }
+    void onDestroy() override { log->push_back("destroy"); }
+
+    GtkWidget* entry;
+    std::vector<std::string>* log;
+};
+
+class FocusProbe : public ui::Widget
+{
+public:
+    FocusProbe(ui::Window& w, std::vector<std::string>& log) : ui::Widget(w), log(&log) {}
+    void onKillFocus() override { log->push_back("toolkit killfocus"); }
+    std::vector<std::string>* log;
+};
+} // namespace
+
+TEST(WindowGtk, NativeFocusScripts)
+{
+    NEED_DISPLAY();
+    std::vector<std::string> log;
+    ui::Window w;
+    w.setWindowRect({50, 50, 300, 200});
+    w.showWindow(true);
+    FocusProbe probe(w, log);
+    EntryWidget field(w, 0, log);
+    EntryWidget editor(w, ui::NWidget::InPlaceEditor, log);
+    pt::pumpUntil([&] { return shown(w); }, std::chrono::seconds(2));
+
+    w.setFocusWidget(&probe);
+    log.clear();
+    gtk_widget_grab_focus(field.entry); // into the text field
+    EXPECT_EQ(log, (std::vector<std::string>{"toolkit killfocus", "setfocus", "focus(true)"}));
+    EXPECT_EQ(w.focusWidget(), nullptr);
+    EXPECT_TRUE(field.isFocused());
+    EXPECT_EQ(w.anyFocusWidget(), std::optional<ui::AnyWidget>(ui::AnyWidget(&field)));
+
+    log.clear();
+    gtk_widget_grab_focus(ContentViewOf(w)); // back to the paint view
+    EXPECT_EQ(log, (std::vector<std::string>{"killfocus", "focus(false)"}));
+
+    gtk_widget_grab_focus(editor.entry);
+    log.clear();
+    gtk_widget_grab_focus(ContentViewOf(w)); // the in-place editor ends
+    EXPECT_EQ(log, (std::vector<std::string>{"destroy"}));
+}
+
+TEST(WindowGtk, RepaintRequestsFromThreads)
+{
+    NEED_DISPLAY();
+    const GLogLevelFlags oldFatal = g_log_set_always_fatal(
+        static_cast<GLogLevelFlags>(G_LOG_FATAL_MASK | G_LOG_LEVEL_WARNING | G_LOG_LEVEL_CRITICAL));
+    std::vector<ui::Rect> painted;
+    {
+        ui::Window w;
+        w.setWindowRect({50, 50, 200, 100});
+        w.setOverlay([&](ui::Painter&, ui::Rect dirty) { painted.push_back(dirty); });
+        w.showWindow(true);
+        pt::pumpUntil([&] { return shown(w) && !painted.empty(); }, std::chrono::seconds(2));
+        painted.clear();
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 8; ++t)
+            threads.emplace_back([&w, t] {
+                for (int i = 0; i < 1000; ++i)
+                    w.invalidateRect({static_cast<float>(i % 100), static_cast<float>(t * 10), 1, 1});
+            });
+        for (auto& t : threads)
+            t.join();
+        CoreApp::runPendingTasks();
+        pt::pump(std::chrono::milliseconds(200));
+        for (int t = 0; t < 8; ++t)
+            for (int i = 0; i < 100; ++i) {
+                const ui::Point p{static_cast<float>(i) + 0.5f, static_cast<float>(t * 10) + 0.5f};
+                bool covered = false;
+                for (const ui::Rect& r : painted)
+                    covered = covered || (p.x >= r.x && p.y >= r.y && p.x < r.x + r.width && p.y < r.y + r.height);
+                ASSERT_TRUE(covered) << p.x << "," << p.y;
+            }
+    }
+    {
+        // Requests queued for a window destroyed meanwhile do nothing.
+        auto* w = new ui::Window;
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 8; ++t)
+            threads.emplace_back([w] {
+                for (int i = 0; i < 1000; ++i)
+                    w->invalidateRect({0, 0, 5, 5});
+            });
+        for (auto& t : threads)
+            t.join();
+        CoreApp::markGuiThread();
+        // The destructor drains the queue itself; requests posted after it
+        // would find the liveness token expired.
+        delete w;
+        CoreApp::runPendingTasks();
+    }
+    g_log_set_always_fatal(oldFatal);
+}
+
+TEST(WindowGtk, MaximisingKeepsTheNormalRectAndFrameArithmetic)
+{
+    NEED_DISPLAY();
+    ui::Window w;
+    w.setWindowRect({60, 70, 320, 240});
+    w.showWindow(true);
+    pt::pumpUntil([&] { return shown(w); }, std::chrono::seconds(2));
+    pt::pump(std::chrono::milliseconds(50));
+    const ui::Rect normal = w.windowRect();
+    NativeWindowGtk& n = gtkOf(w);
+    n.onWindowState(GDK_WINDOW_STATE_MAXIMIZED, GDK_WINDOW_STATE_MAXIMIZED);
+    w.setWindowRect({0, 0, 800, 600});
+    EXPECT_EQ(w.normalRect(), normal);
+    n.onWindowState(GDK_WINDOW_STATE_MAXIMIZED, static_cast<GdkWindowState>(0));
+    EXPECT_EQ(w.normalRect(), w.windowRect());
+
+    // Client size plus the decoration (fake extents: 10 and 30).
+    EXPECT_EQ(FrameSizeForClient({300, 200}, {330, 250}, {320, 220}), (ui::Size{310, 230}));
+    EXPECT_EQ(FrameSizeForClient({300, 200}, {300, 200}, {310, 210}), (ui::Size{300, 200}));
+    EXPECT_EQ(TrimTipText("x\r\n"), "x");
+    EXPECT_EQ(TrimTipText("a\nb\n\n"), "a\nb");
+
+    w.setDocumentTitle("/tmp/song.X7U");
+    w.setDocumentModified(true);
+    EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(n.window())), "*song.X7U");
+    EXPECT_EQ(w.windowTitle(), "song.X7U");
+}
+
+TEST(WindowGtk, DialogWithButtonsScreenshot)
+{
+    NEED_DISPLAY();
+    ui::InstallPainterBackends();
+    ui::Dialog d("Export");
+    auto* layout = new ui::VLayout(d);
+    layout->setMargins(12, 12, 12, 12);
+    d.setWindowLayout(layout);
+    layout->addExpanded(new ui::SpacerItem(d), 1);
+    d.addButtons(layout, ui::ResultOK | ui::ResultCancel);
+    d.setWindowRect({200, 200, 420, 160});
+    CoreApp::post([&] {
+        pt::pumpUntil([&] { return shown(d); }, std::chrono::seconds(2));
+        pt::pump(std::chrono::milliseconds(200));
+        pt::screenshot(gtkOf(d).window(), "issue34-dialog");
+        const ui::Rect ok = d.getButton(1)->rect();
+        const ui::Rect cancel = d.getButton(2)->rect();
+        EXPECT_GT(ok.x, cancel.x);
+        EXPECT_NEAR(ok.x + ok.width, d.clientSize().width - 12 * d.scaleUIX(), 1.0);
+        d.getButton(1)->clicked();
+    });
+    EXPECT_EQ(d.doModal(), 1);
+}
+
+TEST(WindowGtk, SplashScreen)
+{
+    NEED_DISPLAY();
+    ui::InstallPainterBackends();
+    SetResourceBufferFolder(std::string(std::getenv("FERROWIN_BINARY_DIR")) + "/resources");
+    {
+        SplashScreen missing("no-such-picture.png");
+        EXPECT_EQ(missing.image().imageSize(), (ui::Size{0, 0}));
+        testsupport::RecordingPainter p;
+        missing.draw(p, {0, 0, 0, 0});
+        EXPECT_TRUE(p.calls.empty());
+    }
+    SplashScreen splash("metal2.png");
+    const ui::Size s = splash.image().imageSize();
+    ASSERT_GT(s.width, 0);
+    pt::pumpUntil([&] { return shown(splash); }, std::chrono::seconds(2));
+    pt::pump(std::chrono::milliseconds(100));
+    EXPECT_EQ(splash.clientSize(), s);
+    splash.addLabel("MMMM", {4, 4}, ui::Font("", 14, 700), Color(1.0f, 0.0f, 0.0f, 1.0f));
+    splash.addLabel("MMMM", {4, 4}, ui::Font("", 14, 700), Color(0.0f, 0.0f, 1.0f, 1.0f));
+    pt::screenshot(gtkOf(splash).window(), "issue34-splash");
+    // The later label covers the earlier one: blue glyphs, no red ones.
+    GdkWindow* gw = gtk_widget_get_window(gtkOf(splash).window());
+    GdkPixbuf* pb = gdk_pixbuf_get_from_window(gw, 0, 0, 60, 24);
+    ASSERT_NE(pb, nullptr);
+    int red = 0, blue = 0;
+    const int stride = gdk_pixbuf_get_rowstride(pb), channels = gdk_pixbuf_get_n_channels(pb);
+    const guchar* px = gdk_pixbuf_get_pixels(pb);
+    for (int y = 0; y < gdk_pixbuf_get_height(pb); ++y)
+        for (int x = 0; x < gdk_pixbuf_get_width(pb); ++x) {
+            const guchar* q = px + y * stride + x * channels;
+            red += q[0] > 180 && q[1] < 80 && q[2] < 80;
+            blue += q[2] > 180 && q[0] < 80 && q[1] < 80;
+        }
+    g_object_unref(pb);
+    EXPECT_EQ(red, 0);
+    EXPECT_GT(blue, 10);
+    SetResourceBufferFolder("");
+}
