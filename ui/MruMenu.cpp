@@ -229,9 +229,14 @@ std::string MruFileMenu::mruItemSuffix(const std::string& path) const
     return check->text;
 }
 
+} // namespace ui
+
 // ---- FolderMenu ------------------------------------------------------------
 
 namespace {
+
+using ui::Command;
+using ui::Menu;
 
 std::string entryTitle(const std::string& path)
 {
@@ -290,14 +295,14 @@ bool addFolderOn(Menu* menu, const std::string& folder, const qv::vector<std::st
 
 } // namespace
 
-bool FolderMenu::addFolder(Menu* menu, const std::string& folder, const qv::vector<std::string>& extensions,
+bool FolderMenu::addFolder(ui::Menu* menu, const std::string& folder, const qv::vector<std::string>& extensions,
                            const std::string& current, bool subfolders)
 {
     std::set<FolderKey> descent;
     return addFolderOn(menu, folder, extensions, current, subfolders, descent);
 }
 
-std::string FolderMenu::getFilename(Point at, const std::string& folder, const qv::vector<std::string>& extensions,
+std::string FolderMenu::getFilename(ui::Point at, const std::string& folder, const qv::vector<std::string>& extensions,
                                     const std::string& current)
 {
     FolderMenu menu;
@@ -308,7 +313,5 @@ std::string FolderMenu::getFilename(Point at, const std::string& folder, const q
     if (menu.items().empty())
         return {};
     Command* chosen = menu.exec(at);
-    return chosen ? MruMenu::dataText(chosen->data) : std::string();
+    return chosen ? ui::MruMenu::dataText(chosen->data) : std::string();
 }
-
-} // namespace ui

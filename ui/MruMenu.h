@@ -74,19 +74,19 @@ public:
     static int checksStarted();
 };
 
-class FolderMenu : public Menu
+} // namespace ui
+
+class FolderMenu : public ui::Menu
 {
 public:
     // Fills `menu` from `folder`: sub-folders first (as submenus, when
     // `subfolders`), then the files with one of `extensions`. Returns whether
     // `current` is among the listed files. A folder already on the current
     // descent (a link back into the tree) is skipped.
-    static bool addFolder(Menu* menu, const std::string& folder, const qv::vector<std::string>& extensions,
+    static bool addFolder(ui::Menu* menu, const std::string& folder, const qv::vector<std::string>& extensions,
                           const std::string& current, bool subfolders);
     // Pops up the menu of `folder` at `at` and returns the chosen file's
     // path, or "" (also without showing anything when there is no entry).
-    static std::string getFilename(Point at, const std::string& folder, const qv::vector<std::string>& extensions,
+    static std::string getFilename(ui::Point at, const std::string& folder, const qv::vector<std::string>& extensions,
                                    const std::string& current);
 };
-
-} // namespace ui

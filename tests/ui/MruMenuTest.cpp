@@ -239,7 +239,7 @@ protected:
 TEST_F(FolderMenuTest, FoldersFirstTitlesChecksAndLinkLoopsEnd)
 {
     Menu menu;
-    EXPECT_TRUE(ui::FolderMenu::addFolder(&menu, root, {"wav"}, current, true));
+    EXPECT_TRUE(FolderMenu::addFolder(&menu, root, {"wav"}, current, true));
     std::vector<std::string> folders, files;
     bool filesStarted = false;
     for (const auto& item : menu.items()) {
@@ -281,7 +281,7 @@ TEST_F(FolderMenuTest, FoldersFirstTitlesChecksAndLinkLoopsEnd)
 TEST_F(FolderMenuTest, WithoutSubfoldersOnlyFilesAreListed)
 {
     Menu menu;
-    EXPECT_FALSE(ui::FolderMenu::addFolder(&menu, root, {"wav"}, current, false));
+    EXPECT_FALSE(FolderMenu::addFolder(&menu, root, {"wav"}, current, false));
     EXPECT_EQ(menu.items().size(), 2u);
 }
 
@@ -289,10 +289,10 @@ TEST_F(FolderMenuTest, GetFilename)
 {
     ScriptedNatives natives;
     testsupport::TempDir empty;
-    EXPECT_EQ(ui::FolderMenu::getFilename({0, 0}, empty.path().string(), {"wav"}, ""), "");
+    EXPECT_EQ(FolderMenu::getFilename({0, 0}, empty.path().string(), {"wav"}, ""), "");
     EXPECT_EQ(natives.execs, 0);
 
-    EXPECT_EQ(ui::FolderMenu::getFilename({0, 0}, root, {"wav"}, current), "");
+    EXPECT_EQ(FolderMenu::getFilename({0, 0}, root, {"wav"}, current), "");
     EXPECT_EQ(natives.execs, 1);
 
     natives.script = [](Menu& m) -> Command* {
@@ -301,7 +301,7 @@ TEST_F(FolderMenuTest, GetFilename)
                 return item->command();
         return nullptr;
     };
-    EXPECT_EQ(ui::FolderMenu::getFilename({0, 0}, root, {"wav"}, current), root + "/R&B.wav");
+    EXPECT_EQ(FolderMenu::getFilename({0, 0}, root, {"wav"}, current), root + "/R&B.wav");
 }
 
 } // namespace
