@@ -323,7 +323,7 @@ private:
             if (!c)
                 continue;
             const std::string title = RemoveMnemonicMarkers(c->title());
-            if (c->type() == Command::Submenu) {
+            if (c->type() == Command::Folder) {
                 GtkWidget* item = gtk_menu_item_new_with_label(title.c_str());
                 gtk_widget_show(item);
                 auto* sub = dynamic_cast<Menu*>(entry.get());

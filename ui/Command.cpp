@@ -4,8 +4,11 @@
 
 namespace ui {
 
-Command::Command(std::string title, std::string shortcut, std::string icon, Type type)
-    : m_type(type), m_title(std::move(title)), m_shortcut(std::move(shortcut)), m_icon(std::move(icon))
+Command::Command(Type type) : m_type(type) {}
+
+Command::Command(std::string title, std::string shortcut, std::string iconName)
+    : data(title), m_type(Normal), m_title(std::move(title)), m_shortcut(std::move(shortcut)),
+      m_iconName(std::move(iconName))
 {
 }
 
@@ -15,28 +18,19 @@ void Command::assign(T& field, const T& value)
     if (field == value)
         return;
     field = value;
+    // On the GUI thread the slots run now; elsewhere the signal posts the
+    // emission, which holds the slot list only weakly, so a command destroyed
+    // before the queue drains is never reached.
     changed();
 }
 
 void Command::setTitle(const std::string& title) { assign(m_title, title); }
 void Command::setShortcut(const std::string& shortcut) { assign(m_shortcut, shortcut); }
-void Command::setIcon(const std::string& icon) { assign(m_icon, icon); }
 void Command::setSuffix(const std::string& suffix) { assign(m_suffix, suffix); }
-void Command::setVisible(bool visible) { assign(m_visible, visible); }
-void Command::setEnabled(bool enabled) { assign(m_enabled, enabled); }
-void Command::setCheckable(bool checkable) { assign(m_checkable, checkable); }
-void Command::setChecked(bool checked) { assign(m_checked, checked); }
-
-void Command::setColorFunction(ColorFunction f)
-{
-    m_colorOf = std::move(f);
-    changed();
-}
-
-void Command::setDrawFunction(DrawFunction f)
-{
-    m_draw = std::move(f);
-    changed();
-}
+void Command::setIcon(const std::string& iconName) { assign(m_iconName, iconName); }
+void Command::setVisible(const bool& visible) { assign(m_visible, visible); }
+void Command::setEnabled(const bool& enabled) { assign(m_enabled, enabled); }
+void Command::setCheckable(const bool& checkable) { assign(m_checkable, checkable); }
+void Command::setChecked(const bool& checked) { assign(m_checked, checked); }
 
 } // namespace ui

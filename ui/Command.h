@@ -1,74 +1,81 @@
 #pragma once
 // One user command as menus and tool bars show it: type, title ("&" marks a
 // mnemonic, "&&" a literal "&"), shortcut text ("Ctrl+S", one modifier at
-// most), icon, suffix (shown right-aligned in a menu, such as a file size),
-// the flags visible, enabled, checkable and checked, and optional colour and
-// drawing functions for custom menu entries. `changed` is emitted after any of
-// these changes; `triggered` when the user chose the command.
+// most), suffix (shown right-aligned in a menu, such as a file size), data
+// handed back when chosen, icon name and image, the flags visible, enabled,
+// checkable and checked, and optional colour and drawing functions for custom
+// menu entries.
+//
+// `changed` is emitted when a shown property really changes: at once on the
+// GUI thread, posted to the GUI task queue from any other thread (a posted
+// emission of a command destroyed meanwhile does nothing). `triggered` is
+// emitted when the user chose the command.
 #include "core/Color.h"
+#include "core/LeakDetector.h"
 #include "core/Signal.h"
 #include "ui/Geometry.h"
+#include "ui/Image.h"
 
 #include <functional>
 #include <string>
 #include <string_view>
+#include <variant>
 
 namespace ui {
 
 class Painter;
-class Command;
 
-// An entry of a menu.
-class IMenuItem
+class Command : public LeakDetector<Command>
 {
 public:
-    virtual ~IMenuItem() = default;
-    // The command the entry shows.
-    virtual Command* command() = 0;
-    // Submenus answer whether they are full.
-    virtual bool isFull() { return false; }
-};
+    enum Type : int { MenuBreak = -2, Folder = -1, Separator = 0, Normal = 1 };
 
-class Command : public IMenuItem
-{
-public:
-    // -1 a submenu, 0 a separator, 1 an ordinary command.
-    enum Type : int { Submenu = -1, Separator = 0, Normal = 1 };
+    // The payload of an entry: nothing, an int, a string or a pointer.
+    using Data = std::variant<std::monostate, int, std::string, void*>;
 
-    // Visible and enabled, not checkable, not checked.
-    Command(std::string title = {}, std::string shortcut = {}, std::string icon = {}, Type type = Normal);
+    // Every text empty, no data, visible and enabled, not checkable.
+    explicit Command(Type type);
+    // A Normal command whose data is its title.
+    Command(std::string title, std::string shortcut = {}, std::string iconName = {});
+    Command(const Command&) = delete;
+    Command& operator=(const Command&) = delete;
 
-    Command* command() override { return this; }
+    qv::signal<> changed;
+    qv::signal<> triggered;
 
     Type type() const { return m_type; }
     const std::string& title() const { return m_title; }
     const std::string& shortcut() const { return m_shortcut; }
-    const std::string& icon() const { return m_icon; }
     const std::string& suffix() const { return m_suffix; }
+    const std::string& iconName() const { return m_iconName; }
     bool isVisible() const { return m_visible; }
     bool isEnabled() const { return m_enabled; }
     bool isCheckable() const { return m_checkable; }
     bool isChecked() const { return m_checked; }
 
-    // Each setter stores the value and emits `changed` when it differs.
+    // Each setter stores the value and emits `changed` only when it differs.
     void setTitle(const std::string& title);
     void setShortcut(const std::string& shortcut);
-    void setIcon(const std::string& icon);
     void setSuffix(const std::string& suffix);
-    void setVisible(bool visible);
-    void setEnabled(bool enabled);
-    void setCheckable(bool checkable);
-    void setChecked(bool checked);
+    // Stores the icon's name only; nothing is loaded.
+    void setIcon(const std::string& iconName);
+    void setVisible(const bool& visible);
+    void setEnabled(const bool& enabled);
+    void setCheckable(const bool& checkable);
+    void setChecked(const bool& checked);
 
     using ColorFunction = std::function<Color(std::string_view)>;
     using DrawFunction = std::function<void(Painter&, Rect)>;
     const ColorFunction& colorFunction() const { return m_colorOf; }
     const DrawFunction& drawFunction() const { return m_draw; }
-    void setColorFunction(ColorFunction f);
-    void setDrawFunction(DrawFunction f);
+    // Set by the owner before the entry is shown; no notification.
+    void setColorFunction(ColorFunction f) { m_colorOf = std::move(f); }
+    void setDrawFunction(DrawFunction f) { m_draw = std::move(f); }
 
-    qv::signal<> changed;
-    qv::signal<> triggered;
+    // Assigned directly by the owner before the entry is shown.
+    Data data;
+    // The image slot of the command (tool buttons load their own icons).
+    Image icon;
 
 private:
     template <class T>
@@ -77,8 +84,8 @@ private:
     Type m_type;
     std::string m_title;
     std::string m_shortcut;
-    std::string m_icon;
     std::string m_suffix;
+    std::string m_iconName;
     bool m_visible = true;
     bool m_enabled = true;
     bool m_checkable = false;

@@ -393,6 +393,27 @@ TEST_F(MenuExec, ClickReturnsTheCommandWithoutTriggering)
     EXPECT_EQ(triggered, 0);
 }
 
+TEST_F(MenuExec, ExecCommandTriggersTheClickedEntryOnce)
+{
+    ui::Menu menu;
+    ui::Command* first = menu.addCommand("First");
+    ui::Command* second = menu.addCommand("Second");
+    int firstRuns = 0, secondRuns = 0;
+    qv::scoped_connection c1 = first->triggered.connect([&] { ++firstRuns; });
+    qv::scoped_connection c2 = second->triggered.connect([&] { ++secondRuns; });
+    later(300, [&] {
+        const GdkRectangle r = screenRect(childrenOf(ui::NativeMenuWidget(menu))[1]);
+        xdotool({"mousemove", std::to_string(r.x + r.width / 2), std::to_string(r.y + r.height / 2)});
+        later(100, [] { xdotool({"click", "1"}); });
+    });
+    menu.execCommand(ui::Point{300, 250});
+    EXPECT_EQ(secondRuns, 1);
+    CoreApp::processTasks();
+    pump();
+    EXPECT_EQ(secondRuns, 1);
+    EXPECT_EQ(firstRuns, 0);
+}
+
 TEST_F(MenuExec, EscapeReturnsNull)
 {
     ui::Menu menu;
