@@ -1,6 +1,7 @@
 #include "audio/WaveSynth_Voice.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "core/EnvelopeTables.h"
 #include "core/LookupTable.h"
@@ -85,8 +86,17 @@ void WaveSynth_Voice::getNextBlock(AudioBufferRef<double> buffer)
         b.P[i] = bend[i] + note + detune + (haveLfo ? 6.0 * lfo[i] * w : 0.0);
     }
     const double velGain = wavesynth::lookup(wavesynth::velo_curve(), velocity.get()) * 0.333;
-    for (std::size_t i = 0; i < N; ++i)
-        b.E[i] = p6::aeg_level(std::clamp(envelope.tick(), 0.0, 1.0)) * velGain;
+    envelope.tickBlock(b.E.data(), n);
+    // A sustained envelope repeats its level: each new level is looked up once.
+    double lastLevel = 0.0, lastGain = p6::aeg_level(0.0) * velGain;
+    for (std::size_t i = 0; i < N; ++i) {
+        const double e = b.E[i];
+        if (e != lastLevel || std::signbit(e) != std::signbit(lastLevel)) {
+            lastLevel = e;
+            lastGain = p6::aeg_level(std::clamp(e, 0.0, 1.0)) * velGain;
+        }
+        b.E[i] = lastGain;
+    }
 
     std::fill(b.AL.begin(), b.AL.begin() + n, 0.0);
     std::fill(b.AR.begin(), b.AR.begin() + n, 0.0);

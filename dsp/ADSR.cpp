@@ -130,3 +130,14 @@ double ADSR::tick()
         return level;
     }
 }
+
+void ADSR::tickBlock(double* out, int n)
+{
+    for (int i = 0; i < n; ++i) {
+        if (rampRemaining == 0 && (state == Sustain || state == Idle)) {
+            std::fill(out + i, out + n, level);
+            return;
+        }
+        out[i] = tick();
+    }
+}

@@ -62,6 +62,9 @@ public:
 
     // Advances one sample and returns the level.
     double tick();
+    // Advances n samples and writes their levels: the values of n calls of
+    // tick(), a sustained or idle run filled at once.
+    void tickBlock(double* out, int n);
 
     void setSampleRate(double rate)
     {

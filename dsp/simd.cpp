@@ -431,8 +431,18 @@ void to_db(std::span<double> dst, double lo, double hi)
 
 void note_ratio(std::span<double> dst, double ref)
 {
-    copy_sub_mul(dst, dst, ref, kLn2Over12);
-    copy_exp(dst, dst);
+    // Pitch curves mostly hold runs of one note: each run's ratio is computed
+    // once, with the operations of copy_sub_mul and copy_exp.
+    double lastNote = 0.0, lastRatio = 0.0;
+    bool have = false;
+    for (double& x : dst) {
+        if (!have || x != lastNote || std::signbit(x) != std::signbit(lastNote)) {
+            lastNote = x;
+            lastRatio = std::exp((x - ref) * kLn2Over12);
+            have = true;
+        }
+        x = lastRatio;
+    }
 }
 
 void note_to_freq(std::span<double> dst)
