@@ -133,11 +133,40 @@ double ADSR::tick()
 
 void ADSR::tickBlock(double* out, int n)
 {
-    for (int i = 0; i < n; ++i) {
-        if (rampRemaining == 0 && (state == Sustain || state == Idle)) {
+    int i = 0;
+    while (i < n) {
+        if (rampRemaining != 0) {
+            out[i++] = tick();
+            continue;
+        }
+        Stage* stage = state == Attack ? &attack : state == Decay ? &decay : state == Release ? &release : nullptr;
+        if (!stage) {
+            // Sustain or idle: the level holds.
             std::fill(out + i, out + n, level);
             return;
         }
-        out[i] = tick();
+        // The run of the stage up to its end. A stage between two equal
+        // levels (not zero) is that level at every phase: from + 0 × curve.
+        const Stage& s = *stage;
+        const bool flat = s.from == s.to && s.from != 0.0 && std::isfinite(s.from);
+        const double step = s.step;
+        double p = phase;
+        if (flat) {
+            for (; i < n && p < 1.0; ++i) {
+                out[i] = s.from;
+                p += step;
+            }
+            if (p != phase)
+                level = s.from;
+        } else {
+            for (; i < n && p < 1.0; ++i) {
+                level = s.levelAt(p);
+                out[i] = level;
+                p += step;
+            }
+        }
+        phase = p;
+        if (i < n)
+            out[i++] = tick(); // the tick that ends the stage (or a phase that is not a number)
     }
 }

@@ -344,39 +344,45 @@ TEST(ADSR, RampDuringReleaseChangesOnlyTheSustain)
 }
 
 // Rendering a block gives the levels of as many single ticks, through every
-// stage, a sustain ramp and a release, for blocks of uneven lengths.
+// stage, a sustain ramp and a release, for blocks of uneven lengths; with a
+// decay between two equal levels too.
 TEST(ADSR, BlockMatchesSingleTicks)
 {
     const AudioOut::ScopedOpenForTest open(true);
-    ADSR a = makeEnvelope(), b = makeEnvelope();
-    for (ADSR* e : {&a, &b}) {
-        e->setSampleRate(44100.0);
-        e->setAttackTime(0.01);
-        e->setDecayTime(0.05);
-        e->setSustainLevel(0.6, false);
-        e->setReleaseTime(0.03);
+    for (const double sustain : {0.6, 1.0, 0.0}) {
+        SCOPED_TRACE(sustain);
+        ADSR a = makeEnvelope(), b = makeEnvelope();
+        for (ADSR* e : {&a, &b}) {
+            e->setSampleRate(44100.0);
+            e->setAttackTime(0.01);
+            e->setDecayTime(0.05);
+            e->setSustainLevel(sustain, false);
+            e->setReleaseTime(0.03);
+        }
+        std::vector<double> block(1000);
+        auto step = [&](int n) {
+            a.tickBlock(block.data(), n);
+            for (int i = 0; i < n; ++i)
+                ASSERT_EQ(block[static_cast<std::size_t>(i)], b.tick()) << i;
+            ASSERT_EQ(a.state, b.state);
+            ASSERT_EQ(a.phase, b.phase);
+            ASSERT_EQ(a.level, b.level);
+        };
+        step(7);
+        a.keyOn(1.0);
+        b.keyOn(1.0);
+        for (int k = 0; k < 12; ++k)
+            step(333);
+        a.setSustainLevel(0.2, true);
+        b.setSustainLevel(0.2, true);
+        step(1000);
+        step(1000);
+        a.keyOff(0.5);
+        b.keyOff(0.5);
+        for (int k = 0; k < 5; ++k)
+            step(512);
+        EXPECT_EQ(a.state, ADSR::Idle);
     }
-    std::vector<double> block(1000);
-    auto step = [&](int n) {
-        a.tickBlock(block.data(), n);
-        for (int i = 0; i < n; ++i)
-            ASSERT_EQ(block[static_cast<std::size_t>(i)], b.tick()) << i;
-        ASSERT_EQ(a.state, b.state);
-    };
-    step(7);
-    a.keyOn(1.0);
-    b.keyOn(1.0);
-    for (int k = 0; k < 12; ++k)
-        step(333);
-    a.setSustainLevel(0.2, true);
-    b.setSustainLevel(0.2, true);
-    step(1000);
-    step(1000);
-    a.keyOff(0.5);
-    b.keyOff(0.5);
-    for (int k = 0; k < 5; ++k)
-        step(512);
-    EXPECT_EQ(a.state, ADSR::Idle);
 }
 
 } // namespace

@@ -357,9 +357,13 @@ TEST(SimdLevels, NoteRatioRunsMatchElementwiseFormula)
     Vec want = notes;
     simd::copy_sub_mul(want, want, 61.0, 0.057762265046662105);
     simd::copy_exp(want, want);
+    Vec scaled = notes, wantScaled = want;
+    simd::copy_mul(wantScaled, wantScaled, 0.37);
     simd::note_ratio(notes, 61.0);
+    simd::note_ratio(scaled, 61.0, 0.37);
     ASSERT_EQ(notes.size(), want.size());
     EXPECT_EQ(std::memcmp(notes.data(), want.data(), notes.size() * sizeof(double)), 0);
+    EXPECT_EQ(std::memcmp(scaled.data(), wantScaled.data(), notes.size() * sizeof(double)), 0);
 }
 
 TEST(SimdLevels, Decibels)
