@@ -6,10 +6,12 @@
 #include "bench/support/SideBySide.h"
 #include "instrument/X7_Document.h"
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <fcntl.h>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -125,10 +127,11 @@ long long fileSize(const std::string& path)
 void copyAndSync(const std::string& from, const std::string& to)
 {
     const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
-    std::vector<char> bytes(static_cast<size_t>(fileSize(from)));
+    const auto size = static_cast<size_t>(fileSize(from));
+    const std::unique_ptr<char[]> bytes(new char[size]); // not cleared: read over at once
     size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::read(in, bytes.data() + done, bytes.size() - done);
+    while (done < size) {
+        const ssize_t n = ::read(in, bytes.get() + done, size - done);
         if (n <= 0)
             break;
         done += size_t(n);
@@ -137,7 +140,7 @@ void copyAndSync(const std::string& from, const std::string& to)
     const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     size_t written = 0;
     while (written < done) {
-        const ssize_t n = ::write(out, bytes.data() + written, done - written);
+        const ssize_t n = ::write(out, bytes.get() + written, done - written);
         if (n <= 0)
             break;
         written += size_t(n);
@@ -224,24 +227,36 @@ void BM_Peer_SoundFontImportSave(benchmark::State& state)
         state.SkipWithError("no TimGM6mb SoundFont");
         return;
     }
-    const std::string ours = scratchFolder() + "/gm.X7U", peer = scratchFolder() + "/gm.copy";
-    benchsupport::SideBySide side;
+    // The peer copies the user file the import makes (the bytes written),
+    // read back and written anew with a sync.
+    const std::string ours = scratchFolder() + "/gm.X7U", made = scratchFolder() + "/gm-made.X7U",
+                      peer = scratchFolder() + "/gm.copy";
     int imported = 0;
+    double importTime = 0.0, saveTime = 0.0;
+    auto importAndSave = [&](const std::string& path) {
+        const auto t0 = std::chrono::steady_clock::now();
+        X7_Document doc;
+        doc.newDocument(XS_Document::TypeOfFilename("gm.X7U"));
+        bool full = false;
+        imported = doc.importWaveform(1, 0, kSoundFont, false, nullptr, full);
+        const auto t1 = std::chrono::steady_clock::now();
+        doc.toFile(path);
+        importTime += std::chrono::duration<double>(t1 - t0).count();
+        saveTime += std::chrono::duration<double>(std::chrono::steady_clock::now() - t1).count();
+    };
+    importAndSave(made);
+    benchsupport::SideBySide side;
     for (auto _ : state)
         side.iteration(
-            state,
-            [&] {
-                X7_Document doc;
-                doc.newDocument(XS_Document::TypeOfFilename("gm.X7U"));
-                bool full = false;
-                imported = doc.importWaveform(1, 0, kSoundFont, false, nullptr, full);
-                doc.toFile(ours);
-            },
-            [&] { copyAndSync(kSoundFont, peer); });
+            state, [&] { importAndSave(ours); }, [&] { copyAndSync(made, peer); });
     side.report(state);
     state.counters["waveforms"] = imported;
+    state.counters["file_MB"] = double(fileSize(made)) / 1e6;
+    // The two halves of our time (means, milliseconds).
+    state.counters["import_ms"] = importTime * 1e3 / double(state.iterations() + 1);
+    state.counters["save_ms"] = saveTime * 1e3 / double(state.iterations() + 1);
 }
-BENCHMARK(BM_Peer_SoundFontImportSave)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Peer_SoundFontImportSave)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
 // No peer: the set-up of the slots of a new user document, and of a new
 // backup document (the most slots).
