@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <numbers>
 #include <stdexcept>
 #include <string>
@@ -64,6 +65,9 @@ struct FFT::impl {
     // parts).
     AlignedDoubles radix4Factors;
     AlignedDoubles radix2Factors;
+    // Copies of sources that are outputs too (vector passes only).
+    AlignedDoubles scratchRe;
+    AlignedDoubles scratchIm;
     bool vectorPasses = false;
 
     explicit impl(int n)
@@ -94,6 +98,8 @@ struct FFT::impl {
         }
         if (!vectorPasses)
             return;
+        scratchRe.resize(static_cast<std::size_t>(n));
+        scratchIm.resize(static_cast<std::size_t>(n));
         int m = 4;
         for (; 4 * m <= n; m *= 4) {
             const std::size_t at = radix4Factors.size();
@@ -174,7 +180,7 @@ struct FFT::impl {
     // out = transform of (re, im): the inputs are read through reorder, so
     // any of them may be the output array itself; a null im is all zeros.
     template <bool Inverse>
-    void run(double* outRe, double* outIm, const double* re, const double* im) const
+    void run(double* outRe, double* outIm, const double* re, const double* im)
     {
         if (!vectorPasses) {
             reorder(outRe, re);
@@ -182,13 +188,19 @@ struct FFT::impl {
             butterflies<Inverse>(outRe, outIm);
             return;
         }
-        if (re != outRe && re != outIm && im != outRe && im != outIm) {
-            firstPass<Inverse, true>(outRe, outIm, re, im);
-        } else {
-            reorder(outRe, re);
-            reorder(outIm, im);
-            firstPass<Inverse, false>(outRe, outIm, outRe, outIm);
+        // The first pass reads its sources in bit-reversed order; a source
+        // that is also an output is read from a copy.
+        const auto bytes = static_cast<std::size_t>(size) * sizeof(double);
+        if (re == outRe || re == outIm) {
+            std::memcpy(scratchRe.data(), re, bytes);
+            re = scratchRe.data();
         }
+        if (im != nullptr && (im == outRe || im == outIm)) {
+            std::memcpy(scratchIm.data(), im, bytes);
+            im = scratchIm.data();
+        }
+        if (!fft_kernels::firstPassGather(outRe, outIm, re, im, reversed.data(), size, Inverse))
+            firstPass<Inverse>(outRe, outIm, re, im);
         const double* w = radix4Factors.data();
         int m = 4;
         for (; 4 * m <= size; m *= 4) {
@@ -199,40 +211,28 @@ struct FFT::impl {
             fft_kernels::radix2Pass(outRe, outIm, m, radix2Factors.data(), radix2Factors.data() + m, Inverse);
     }
 
-    // The first radix-4 pass (blocks of one point, no factors): from the
-    // bit-reversed order of the sources when Gather is set (which then are
-    // other arrays than the outputs; a null im is all zeros), else in place
-    // on data already in that order.
-    template <bool Inverse, bool Gather>
-    void firstPass(double* outRe, double* outIm, const double* re, const double* im) const
+    // The first radix-4 pass (blocks of one point, no factors), reading the
+    // sources (other arrays than the outputs; a null im is all zeros) in
+    // bit-reversed order.
+    template <bool Inverse>
+    void firstPass(double* __restrict outRe, double* __restrict outIm, const double* re, const double* im) const
     {
         const std::size_t n = static_cast<std::size_t>(size);
         const std::size_t half = n / 2, quarter = n / 4;
         for (std::size_t k = 0; k < n; k += 4) {
             double ar, ai, br, bi, cr, ci, dr, di;
-            if constexpr (Gather) {
-                const std::size_t r = reversed[k];
-                ar = re[r];
-                br = re[r + half];
-                cr = re[r + quarter];
-                dr = re[r + half + quarter];
-                if (im) {
-                    ai = im[r];
-                    bi = im[r + half];
-                    ci = im[r + quarter];
-                    di = im[r + half + quarter];
-                } else {
-                    ai = bi = ci = di = 0.0;
-                }
+            const std::size_t r = reversed[k];
+            ar = re[r];
+            br = re[r + half];
+            cr = re[r + quarter];
+            dr = re[r + half + quarter];
+            if (im) {
+                ai = im[r];
+                bi = im[r + half];
+                ci = im[r + quarter];
+                di = im[r + half + quarter];
             } else {
-                ar = re[k];
-                br = re[k + 1];
-                cr = re[k + 2];
-                dr = re[k + 3];
-                ai = im[k];
-                bi = im[k + 1];
-                ci = im[k + 2];
-                di = im[k + 3];
+                ai = bi = ci = di = 0.0;
             }
             const double sr = ar + br, si = ai + bi, tr = ar - br, ti = ai - bi;
             const double ur = cr + dr, ui = ci + di, vr = cr - dr, vi = ci - di;

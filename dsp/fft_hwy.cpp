@@ -5,6 +5,7 @@
 #include <hwy/foreach_target.h> // IWYU pragma: keep
 
 #include <cstddef>
+#include <cstdint>
 
 #include <hwy/highway.h>
 
@@ -126,6 +127,67 @@ void Radix2Pass(double* re, double* im, int m, const double* wr, const double* w
         Radix2<false>(re, im, static_cast<std::size_t>(m), wr, wi);
 }
 
+// The first radix-4 pass read from another array in natural order: the four
+// points of group r (r < n/4) are r, r + n/2, r + n/4, r + 3n/4, and its four
+// outputs go to rev[r] .. rev[r] + 3. Four groups at a time, transposed so
+// that each group's outputs are stored together. A null im is all zeros.
+// Returns false (nothing done) where vectors hold fewer than four doubles.
+template <bool Inverse>
+HWY_INLINE bool FirstGather(double* HWY_RESTRICT outRe, double* HWY_RESTRICT outIm, const double* HWY_RESTRICT re,
+                            const double* HWY_RESTRICT im, const uint32_t* HWY_RESTRICT rev, std::size_t n)
+{
+    const hn::CappedTag<double, 4> d;
+    if constexpr (hn::MaxLanes(d) < 4) {
+        return false;
+    } else {
+        const std::size_t half = n / 2, quarter = n / 4;
+        using V = decltype(hn::Zero(d));
+        const V zero = hn::Zero(d);
+        auto store4 = [&](V x0, V x1, V x2, V x3, double* out, std::size_t r) HWY_ATTR {
+            const auto t0 = hn::InterleaveLower(d, x0, x1);
+            const auto t1 = hn::InterleaveUpper(d, x0, x1);
+            const auto t2 = hn::InterleaveLower(d, x2, x3);
+            const auto t3 = hn::InterleaveUpper(d, x2, x3);
+            hn::StoreU(hn::ConcatLowerLower(d, t2, t0), d, out + rev[r]);
+            hn::StoreU(hn::ConcatLowerLower(d, t3, t1), d, out + rev[r + 1]);
+            hn::StoreU(hn::ConcatUpperUpper(d, t2, t0), d, out + rev[r + 2]);
+            hn::StoreU(hn::ConcatUpperUpper(d, t3, t1), d, out + rev[r + 3]);
+        };
+        for (std::size_t r = 0; r < quarter; r += 4) {
+            const auto ar = hn::LoadU(d, re + r), br = hn::LoadU(d, re + r + half);
+            const auto cr = hn::LoadU(d, re + r + quarter), dr = hn::LoadU(d, re + r + half + quarter);
+            const auto ai = im ? hn::LoadU(d, im + r) : zero, bi = im ? hn::LoadU(d, im + r + half) : zero;
+            const auto ci = im ? hn::LoadU(d, im + r + quarter) : zero;
+            const auto di = im ? hn::LoadU(d, im + r + half + quarter) : zero;
+            const auto sr = hn::Add(ar, br), si = hn::Add(ai, bi), tr = hn::Sub(ar, br), ti = hn::Sub(ai, bi);
+            const auto ur = hn::Add(cr, dr), ui = hn::Add(ci, di), vr = hn::Sub(cr, dr), vi = hn::Sub(ci, di);
+            const auto x0r = hn::Add(sr, ur), x0i = hn::Add(si, ui), x2r = hn::Sub(sr, ur), x2i = hn::Sub(si, ui);
+            V x1r, x1i, x3r, x3i;
+            if constexpr (Inverse) {
+                x1r = hn::Sub(tr, vi);
+                x1i = hn::Add(ti, vr);
+                x3r = hn::Add(tr, vi);
+                x3i = hn::Sub(ti, vr);
+            } else {
+                x1r = hn::Add(tr, vi);
+                x1i = hn::Sub(ti, vr);
+                x3r = hn::Sub(tr, vi);
+                x3i = hn::Add(ti, vr);
+            }
+            store4(x0r, x1r, x2r, x3r, outRe, r);
+            store4(x0i, x1i, x2i, x3i, outIm, r);
+        }
+        return true;
+    }
+}
+
+bool FirstPassGather(double* outRe, double* outIm, const double* re, const double* im, const uint32_t* rev, int n,
+                     bool inverse)
+{
+    const auto N = static_cast<std::size_t>(n);
+    return inverse ? FirstGather<true>(outRe, outIm, re, im, rev, N) : FirstGather<false>(outRe, outIm, re, im, rev, N);
+}
+
 } // namespace HWY_NAMESPACE
 } // namespace fft_hwy
 HWY_AFTER_NAMESPACE();
@@ -134,6 +196,7 @@ HWY_AFTER_NAMESPACE();
 namespace fft_hwy {
 HWY_EXPORT(Radix4Pass);
 HWY_EXPORT(Radix2Pass);
+HWY_EXPORT(FirstPassGather);
 } // namespace fft_hwy
 
 namespace fft_kernels {
@@ -146,6 +209,12 @@ void radix4Pass(double* re, double* im, int n, int m, const double* w, bool inve
 void radix2Pass(double* re, double* im, int m, const double* wr, const double* wi, bool inverse)
 {
     HWY_DYNAMIC_DISPATCH(fft_hwy::Radix2Pass)(re, im, m, wr, wi, inverse);
+}
+
+bool firstPassGather(double* outRe, double* outIm, const double* re, const double* im, const std::uint32_t* reversed,
+                     int n, bool inverse)
+{
+    return HWY_DYNAMIC_DISPATCH(fft_hwy::FirstPassGather)(outRe, outIm, re, im, reversed, n, inverse);
 }
 
 } // namespace fft_kernels

@@ -4,7 +4,16 @@
 // conjugate factors).
 #pragma once
 
+#include <cstdint>
+
 namespace fft_kernels {
+
+// The first radix-4 pass (blocks of one point), reading the sources (other
+// arrays than the outputs; a null im is all zeros) in bit-reversed order
+// through `reversed`, the bit-reversed index of every position. n >= 16.
+// False, with nothing written, where the target's vectors are too short.
+bool firstPassGather(double* outRe, double* outIm, const double* re, const double* im, const std::uint32_t* reversed,
+                     int n, bool inverse);
 
 // One radix-4 pass over n points (a multiple of 4m) in bit-reversed order:
 // every run of four blocks of m points becomes one block of 4m points. w
