@@ -177,8 +177,14 @@ void BM_Peer_WavToWave(benchmark::State& state, const char* name)
             [&] { benchmark::DoNotOptimize(sndfileRead(path).data()); });
     side.report(state);
 }
-BENCHMARK_CAPTURE(BM_Peer_WavToWave, wav16_vs_libsndfile, "w16")->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Peer_WavToWave, wav24_vs_libsndfile, "w24")->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Peer_WavToWave, wav16_vs_libsndfile, "w16")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(21);
+BENCHMARK_CAPTURE(BM_Peer_WavToWave, wav24_vs_libsndfile, "w24")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(21);
 
 template <class Ours, class Peer>
 void decodeRow(benchmark::State& state, const char* name, Ours ours, Peer peer)
@@ -202,8 +208,8 @@ void decodeRow(benchmark::State& state, const char* name, Ours ours, Peer peer)
 void BM_Peer_Flac(benchmark::State& state) { decodeRow(state, "flac", wave_ex_read_flac, flacRead); }
 void BM_Peer_Mp3(benchmark::State& state) { decodeRow(state, "mp3", wave_ex_read_mp3, mp3Read); }
 void BM_Peer_Ogg(benchmark::State& state) { decodeRow(state, "ogg", wave_ex_read_ogg, oggRead); }
-BENCHMARK(BM_Peer_Flac)->Name("BM_Peer_Decode/flac_vs_libFLAC")->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Peer_Mp3)->Name("BM_Peer_Decode/mp3_vs_libmpg123")->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Peer_Ogg)->Name("BM_Peer_Decode/ogg_vs_libvorbisfile")->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Peer_Flac)->Name("BM_Peer_Decode/flac_vs_libFLAC")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
+BENCHMARK(BM_Peer_Mp3)->Name("BM_Peer_Decode/mp3_vs_libmpg123")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
+BENCHMARK(BM_Peer_Ogg)->Name("BM_Peer_Decode/ogg_vs_libvorbisfile")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
 
 } // namespace
