@@ -117,8 +117,10 @@ struct FFT::impl {
         if (m < n) {
             const auto M = static_cast<std::size_t>(m);
             radix2Factors.resize(2 * M);
-            for (int j = 0; j < m; ++j)
-                factor(j, 2LL * m, radix2Factors[static_cast<std::size_t>(j)], radix2Factors[M + static_cast<std::size_t>(j)]);
+            for (int j = 0; j < m; ++j) {
+                const auto J = static_cast<std::size_t>(j);
+                factor(j, 2LL * m, radix2Factors[J], radix2Factors[M + J]);
+            }
         }
     }
 

@@ -163,18 +163,21 @@ void BM_Peer_WavToWave(benchmark::State& state, const char* name)
     const std::string path = input(state, name);
     if (path.empty())
         return;
+    auto ours = [&] {
+        Sample s;
+        s.fromFile(path);
+        Wave w;
+        fromAudioWave(w, s.audio);
+        benchmark::DoNotOptimize(w.left.data());
+    };
+    auto peer = [&] { benchmark::DoNotOptimize(sndfileRead(path).data()); };
+    // One untimed round each: the allocator settles (the first large blocks
+    // are mapped and unmapped, later ones reused), as in a running program.
+    ours();
+    peer();
     benchsupport::SideBySide side;
     for (auto _ : state)
-        side.iteration(
-            state,
-            [&] {
-                Sample s;
-                s.fromFile(path);
-                Wave w;
-                fromAudioWave(w, s.audio);
-                benchmark::DoNotOptimize(w.left.data());
-            },
-            [&] { benchmark::DoNotOptimize(sndfileRead(path).data()); });
+        side.iteration(state, ours, peer);
     side.report(state);
 }
 BENCHMARK_CAPTURE(BM_Peer_WavToWave, wav16_vs_libsndfile, "w16")
@@ -192,24 +195,37 @@ void decodeRow(benchmark::State& state, const char* name, Ours ours, Peer peer)
     const std::string path = input(state, name);
     if (path.empty())
         return;
+    auto runOurs = [&] {
+        AudioWave a;
+        ours(path, a);
+        benchmark::DoNotOptimize(a.left.data());
+    };
+    auto runPeer = [&] { benchmark::DoNotOptimize(peer(path).data()); };
+    runOurs(); // untimed: the allocator settles
+    runPeer();
     benchsupport::SideBySide side;
     for (auto _ : state)
-        side.iteration(
-            state,
-            [&] {
-                AudioWave a;
-                ours(path, a);
-                benchmark::DoNotOptimize(a.left.data());
-            },
-            [&] { benchmark::DoNotOptimize(peer(path).data()); });
+        side.iteration(state, runOurs, runPeer);
     side.report(state);
 }
 
 void BM_Peer_Flac(benchmark::State& state) { decodeRow(state, "flac", wave_ex_read_flac, flacRead); }
 void BM_Peer_Mp3(benchmark::State& state) { decodeRow(state, "mp3", wave_ex_read_mp3, mp3Read); }
 void BM_Peer_Ogg(benchmark::State& state) { decodeRow(state, "ogg", wave_ex_read_ogg, oggRead); }
-BENCHMARK(BM_Peer_Flac)->Name("BM_Peer_Decode/flac_vs_libFLAC")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
-BENCHMARK(BM_Peer_Mp3)->Name("BM_Peer_Decode/mp3_vs_libmpg123")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
-BENCHMARK(BM_Peer_Ogg)->Name("BM_Peer_Decode/ogg_vs_libvorbisfile")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
+BENCHMARK(BM_Peer_Flac)
+    ->Name("BM_Peer_Decode/flac_vs_libFLAC")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(15);
+BENCHMARK(BM_Peer_Mp3)
+    ->Name("BM_Peer_Decode/mp3_vs_libmpg123")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(15);
+BENCHMARK(BM_Peer_Ogg)
+    ->Name("BM_Peer_Decode/ogg_vs_libvorbisfile")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(15);
 
 } // namespace

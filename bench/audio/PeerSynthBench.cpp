@@ -131,4 +131,11 @@ void BM_Peer_Synth(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_Peer_Synth)->Arg(0)->Arg(16)->Arg(64)->Arg(128)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(9);
+BENCHMARK(BM_Peer_Synth)
+    ->Arg(0)
+    ->Arg(16)
+    ->Arg(64)
+    ->Arg(128)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(9);

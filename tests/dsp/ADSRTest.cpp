@@ -385,4 +385,39 @@ TEST(ADSR, BlockMatchesSingleTicks)
     }
 }
 
+// Advancing a phase by runs gives the phase and count of the plain loop of
+// additions, for phases from zero up, steps that are exact, that round, that
+// lie halfway between two doubles, that are too small to move the phase and
+// that are large.
+TEST(ADSR, AdvancePhaseMatchesRepeatedAdditions)
+{
+    auto plain = [](double& p, double step, int count) {
+        int done = 0;
+        for (; done < count && p < 1.0; ++done)
+            p += step;
+        return done;
+    };
+    std::vector<std::pair<double, double>> cases = {
+        {0.0, 1.0 / 970200.0}, {0.0, 1.0 / 441.0}, {0.3, 0.1}, {0.5, 0x1p-40}, {0.75, 0x1.8p-53},
+        {0.75, 0x1p-54}, {0.25, 0x1.8p-55}, {0.9, 0x1p-60}, {1e-6, 1e-7}, {0.0, 0.25}, {0.999999, 1e-7},
+        {0.0, 3.0}, {1.5, 0.1}};
+    unsigned seed = 1;
+    for (int k = 0; k < 300; ++k) {
+        seed = seed * 1664525u + 1013904223u;
+        const double p = (seed >> 8) / 16777216.0;
+        seed = seed * 1664525u + 1013904223u;
+        const double step = std::ldexp(1.0 + (seed >> 8) / 16777216.0, -8 - int(seed % 40));
+        cases.emplace_back(p, step);
+    }
+    for (const auto& [start, step] : cases) {
+        for (const int count : {1, 7, 512, 100000}) {
+            double a = start, b = start;
+            const int fast = ADSR::advancePhase(a, step, count);
+            const int slow = plain(b, step, count);
+            ASSERT_EQ(fast, slow) << start << " " << step << " " << count;
+            ASSERT_EQ(a, b) << start << " " << step << " " << count;
+        }
+    }
+}
+
 } // namespace
