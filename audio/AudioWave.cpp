@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <limits>
 
 namespace {
@@ -42,6 +43,56 @@ int scaleSigned(uint64_t u, int n)
         v -= int64_t(1) << W;
     return static_cast<int>(v * 32768 / (int64_t(1) << (W - 1)));
 }
+
+// Reads B-byte signed little-endian samples (B = 1 or 2) as doubles of full
+// scale 1.0, so that a vector is filled in one pass by assign.
+template <int B>
+class SampleReader
+{
+public:
+    using iterator_category = std::random_access_iterator_tag;
+    using value_type = double;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const double*;
+    using reference = double;
+
+    explicit SampleReader(const unsigned char* p) : m_p(p) {}
+    double operator*() const
+    {
+        int v;
+        if constexpr (B == 1)
+            v = static_cast<int8_t>(m_p[0]);
+        else
+            v = static_cast<int16_t>(uint16_t(m_p[0] | (m_p[1] << 8)));
+        return v * (B == 1 ? 1.0 / 128.0 : 1.0 / 32768.0);
+    }
+    SampleReader& operator++()
+    {
+        m_p += B;
+        return *this;
+    }
+    SampleReader operator++(int)
+    {
+        SampleReader was = *this;
+        m_p += B;
+        return was;
+    }
+    SampleReader& operator--()
+    {
+        m_p -= B;
+        return *this;
+    }
+    SampleReader& operator+=(difference_type n)
+    {
+        m_p += n * B;
+        return *this;
+    }
+    difference_type operator-(const SampleReader& other) const { return (m_p - other.m_p) / B; }
+    bool operator==(const SampleReader& other) const { return m_p == other.m_p; }
+
+private:
+    const unsigned char* m_p;
+};
 
 // Encodes x (full scale +-1.0) as a B-byte value, truncated and clamped.
 int encodeSample(double x, int B)
@@ -152,8 +203,53 @@ void AudioWave::fromIntxx_LE(Bytes bytes)
 {
     if (bits >= 16 && bits <= 23)
         copy16(bytes);
+    else if (bits == 24)
+        convertWide<3>(bytes);
+    else if (bits == 32)
+        convertWide<4>(bytes);
     else
         convert(bytes, [](Bytes s) { return decodeInt_LE(s); });
+}
+
+// decodeInt_LE of 3- and 4-byte samples: value × 32768 / 2^(8B − 1) truncated
+// toward zero is the value divided by 2^(8B − 16), which always fits 16 bits.
+template <int B>
+void AudioWave::convertWide(Bytes bytes)
+{
+    const int C = channels;
+    if (C < 1) {
+        convert(bytes, [](Bytes s) { return decodeInt_LE(s); });
+        return;
+    }
+    const size_t stride = size_t(B) * size_t(C);
+    const size_t frames = bytes.size() / stride;
+    prepare16(static_cast<long long>(frames), C);
+    const unsigned char* in = bytes.data();
+    unsigned char* l = left.data();
+    unsigned char* r = C >= 2 ? right.data() : nullptr;
+    auto decode = [](const unsigned char* p) {
+        uint32_t u = 0;
+        for (int i = B - 1; i >= 0; --i)
+            u = (u << 8) | p[i];
+        int32_t v;
+        if constexpr (B == 3)
+            v = static_cast<int32_t>(u << 8) / 256; // sign-extended from 24 bits
+        else
+            v = static_cast<int32_t>(u);
+        return static_cast<uint16_t>(static_cast<int16_t>(v / (1 << (8 * B - 16))));
+    };
+    for (size_t k = 0; k < frames; ++k) {
+        const unsigned char* frame = in + k * stride;
+        const uint16_t a = decode(frame);
+        l[2 * k] = static_cast<unsigned char>(a & 0xFF);
+        l[2 * k + 1] = static_cast<unsigned char>(a >> 8);
+        if (r) {
+            const uint16_t b = decode(frame + B);
+            r[2 * k] = static_cast<unsigned char>(b & 0xFF);
+            r[2 * k + 1] = static_cast<unsigned char>(b >> 8);
+        }
+    }
+    finish16(C);
 }
 
 void AudioWave::fromIntxx_BE(Bytes bytes)
@@ -187,12 +283,12 @@ void AudioWave::copy16(Bytes bytes)
     right.clear();
     left.resize(static_cast<long long>(2 * frames));
     right.resize(static_cast<long long>(2 * frames));
+    const unsigned char* in = bytes.data();
+    unsigned char* l = left.data();
+    unsigned char* r = right.data();
     for (size_t j = 0; j < frames; ++j) {
-        const unsigned char* frame = bytes.data() + j * stride;
-        left[2 * j] = frame[0];
-        left[2 * j + 1] = frame[1];
-        right[2 * j] = frame[2];
-        right[2 * j + 1] = frame[3];
+        std::memcpy(l + 2 * j, in + j * stride, 2);
+        std::memcpy(r + 2 * j, in + j * stride + 2, 2);
     }
     channels = 2;
 }
@@ -234,22 +330,20 @@ void fromAudioWave(Wave& out, const AudioWave& in)
     }
     out.rate = in.rate;
     out.channels = in.channels;
-    out.left.assign(in.left.size() / size_t(B), 0.0);
-    out.right.assign(in.right.size() / size_t(B), 0.0);
+    // Each channel is decoded straight into its new storage (no clearing
+    // first); a second channel that is not used stays zeros.
     auto decode = [B](const Buffer& from, Wave::Samples& to) {
-        const double scale = B == 1 ? 1.0 / 128.0 : 1.0 / 32768.0;
-        for (size_t i = 0; i < to.size(); ++i) {
-            int v;
-            if (B == 1)
-                v = static_cast<int8_t>(from[i]);
-            else
-                v = static_cast<int16_t>(uint16_t(from[2 * i] | (from[2 * i + 1] << 8)));
-            to[i] = v * scale;
-        }
+        const size_t n = from.size() / size_t(B);
+        if (B == 1)
+            to.assign(SampleReader<1>(from.data()), SampleReader<1>(from.data() + n));
+        else
+            to.assign(SampleReader<2>(from.data()), SampleReader<2>(from.data() + 2 * n));
     };
     decode(in.left, out.left);
     if (in.channels > 1)
         decode(in.right, out.right);
+    else
+        out.right.assign(in.right.size() / size_t(B), 0.0);
 }
 
 void toAudioWave(AudioWave& out, const Wave& in)

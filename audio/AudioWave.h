@@ -70,6 +70,9 @@ private:
     void prepare16(long long frames, int sourceChannels);
     void finish16(int sourceChannels);
     void copy16(Bytes bytes);
+    // fromIntxx_LE of 3- or 4-byte samples (the same values as convert).
+    template <int B>
+    void convertWide(Bytes bytes);
 };
 
 class Wave

@@ -64,8 +64,7 @@ bool KeybankOsc::render(std::span<double> pitch, std::span<double> left, std::sp
         if (p >= zone.start && p <= zone.loopEnd)
             position.store(static_cast<double>(p));
     }
-    simd::note_ratio(pitch, static_cast<double>(zone.rootKey));
-    simd::copy_mul(pitch, pitch, step);
+    simd::note_ratio(pitch, static_cast<double>(zone.rootKey), step);
     if (zone.loopMode != 0) {
         renderLooping(pitch, left, right);
         return false;

@@ -13,7 +13,7 @@ constexpr std::array<std::string_view, 14> kNames = {
 
 } // namespace
 
-WaveSynth::WaveSynth() : Synth<WaveSynth_Voice>(kVoices)
+WaveSynth::WaveSynth(int voiceCount) : Synth<WaveSynth_Voice>(voiceCount)
 {
     WaveSynth_Global& g = global;
     auto each = [this](auto&& f) {

@@ -13,7 +13,8 @@ public:
     static constexpr int kVoices = 16;
     static constexpr int kParams = 13;
 
-    WaveSynth();
+    // The program plays 16 voices; measurements may build more.
+    explicit WaveSynth(int voiceCount = kVoices);
     ~WaveSynth() override;
 
     int paramCount() const override { return kParams; }

@@ -101,6 +101,24 @@ void SmoothParam::tick(int n)
 
 // ---- Volume
 
+namespace {
+
+// Whether the first n frames of the block are all zeros.
+bool isSilent(AudioBufferRef<double> buffer, int n)
+{
+    for (uint64_t c = 0; c < std::min<uint64_t>(buffer.channelCount, 2); ++c) {
+        const double* x = buffer.channels[c];
+        double any = 0.0;
+        for (int i = 0; i < n; ++i)
+            any = any != 0.0 ? any : x[i];
+        if (any != 0.0)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 void Volume::prepareEffect(qv::strong_type<double, qv__strong_Frequency> rate, int blockSize)
 {
     sampleRate = rate.get();
@@ -111,6 +129,8 @@ void Volume::processBuffer(AudioBufferRef<double> buffer)
 {
     const int n = std::min(buffer.frames, static_cast<int>(gain.buffer.size()));
     gain.tick(n);
+    if (isSilent(buffer, n))
+        return; // a finite gain keeps silence silent
     for (int i = 0; i < n; ++i) {
         const double g = wavesynth::lookup(table, gain.buffer[static_cast<std::size_t>(i)]);
         buffer.channels[0][i] *= g;
@@ -217,6 +237,27 @@ void WaveSynth_Global::processBuffer(AudioBufferRef<double> buffer)
                             static_cast<int>(resonance.buffer.size())});
     double* left = buffer.channels[0];
     double* right = buffer.channelCount > 1 ? buffer.channels[1] : nullptr;
+    AudioBufferRef<double> part(buffer.channels, buffer.channelCount, n);
+    if (n > 0 && leftS1 == 0.0 && leftS2 == 0.0 && rightS1 == 0.0 && rightS2 == 0.0 && isSilent(part, n)) {
+        // Silence through a filter at rest comes out as positive zeros and
+        // leaves it at rest; only the coefficients follow the controls, and
+        // they depend on the last frame's values alone.
+        std::fill(left, left + n, 0.0);
+        if (right)
+            std::fill(right, right + n, 0.0);
+        const auto last = static_cast<std::size_t>(n - 1);
+        const double fc = wavesynth::lookup(wavesynth::cutoff_table(), cutoff.buffer[last]);
+        const double q = wavesynth::lookup(wavesynth::reso_table(), resonance.buffer[last]);
+        if (fc != filterCutoff || q != filterResonance) {
+            filterCutoff = fc;
+            filterResonance = q;
+            updateFilterCoefficients();
+        }
+        runEffect(chorus, chorusResting, part);
+        runEffect(reverb, reverbResting, part);
+        volume.processBuffer(part);
+        return;
+    }
     for (int i = 0; i < n; ++i) {
         const double fc = wavesynth::lookup(wavesynth::cutoff_table(), cutoff.buffer[static_cast<std::size_t>(i)]);
         const double q = wavesynth::lookup(wavesynth::reso_table(), resonance.buffer[static_cast<std::size_t>(i)]);
@@ -242,8 +283,24 @@ void WaveSynth_Global::processBuffer(AudioBufferRef<double> buffer)
             right[i] = low;
         }
     }
-    AudioBufferRef<double> part(buffer.channels, buffer.channelCount, n);
-    chorus.processBuffer(part);
-    reverb.processBuffer(part);
+    runEffect(chorus, chorusResting, part);
+    runEffect(reverb, reverbResting, part);
     volume.processBuffer(part);
+}
+
+void WaveSynth_Global::runEffect(Effect& effect, bool& resting, AudioBufferRef<double> part)
+{
+    bool rest = effect.mix.current == 0.0 && !effect.mix.isRamping();
+    for (const auto& p : effect.params)
+        rest = rest && !p.isRamping();
+    if (rest) {
+        // Dry 1 and wet 0: the block passes unchanged.
+        resting = true;
+        return;
+    }
+    if (resting) {
+        effect.stop();
+        resting = false;
+    }
+    effect.processBuffer(part);
 }

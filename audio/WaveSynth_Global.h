@@ -124,4 +124,14 @@ struct WaveSynth_Global
 
     LFO vibrato;
     SimdBuffers buffers;
+
+    // Whether the chorus and the reverb were left out of the last block: an
+    // effect whose mix rests at 0 adds nothing to the signal and is not run.
+    // When its mix leaves 0 it starts again from silence.
+    bool chorusResting = false;
+    bool reverbResting = false;
+
+private:
+    // Runs the effect on the block unless its mix rests at 0 (see above).
+    static void runEffect(Effect& effect, bool& resting, AudioBufferRef<double> part);
 };

@@ -1,9 +1,11 @@
 #include "audio/WaveSynth_Voice.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "core/EnvelopeTables.h"
 #include "core/LookupTable.h"
+#include "dsp/simd.h"
 
 WaveSynth_Voice::WaveSynth_Voice()
     : oscillators(kMaxZones), envelope(p6::aeg_atk_curve, p6::aeg_dec_curve, p6::aeg_rel_curve)
@@ -85,11 +87,31 @@ void WaveSynth_Voice::getNextBlock(AudioBufferRef<double> buffer)
         b.P[i] = bend[i] + note + detune + (haveLfo ? 6.0 * lfo[i] * w : 0.0);
     }
     const double velGain = wavesynth::lookup(wavesynth::velo_curve(), velocity.get()) * 0.333;
-    for (std::size_t i = 0; i < N; ++i)
-        b.E[i] = p6::aeg_level(std::clamp(envelope.tick(), 0.0, 1.0)) * velGain;
+    envelope.tickBlock(b.E.data(), n);
+    // A sustained envelope repeats its level: each new level is looked up once.
+    double lastLevel = 0.0, lastGain = p6::aeg_level(0.0) * velGain;
+    if (n > 0 && simd::is_constant(b.E.first(N))) {
+        lastLevel = b.E[0];
+        lastGain = p6::aeg_level(std::clamp(lastLevel, 0.0, 1.0)) * velGain;
+        std::fill(b.E.begin(), b.E.begin() + n, lastGain);
+    } else {
+        for (std::size_t i = 0; i < N; ++i) {
+            const double e = b.E[i];
+            if (e != lastLevel || std::signbit(e) != std::signbit(lastLevel)) {
+                lastLevel = e;
+                lastGain = p6::aeg_level(std::clamp(e, 0.0, 1.0)) * velGain;
+            }
+            b.E[i] = lastGain;
+        }
+    }
 
-    std::fill(b.AL.begin(), b.AL.begin() + n, 0.0);
-    std::fill(b.AR.begin(), b.AR.begin() + n, 0.0);
+    double* __restrict al = b.AL.data();
+    double* __restrict ar = b.AR.data();
+    const double* __restrict gain = b.E.data();
+    if (oscillatorCount == 0) {
+        std::fill(al, al + n, 0.0);
+        std::fill(ar, ar + n, 0.0);
+    }
     bool ended = true;
     for (int o = 0; o < oscillatorCount; ++o) {
         KeybankOsc& osc = oscillators[static_cast<std::size_t>(o)];
@@ -99,24 +121,39 @@ void WaveSynth_Voice::getNextBlock(AudioBufferRef<double> buffer)
             b.W[i] = b.P[i] + tune;
         ended = osc.render(b.W.first(N), b.L.first(N), b.R.first(N)) && ended;
         const auto [gl, gr] = qv::xfade_constant_power(std::clamp(z.pan, 0.0, 1.0));
-        for (std::size_t i = 0; i < N; ++i) {
-            const double w = b.E[i] * z.level;
-            b.AL[i] += gl * b.L[i] * w;
-            b.AR[i] += gr * b.R[i] * w;
+        const double level = z.level;
+        const double* __restrict l = b.L.data();
+        const double* __restrict r = b.R.data();
+        // The first zone adds to zeros (0 + x, as the sum of a cleared array).
+        if (o == 0) {
+            for (std::size_t i = 0; i < N; ++i) {
+                const double w = gain[i] * level;
+                al[i] = 0.0 + gl * l[i] * w;
+                ar[i] = 0.0 + gr * r[i] * w;
+            }
+        } else {
+            for (std::size_t i = 0; i < N; ++i) {
+                const double w = gain[i] * level;
+                al[i] += gl * l[i] * w;
+                ar[i] += gr * r[i] * w;
+            }
         }
     }
     if (K) {
         const double last = n > 1 ? static_cast<double>(n - 1) : 1.0;
         for (std::size_t i = 0; i < N; ++i) {
             const double w = 1.0 - static_cast<double>(i) / last;
-            b.AL[i] *= w;
-            b.AR[i] *= w;
+            al[i] *= w;
+            ar[i] *= w;
         }
     }
-    for (std::size_t i = 0; i < N; ++i) {
-        buffer.channels[0][i] += b.AL[i];
-        if (buffer.channelCount > 1)
-            buffer.channels[1][i] += b.AR[i];
+    double* __restrict outL = buffer.channels[0];
+    for (std::size_t i = 0; i < N; ++i)
+        outL[i] += al[i];
+    if (buffer.channelCount > 1) {
+        double* __restrict outR = buffer.channels[1];
+        for (std::size_t i = 0; i < N; ++i)
+            outR[i] += ar[i];
     }
     if (K || envelope.state == ADSR::Idle || ended)
         doStopVoice();

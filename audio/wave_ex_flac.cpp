@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <new>
+#include <utility>
 #include <sys/stat.h>
 
 namespace {
@@ -18,7 +19,8 @@ struct FlacTarget
 
     AudioWave& audio;
     long long fileSize = 0;
-    Buffer samples;        // interleaved, storeBytes per sample
+    Buffer samples;        // interleaved, storeBytes per sample (wider than 16 bits)
+    Buffer left, right;    // 16-bit streams: the channels as they are kept
     int outChannels = 0;   // channels kept: 1 or 2
     int storeBytes = 0;    // bytes per stored sample
     bool haveInfo = false;
@@ -47,7 +49,14 @@ void onMetadata(const FLAC__StreamDecoder*, const FLAC__StreamMetadata* metadata
         static_cast<unsigned long long>(info.total_samples) * unsigned(t.outChannels * t.storeBytes);
     const unsigned long long bound = static_cast<unsigned long long>(t.fileSize) * 8;
     try {
-        t.samples.reserve(static_cast<size_t>(std::min(declared, bound)));
+        const auto reserve = static_cast<long long>(std::min(declared, bound));
+        if (t.storeBytes == 2) {
+            t.left.reserve(reserve / t.outChannels);
+            if (t.outChannels == 2)
+                t.right.reserve(reserve / 2);
+        } else {
+            t.samples.reserve(reserve);
+        }
     } catch (const std::bad_alloc&) {
         // Growing will tell.
     }
@@ -65,6 +74,27 @@ FLAC__StreamDecoderWriteStatus onWrite(const FLAC__StreamDecoder*, const FLAC__F
     }
     const unsigned shift = unsigned(8 * t.storeBytes - frameBits);
     const size_t frames = frame->header.blocksize;
+    if (t.storeBytes == 2) {
+        // Straight into the channels, as the 16-bit copy would split them.
+        for (int c = 0; c < t.outChannels; ++c) {
+            Buffer& to = c == 0 ? t.left : t.right;
+            const size_t start = to.size();
+            try {
+                to.resize(static_cast<long long>(start + 2 * frames));
+            } catch (const std::bad_alloc&) {
+                t.failed = true;
+                return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
+            }
+            unsigned char* out = to.data() + start;
+            const FLAC__int32* in = buffer[c];
+            for (size_t i = 0; i < frames; ++i) {
+                const uint32_t u = static_cast<uint32_t>(in[i]) << shift;
+                out[2 * i] = static_cast<unsigned char>(u);
+                out[2 * i + 1] = static_cast<unsigned char>(u >> 8);
+            }
+        }
+        return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
+    }
     const size_t at = t.samples.size();
     try {
         t.samples.resize(static_cast<long long>(at + frames * size_t(t.outChannels * t.storeBytes)));
@@ -111,11 +141,18 @@ bool wave_ex_read_flac(const std::string& path, AudioWave& audio)
     if (FLAC__stream_decoder_init_FILE(decoder, file, onWrite, onMetadata, onError, &target) ==
         FLAC__STREAM_DECODER_INIT_STATUS_OK) {
         ok = FLAC__stream_decoder_process_until_end_of_stream(decoder) && !target.failed && target.haveInfo &&
-             !target.samples.empty();
+             (!target.samples.empty() || !target.left.empty());
     }
     FLAC__stream_decoder_delete(decoder);
     if (!ok)
         return false;
+    if (target.storeBytes == 2) {
+        audio.bits = 16;
+        audio.channels = target.outChannels;
+        audio.left = std::move(target.left);
+        audio.right = std::move(target.right);
+        return true;
+    }
     try {
         audio.bits = 8 * target.storeBytes;
         audio.channels = target.outChannels;

@@ -8,8 +8,8 @@
 #include <algorithm>
 #include <fcntl.h>
 #include <new>
+#include <sys/stat.h>
 #include <unistd.h>
-#include <vector>
 
 bool wave_ex_read_mp3(const std::string& path, AudioWave& audio)
 {
@@ -36,16 +36,27 @@ bool wave_ex_read_mp3(const std::string& path, AudioWave& audio)
             mpg123_format(handle, rate, channels, encoding);
             try {
                 Buffer bytes;
-                bytes.reserve(131072);
-                std::vector<unsigned char> block(mpg123_outblock(handle));
-                // The call that reports the end of the stream may still
-                // deliver its last samples; they are kept.
+                // The stream's length (from its header, or estimated from the
+                // file's size) sizes the buffer once; a length that is missing,
+                // short or out of proportion to the file leaves the buffer to grow.
+                struct stat st{};
+                const unsigned long long bound =
+                    ::fstat(fd, &st) == 0 ? static_cast<unsigned long long>(st.st_size) * 64 : 0;
+                const off_t length = mpg123_length(handle);
+                const unsigned long long declared =
+                    length > 0 ? static_cast<unsigned long long>(length) * static_cast<unsigned>(channels) * 2 : 0;
+                bytes.reserve(static_cast<long long>(std::max<unsigned long long>(std::min(declared, bound), 131072)));
+                const size_t block = mpg123_outblock(handle);
+                // Decoded straight into the buffer's tail. The call that reports
+                // the end of the stream may still deliver its last samples; they
+                // are kept.
                 for (;;) {
+                    const size_t at = bytes.size();
+                    bytes.resize(static_cast<long long>(at + block));
                     size_t done = 0;
-                    const int result = mpg123_read(handle, block.data(), block.size(), &done);
-                    if (result == MPG123_OK || result == MPG123_DONE)
-                        bytes.insert(bytes.end(), block.begin(),
-                                     block.begin() + static_cast<long>(std::min(done, block.size())));
+                    const int result = mpg123_read(handle, bytes.data() + at, block, &done);
+                    const bool keep = result == MPG123_OK || result == MPG123_DONE;
+                    bytes.resize(static_cast<long long>(at + (keep ? std::min(done, block) : 0)));
                     if (result != MPG123_OK)
                         break;
                 }

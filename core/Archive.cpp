@@ -13,6 +13,8 @@
 #include <new>
 
 #include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/uio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -31,6 +33,7 @@ Archive::~Archive()
 void Archive::close()
 {
     if (file) {
+        flushPending();
         if (std::fclose(file) != 0)
             writeFailed = true;
         file = nullptr;
@@ -39,6 +42,9 @@ void Archive::close()
     mappedFile.close();
     readSpan = {};
     writeBuffer.clear();
+    pending.clear();
+    pending.shrink_to_fit();
+    pendingStart = 0;
     mode = Closed;
     position = 0;
 }
@@ -160,6 +166,7 @@ void Archive::deleteTemp()
 bool Archive::sync()
 {
     if (mode == FileWrite && file) {
+        flushPending();
         if (std::fflush(file) != 0 || ::fsync(::fileno(file)) != 0)
             writeFailed = true;
     }
@@ -206,10 +213,6 @@ long long Archive::size() const
 
 long long Archive::pos() const
 {
-    if (mode == FileWrite) {
-        const off_t p = file ? ::ftello(file) : -1;
-        return p < 0 ? 0 : static_cast<long long>(p);
-    }
     if (mode == Closed) return 0;
     return position;
 }
@@ -224,8 +227,9 @@ void Archive::seek(long long p)
         position = p;
         break;
     case FileWrite:
-        if (!file || ::fseeko(file, static_cast<off_t>(p), SEEK_SET) != 0)
+        if (!file)
             writeFailed = true;
+        position = p;
         break;
     default:
         break;
@@ -275,9 +279,106 @@ void Archive::put(const unsigned char* bytes, size_t k)
     } else if (mode == FileWrite) {
         if (k == 0)
             return;
-        if (!file || std::fwrite(bytes, 1, k, file) != k)
+        if (!file) {
             writeFailed = true;
+            return;
+        }
+        putToFile(bytes, k);
     }
+}
+
+namespace {
+
+// Pending bytes are written out once they reach this much; payloads of at
+// least kDirectWrite bytes are written from where they are.
+constexpr size_t kPendingLimit = size_t(4) << 20;
+constexpr size_t kDirectWrite = size_t(256) << 10;
+
+} // namespace
+
+bool Archive::writeAt(long long at, const unsigned char* bytes, size_t k)
+{
+    const int fd = ::fileno(file);
+    while (k > 0) {
+        const ssize_t n = ::pwrite(fd, bytes, k, static_cast<off_t>(at));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            writeFailed = true;
+            return false;
+        }
+        bytes += n;
+        k -= size_t(n);
+        at += n;
+    }
+    return true;
+}
+
+void Archive::flushPending()
+{
+    if (pending.empty())
+        return;
+    writeAt(pendingStart, pending.data(), pending.size());
+    pendingStart += static_cast<long long>(pending.size());
+    pending.clear();
+}
+
+void Archive::putToFile(const unsigned char* bytes, size_t k)
+{
+    const long long p = position;
+    if (p > std::numeric_limits<long long>::max() - static_cast<long long>(k)) {
+        writeFailed = true;
+        return;
+    }
+    const long long end = p + static_cast<long long>(k);
+    position = end;
+    if (!pending.empty()) {
+        const long long pendingEnd = pendingStart + static_cast<long long>(pending.size());
+        if (end <= pendingStart) {
+            // Wholly before the pending bytes (a size field of a chunk
+            // already written): in place.
+            writeAt(p, bytes, k);
+            return;
+        }
+        if (p < pendingStart || p > pendingEnd)
+            flushPending();
+    }
+    if (pending.empty())
+        pendingStart = p;
+    const size_t offset = static_cast<size_t>(p - pendingStart);
+    if (k >= kDirectWrite && offset == pending.size()) {
+        // A long payload after the pending bytes: both in one write.
+        const int fd = ::fileno(file);
+        iovec parts[2] = {{pending.data(), pending.size()}, {const_cast<unsigned char*>(bytes), k}};
+        const size_t total = pending.size() + k;
+        ssize_t n;
+        do
+            n = ::pwritev(fd, parts, 2, static_cast<off_t>(pendingStart));
+        while (n < 0 && errno == EINTR);
+        if (n < 0 || size_t(n) != total) {
+            // Short or failed: the rest piece by piece.
+            const size_t done = n < 0 ? 0 : size_t(n);
+            if (done < pending.size()) {
+                writeAt(pendingStart + static_cast<long long>(done), pending.data() + done, pending.size() - done);
+                writeAt(pendingStart + static_cast<long long>(pending.size()), bytes, k);
+            } else {
+                const size_t skip = done - pending.size();
+                writeAt(p + static_cast<long long>(skip), bytes + skip, k - skip);
+            }
+        }
+        pending.clear();
+        pendingStart = end;
+        return;
+    }
+    if (offset == pending.size()) {
+        pending.insert(pending.end(), bytes, bytes + k);
+    } else {
+        if (offset + k > pending.size())
+            pending.resize(offset + k);
+        std::memcpy(pending.data() + offset, bytes, k);
+    }
+    if (pending.size() >= kPendingLimit)
+        flushPending();
 }
 
 void Archive::putZeros(size_t k)
@@ -472,11 +573,32 @@ void Archive::writeData(std::span<const unsigned char> bytes)
     put(bytes.data(), bytes.size());
 }
 
+namespace {
+
+// After a long payload was copied out of a file mapping, its whole pages are
+// handed back: the file stays in the page cache, and the load does not hold
+// the file's size twice (mapping and copies).
+void releaseMappedPages(std::span<const unsigned char> bytes)
+{
+    constexpr size_t kRelease = size_t(1) << 20;
+    if (bytes.size() < kRelease)
+        return;
+    const auto page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const auto begin = (reinterpret_cast<uintptr_t>(bytes.data()) + page - 1) & ~(page - 1);
+    const auto end = (reinterpret_cast<uintptr_t>(bytes.data()) + bytes.size()) & ~(page - 1);
+    if (end > begin)
+        ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_DONTNEED);
+}
+
+} // namespace
+
 void Archive::readBuffer_BE(Buffer& out)
 {
     const unsigned int n = readValue_BE(4);
     const auto bytes = readData(static_cast<long long>(n));
     out.assign(bytes.begin(), bytes.end());
+    if (mode == FileRead)
+        releaseMappedPages(bytes);
 }
 
 void Archive::readBuffer_LE(Buffer& out)
@@ -484,6 +606,8 @@ void Archive::readBuffer_LE(Buffer& out)
     const unsigned int n = readValue_LE(4);
     const auto bytes = readData(static_cast<long long>(n));
     out.assign(bytes.begin(), bytes.end());
+    if (mode == FileRead)
+        releaseMappedPages(bytes);
 }
 
 void Archive::writeBuffer_BE(const Buffer& b)

@@ -11,7 +11,8 @@
 //   1 buffer read   the caller's span (must outlive the stream's use of it)
 //   2 buffer write  an owned buffer; what was written can be read back
 //   3 file read     a read-only private mapping of the whole file
-//   4 file write    a FILE*; reads give 0/empty, size() 0, pos() is the FILE's
+//   4 file write    a file written in large pieces; reads give 0/empty,
+//                   size() 0, pos() is the file position
 //
 // Views returned by readData and readText stay valid until the stream is
 // closed or reopened and, in buffer-write mode, until the next write that
@@ -159,6 +160,13 @@ private:
     const unsigned char* take(long long n, long long& count);
     void put(const unsigned char* bytes, size_t k);
     void putZeros(size_t k);
+    // File-write mode: writes go through `pending`, the bytes of the file
+    // from pendingStart on that are not written yet. Chunk sizes patched
+    // inside it cost no system call; long payloads leave with it in one
+    // vectored write; bytes before it are written in place.
+    void putToFile(const unsigned char* bytes, size_t k);
+    void flushPending();
+    bool writeAt(long long at, const unsigned char* bytes, size_t k);
 
     long long position = 0;
     std::span<const unsigned char> readSpan;
@@ -166,6 +174,8 @@ private:
     // The read-only mapping of file-read mode; it keeps the file's path.
     qv::memory_mapped_file mappedFile;
     FILE* file = nullptr;
+    std::vector<unsigned char> pending;
+    long long pendingStart = 0;
     std::string fileName;
     std::string tempName;
     int mode = BufferWrite;

@@ -130,3 +130,86 @@ double ADSR::tick()
         return level;
     }
 }
+
+void ADSR::tickBlock(double* out, int n)
+{
+    int i = 0;
+    while (i < n) {
+        if (rampRemaining != 0) {
+            out[i++] = tick();
+            continue;
+        }
+        Stage* stage = state == Attack ? &attack : state == Decay ? &decay : state == Release ? &release : nullptr;
+        if (!stage) {
+            // Sustain or idle: the level holds.
+            std::fill(out + i, out + n, level);
+            return;
+        }
+        // The run of the stage up to its end. A stage between two equal
+        // levels (not zero) is that level at every phase: from + 0 × curve.
+        const Stage& s = *stage;
+        const bool flat = s.from == s.to && s.from != 0.0 && std::isfinite(s.from);
+        const double step = s.step;
+        double p = phase;
+        if (flat) {
+            const int k = advancePhase(p, step, n - i);
+            std::fill(out + i, out + i + k, s.from);
+            i += k;
+            if (k > 0)
+                level = s.from;
+        } else {
+            for (; i < n && p < 1.0; ++i) {
+                level = s.levelAt(p);
+                out[i] = level;
+                p += step;
+            }
+        }
+        phase = p;
+        if (i < n)
+            out[i++] = tick(); // the tick that ends the stage (or a phase that is not a number)
+    }
+}
+
+int ADSR::advancePhase(double& phase, double step, int count)
+{
+    int done = 0;
+    double p = phase;
+    while (done < count && p < 1.0) {
+        int e = 0;
+        std::frexp(p, &e); // p in [2^(e−1), 2^e)
+        const double u = std::ldexp(1.0, e - 53); // the spacing of doubles there
+        const double q = step / u;
+        if (!(p >= 0x1p-900) || !(step > 0.0) || !(q < 0x1p52)) {
+            p += step;
+            ++done;
+            continue;
+        }
+        const double whole = std::floor(q);
+        const double fraction = q - whole;
+        if (fraction == 0.5) {
+            p += step; // a tie: the rounding depends on the phase
+            ++done;
+            continue;
+        }
+        const double increment = fraction > 0.5 ? whole + 1.0 : whole; // in spacings
+        if (increment == 0.0) {
+            done = count; // every sum rounds back to the phase
+            break;
+        }
+        // Sums stay below the binade's end 2^e while P + k·increment + q < T
+        // (P = p / u, T = 2^e / u = 2^53); two steps of margin for rounding.
+        const double P = p / u;
+        const double room = std::floor((0x1p53 - P - q) / increment) - 2.0;
+        if (room >= 1.0) {
+            const double k = std::min(room, static_cast<double>(count - done));
+            p = (P + k * increment) * u;
+            done += static_cast<int>(k);
+        }
+        if (done < count && p < 1.0) {
+            p += step; // across the binade's end
+            ++done;
+        }
+    }
+    phase = p;
+    return done;
+}

@@ -62,6 +62,16 @@ public:
 
     // Advances one sample and returns the level.
     double tick();
+    // Advances n samples and writes their levels: the values of n calls of
+    // tick(), a sustained or idle run filled at once.
+    void tickBlock(double* out, int n);
+
+    // Repeats `phase += step` while phase < 1, at most `count` times, with the
+    // very results of the repeated additions; returns how many were made.
+    // Within one binade every sum rounds to the phase plus the same multiple
+    // of the binade's spacing (unless the step lies halfway between two
+    // multiples), so runs of additions become one product of integers.
+    static int advancePhase(double& phase, double step, int count);
 
     void setSampleRate(double rate)
     {

@@ -2,12 +2,14 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <numbers>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "core/AlignedAllocator.h"
+#include "dsp/fft_hwy.h"
 
 namespace {
 
@@ -16,6 +18,33 @@ using AlignedDoubles = std::vector<double, qv::aligned_allocator<double, 64>>;
 bool isPowerOfTwoOfAtLeastTwo(int n)
 {
     return n >= 2 && (n & (n - 1)) == 0;
+}
+
+// Shorter transforms run the radix-2 passes alone; from this length on, radix-4
+// passes over vectors do the work.
+constexpr int kVectorLength = 64;
+
+// e^(−2πi k / n) straight from cos and sin, the quarter turns exact.
+void factor(long long k, long long n, double& re, double& im)
+{
+    k %= n;
+    if (k == 0) {
+        re = 1.0;
+        im = 0.0;
+    } else if (4 * k == n) {
+        re = 0.0;
+        im = -1.0;
+    } else if (2 * k == n) {
+        re = -1.0;
+        im = 0.0;
+    } else if (4 * k == 3 * n) {
+        re = 0.0;
+        im = 1.0;
+    } else {
+        const double angle = 2.0 * std::numbers::pi * static_cast<double>(k) / static_cast<double>(n);
+        re = std::cos(angle);
+        im = -std::sin(angle);
+    }
 }
 
 } // namespace
@@ -29,11 +58,22 @@ struct FFT::impl {
     // points, for j = 0 .. m − 1, stored from index m on (m = 1, 2, 4, … n/2).
     AlignedDoubles twiddleRe;
     AlignedDoubles twiddleIm;
+    // Lengths of kVectorLength and more: the factors of each radix-4 pass
+    // after the first (m = 4, 16, 64 ...: 6m values each, one after another,
+    // laid out as radix4Pass reads them) and of the closing radix-2 pass when
+    // the length is an odd power of two (m = n/2: real parts, then imaginary
+    // parts).
+    AlignedDoubles radix4Factors;
+    AlignedDoubles radix2Factors;
+    // Copies of sources that are outputs too (vector passes only).
+    AlignedDoubles scratchRe;
+    AlignedDoubles scratchIm;
+    bool vectorPasses = false;
 
     explicit impl(int n)
         : size(n), log2Size(static_cast<int>(std::log2(static_cast<double>(n)))),
           reversed(static_cast<std::size_t>(n)), twiddleRe(static_cast<std::size_t>(n)),
-          twiddleIm(static_cast<std::size_t>(n))
+          twiddleIm(static_cast<std::size_t>(n)), vectorPasses(n >= kVectorLength)
     {
         for (int i = 0; i < n; ++i) {
             std::uint32_t r = 0;
@@ -54,6 +94,32 @@ struct FFT::impl {
                 const double angle = 2.0 * std::numbers::pi * static_cast<double>(j) / static_cast<double>(2 * m);
                 twiddleRe[at] = std::cos(angle);
                 twiddleIm[at] = -std::sin(angle);
+            }
+        }
+        if (!vectorPasses)
+            return;
+        scratchRe.resize(static_cast<std::size_t>(n));
+        scratchIm.resize(static_cast<std::size_t>(n));
+        int m = 4;
+        for (; 4 * m <= n; m *= 4) {
+            const std::size_t at = radix4Factors.size();
+            const auto M = static_cast<std::size_t>(m);
+            radix4Factors.resize(at + 6 * M);
+            double* w = radix4Factors.data() + at;
+            for (int j = 0; j < m; ++j) {
+                const auto J = static_cast<std::size_t>(j);
+                for (int p = 1; p <= 3; ++p) {
+                    const std::size_t row = 2 * static_cast<std::size_t>(p - 1) * M;
+                    factor(static_cast<long long>(p) * j, 4LL * m, w[row + J], w[row + M + J]);
+                }
+            }
+        }
+        if (m < n) {
+            const auto M = static_cast<std::size_t>(m);
+            radix2Factors.resize(2 * M);
+            for (int j = 0; j < m; ++j) {
+                const auto J = static_cast<std::size_t>(j);
+                factor(j, 2LL * m, radix2Factors[J], radix2Factors[M + J]);
             }
         }
     }
@@ -116,11 +182,78 @@ struct FFT::impl {
     // out = transform of (re, im): the inputs are read through reorder, so
     // any of them may be the output array itself; a null im is all zeros.
     template <bool Inverse>
-    void run(double* outRe, double* outIm, const double* re, const double* im) const
+    void run(double* outRe, double* outIm, const double* re, const double* im)
     {
-        reorder(outRe, re);
-        reorder(outIm, im);
-        butterflies<Inverse>(outRe, outIm);
+        if (!vectorPasses) {
+            reorder(outRe, re);
+            reorder(outIm, im);
+            butterflies<Inverse>(outRe, outIm);
+            return;
+        }
+        // The first pass reads its sources in bit-reversed order; a source
+        // that is also an output is read from a copy.
+        const auto bytes = static_cast<std::size_t>(size) * sizeof(double);
+        if (re == outRe || re == outIm) {
+            std::memcpy(scratchRe.data(), re, bytes);
+            re = scratchRe.data();
+        }
+        if (im != nullptr && (im == outRe || im == outIm)) {
+            std::memcpy(scratchIm.data(), im, bytes);
+            im = scratchIm.data();
+        }
+        if (!fft_kernels::firstPassGather(outRe, outIm, re, im, reversed.data(), size, Inverse))
+            firstPass<Inverse>(outRe, outIm, re, im);
+        const double* w = radix4Factors.data();
+        int m = 4;
+        for (; 4 * m <= size; m *= 4) {
+            fft_kernels::radix4Pass(outRe, outIm, size, m, w, Inverse);
+            w += 6 * static_cast<std::size_t>(m);
+        }
+        if (m < size)
+            fft_kernels::radix2Pass(outRe, outIm, m, radix2Factors.data(), radix2Factors.data() + m, Inverse);
+    }
+
+    // The first radix-4 pass (blocks of one point, no factors), reading the
+    // sources (other arrays than the outputs; a null im is all zeros) in
+    // bit-reversed order.
+    template <bool Inverse>
+    void firstPass(double* __restrict outRe, double* __restrict outIm, const double* re, const double* im) const
+    {
+        const std::size_t n = static_cast<std::size_t>(size);
+        const std::size_t half = n / 2, quarter = n / 4;
+        for (std::size_t k = 0; k < n; k += 4) {
+            double ar, ai, br, bi, cr, ci, dr, di;
+            const std::size_t r = reversed[k];
+            ar = re[r];
+            br = re[r + half];
+            cr = re[r + quarter];
+            dr = re[r + half + quarter];
+            if (im) {
+                ai = im[r];
+                bi = im[r + half];
+                ci = im[r + quarter];
+                di = im[r + half + quarter];
+            } else {
+                ai = bi = ci = di = 0.0;
+            }
+            const double sr = ar + br, si = ai + bi, tr = ar - br, ti = ai - bi;
+            const double ur = cr + dr, ui = ci + di, vr = cr - dr, vi = ci - di;
+            outRe[k] = sr + ur;
+            outIm[k] = si + ui;
+            outRe[k + 2] = sr - ur;
+            outIm[k + 2] = si - ui;
+            if constexpr (Inverse) {
+                outRe[k + 1] = tr - vi;
+                outIm[k + 1] = ti + vr;
+                outRe[k + 3] = tr + vi;
+                outIm[k + 3] = ti - vr;
+            } else {
+                outRe[k + 1] = tr + vi;
+                outIm[k + 1] = ti - vr;
+                outRe[k + 3] = tr - vi;
+                outIm[k + 3] = ti + vr;
+            }
+        }
     }
 };
 

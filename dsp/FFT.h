@@ -5,9 +5,12 @@
 //   forward  X[k] = Σ x[m] e^(−2πi km/N)
 //   inverse  x[m] = Σ X[k] e^(+2πi km/N)
 //
-// Radix 2, decimation in time, with the twiddle factors of every stage and the
+// Decimation in time, with the twiddle factors of every stage and the
 // bit-reversal order made once in the constructor; the transforms allocate
-// nothing. Every span and half of a split reference handed in holds at least
+// nothing. Short lengths run radix-2 passes; from 64 points on, the first
+// radix-4 pass reads the bit-reversed order itself and the further radix-4
+// passes (and a closing radix-2 pass for odd powers of two) run on the
+// processor's widest vectors. Every span and half of a split reference handed in holds at least
 // N elements (lengths are not compared); an output may be the very array it
 // is computed from, but must not overlap another array partially.
 // An FFT belongs to one owner and is used by one thread at a time.

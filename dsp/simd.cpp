@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 
@@ -429,10 +430,62 @@ void to_db(std::span<double> dst, double lo, double hi)
     copy_sub_mul(dst, dst, lo, 1.0 / (hi - lo));
 }
 
+bool is_constant(std::span<const double> x)
+{
+    if (x.empty())
+        return true;
+    std::uint64_t first;
+    std::memcpy(&first, x.data(), sizeof first);
+    std::uint64_t differ = 0;
+    for (const double v : x) {
+        std::uint64_t bits;
+        std::memcpy(&bits, &v, sizeof bits);
+        differ |= bits ^ first;
+    }
+    return differ == 0;
+}
+
+namespace {
+
+// dst = 2^((dst − ref) ÷ 12) × scale, with the operations of copy_sub_mul,
+// copy_exp and copy_mul. Pitch curves mostly hold runs of one note: each run's
+// value is computed once.
+template <bool Scaled>
+void noteRatioRuns(std::span<double> dst, double ref, double scale)
+{
+    if (dst.empty())
+        return;
+    if (is_constant(dst)) {
+        double value = std::exp((dst[0] - ref) * kLn2Over12);
+        if constexpr (Scaled)
+            value = value * scale;
+        std::fill(dst.begin(), dst.end(), value);
+        return;
+    }
+    double lastNote = 0.0, lastValue = 0.0;
+    bool have = false;
+    for (double& x : dst) {
+        if (!have || x != lastNote || std::signbit(x) != std::signbit(lastNote)) {
+            lastNote = x;
+            lastValue = std::exp((x - ref) * kLn2Over12);
+            if constexpr (Scaled)
+                lastValue = lastValue * scale;
+            have = true;
+        }
+        x = lastValue;
+    }
+}
+
+} // namespace
+
 void note_ratio(std::span<double> dst, double ref)
 {
-    copy_sub_mul(dst, dst, ref, kLn2Over12);
-    copy_exp(dst, dst);
+    noteRatioRuns<false>(dst, ref, 1.0);
+}
+
+void note_ratio(std::span<double> dst, double ref, double scale)
+{
+    noteRatioRuns<true>(dst, ref, scale);
 }
 
 void note_to_freq(std::span<double> dst)

@@ -221,6 +221,10 @@ void to_db(std::span<double> dst);
 void to_db(std::span<double> dst, double lo, double hi);
 // In place: 2 raised to ((dst − ref) ÷ 12), the frequency ratio of note dst over note ref.
 void note_ratio(std::span<double> dst, double ref);
+// Whether every element has the bits of the first (true for none).
+bool is_constant(std::span<const double> x);
+// In place: that ratio × scale (as note_ratio followed by copy_mul by scale).
+void note_ratio(std::span<double> dst, double ref, double scale);
 // In place: note number to frequency in Hz, note 69 at 440 Hz.
 void note_to_freq(std::span<double> dst);
 // Symmetric windows of N = n points (n >= 1; one point stays as it was):

@@ -62,7 +62,7 @@ void X7_Document::initItemSlots()
 {
     const bool backup = isBackup();
     const int libraries = libraryBankCount();
-    const qv::vector<int> starts = perf_banks_start(model);
+    const qv::vector<int>& starts = perf_banks_start(model);
     const int perfBanks = backup ? 1 + libraries : 1;
 
     perfs.deleteAll();

@@ -46,9 +46,14 @@ const Buffer& blockAt(const qv::vector<Buffer>& list, size_t i)
     return i < list.size() ? list[i] : empty;
 }
 
+int libraryCount(bool zodoverM)
+{
+    return zodoverM ? 16 : 8;
+}
+
 int libraryCount(const std::string& model)
 {
-    return XS_Document::IsModelZodoverM(model) ? 16 : 8;
+    return libraryCount(XS_Document::IsModelZodoverM(model));
 }
 
 } // namespace
@@ -89,21 +94,26 @@ int FILE_LIVE_BANK_SIZE(const std::string& version)
     return s ? s->live : 0;
 }
 
-qv::vector<int> perf_banks_start(const std::string& model)
+const qv::vector<int>& perf_banks_start(const std::string& model)
 {
-    const bool m = XS_Document::IsModelZodoverM(model);
-    const int user = m ? 0x4200 : 0x4020;
-    const int lib = m ? 0x4208 : 0x4028;
-    qv::vector<int> starts;
-    starts << user;
-    for (int k = 0; k < libraryCount(model); ++k)
-        starts << lib + 5 * k;
-    return starts;
+    // Two layouts only, made once: asked for every slot of a new document.
+    auto make = [](bool m) {
+        const int user = m ? 0x4200 : 0x4020;
+        const int lib = m ? 0x4208 : 0x4028;
+        qv::vector<int> starts;
+        starts << user;
+        for (int k = 0; k < libraryCount(m); ++k)
+            starts << lib + 5 * k;
+        return starts;
+    };
+    static const qv::vector<int> plain = make(false);
+    static const qv::vector<int> m = make(true);
+    return XS_Document::IsModelZodoverM(model) ? m : plain;
 }
 
 std::pair<int, int> perf_bank_to_file_bank(int bank, const std::string& model)
 {
-    const qv::vector<int> starts = perf_banks_start(model);
+    const qv::vector<int>& starts = perf_banks_start(model);
     const int libEnd = starts[1] + 5 * libraryCount(model);
     const bool valid = (bank >= starts[0] && bank < starts[0] + 5) || (bank >= starts[1] && bank < libEnd);
     if (!valid)

@@ -72,7 +72,7 @@ int FILE_LIVE_BANK_SIZE(const std::string& version);
 
 // First performance bank code (MSB << 8 | LSB) of the user banks, then of
 // each library slot.
-qv::vector<int> perf_banks_start(const std::string& model);
+const qv::vector<int>& perf_banks_start(const std::string& model);
 // (offset of the bank code within its file bank 0..4, file bank number:
 // 1 user, 2.. libraries); (0, 0) for a code outside the performance banks.
 std::pair<int, int> perf_bank_to_file_bank(int bank, const std::string& model);

@@ -59,7 +59,7 @@ void XS_Live::deleteData()
 
 void XS_Live::remapLibPerfs(const std::string& model, const std::map<int, int>& map)
 {
-    const qv::vector<int> starts = perf_banks_start(model);
+    const qv::vector<int>& starts = perf_banks_start(model);
     const int last = static_cast<int>(starts.size()); // N + 1
     for (XS_DLST::Page& page : data.pages) {
         for (XS_DLST::Slot& slot : page.slots) {

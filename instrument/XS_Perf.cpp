@@ -130,7 +130,7 @@ int XS_Perf::IndexOfPatch(Patch patch, const std::string& model)
 
 Patch XS_Perf::PatchAtLocation(int bank, int position, const std::string& model)
 {
-    const qv::vector<int> starts = perf_banks_start(model);
+    const qv::vector<int>& starts = perf_banks_start(model);
     if (bank < 1 || bank > static_cast<int>(starts.size()) || position < 0)
         return Patch();
     return makePatch(starts[size_t(bank - 1)] + position / 128, position % 128);
@@ -138,7 +138,7 @@ Patch XS_Perf::PatchAtLocation(int bank, int position, const std::string& model)
 
 Patch XS_Perf::RedirectBank(int bank, Patch patch, const std::string& model)
 {
-    const qv::vector<int> starts = perf_banks_start(model);
+    const qv::vector<int>& starts = perf_banks_start(model);
     if (bank < 1 || bank > static_cast<int>(starts.size()))
         return Patch();
     const int sub = perf_bank_to_file_bank(patch.bank(), model).first;
@@ -147,7 +147,7 @@ Patch XS_Perf::RedirectBank(int bank, Patch patch, const std::string& model)
 
 int XS_Perf::Patch_to_Id(Patch patch, const std::string& model)
 {
-    const qv::vector<int> starts = perf_banks_start(model);
+    const qv::vector<int>& starts = perf_banks_start(model);
     const int bank = patch.bank();
     const int libraryBanks = 5 * libraryCount(model);
     int content = 0;
@@ -160,7 +160,7 @@ int XS_Perf::Patch_to_Id(Patch patch, const std::string& model)
 
 Patch XS_Perf::Id_to_Patch(int content, const std::string& model)
 {
-    const qv::vector<int> starts = perf_banks_start(model);
+    const qv::vector<int>& starts = perf_banks_start(model);
     const int c = (content >> 8) & 0xFFFF;
     const int uc = UserContentBank(model);
     const int lc = LibraryContentBank(model);

@@ -1,6 +1,8 @@
 #!/bin/sh
 # Installs the Debian packages that Ferrowin's build, tests and program need.
-# Quiet and quick when everything is already there.
+# Quiet and quick when everything is already there. libsndfile, FFTW and
+# libfluidsynth are linked by the benchmarks only, as the references they
+# measure against.
 set -e
 
 PACKAGES="
@@ -11,6 +13,7 @@ libportaudio2 portaudio19-dev libasound2-dev alsa-utils
 libcurl4-openssl-dev libssl-dev
 libzstd-dev rapidjson-dev libpcre3-dev libabsl-dev libcrypto++-dev
 libhwy-dev libspeexdsp-dev libfftw3-dev
+libsndfile1-dev libfluidsynth-dev
 libflac-dev libmpg123-dev libvorbis-dev libogg-dev
 libgtk-3-dev libxfixes-dev libcairo2-dev libpango1.0-dev librsvg2-dev
 fonts-inter-variable fonts-dejavu-core

@@ -265,3 +265,39 @@ TEST(Keybank, Defaults)
     EXPECT_EQ(k.pan, 0.5);
     EXPECT_EQ(k.fineTune, 0.0);
 }
+
+// The word-wide decoders of 24- and 32-bit little-endian data give what the
+// per-sample decoder gives, for every channel count and the extreme values;
+// and decoding to doubles gives the per-sample formula.
+TEST(AudioWave, WideIntegersMatchPerSampleDecoder)
+{
+    std::vector<uint8_t> bytes;
+    uint32_t seed = 7;
+    for (int i = 0; i < 3001; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        bytes.push_back(static_cast<uint8_t>(seed >> 24));
+    }
+    for (const uint8_t edge : {0x00, 0x80, 0x7F, 0xFF})
+        bytes.insert(bytes.begin(), 8, edge);
+    for (const int bits : {24, 32}) {
+        for (const int channels : {1, 2, 3}) {
+            SCOPED_TRACE(testing::Message() << bits << " bits, " << channels << " channels");
+            AudioWave fast = waveOf(channels, bits), plain = waveOf(channels, bits);
+            fast.fromIntxx_LE(bytes);
+            plain.convert(bytes, [](AudioWave::Bytes s) { return AudioWave::decodeInt_LE(s); });
+            EXPECT_EQ(fast.left, plain.left);
+            EXPECT_EQ(fast.right, plain.right);
+            EXPECT_EQ(fast.bits, plain.bits);
+            EXPECT_EQ(fast.channels, plain.channels);
+
+            Wave w;
+            fromAudioWave(w, fast);
+            ASSERT_EQ(w.left.size(), fast.left.size() / 2);
+            for (size_t i = 0; i < w.left.size(); ++i)
+                ASSERT_EQ(w.left[i], int16_t(fast.left[2 * i] | (fast.left[2 * i + 1] << 8)) / 32768.0) << i;
+            ASSERT_EQ(w.right.size(), fast.right.size() / 2);
+            for (size_t i = 0; i < w.right.size(); ++i)
+                ASSERT_EQ(w.right[i], int16_t(fast.right[2 * i] | (fast.right[2 * i + 1] << 8)) / 32768.0) << i;
+        }
+    }
+}

@@ -516,6 +516,59 @@ TEST(Archive, FileReadAndWrite)
     EXPECT_EQ(copy.size(), 12u);
 }
 
+// A file receives exactly the bytes the same writes give in a buffer: small
+// values, nested chunk sizes patched after their contents (inside the
+// pending bytes and long after they were written), long payloads written
+// from where they lie, a seek past the end (a gap of zeros) and a rewrite in
+// the middle.
+TEST(Archive, FileWritesMatchBufferWrites)
+{
+    std::mt19937 random(5);
+    std::vector<Buffer> payloads;
+    for (const size_t size : {size_t(3), size_t(300000), size_t(70), size_t(5000000), size_t(1), size_t(262144)}) {
+        Buffer b;
+        for (size_t i = 0; i < size; ++i)
+            b.push_back(static_cast<unsigned char>(random()));
+        payloads.push_back(std::move(b));
+    }
+    auto writeAll = [&](Archive& a) {
+        a.willPutSize();
+        a.writeText("FORM", 4);
+        for (int round = 0; round < 3; ++round) {
+            for (const Buffer& b : payloads) {
+                a.willPutSize();
+                a.writeValue_LE(static_cast<unsigned>(b.size()), 4);
+                a.writeBuffer_BE(b);
+                a.writeBYTE(0x5A);
+                a.putSizeBE(round != 1);
+            }
+        }
+        const long long end = a.pos();
+        a.seek(6);
+        a.writeValue_BE(0xDEADBEEF, 4);
+        a.seek(end + 10);
+        a.writeText("TAIL", 4);
+        a.putSizeBE(true);
+    };
+    Archive inMemory;
+    writeAll(inMemory);
+    Buffer want;
+    inMemory.toBuffer(want);
+
+    TempDir dir;
+    const std::string path = dir.file("big.bin");
+    Archive file;
+    ASSERT_TRUE(file.openFileWrite(path));
+    writeAll(file);
+    EXPECT_EQ(file.pos(), static_cast<long long>(want.size()));
+    EXPECT_TRUE(file.sync());
+    file.close();
+    EXPECT_FALSE(file.failed());
+    const auto got = testsupport::readFile(path);
+    ASSERT_EQ(got.size(), want.size());
+    EXPECT_TRUE(std::equal(got.begin(), got.end(), want.begin()));
+}
+
 TEST(Archive, OpenFailuresLeaveTheStreamClosed)
 {
     TempDir dir;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -340,6 +341,83 @@ TEST(ADSR, RampDuringReleaseChangesOnlyTheSustain)
     EXPECT_EQ(env.decay.to, 0.1);
     EXPECT_EQ(env.release.from, releaseFrom);
     EXPECT_EQ(env.state, ADSR::Release);
+}
+
+// Rendering a block gives the levels of as many single ticks, through every
+// stage, a sustain ramp and a release, for blocks of uneven lengths; with a
+// decay between two equal levels too.
+TEST(ADSR, BlockMatchesSingleTicks)
+{
+    const AudioOut::ScopedOpenForTest open(true);
+    for (const double sustain : {0.6, 1.0, 0.0}) {
+        SCOPED_TRACE(sustain);
+        ADSR a = makeEnvelope(), b = makeEnvelope();
+        for (ADSR* e : {&a, &b}) {
+            e->setSampleRate(44100.0);
+            e->setAttackTime(0.01);
+            e->setDecayTime(0.05);
+            e->setSustainLevel(sustain, false);
+            e->setReleaseTime(0.03);
+        }
+        std::vector<double> block(1000);
+        auto step = [&](int n) {
+            a.tickBlock(block.data(), n);
+            for (int i = 0; i < n; ++i)
+                ASSERT_EQ(block[static_cast<std::size_t>(i)], b.tick()) << i;
+            ASSERT_EQ(a.state, b.state);
+            ASSERT_EQ(a.phase, b.phase);
+            ASSERT_EQ(a.level, b.level);
+        };
+        step(7);
+        a.keyOn(1.0);
+        b.keyOn(1.0);
+        for (int k = 0; k < 12; ++k)
+            step(333);
+        a.setSustainLevel(0.2, true);
+        b.setSustainLevel(0.2, true);
+        step(1000);
+        step(1000);
+        a.keyOff(0.5);
+        b.keyOff(0.5);
+        for (int k = 0; k < 5; ++k)
+            step(512);
+        EXPECT_EQ(a.state, ADSR::Idle);
+    }
+}
+
+// Advancing a phase by runs gives the phase and count of the plain loop of
+// additions, for phases from zero up, steps that are exact, that round, that
+// lie halfway between two doubles, that are too small to move the phase and
+// that are large.
+TEST(ADSR, AdvancePhaseMatchesRepeatedAdditions)
+{
+    auto plain = [](double& p, double step, int count) {
+        int done = 0;
+        for (; done < count && p < 1.0; ++done)
+            p += step;
+        return done;
+    };
+    std::vector<std::pair<double, double>> cases = {
+        {0.0, 1.0 / 970200.0}, {0.0, 1.0 / 441.0}, {0.3, 0.1}, {0.5, 0x1p-40}, {0.75, 0x1.8p-53},
+        {0.75, 0x1p-54}, {0.25, 0x1.8p-55}, {0.9, 0x1p-60}, {1e-6, 1e-7}, {0.0, 0.25}, {0.999999, 1e-7},
+        {0.0, 3.0}, {1.5, 0.1}};
+    unsigned seed = 1;
+    for (int k = 0; k < 300; ++k) {
+        seed = seed * 1664525u + 1013904223u;
+        const double p = (seed >> 8) / 16777216.0;
+        seed = seed * 1664525u + 1013904223u;
+        const double step = std::ldexp(1.0 + (seed >> 8) / 16777216.0, -8 - int(seed % 40));
+        cases.emplace_back(p, step);
+    }
+    for (const auto& [start, step] : cases) {
+        for (const int count : {1, 7, 512, 100000}) {
+            double a = start, b = start;
+            const int fast = ADSR::advancePhase(a, step, count);
+            const int slow = plain(b, step, count);
+            ASSERT_EQ(fast, slow) << start << " " << step << " " << count;
+            ASSERT_EQ(a, b) << start << " " << step << " " << count;
+        }
+    }
 }
 
 } // namespace

@@ -168,6 +168,75 @@ TEST(FFT, InverseIntoOutKeepsRealHalfAndWritesImaginaryResult)
     }
 }
 
+// The vector passes (from 64 points on) against a plain radix-2 transform in
+// long double, for every length up to 65536, forward and inverse, read from
+// another array (bit-reversed on the fly), in place and from a real signal.
+TEST(FFT, VectorPassesMatchPlainTransform)
+{
+    auto reference = [](std::vector<long double> re, std::vector<long double> im, bool inverse) {
+        const std::size_t n = re.size();
+        for (std::size_t i = 1, j = 0; i < n; ++i) {
+            std::size_t bit = n >> 1;
+            for (; j & bit; bit >>= 1)
+                j ^= bit;
+            j ^= bit;
+            if (i < j) {
+                std::swap(re[i], re[j]);
+                std::swap(im[i], im[j]);
+            }
+        }
+        for (std::size_t m = 1; m < n; m *= 2)
+            for (std::size_t j = 0; j < m; ++j) {
+                const long double angle = (inverse ? 1.0L : -1.0L) * std::numbers::pi_v<long double> * j / m;
+                const long double wr = std::cos(angle), wi = std::sin(angle);
+                for (std::size_t b = 0; b < n; b += 2 * m) {
+                    const long double tr = re[b + m + j] * wr - im[b + m + j] * wi;
+                    const long double ti = re[b + m + j] * wi + im[b + m + j] * wr;
+                    re[b + m + j] = re[b + j] - tr;
+                    im[b + m + j] = im[b + j] - ti;
+                    re[b + j] += tr;
+                    im[b + j] += ti;
+                }
+            }
+        return std::make_pair(re, im);
+    };
+    auto relativeError = [](const auto& want, std::span<const double> re, std::span<const double> im) {
+        long double error = 0, norm = 0;
+        for (std::size_t i = 0; i < re.size(); ++i) {
+            const long double er = re[i] - want.first[i], ei = im[i] - want.second[i];
+            error += er * er + ei * ei;
+            norm += want.first[i] * want.first[i] + want.second[i] * want.second[i];
+        }
+        return static_cast<double>(std::sqrt(error / norm));
+    };
+    for (int n = 32; n <= 65536; n *= 2) {
+        SCOPED_TRACE(n);
+        const auto N = static_cast<std::size_t>(n);
+        const Doubles re = seeded(11, n), im = seeded(12, n);
+        const std::vector<long double> lre(re.begin(), re.end()), lim(im.begin(), im.end());
+        const std::vector<long double> zeros(N, 0.0L);
+        FFT fft(n);
+        const split_complex_ref<const double> in{std::span<const double>(re), std::span<const double>(im)};
+        for (const bool inverse : {false, true}) {
+            const auto want = reference(lre, lim, inverse);
+            if (inverse)
+                fft.processInv(in);
+            else
+                fft.processFwd(in);
+            EXPECT_LT(relativeError(want, fft.data.re, fft.data.im), 1e-12) << inverse;
+            fft.data.re.assign(re.begin(), re.end());
+            fft.data.im.assign(im.begin(), im.end());
+            if (inverse)
+                fft.processInv();
+            else
+                fft.processFwd();
+            EXPECT_LT(relativeError(want, fft.data.re, fft.data.im), 1e-12) << inverse << " in place";
+        }
+        fft.processFwd(std::span<const double>(re));
+        EXPECT_LT(relativeError(reference(lre, zeros, false), fft.data.re, fft.data.im), 1e-12) << "real";
+    }
+}
+
 TEST(FFT, RefusesLengthsThatAreNotPowersOfTwo)
 {
     for (const int n : {6, 0, 1, -4, 1000, 3})

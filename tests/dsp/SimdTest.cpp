@@ -3,6 +3,8 @@
 #include <array>
 #include <cmath>
 #include <complex>
+#include <cstring>
+#include <limits>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -339,6 +341,29 @@ TEST(SimdLevels, NotesBecomeRatiosAndFrequencies)
     simd::note_to_freq(freq);
     EXPECT_NEAR(freq[0], 440.0, 1e-9);
     EXPECT_NEAR(freq[1], 261.6256, 1e-4);
+}
+
+// Runs of one note reuse their ratio: the result is that of the plain
+// element-wise formula, bit for bit, for held notes, glides and odd values.
+TEST(SimdLevels, NoteRatioRunsMatchElementwiseFormula)
+{
+    Vec notes;
+    for (int i = 0; i < 700; ++i)
+        notes.push_back(i < 300 ? 60.013 : i < 500 ? 48.0 + 0.001 * i : 72.5);
+    notes[10] = -0.0;
+    notes[11] = 0.0;
+    notes[12] = std::numeric_limits<double>::quiet_NaN();
+    notes[13] = 1e300;
+    Vec want = notes;
+    simd::copy_sub_mul(want, want, 61.0, 0.057762265046662105);
+    simd::copy_exp(want, want);
+    Vec scaled = notes, wantScaled = want;
+    simd::copy_mul(wantScaled, wantScaled, 0.37);
+    simd::note_ratio(notes, 61.0);
+    simd::note_ratio(scaled, 61.0, 0.37);
+    ASSERT_EQ(notes.size(), want.size());
+    EXPECT_EQ(std::memcmp(notes.data(), want.data(), notes.size() * sizeof(double)), 0);
+    EXPECT_EQ(std::memcmp(scaled.data(), wantScaled.data(), notes.size() * sizeof(double)), 0);
 }
 
 TEST(SimdLevels, Decibels)
