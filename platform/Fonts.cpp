@@ -58,8 +58,11 @@ PangoContext* measureContext()
     return ctx;
 }
 
+// Guards the family list: memory painters may measure on worker threads.
+std::mutex g_familiesLock;
+
 // Family names known to the font map, lower-cased; refreshed after a
-// registration.
+// registration. Callers hold g_familiesLock.
 std::set<std::string>& families()
 {
     static std::set<std::string> names;
@@ -82,7 +85,11 @@ bool hasFamily(const std::string& face)
     if (face.empty())
         return false;
     gchar* lower = g_utf8_strdown(face.c_str(), -1);
-    const bool found = families().count(lower) > 0;
+    bool found;
+    {
+        std::lock_guard lock(g_familiesLock);
+        found = families().count(lower) > 0;
+    }
     g_free(lower);
     return found;
 }
@@ -210,7 +217,10 @@ std::string RegisterFontData(std::span<const unsigned char> ttf)
     if (family.empty() || !FcConfigAppFontAddFile(FcConfigGetCurrent(), reinterpret_cast<const FcChar8*>(path.c_str())))
         return {};
     pango_fc_font_map_config_changed(PANGO_FC_FONT_MAP(fontMap()));
-    families().clear();
+    {
+        std::lock_guard lock(g_familiesLock);
+        families().clear();
+    }
     if (PangoContext*& ctx = measureContextSlot()) {
         g_object_unref(ctx);
         ctx = nullptr;
