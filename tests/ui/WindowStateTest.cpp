@@ -5,6 +5,7 @@
 #include "tests/support/TempDir.h"
 #include "ui/Application.h"
 #include "ui/ColorSettings.h"
+#include "ui/SystemColorSettings.h"
 #include "ui/Widget.h"
 #include "ui/Window.h"
 #include "ui/WindowPlacement.h"
@@ -221,12 +222,12 @@ TEST_F(WindowStateTest, AppearanceIsReadAtEveryCall)
 
     EXPECT_EQ(&widget.colorSettings(), &ColorSettings::defaultSettings());
     std::vector<std::unique_ptr<ColorSettings>> sets;
-    sets.push_back(std::make_unique<ColorSettings>());
+    sets.push_back(std::make_unique<SystemColorSettings>());
     const ColorSettings* user = sets.back().get();
     app->setUserColors(std::move(sets));
     EXPECT_EQ(&app->userColors(0), user);
     EXPECT_EQ(&app->userColors(5), &app->systemColors());
-    auto system = std::make_unique<ColorSettings>();
+    auto system = std::make_unique<SystemColorSettings>();
     const ColorSettings* sys = system.get();
     app->setSystemColors(std::move(system));
     EXPECT_EQ(&widget.colorSettings(), sys);
@@ -250,7 +251,7 @@ public:
     }
 };
 
-class DarkControls : public ColorSettings
+class DarkControls : public SystemColorSettings
 {
 public:
     Color controlColor() const override
