@@ -8,11 +8,11 @@
 #include "platform/NativeWindowGtk.h"
 #include "platform/Screens.h"
 #include "ui/Application.h"
-#include "ui/Widget.h"
-#include "ui/Window.h"
 #include "ui/Drawing.h"
 #include "ui/Painter.h"
 #include "ui/TextMeasure.h"
+#include "ui/Widget.h"
+#include "ui/Window.h"
 
 #include <algorithm>
 #include <cctype>

@@ -13,7 +13,6 @@
 #include "ui/Application.h"
 #include "ui/Widget.h"
 #include "platform/SystemColors.h"
-#include "tests/support/Xvfb.h"
 #include "ui/TextMeasure.h"
 
 #include <gtest/gtest.h>
@@ -34,19 +33,14 @@ namespace {
 
 bool ensureGtk()
 {
-    static const bool ok = [] {
-        if (!testsupport::ensureDisplay())
-            return false;
-        setenv("GDK_BACKEND", "x11", 1);
-        gtk_disable_setlocale();
-        if (!gtk_init_check(nullptr, nullptr))
-            return false;
+    if (!pt::setUp())
+        return false;
+    static const bool installed = [] {
         painttest::installBackends();
         ui::InstallMenuBackend();
-        CoreApp::markGuiThread();
         return true;
     }();
-    return ok;
+    return installed;
 }
 
 #define REQUIRE_GTK()                                                                                             \
@@ -440,7 +434,6 @@ TEST_F(MenuExec, CheckedItemOpensUnderThePointer)
 TEST_F(MenuExec, WorkerTaskWaitsForTheMenuToClose)
 {
     // The shell's own task drain runs (every 16 ms) while the menu tracks.
-    ASSERT_TRUE(pt::setUp());
     Application app;
     ui::Menu menu;
     menu.addCommand("Only");
@@ -482,7 +475,6 @@ struct CountingMenu : ui::Menu
 
 TEST_F(MenuExec, ReleasesTheActiveWindowsMouseAndRepopulatesItsBar)
 {
-    ASSERT_TRUE(pt::setUp());
     Application app;
     pt::RecordingWindow win;
     win.setWindowRect({120, 120, 300, 200});
@@ -523,7 +515,6 @@ struct AboutApplication : Application
 TEST(MenuBar, ProductMenuReachesAboutAndQuitOfTheShell)
 {
     ASSERT_TRUE(ensureGtk());
-    ASSERT_TRUE(pt::setUp());
     ui::ForgetMenuBarStructure();
     AboutApplication app;
     pt::RecordingWindow mainWindow;
