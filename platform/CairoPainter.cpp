@@ -1,8 +1,12 @@
 #include "platform/CairoPainter.h"
 
+#include "platform/DragDrop.h"
+#include "platform/DrawOnImage.h"
 #include "platform/Fonts.h"
 #include "platform/ImageLoader.h"
+#include "platform/NativeWindowGtk.h"
 #include "ui/Image.h"
+#include "ui/Window.h"
 
 #include <pango/pangocairo.h>
 
@@ -185,6 +189,25 @@ public:
         m_surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
         m_size = size;
         m_acrylic = acrylic;
+    }
+
+    Size windowContentSize(const Window& window) const override
+    {
+        GtkWidget* view = ContentViewOf(window);
+        if (!view)
+            return {};
+        return {float(gtk_widget_get_allocated_width(view)), float(gtk_widget_get_allocated_height(view))};
+    }
+
+    bool isWindowTranslucent(const Window& window) const override
+    {
+        // Translucent windows draw with the screen's RGBA visual.
+        GtkWindow* native = GtkWindowOf(window.windowId());
+        if (!native)
+            return false;
+        GdkScreen* screen = gtk_widget_get_screen(GTK_WIDGET(native));
+        GdkVisual* rgba = screen ? gdk_screen_get_rgba_visual(screen) : nullptr;
+        return rgba && gtk_widget_get_visual(GTK_WIDGET(native)) == rgba;
     }
 
     bool isMemory() const override { return m_surface != nullptr; }
@@ -542,6 +565,10 @@ void InstallPainterBackends()
     SetPainterBackend([] { return std::make_unique<CairoPainterPrivate>(); });
     InstallTextMeasureBackend();
     InstallImageBackend();
+    // Drag images are drawn by the items' own painting.
+    DragSession::setItemImageMaker([](Size size, const DragSession::PaintFn& paint, Color background) {
+        return Mac_DrawOnImage(size, paint, background);
+    });
 }
 
 } // namespace ui

@@ -32,7 +32,8 @@ cairo_surface_t* PainterSurface(const Painter& painter);
 cairo_surface_t* SurfaceFromBitmap(const Bitmap& bitmap);
 
 // Installs the cairo painter, the Pango text measuring and the gdk-pixbuf
-// image decoding as the toolkit's backends.
+// image decoding as the toolkit's backends, and the painter as the maker of
+// drag item images.
 void InstallPainterBackends();
 
 } // namespace ui

@@ -1,11 +1,18 @@
 #include "platform/NativeMenu.h"
 
 #include "core/Startup.h"
+#include "platform/AppShell.h"
 #include "platform/CairoPainter.h"
 #include "platform/Fonts.h"
+#include "platform/NativeModal.h"
+#include "platform/NativeWindowGtk.h"
+#include "platform/Screens.h"
+#include "ui/Application.h"
 #include "ui/Drawing.h"
 #include "ui/Painter.h"
 #include "ui/TextMeasure.h"
+#include "ui/Widget.h"
+#include "ui/Window.h"
 
 #include <algorithm>
 #include <cctype>
@@ -19,7 +26,11 @@ namespace {
 
 MenuServices& services()
 {
-    static MenuServices s;
+    static MenuServices s{[] {
+                              if (Application* app = Application::instance())
+                                  app->about();
+                          },
+                          [] { AppQuit(); }};
     return s;
 }
 
@@ -44,6 +55,30 @@ std::vector<TopLevelItem> g_menubar_items;
 // Marks the GtkMenus that belong to a ui::Menu: they outlive the items
 // they hang from and are detached before such an item is destroyed.
 const char* const kOwnedMenu = "ferrowin-menu";
+// Marks the GtkWindow whose menu bar a ui::Menu is (the menu's private part).
+const char* const kWindowMenuBar = "ferrowin-menubar";
+
+// Before a pop-up opens: the active window's hover widget is left and no
+// widget keeps the mouse; the arrow shows unless the owner window still has
+// a widget holding the mouse or one under it showing its own cursor.
+void releaseMouseOf(Window& window)
+{
+    if (Widget* hover = window.hoverWidget()) {
+        hover->onMouseLeave();
+        hover->invalidate();
+    }
+    window.setHoverWidget(nullptr);
+    window.setDragWidget(nullptr);
+    Window* owner = nullptr;
+    if (Application* app = Application::instance())
+        for (Window* w : app->windows())
+            if (w != &window && window.parentWindowId() && w->windowId() == window.parentWindowId())
+                owner = w;
+    const bool ownerKeepsCursor =
+        owner && (owner->dragWidget() || (owner->hoverWidget() && owner->hoverWidget()->hasCursor()));
+    if (!ownerKeepsCursor)
+        SetCursor(ArrowCursor);
+}
 
 Color toColor(const GdkRGBA& c)
 {
@@ -118,6 +153,7 @@ public:
 
     ~GtkMenuPrivate() override
     {
+        forgetWindow();
         m_connections.clear();
         destroyItems(GTK_MENU_SHELL(m_widget));
         gtk_widget_destroy(m_widget);
@@ -131,6 +167,7 @@ public:
 
     void* handle() const override { return m_bar ? m_bar : m_widget; }
     GtkWidget* widget() const { return m_widget; }
+    Menu& menu() const { return m_menu; }
 
     void attachBar(GtkWidget* window)
     {
@@ -138,7 +175,25 @@ public:
             m_bar = gtk_menu_bar_new();
             g_object_ref_sink(m_bar);
         }
+        if (window == m_window)
+            return;
+        forgetWindow();
         m_window = window;
+        if (m_window) {
+            // The window may go first: the pointer then becomes null.
+            g_object_add_weak_pointer(G_OBJECT(m_window), reinterpret_cast<gpointer*>(&m_window));
+            g_object_set_data(G_OBJECT(m_window), kWindowMenuBar, this);
+        }
+    }
+
+    void forgetWindow()
+    {
+        if (!m_window)
+            return;
+        if (g_object_get_data(G_OBJECT(m_window), kWindowMenuBar) == this)
+            g_object_set_data(G_OBJECT(m_window), kWindowMenuBar, nullptr);
+        g_object_remove_weak_pointer(G_OBJECT(m_window), reinterpret_cast<gpointer*>(&m_window));
+        m_window = nullptr;
     }
 
     void populate() override
@@ -165,6 +220,13 @@ public:
         }
         g_context = {true, nullptr};
         m_menu.populate();
+        // The active window as the menu opens (the pop-up takes the focus
+        // from it while it runs).
+        Application* app = Application::instance();
+        Window* active = app ? app->activeWindow() : nullptr;
+        const std::weak_ptr<void> activeAlive = active ? active->liveness() : std::weak_ptr<void>();
+        if (active)
+            releaseMouseOf(*active);
 
         GdkWindow* root = gdk_get_default_root_window();
         if (root && !m_menu.items().empty()) {
@@ -185,11 +247,8 @@ public:
             gtk_menu_popup_at_rect(GTK_MENU(m_widget), root, &rect, GDK_GRAVITY_NORTH_WEST, GDK_GRAVITY_NORTH_WEST,
                                    nullptr);
             if (gtk_widget_get_visible(m_widget)) {
-                if (services().nativeModal)
-                    services().nativeModal(1);
+                const NativeModal::Scope modal;
                 g_main_loop_run(loop);
-                if (services().nativeModal)
-                    services().nativeModal(-1);
             }
             g_signal_handler_disconnect(m_widget, done);
             g_main_loop_unref(loop);
@@ -197,6 +256,11 @@ public:
         }
         Command* chosen = g_context.chosen;
         g_context = {};
+        // The choice may have changed what the active window's bar shows.
+        if (active && !activeAlive.expired())
+            if (GtkWindow* native = GtkWindowOf(active->windowId()))
+                if (auto* bar = static_cast<GtkMenuPrivate*>(g_object_get_data(G_OBJECT(native), kWindowMenuBar)))
+                    bar->menu().populate();
         return chosen;
     }
 

@@ -31,15 +31,13 @@ struct MenuItemMetrics
 };
 const MenuItemMetrics& GetMenuItemMetrics();
 
-// What menus need of the application shell. Until the shell installs its
-// own, About does nothing, Quit ends the GTK main loop and nothing counts
-// native modal loops.
+// What the product menu's items do: About shows the application's About
+// box (Application::about), Quit asks the main windows to close (AppQuit).
+// Tests replace them; empty members do nothing.
 struct MenuServices
 {
     std::function<void()> about;
     std::function<void()> quit;
-    // +1 when a menu starts tracking in a nested loop, -1 when it ends.
-    std::function<void(int)> nativeModal;
 };
 MenuServices SetMenuServices(MenuServices services);
 
@@ -48,7 +46,9 @@ void InstallMenuBackend();
 
 // Makes `bar` the menu bar of the native window: a new GtkMenuBar, packed at
 // the top of the window's child when that is a GtkBox, populated now and
-// whenever one of its menus opens. Returns the GtkMenuBar.
+// whenever one of its menus opens. The bar stays the window's menu bar
+// (re-populated after every exec while the window is active) until either
+// is destroyed or another bar is attached. Returns the GtkMenuBar.
 GtkWidget* AttachMenuBar(Menu& bar, GtkWidget* window);
 
 // Lets the next menu bar fix the top-level structure anew (tests build bars

@@ -87,6 +87,9 @@ public:
     // Deletes the splash screen if one is shown; nothing otherwise.
     virtual void closeSplash() {}
     bool showsSplash() const { return m_showsSplash; }
+    // Shows the program's About box (the application's own object does);
+    // nothing here.
+    virtual void about() {}
 
     // ---- Appearance: read at every paint, never cached by the drawing code.
     // The theme; Rounded by default.

@@ -25,8 +25,8 @@ class ColorSettings
 public:
     virtual ~ColorSettings() = default;
 
-    // The application's system colour set, or a shared system set when there
-    // is no application.
+    // One shared system colour set: the application's system colours until
+    // it installs its own, and the colours used without an application.
     static const ColorSettings& defaultSettings();
 
     // ---- Colour roles ------------------------------------------------------

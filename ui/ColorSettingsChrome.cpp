@@ -5,6 +5,7 @@
 
 #include "ui/Drawing.h"
 #include "ui/Image.h"
+#include "ui/ImageCache.h"
 #include "ui/Painter.h"
 #include "ui/Path.h"
 #include "ui/ThemeList.h"
@@ -266,12 +267,7 @@ ColorSettings::SliderThumb ColorSettings::drawSlider(ui::Painter& painter, Rect 
 
 void ColorSettings::drawMetal(ui::Painter& painter, Rect rect) const
 {
-    // Loaded once and kept for the program's life.
-    static ui::Image* metal = [] {
-        auto* image = new ui::Image;
-        image->loadResource("metal2.png");
-        return image;
-    }();
+    const ui::Image* metal = CacheImage("metal2.png");
     if (!metal->isEmpty())
         painter.drawImageTiled(rect, *metal);
     Color c = MergeColors(panelColor(), windowColor(), 0.71f);

@@ -29,13 +29,6 @@ LineMetrics lineOf(const Painter& painter)
 
 Rect deflated(Rect r, float d) { return {r.x + d, r.y + d, r.width - 2 * d, r.height - 2 * d}; }
 
-// The centred square of side min(w, h), its offsets truncated.
-Rect squaredRect(Rect r)
-{
-    const float side = std::min(r.width, r.height);
-    return {r.x + std::trunc((r.width - side) * 0.5f), r.y + std::trunc((r.height - side) * 0.5f), side, side};
-}
-
 // The rectangle cut to non-negative coordinates.
 Rect clippedToOrigin(Rect r)
 {
@@ -544,11 +537,11 @@ void DrawSymbol(const std::string& name, Painter& painter, Rect r, Color color)
         else
             fillTriangle(painter, {x0, r.y}, {x0 + float(a), mid}, {x0, r.y + r.height});
     } else if (name == "symbol:gutter-up") {
-        DrawVerGutter(painter, squaredRect(r), false, 0.8f * s);
+        DrawVerGutter(painter, r.squared(), false, 0.8f * s);
     } else if (name == "symbol:gutter-down") {
-        DrawVerGutter(painter, squaredRect(r), true);
+        DrawVerGutter(painter, r.squared(), true);
     } else if (name == "symbol:cross") {
-        DrawCross(painter, squaredRect(r));
+        DrawCross(painter, r.squared());
     } else if (name == "symbol:dash") {
         DrawDash(painter, r);
     } else if (name == "symbol:menu-lines") {
@@ -556,16 +549,16 @@ void DrawSymbol(const std::string& name, Painter& painter, Rect r, Color color)
     } else if (name == "symbol:menu-dots") {
         DrawMenuDots(painter, r, color);
     } else if (name == "symbol:x") {
-        DrawX(painter, squaredRect(r));
+        DrawX(painter, r.squared());
     } else if (name == "symbol:record") {
         painter.brushFromPen();
-        painter.fillCircle(squaredRect(r));
+        painter.fillCircle(r.squared());
     } else if (name == "symbol:play") {
-        const Rect q = squaredRect(r);
+        const Rect q = r.squared();
         painter.brushFromPen();
         fillTriangle(painter, {q.x, q.y}, {q.x + q.width, q.y + q.height * 0.5f}, {q.x, q.y + q.height});
     } else if (name == "symbol:stop") {
-        painter.fillRect(squaredRect(r), color);
+        painter.fillRect(r.squared(), color);
     }
 }
 

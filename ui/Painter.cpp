@@ -3,6 +3,7 @@
 #include "ui/Image.h"
 #include "ui/Path.h"
 #include "ui/SVG_Document.h"
+#include "ui/Window.h"
 
 #include <algorithm>
 #include <cmath>
@@ -127,8 +128,11 @@ void Painter::endDraw()
 void Painter::createMemoryPainter(Window* window, std::optional<Size> size)
 {
     m_window = window;
-    if (m_d)
-        m_d->createMemory(size.value_or(Size{}), false);
+    m_scaler = window;
+    if (!m_d)
+        return;
+    const Size s = size ? *size : window ? m_d->windowContentSize(*window) : Size{};
+    m_d->createMemory(s, window && m_d->isWindowTranslucent(*window));
 }
 
 void Painter::blit(Painter& source, Rect r)

@@ -68,8 +68,10 @@ public:
     // painter's own bitmap (memory painters).
     virtual void beginDraw();
     virtual void endDraw();
-    // Makes this a memory painter of the given size (or the window's content
-    // size) with one pixel per point; a second call replaces the bitmap.
+    // Makes this a memory painter for the window (none: null) of the given
+    // size (or the window's content size) with one pixel per point, scaled
+    // as the window and translucent when the window is; a second call
+    // replaces the bitmap.
     virtual void createMemoryPainter(Window* window, std::optional<Size> size);
     // Draws the whole bitmap of the memory painter `source` into r.
     virtual void blit(Painter& source, Rect r);
@@ -217,6 +219,10 @@ public:
     virtual void beginDraw() = 0;
     virtual void endDraw() = 0;
     virtual void createMemory(Size size, bool acrylic) = 0;
+    // What a memory painter made for a window takes from it: the size of its
+    // content view (0 x 0 without one) and whether it is translucent.
+    virtual Size windowContentSize(const Window&) const { return {}; }
+    virtual bool isWindowTranslucent(const Window&) const { return false; }
     virtual bool isMemory() const = 0;
     virtual bool isAcrylic() const = 0;
     virtual Size memorySize() const = 0;

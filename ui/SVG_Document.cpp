@@ -97,9 +97,10 @@ ui::Rect SVG_Document::render(ui::Rect r)
     const double w = std::floor(double(k) * s.width), h = std::floor(double(k) * s.height);
     renderToSize(int(std::min(w, double(kMaxSide) + 1)), int(std::min(h, double(kMaxSide) + 1)));
     // Fit the raster's proportions into r, centred on whole pixels.
-    const float f = std::min(r.width / float(w), r.height / float(h));
-    const float fw = float(w) * f, fh = float(h) * f;
-    return {r.x + std::trunc((r.width - fw) / 2), r.y + std::trunc((r.height - fh) / 2), fw, fh};
+    const ui::Size fitted = ui::Size{float(w), float(h)}.fittedTo(r.size());
+    r.setWidth(fitted.width, ui::HAlignCenterTrunc);
+    r.setHeight(fitted.height, ui::VAlignCenterTrunc);
+    return r;
 }
 
 std::unique_ptr<SVG_Document> SVG_Document::create(RasterCallback raster)

@@ -7,8 +7,12 @@
 #include "core/Startup.h"
 #include "platform/DockMenu.h"
 #include "platform/NativeMenu.h"
+#include "platform/NativeModal.h"
+#include "platform/NativeWindowGtk.h"
+#include "tests/platform/PlatformTestSupport.h"
+#include "ui/Application.h"
+#include "ui/Widget.h"
 #include "platform/SystemColors.h"
-#include "tests/support/Xvfb.h"
 #include "ui/TextMeasure.h"
 
 #include <gtest/gtest.h>
@@ -29,19 +33,14 @@ namespace {
 
 bool ensureGtk()
 {
-    static const bool ok = [] {
-        if (!testsupport::ensureDisplay())
-            return false;
-        setenv("GDK_BACKEND", "x11", 1);
-        gtk_disable_setlocale();
-        if (!gtk_init_check(nullptr, nullptr))
-            return false;
+    if (!pt::setUp())
+        return false;
+    static const bool installed = [] {
         painttest::installBackends();
         ui::InstallMenuBackend();
-        CoreApp::markGuiThread();
         return true;
     }();
-    return ok;
+    return installed;
 }
 
 #define REQUIRE_GTK()                                                                                             \
@@ -455,39 +454,108 @@ TEST_F(MenuExec, CheckedItemOpensUnderThePointer)
 
 TEST_F(MenuExec, WorkerTaskWaitsForTheMenuToClose)
 {
-    // A drain like the application shell's: it skips while a native modal
-    // loop runs.
-    static int modal = 0;
-    ui::MenuServices services;
-    services.nativeModal = [](int delta) { modal += delta; };
-    const ui::MenuServices previous = ui::SetMenuServices(services);
-    const guint drain = g_timeout_add(16, +[](gpointer) -> gboolean {
-        if (modal == 0)
-            CoreApp::processTasks();
-        return G_SOURCE_CONTINUE;
-    }, nullptr);
-
+    // The shell's own task drain runs (every 16 ms) while the menu tracks.
+    Application app;
     ui::Menu menu;
     menu.addCommand("Only");
     std::atomic<bool> ran{false};
     bool ranDuringExec = true;
+    int depthDuringExec = 0;
     later(200, [&] {
         std::thread([&] { CoreApp::post([&] { ran = true; }); }).join();
         later(200, [&] {
             ranDuringExec = ran;
+            depthDuringExec = NativeModal::depth();
             pressEscape();
         });
     });
     menu.exec(ui::Point{300, 250});
     EXPECT_FALSE(ranDuringExec);
-    EXPECT_EQ(modal, 0);
-    for (int i = 0; i < 20 && !ran; ++i) {
-        g_usleep(20000);
-        pump();
+    EXPECT_EQ(depthDuringExec, 1);
+    EXPECT_EQ(NativeModal::depth(), 0);
+    EXPECT_TRUE(pt::pumpUntil([&] { return ran.load(); }, std::chrono::seconds(1))) << "runs once exec returned";
+}
+
+// A widget that records leaving.
+struct LeaveRecorder : ui::Widget
+{
+    using ui::Widget::Widget;
+    int leaves = 0;
+    void onMouseLeave() override { ++leaves; }
+};
+
+struct CountingMenu : ui::Menu
+{
+    int populated = 0;
+    void populate() override
+    {
+        ++populated;
+        ui::Menu::populate();
     }
-    EXPECT_TRUE(ran) << "runs once exec returned";
-    g_source_remove(drain);
-    ui::SetMenuServices(previous);
+};
+
+TEST_F(MenuExec, ReleasesTheActiveWindowsMouseAndRepopulatesItsBar)
+{
+    Application app;
+    pt::RecordingWindow win;
+    win.setWindowRect({120, 120, 300, 200});
+    win.showWindow(true);
+    gtk_window_present(GtkWindowOf(win.windowId()));
+    ASSERT_TRUE(pt::pumpUntil([&] { return app.activeWindow() == &win; }, std::chrono::seconds(2)))
+        << "no window became active";
+    LeaveRecorder hover(win);
+    win.setHoverWidget(&hover);
+    win.setDragWidget(&hover);
+    CountingMenu bar;
+    bar.addMenu("&File")->addCommand("&New");
+    ASSERT_NE(ui::AttachMenuBar(bar, GTK_WIDGET(GtkWindowOf(win.windowId()))), nullptr);
+    const int populatedBefore = bar.populated;
+
+    ui::Menu menu;
+    menu.addCommand("Only");
+    int leavesWhileOpen = -1;
+    bool releasedWhileOpen = false;
+    later(300, [&] {
+        leavesWhileOpen = hover.leaves;
+        releasedWhileOpen = !win.hoverWidget() && !win.dragWidget();
+        pressEscape();
+    });
+    menu.exec(ui::Point{300, 250});
+    EXPECT_EQ(leavesWhileOpen, 1) << "the hover widget is left before the menu opens";
+    EXPECT_TRUE(releasedWhileOpen);
+    EXPECT_EQ(bar.populated, populatedBefore + 1) << "the active window's bar is populated again";
+}
+
+// The application's About box.
+struct AboutApplication : Application
+{
+    int abouts = 0;
+    void about() override { ++abouts; }
+};
+
+TEST(MenuBar, ProductMenuReachesAboutAndQuitOfTheShell)
+{
+    ASSERT_TRUE(ensureGtk());
+    ui::ForgetMenuBarStructure();
+    AboutApplication app;
+    pt::RecordingWindow mainWindow;
+    mainWindow.showWindow(true);
+    ui::Menu bar;
+    bar.addMenu("&File")->addCommand("&New");
+    GtkWidget* native = ui::AttachMenuBar(bar, GTK_WIDGET(GtkWindowOf(mainWindow.windowId())));
+    ASSERT_NE(native, nullptr);
+    GtkWidget* product = gtk_menu_item_get_submenu(GTK_MENU_ITEM(childrenOf(native)[0]));
+    const std::vector<GtkWidget*> items = childrenOf(product);
+    ASSERT_EQ(items.size(), 3u);
+    gtk_menu_item_activate(GTK_MENU_ITEM(items[0]));
+    CoreApp::processTasks();
+    EXPECT_EQ(app.abouts, 1);
+    EXPECT_EQ(mainWindow.closeRequests, 0);
+    gtk_menu_item_activate(GTK_MENU_ITEM(items[2]));
+    CoreApp::processTasks();
+    EXPECT_EQ(mainWindow.closeRequests, 1) << "Quit asks the main windows to close";
+    EXPECT_TRUE(mainWindow.isDismissed());
+    ui::ForgetMenuBarStructure();
 }
 
 TEST_F(MenuExec, CustomItemsAlignTheirSuffixes)
