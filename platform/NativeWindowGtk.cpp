@@ -4,6 +4,7 @@
 #include "platform/CairoPainter.h"
 #include "platform/DragDrop.h"
 #include "platform/EventTranslation.h"
+#include "platform/NativeMenu.h"
 #include "platform/NativeModal.h"
 #include "platform/Screens.h"
 #include "ui/NWidget.h"
@@ -492,6 +493,16 @@ void NativeWindowGtk::modalPass()
     // The GUI task timer leaves the queue to the modal loop meanwhile.
     NativeModal::Scope scope;
     gtk_main_iteration_do(TRUE);
+}
+
+bool NativeWindowGtk::attachMenuBar(ui::Menu& bar)
+{
+    // A view-hosted window lives inside another window's content and has no
+    // bar of its own.
+    if (m_menuBarAttached || !m_ownsWindow || !m_window)
+        return false;
+    m_menuBarAttached = ui::AttachMenuBar(bar, m_window) != nullptr;
+    return m_menuBarAttached;
 }
 
 std::optional<ui::Point> NativeWindowGtk::pointerPosition() const

@@ -58,6 +58,7 @@ public:
     void setFloating(bool floating) override;
     void modalPass() override;
     std::optional<ui::Point> pointerPosition() const override;
+    bool attachMenuBar(ui::Menu& bar) override;
 
     GtkWidget* window() const { return m_window; }
     GtkWidget* view() const { return m_view; }
@@ -92,6 +93,7 @@ private:
     std::string m_title;
     bool m_edited = false;
     bool m_titleRemoved = false;
+    bool m_menuBarAttached = false;
     bool m_registered = false;
     bool m_ownsWindow = true;
     ui::Rect m_normalFrame{0, 0, 0, 0};

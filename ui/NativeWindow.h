@@ -12,6 +12,8 @@
 
 namespace ui {
 
+class Menu;
+
 class NWidget;
 class Widget;
 class Window;
@@ -102,6 +104,10 @@ public:
     virtual void modalPass() {}
     // The pointer's position in client coordinates, when known.
     virtual std::optional<Point> pointerPosition() const { return std::nullopt; }
+    // Shows the window's menu bar in the native window the first time it is
+    // asked; true when it did so (and filled the bar), false when the bar was
+    // already there or the native side has no menu bars.
+    virtual bool attachMenuBar(Menu&) { return false; }
 
     // Makes the native half of a window of the given kind.
     using Maker = std::function<std::unique_ptr<NativeWindow>(Window& owner, int kind, WindowId parent)>;

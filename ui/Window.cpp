@@ -528,7 +528,7 @@ Menu* Window::addMenu(const std::string& title)
 
 void Window::populateMenu()
 {
-    if (d->menu)
+    if (d->menu && !d->native->attachMenuBar(*d->menu))
         d->menu->populate();
 }
 

@@ -5,6 +5,7 @@
 #include "core/ResourceBuffer.h"
 #include "platform/CairoPainter.h"
 #include "platform/AppShell.h"
+#include "platform/NativeMenu.h"
 #include "platform/NativeWindowGtk.h"
 #include "platform/SplashScreen.h"
 #include "tests/platform/PlatformTestSupport.h"
@@ -19,6 +20,7 @@
 #include "ui/Widget.h"
 #include "ui/WindowPrivate.h"
 
+#include <algorithm>
 #include <atomic>
 #include <gtest/gtest.h>
 #include <optional>
@@ -375,4 +377,30 @@ TEST(WindowGtk, SplashScreen)
     EXPECT_EQ(red, 0);
     EXPECT_GT(blue, 10);
     SetResourceBufferFolder("");
+}
+
+TEST(WindowGtk, MenuBarStandsAboveTheContentOnce)
+{
+    NEED_DISPLAY();
+    const ui::MenuBackend previous = ui::SetMenuBackend({});
+    ui::InstallMenuBackend();
+    {
+        ui::Window w;
+        ui::Menu* file = w.addMenu("&File");
+        file->addCommand("Open...", "Ctrl+O");
+        w.setWindowRect({50, 50, 300, 200});
+        w.showWindow(true);
+        pt::pumpUntil([&] { return shown(w); }, std::chrono::seconds(2));
+        w.populateMenu(); // a second time: still one bar
+
+        GList* children = gtk_container_get_children(GTK_CONTAINER(MenuBarBoxOf(w)));
+        std::vector<GtkWidget*> kids;
+        for (GList* l = children; l; l = l->next)
+            kids.push_back(GTK_WIDGET(l->data));
+        g_list_free(children);
+        ASSERT_FALSE(kids.empty());
+        EXPECT_TRUE(GTK_IS_MENU_BAR(kids.front()));
+        EXPECT_EQ(std::count_if(kids.begin(), kids.end(), [](GtkWidget* k) { return GTK_IS_MENU_BAR(k); }), 1);
+    }
+    ui::SetMenuBackend(previous);
 }
