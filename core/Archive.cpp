@@ -36,7 +36,7 @@ void Archive::close()
         file = nullptr;
     }
     fileName.clear();
-    mappedFile.close();
+    Buffer().swap(fileBytes);
     readSpan = {};
     writeBuffer.clear();
     mode = Closed;
@@ -62,13 +62,17 @@ bool Archive::openFileRead(const std::string& path)
 {
     close();
     writeFailed = false;
-    // Only regular files: opening a pipe or a device could block or never end.
-    struct stat st{};
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+    // Only regular files, checked on the descriptor the bytes are read
+    // through: a pipe or device put in the file's place must not block. The
+    // bytes are read rather than mapped, so a file cut short by another
+    // process while it is open cannot fault a reader.
+    // An empty file opens nothing, as before.
+    if (!qv::read_regular_file(path, fileBytes) || fileBytes.empty()) {
+        Buffer().swap(fileBytes);
         return false;
-    if (!mappedFile.open(path))
-        return false;
-    readSpan = mappedFile.bytes();
+    }
+    readSpan = fileBytes;
+    fileName = path;
     mode = FileRead;
     return true;
 }
@@ -169,7 +173,7 @@ bool Archive::sync()
 std::string Archive::filename() const
 {
     if (mode == FileWrite) return fileName;
-    if (mode == FileRead) return mappedFile.path();
+    if (mode == FileRead) return fileName;
     return {};
 }
 
