@@ -3,6 +3,8 @@
 #   make test  install, build, run the whole suite (Debug, AddressSanitizer + UBSan)
 #   make tsan  the tests labelled "threads" under ThreadSanitizer
 #   make bench build and run the benchmarks
+#   make fuzz  build the fuzz targets with clang and libFuzzer, run each for
+#              FUZZ_SECONDS (default 60), FUZZ_PARALLEL (default 3) at a time
 JOBS ?= $(shell nproc)
 CMAKE_GEN := -G Ninja
 CTEST_JOBS ?= $(JOBS)
@@ -11,7 +13,10 @@ CTEST_JOBS ?= $(JOBS)
 export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := 1
 
-.PHONY: all deps run build test tsan bench clean
+FUZZ_SECONDS ?= 60
+FUZZ_PARALLEL ?= 3
+
+.PHONY: all deps run build test tsan bench fuzz clean
 
 all: build
 
@@ -47,6 +52,13 @@ build/bench/build.ninja: | deps
 bench: deps build/bench/build.ninja
 	cmake --build build/bench -j $(JOBS)
 	@for b in build/bench/bench/bench_*; do echo "== $$b"; $$b --benchmark_min_time=0.05 || exit 1; done
+
+build/fuzz/build.ninja: | deps
+	CC=clang CXX=clang++ cmake -S . -B build/fuzz $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFERROWIN_TESTS=OFF -DFERROWIN_FUZZ=ON
+
+fuzz: deps build/fuzz/build.ninja
+	cmake --build build/fuzz --target fuzz_all -j $(JOBS)
+	sh fuzz/run.sh build/fuzz $(FUZZ_SECONDS) $(FUZZ_PARALLEL)
 
 clean:
 	rm -rf build

@@ -1,15 +1,6 @@
-// Whether the process-wide audio output stream exists.
-//
-// The envelopes and effects ask this on the thread that changes a level, to
-// choose between a 24 ms ramp (output open: sound is playing) and an immediate
-// change. The output stream sets the flag after a successful open and clears
-// it on close; any thread may read it. The flag is an atomic so that reading
-// it while another thread opens or closes the stream is well defined.
-//
-// isOpen() is inline: the DSP library, which the audio library builds on,
-// reads it without linking the audio library. The rest of AudioOut - the one
-// output stream of the process, which pulls one audio source from its
-// callback - lives in AudioOut.cpp.
+// AudioOut: the one output stream of the process, which pulls one audio
+// source from its callback. Whether it is open is the flag of
+// dsp/AudioRunning.h, which the stream sets and isOpen() reads.
 #pragma once
 
 #include <atomic>
@@ -17,6 +8,7 @@
 #include <string>
 
 #include "audio/portaudio_p.h"
+#include "dsp/AudioRunning.h"
 
 class IAudioSource;
 struct PaStreamCallbackTimeInfo;
@@ -25,11 +17,11 @@ class AudioOut
 {
 public:
     // True from a successful open of the output stream to its close.
-    static bool isOpen() noexcept { return s_open.load(std::memory_order_acquire); }
+    static bool isOpen() noexcept { return AudioIsRunning(); }
 
     // Called by the output stream right after it opened (true) and when it
     // closes (false).
-    static void setOpen(bool open) noexcept { s_open.store(open, std::memory_order_release); }
+    static void setOpen(bool open) noexcept { SetAudioRunning(open); }
 
     // ---- The output stream (GUI thread) ----------------------------------
     // Closes a running stream, then opens the settings' device (the host
@@ -73,16 +65,7 @@ public:
     private:
         bool m_previous;
     };
-
-private:
-    static inline std::atomic<bool> s_open{false};
 };
-
-// The same as AudioOut::isOpen().
-inline bool AudioIsRunning() noexcept
-{
-    return AudioOut::isOpen();
-}
 
 // How long a thread waits for the audio thread to answer a hand-over.
 inline constexpr std::chrono::milliseconds AudioTimeout() noexcept

@@ -46,18 +46,18 @@ bool GIG_Document::loadDocument(Archive& archive)
         pool.reserve(waves->size());
         for (const RIFF_Chunk* wave : *waves) {
             WAV_Document reader;
-            reader.readWAV(*wave);
             Sample entry;
+            if (!reader.readWAV(*wave)) {
+                pool.push_back(std::move(entry)); // declined: no audio
+                continue;
+            }
             entry.audio = std::move(reader.audio);
             entry.zone = reader.zone;
             pool.push_back(std::move(entry));
         }
     }
 
-    // First the regions of every instrument, so that the last region linking
-    // a pool wave can take it over instead of copying it.
     std::vector<std::pair<std::string, std::vector<Region>>> instruments;
-    std::vector<int> uses(pool.size(), 0);
     if (const auto* list = root.getList("lins")) {
         for (const RIFF_Chunk* instrument : *list) {
             std::string name;
@@ -98,12 +98,14 @@ bool GIG_Document::loadDocument(Archive& archive)
                     regions[i].table = static_cast<uint32_t>(i);
             // A region linking beyond the pool plays nothing: dropped.
             std::erase_if(regions, [&](const Region& r) { return r.table >= pool.size(); });
-            for (const Region& r : regions)
-                ++uses[r.table];
             instruments.emplace_back(std::move(name), std::move(regions));
         }
     }
 
+    // Every region linking a pool wave shares one copy of it: a small file
+    // whose regions all link one long wave must not demand a copy per region.
+    // Waves come in the order of their first use.
+    std::vector<int> placed(pool.size(), -1);
     file.instruments.reserve(instruments.size());
     for (auto& [name, regions] : instruments) {
         Instrument instrument;
@@ -111,11 +113,11 @@ bool GIG_Document::loadDocument(Archive& archive)
         instrument.keybanks.reserve(regions.size());
         for (Region& r : regions) {
             Sample& wave = pool[r.table];
-            if (--uses[r.table] == 0)
+            if (placed[r.table] < 0) {
+                placed[r.table] = static_cast<int>(file.waves.size());
                 file.waves.push_back(std::move(wave.audio));
-            else
-                file.waves.push_back(wave.audio);
-            r.zone.wave = static_cast<int>(file.waves.size() - 1);
+            }
+            r.zone.wave = placed[r.table];
             if (r.zone.loopMode == 0) {
                 r.zone.loopMode = wave.zone.loopMode;
                 r.zone.loopStart = wave.zone.loopStart;

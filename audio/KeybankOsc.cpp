@@ -13,7 +13,10 @@ void KeybankOsc::setSampleRate(Rate rate)
 
 void KeybankOsc::updateStep()
 {
-    step = wave ? wave->rate * outputPeriod : 0.0;
+    // A wave without a positive rate does not advance (the readers decline
+    // such rates; this keeps a wave built some other way from running
+    // backwards).
+    step = wave && wave->rate > 0.0 ? wave->rate * outputPeriod : 0.0;
 }
 
 int KeybankOsc::frameCount() const
@@ -133,7 +136,9 @@ bool KeybankOsc::renderNoLooping(std::span<const double> steps, std::span<double
     const double* dl = wave && frames > 0 ? wave->left.data() : nullptr;
     const double* dr = dl && stereo(wave) ? wave->right.data() : nullptr;
     for (std::size_t i = 0; i < n; ++i) {
-        if (!dl || x >= e) {
+        // The end, a position run back before the start (a negative step),
+        // or one that is not a number: the zone has finished.
+        if (!dl || !(x >= 0.0 && x < e)) {
             std::fill(left.begin() + static_cast<std::ptrdiff_t>(i), left.begin() + static_cast<std::ptrdiff_t>(n), 0.0);
             std::fill(right.begin() + static_cast<std::ptrdiff_t>(i), right.begin() + static_cast<std::ptrdiff_t>(n),
                       0.0);

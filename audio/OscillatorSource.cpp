@@ -122,10 +122,11 @@ void OscillatorSource::onNoteOn(MidiValue v)
     ADSRSource::onNoteOn(v);
     if (retrig)
         m_retrigger.store(true, std::memory_order_release);
+    m_velocity.store(v.get(), std::memory_order_release);
     m_frequency.store(noteFrequency(note), std::memory_order_release);
 }
 
-void OscillatorSource::render(std::span<double> out, std::span<double> env)
+void OscillatorSource::render(std::span<double> out, std::span<double> env, double velocity)
 {
     // The oscillator.
     std::visit(
@@ -146,7 +147,7 @@ void OscillatorSource::render(std::span<double> out, std::span<double> env)
     // The envelope through the level table, scaled by the velocity.
     for (double& e : env)
         e = p6::aeg_level(envelope.tick());
-    simd::copy_mul(env, env, velocity.get() * 0.2);
+    simd::copy_mul(env, env, velocity * 0.2);
     simd::copy_mul(out, out, env);
 }
 
@@ -155,6 +156,9 @@ void OscillatorSource::getNextBlock(AudioBufferRef<double> buffer)
     if (!playing.load(std::memory_order_acquire))
         return;
     const bool stop = stopRequest.load(std::memory_order_acquire);
+    // Note and pedal events of other threads reach the envelope here.
+    applyEvents();
+    const double velocity = m_velocity.load(std::memory_order_acquire);
 
     if (m_retrigger.exchange(false, std::memory_order_acq_rel)) {
         std::visit(
@@ -186,7 +190,7 @@ void OscillatorSource::getNextBlock(AudioBufferRef<double> buffer)
         const std::size_t n = std::min(capacity, frames - at);
         std::span<double> out(buffers.output.data(), n);
         std::span<double> env(buffers.envelope.data(), n);
-        render(out, env);
+        render(out, env, velocity);
         if (stop) {
             // The fade runs from 1 at the block's first frame to exactly 0 at
             // its last; a one-frame block is silenced.

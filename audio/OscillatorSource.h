@@ -47,7 +47,9 @@ public:
     // restarts at its start phase, and the scratch arrays are sized.
     void prepareSource(Rate sampleRate, int blockSize) override;
     // Retriggers the envelope and the oscillator's pending corrections when
-    // the voice retriggers; in every case the frequency follows the note.
+    // the voice retriggers; in every case the frequency and the gain follow
+    // the note. All of it is handed to the audio thread, which applies it at
+    // the start of its next block.
     void onNoteOn(MidiValue velocity) override;
     // Audio thread: adds oscillator × envelope × velocity × 0.2 to channels 0
     // and 1; fades a block with a stop request to 0 and stops the voice.
@@ -70,7 +72,7 @@ public:
 
 private:
     void configure();
-    void render(std::span<double> out, std::span<double> env);
+    void render(std::span<double> out, std::span<double> env, double velocity);
 
     double m_rate = 22050.0;
     int m_blockSize = 2;
@@ -78,4 +80,5 @@ private:
     // From the GUI thread to the audio thread, taken once per block.
     std::atomic<double> m_frequency{1000.0};
     std::atomic<bool> m_retrigger{false};
+    std::atomic<double> m_velocity{0.0}; // the note's velocity, for the gain
 };

@@ -33,12 +33,21 @@ bool RIFF_Chunk::read(Archive& archive, int depth)
         const long long p = archive.pos();
         id = std::string(archive.readText(4));
         const long long end = p + static_cast<long long>(length);
+        // A damaged list keeps the children read before the damage. A child
+        // that cannot be read (the file ends, or the read gave up) ends the
+        // list and the whole walk: false, with the children kept. A child
+        // that runs past its list is the list's last, and the walk goes on
+        // after the list.
         while (archive.pos() < end) {
             auto child = std::make_unique<RIFF_Chunk>(this);
-            if (!child->read(archive, depth + 1))
+            const bool whole = child->read(archive, depth + 1);
+            if (whole || !child->children.empty())
+                children.push_back(child.release());
+            if (!whole)
                 return false;
-            children.push_back(child.release());
         }
+        if (archive.pos() > end && end < archive.size())
+            archive.seek(end);
         return true;
     }
     data = archive.readData(static_cast<long long>(length));
@@ -107,7 +116,8 @@ bool RIFF_Document::loadDocument(Archive& archive)
     root.id = form;
     while (archive.pos() < archive.size()) {
         auto chunk = std::make_unique<RIFF_Chunk>(&root);
-        if (chunk->read(archive, 1))
+        // A list cut short keeps the children read before the damage.
+        if (chunk->read(archive, 1) || !chunk->children.empty())
             root.children.push_back(chunk.release());
     }
     return true;

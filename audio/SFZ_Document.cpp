@@ -6,6 +6,7 @@
 #include "core/TextConversions.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <exception>
 
@@ -44,6 +45,13 @@ const std::string* lookup(const SFZ_Document::OpcodeMap& map, std::string_view k
 int readInt(const std::string& text)
 {
     return static_cast<int>(qv::stoi(text));
+}
+
+// The exclusive end of a range whose last frame is given (kept at the
+// largest int, and for a negative frame).
+int afterLastFrame(int last)
+{
+    return last >= 0 && last < INT_MAX ? last + 1 : last;
 }
 
 uint8_t readByte(const std::string& text)
@@ -285,12 +293,14 @@ void SFZ_Document::generateInstrument()
         }
         if (const std::string* v = lookup(opcodes, sfz::offset))
             zone.start = readInt(*v);
+        // end and loop_end name the last frame played; the zone keeps the
+        // frame after it, as every other reader does.
         if (const std::string* v = lookup(opcodes, sfz::end))
-            zone.loopEnd = readInt(*v);
+            zone.loopEnd = afterLastFrame(readInt(*v));
         if (const std::string* v = lookup(opcodes, sfz::loop_start))
             zone.loopStart = readInt(*v);
         if (const std::string* v = lookup(opcodes, sfz::loop_end))
-            zone.loopEnd = readInt(*v);
+            zone.loopEnd = afterLastFrame(readInt(*v));
         if (const std::string* v = lookup(opcodes, sfz::key)) {
             zone.rootKey = zone.lowKey = zone.highKey = parseNote(*v);
         } else {

@@ -1,5 +1,7 @@
 #include "audio/SampleFinder.h"
 
+#include "core/FileAccess.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -35,16 +37,14 @@ bool exists(const std::string& path)
     return ::stat(path.c_str(), &st) == 0;
 }
 
-// Opens a regular file for reading without blocking on a FIFO or device;
-// -1 for anything else.
+// Opens a regular file for reading without blocking on a FIFO or device,
+// checking the kind on the descriptor itself; -1 for anything else.
 int openRegular(const std::string& resolved)
 {
-    struct stat st;
-    if (::stat(resolved.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-        return -1;
     const int fd = ::open(resolved.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0)
         return -1;
+    struct stat st;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
         return -1;
@@ -82,24 +82,10 @@ bool SampleFinder::readRegularFile(const std::string& path, std::string& text)
     const std::string resolved = resolve(path);
     if (resolved.empty())
         return false;
-    const int fd = openRegular(resolved);
-    if (fd < 0)
+    Buffer bytes;
+    if (!qv::read_regular_file(resolved, bytes))
         return false;
-    char block[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, block, sizeof block);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            ::close(fd);
-            text.clear();
-            return false;
-        }
-        if (n == 0)
-            break;
-        text.append(block, static_cast<size_t>(n));
-    }
-    ::close(fd);
+    text.assign(bytes.begin(), bytes.end());
     return true;
 }
 

@@ -14,6 +14,9 @@
 //   one does (sampler disks store "BASS C1.WAV", programs say "BASS C1.wav");
 // - the result is resolved (links, "." and "..") and accepted only when it is
 //   a regular file that opens without blocking.
+// The path returned is a finding, not a promise: the file may be swapped
+// before it is read, so every reader opens it again without blocking and
+// checks the kind on its own descriptor (Archive, readRegularFile).
 //
 // One finder serves one import: it caches the folder listings it reads.
 #include <string>

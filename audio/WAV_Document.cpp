@@ -1,5 +1,7 @@
 #include "audio/WAV_Document.h"
 
+#include <climits>
+
 #include "core/Archive.h"
 
 #include <algorithm>
@@ -76,7 +78,7 @@ bool WAV_Document::readWAV(const RIFF_Chunk& parent)
     in.openBufferRead(fmt->data);
     unsigned format = in.readValue_LE(2);
     audio.channels = static_cast<int>(in.readValue_LE(2));
-    audio.rate = static_cast<int>(in.readValue_LE(4));
+    const unsigned rate = in.readValue_LE(4);
     in.readValue_LE(4); // byte rate
     const int blockAlign = static_cast<int>(in.readValue_LE(2));
     audio.bits = static_cast<int>(in.readValue_LE(2));
@@ -85,6 +87,13 @@ bool WAV_Document::readWAV(const RIFF_Chunk& parent)
         status = "no channels";
         return false;
     }
+    // The field is signed in the format: zero, negative or past what it holds
+    // is no rate a sample can be played at.
+    if (rate == 0 || rate > static_cast<unsigned>(INT_MAX)) {
+        status = "invalid sample rate";
+        return false;
+    }
+    audio.rate = static_cast<int>(rate);
     if (audio.bits % 8 != 0)
         audio.bits = (blockAlign / audio.channels) * 8;
 

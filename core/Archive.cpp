@@ -39,7 +39,7 @@ void Archive::close()
         file = nullptr;
     }
     fileName.clear();
-    mappedFile.close();
+    Buffer().swap(fileBytes);
     readSpan = {};
     writeBuffer.clear();
     pending.clear();
@@ -68,13 +68,17 @@ bool Archive::openFileRead(const std::string& path)
 {
     close();
     writeFailed = false;
-    // Only regular files: opening a pipe or a device could block or never end.
-    struct stat st{};
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+    // Only regular files, checked on the descriptor the bytes are read
+    // through: a pipe or device put in the file's place must not block. The
+    // bytes are read rather than mapped, so a file cut short by another
+    // process while it is open cannot fault a reader.
+    // An empty file opens nothing, as before.
+    if (!qv::read_regular_file(path, fileBytes) || fileBytes.empty()) {
+        Buffer().swap(fileBytes);
         return false;
-    if (!mappedFile.open(path))
-        return false;
-    readSpan = mappedFile.bytes();
+    }
+    readSpan = fileBytes;
+    fileName = path;
     mode = FileRead;
     return true;
 }
@@ -176,7 +180,7 @@ bool Archive::sync()
 std::string Archive::filename() const
 {
     if (mode == FileWrite) return fileName;
-    if (mode == FileRead) return mappedFile.path();
+    if (mode == FileRead) return fileName;
     return {};
 }
 
@@ -573,32 +577,12 @@ void Archive::writeData(std::span<const unsigned char> bytes)
     put(bytes.data(), bytes.size());
 }
 
-namespace {
-
-// After a long payload was copied out of a file mapping, its whole pages are
-// handed back: the file stays in the page cache, and the load does not hold
-// the file's size twice (mapping and copies).
-void releaseMappedPages(std::span<const unsigned char> bytes)
-{
-    constexpr size_t kRelease = size_t(1) << 20;
-    if (bytes.size() < kRelease)
-        return;
-    const auto page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
-    const auto begin = (reinterpret_cast<uintptr_t>(bytes.data()) + page - 1) & ~(page - 1);
-    const auto end = (reinterpret_cast<uintptr_t>(bytes.data()) + bytes.size()) & ~(page - 1);
-    if (end > begin)
-        ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_DONTNEED);
-}
-
-} // namespace
 
 void Archive::readBuffer_BE(Buffer& out)
 {
     const unsigned int n = readValue_BE(4);
     const auto bytes = readData(static_cast<long long>(n));
     out.assign(bytes.begin(), bytes.end());
-    if (mode == FileRead)
-        releaseMappedPages(bytes);
 }
 
 void Archive::readBuffer_LE(Buffer& out)
@@ -606,8 +590,6 @@ void Archive::readBuffer_LE(Buffer& out)
     const unsigned int n = readValue_LE(4);
     const auto bytes = readData(static_cast<long long>(n));
     out.assign(bytes.begin(), bytes.end());
-    if (mode == FileRead)
-        releaseMappedPages(bytes);
 }
 
 void Archive::writeBuffer_BE(const Buffer& b)

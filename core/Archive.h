@@ -1,7 +1,7 @@
 #pragma once
 // Archive: the binary stream under every file and message format.
 //
-// It reads a caller's byte span, a memory-mapped file or the bytes it has just
+// It reads a caller's byte span, a whole file or the bytes it has just
 // written, and writes into a growing byte buffer of its own or into a file.
 // Reads never fail: a read beyond the data yields 0 or a shorter result and
 // stops at the end. Writes in a read mode or a closed stream are ignored.
@@ -10,7 +10,7 @@
 //   0 closed        reads give 0/empty, writes ignored, size() 0, pos() 0
 //   1 buffer read   the caller's span (must outlive the stream's use of it)
 //   2 buffer write  an owned buffer; what was written can be read back
-//   3 file read     a read-only private mapping of the whole file
+//   3 file read     the whole file, read when it is opened
 //   4 file write    a file written in large pieces; reads give 0/empty,
 //                   size() 0, pos() is the file position
 //
@@ -171,8 +171,8 @@ private:
     long long position = 0;
     std::span<const unsigned char> readSpan;
     Buffer writeBuffer;
-    // The read-only mapping of file-read mode; it keeps the file's path.
-    qv::memory_mapped_file mappedFile;
+    // The bytes of file-read mode (its path is in fileName).
+    Buffer fileBytes;
     FILE* file = nullptr;
     std::vector<unsigned char> pending;
     long long pendingStart = 0;

@@ -97,27 +97,25 @@ public:
     // Builds a buffer from hexadecimal text: one byte per piece between
     // blanks (empty pieces give 00, the last two digits of a piece count,
     // other characters count as 0). "F0 43 10" gives F0 43 10.
+    // Defined in the class: clang does not match a constrained member
+    // defined outside it to its declaration.
     static BufferT fromString(std::string_view text)
-        requires kVector;
+        requires kVector
+    {
+        BufferT b;
+        b.reserve(static_cast<long long>(text.size() / 2));
+        qx<char>::for_each_token_impl(text, ' ', [&b](std::string_view piece) {
+            unsigned char v = 0;
+            for (const char c : piece)
+                v = static_cast<unsigned char>(v * 16 + qv::detail::hex_values[static_cast<unsigned char>(c)]);
+            b.push_back(v);
+        });
+        return b;
+    }
 };
 
 using Buffer = BufferT<std::vector<unsigned char>>;
 using ShortBuffer = BufferT<absl::InlinedVector<unsigned char, 16>>;
-
-template <class Storage>
-BufferT<Storage> BufferT<Storage>::fromString(std::string_view text)
-    requires kVector
-{
-    BufferT b;
-    b.reserve(static_cast<long long>(text.size() / 2));
-    qx<char>::for_each_token_impl(text, ' ', [&b](std::string_view piece) {
-        unsigned char v = 0;
-        for (const char c : piece)
-            v = static_cast<unsigned char>(v * 16 + qv::detail::hex_values[static_cast<unsigned char>(c)]);
-        b.push_back(v);
-    });
-    return b;
-}
 
 // The bytes read as one big-endian number, kept to 32 bits (a longer span
 // gives the value of its last four bytes); an empty span gives 0.

@@ -29,6 +29,43 @@ file::~file()
     m_path.clear();
 }
 
+// ---------------------------------------------------------------- read_regular_file
+
+bool read_regular_file(const std::string& path, Buffer& bytes)
+{
+    bytes.clear();
+    if (path.empty() || path.find('\0') != std::string::npos) return false;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return false;
+    struct stat st{};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0 ||
+        static_cast<unsigned long long>(st.st_size) > SIZE_MAX / 2) {
+        ::close(fd);
+        return false;
+    }
+    bool ok = true;
+    try {
+        bytes.resize(static_cast<size_t>(st.st_size));
+        size_t got = 0;
+        while (got < bytes.size()) {
+            const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) {
+                ok = false;
+                break;
+            }
+            if (n == 0) break; // shrunk since it was opened
+            got += static_cast<size_t>(n);
+        }
+        bytes.resize(got);
+    } catch (const std::bad_alloc&) {
+        ok = false;
+    }
+    ::close(fd);
+    if (!ok) Buffer().swap(bytes);
+    return ok;
+}
+
 // ---------------------------------------------------------------- memory_mapped_file
 
 struct memory_mapped_file::impl
@@ -52,10 +89,11 @@ memory_mapped_file::~memory_mapped_file()
 bool memory_mapped_file::open(const std::string& path)
 {
     close();
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) return false;
     struct stat st{};
-    if (::fstat(fd, &st) != 0 || st.st_size <= 0 || static_cast<unsigned long long>(st.st_size) > SIZE_MAX) {
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0 ||
+        static_cast<unsigned long long>(st.st_size) > SIZE_MAX) {
         ::close(fd);
         return false;
     }

@@ -39,6 +39,14 @@ private:
     std::string m_path; // kept only when the file opened
 };
 
+// Reads a whole regular file into `bytes` through one descriptor: the file is
+// opened without blocking (a FIFO or device put in its place never stalls
+// the reader), checked to be a regular file on that descriptor, and read
+// through it. A file that shrinks meanwhile gives what could be read; one
+// that grows gives the size it had when opened. False, with the bytes
+// emptied, for anything that is no regular file or cannot be read.
+bool read_regular_file(const std::string& path, Buffer& bytes);
+
 // A private, read-only mapping of a whole file. Empty files are not mapped.
 // A file truncated by another process while mapped raises SIGBUS on read, so
 // readers keep a mapping only as long as they need it.

@@ -2,6 +2,9 @@
 
 #include "core/FileAccess.h"
 
+#include <algorithm>
+#include <unordered_set>
+
 IniSection::IniSection(const std::string& title_, const std::string& group_)
     : title(title_), group(group_)
 {
@@ -83,6 +86,8 @@ bool IniFile::addString(std::string_view text)
 
     IniSection* current = nullptr;
     std::string group;
+    std::unordered_set<std::string> includedHere; // titles included into `current`
+    size_t included = 0;
     size_t start = 0;
     while (start <= text.size()) {
         size_t end = text.find('\n', start);
@@ -106,6 +111,7 @@ bool IniFile::addString(std::string_view text)
                 title = title.substr(0, close);
             auto section = std::make_unique<IniSection>(std::string(title), group);
             current = section.get();
+            includedHere.clear();
             sections.insert_or_assign(std::string(title), std::move(section));
             continue;
         }
@@ -134,10 +140,20 @@ bool IniFile::addString(std::string_view text)
             if (position <= max_position)
                 current->addInt(int(position), value);
         } else if (key == "_include") {
+            // Each section is included at most once into the section being
+            // read (itself too), and includes stop adding once a list holds
+            // max_position + 1 values or the text has added max_included in
+            // all: a few lines must not expand into gigabytes.
             const auto it = sections.find(value);
-            if (it != sections.end()) {
-                const qv::vector<std::string> snapshot = it->second->intValues;
+            if (it != sections.end() && includedHere.insert(it->first).second) {
+                const qv::vector<std::string>& from = it->second->intValues;
+                const size_t room = std::min(size_t(max_position) + 1 - std::min(current->intValues.size(),
+                                                                                  size_t(max_position) + 1),
+                                             size_t(max_included) - included);
+                const size_t n = std::min(from.size(), room);
+                const qv::vector<std::string> snapshot(from.begin(), from.begin() + static_cast<std::ptrdiff_t>(n));
                 current->intValues.insert(current->intValues.end(), snapshot.begin(), snapshot.end());
+                included += n;
             }
         } else {
             if (key == "Total") {

@@ -46,6 +46,8 @@ public:
     // Positions of digit keys and "Total" values above this are ignored, so
     // that one line cannot make a section reserve or pad billions of values.
     static constexpr long long max_position = 65536;
+    // The most numbered values "_include" lines may add in one text.
+    static constexpr long long max_included = 1 << 20;
 
     // False for an empty text; otherwise parses it into `sections` (a section
     // replaces any earlier one of the same title) and returns true.

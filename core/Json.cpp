@@ -35,10 +35,14 @@ Value* findMember(Value& obj, std::string_view name)
 {
     if (!obj.IsObject())
         return nullptr;
-    for (auto it = obj.MemberBegin(); it != obj.MemberEnd(); ++it) {
-        const Value& n = it->name;
+    // Counted rather than compared with MemberEnd(): rapidjson's iterator
+    // comparison is ambiguous to clang in C++20.
+    const auto first = obj.MemberBegin();
+    for (rapidjson::SizeType i = 0; i < obj.MemberCount(); ++i) {
+        auto& member = first[i];
+        const Value& n = member.name;
         if (n.GetStringLength() == name.size() && std::memcmp(n.GetString(), name.data(), name.size()) == 0)
-            return &it->value;
+            return &member.value;
     }
     return nullptr;
 }

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "audio/AudioOut.h"
+#include "dsp/AudioRunning.h"
 
 ADSR::ADSR(Curve attackCurve, Curve decayCurve, Curve releaseCurve)
     : attack{attackCurve, 0.0, 1.0, 1.0, 0.0},
@@ -59,7 +59,7 @@ void ADSR::pedalOff()
 void ADSR::setSustainLevel(double value, bool ramp)
 {
     sustainTarget = value;
-    if (ramp && AudioOut::isOpen()) {
+    if (ramp && AudioIsRunning()) {
         rampRemaining = static_cast<std::int32_t>(sampleRate * 0.024);
         if (rampRemaining != 0) {
             sustainStep = (value - sustainLevel) / rampRemaining;

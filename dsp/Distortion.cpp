@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "audio/AudioOut.h"
+#include "dsp/AudioRunning.h"
 #include "dsp/simd.h"
 
 Distortion::Distortion()
@@ -53,7 +53,7 @@ void Distortion::prepareEffect(qv::strong_type<double, qv__strong_Frequency> rat
 
 void Distortion::setMix(double mix)
 {
-    if (AudioOut::isOpen()) {
+    if (AudioIsRunning()) {
         mixRamp.remaining = static_cast<std::int32_t>(mixRamp.rate * 0.024);
         mixRamp.target = mix;
         if (mixRamp.remaining != 0) {

@@ -1,10 +1,10 @@
 #include "dsp/Effect.h"
 
-#include "audio/AudioOut.h"
+#include "dsp/AudioRunning.h"
 
 bool Effect::retarget(qv::smoothed_value<double>& value, double target) const
 {
-    const std::int32_t samples = AudioOut::isOpen() ? static_cast<std::int32_t>(sampleRate * 0.024) : 0;
+    const std::int32_t samples = AudioIsRunning() ? static_cast<std::int32_t>(sampleRate * 0.024) : 0;
     return value.retarget(target, samples);
 }
 

@@ -1,7 +1,7 @@
 // The frame of the run-time dispatched vector kernels.
 //
 // The kernels live in namespace simd_hwy, one nested namespace per Highway
-// target (simd_hwy::N_AVX3, N_AVX2, N_SSE4, N_SSSE3), each written once and
+// target (simd_hwy::N_AVX3_DL, N_AVX3, N_AVX2, N_SSE4, N_SSSE3), each written once and
 // compiled once per target. Every kernel is exported to Highway's dynamic
 // dispatch; the functions of namespace simd reach a kernel only through its
 // export (see simd.h). The processor's targets are detected by the first

@@ -79,7 +79,7 @@ bool XS_Keybank::LoadWFM(XS_Keybank& k, const std::string&, Archive& archive)
     k.WXC_coef2 = be16(r, 30);
     k.WXC_coef3 = be16(r, 32);
     k.WXC_dummy = be16(r, 34);
-    k.audio.rate = static_cast<int>(le32(r, 36));
+    const uint32_t rate = le32(r, 36);
     k.start_point = le32(r, 40);
     k.loop_point = (le32(r, 44) << 4) | (r[18] & 0x0F);
     k.end_point = le32(r, 48) + 1;
@@ -91,6 +91,11 @@ bool XS_Keybank::LoadWFM(XS_Keybank& k, const std::string&, Archive& archive)
     // records are taken.
     if (channels != 1 && channels != 2)
         return false;
+    // A rate of zero, or one the signed field reads as negative, cannot be
+    // played.
+    if (rate == 0 || rate > 0x7FFFFFFFu)
+        return false;
+    k.audio.rate = static_cast<int>(rate);
     k.audio.channels = channels;
     return true;
 }

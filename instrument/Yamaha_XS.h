@@ -128,7 +128,8 @@ public:
 
     // Reads one record; channels, sample rate and bits per sample go into
     // the wave.
-    void readRecord(std::string_view model, Archive& archive);
+    // False for a record whose rate cannot be played (zero or negative).
+    bool readRecord(std::string_view model, Archive& archive);
     // Writes the 68-byte record.
     void writeRecord(Archive& archive) const;
     // Frames in the sample data: both buffers over bytes per sample x

@@ -241,7 +241,7 @@ int XS_Keybank::RecordSize(std::string_view model)
     return model == kMOXF ? 76 : 68;
 }
 
-void XS_Keybank::readRecord(std::string_view model, Archive& archive)
+bool XS_Keybank::readRecord(std::string_view model, Archive& archive)
 {
     const bool moxf = model == kMOXF;
     for (uint8_t& b : bytes)
@@ -258,7 +258,8 @@ void XS_Keybank::readRecord(std::string_view model, Archive& archive)
     auto value = [&archive, moxf]() { return moxf ? archive.readValue_BE(4) : archive.readValue_LE(4); };
     if (moxf)
         archive.readData(2);
-    wave.rate = static_cast<int>(value());
+    const uint32_t rate = value();
+    wave.rate = static_cast<int>(rate & 0x7FFFFFFFu);
     start = value();
     loopStart = value();
     loopEnd = value();
@@ -271,6 +272,9 @@ void XS_Keybank::readRecord(std::string_view model, Archive& archive)
         leftNumber = value();
         rightNumber = value();
     }
+    // A rate of zero, or one the signed field reads as negative, cannot be
+    // played.
+    return rate != 0 && rate <= 0x7FFFFFFFu;
 }
 
 void XS_Keybank::writeRecord(Archive& archive) const
@@ -484,8 +488,10 @@ bool XS_Wave::readWFM(const std::string& model, Archive& archive)
     dwfim.keybanks.reserve(count);
     for (unsigned k = 0; k < count; ++k) {
         auto kb = std::make_unique<XS_Keybank>();
-        kb->readRecord(model, body);
+        const bool playable = kb->readRecord(model, body);
         dwfim.keybanks.push_back(std::move(kb));
+        if (!playable)
+            return false;
     }
     return true;
 }

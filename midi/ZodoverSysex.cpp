@@ -41,10 +41,13 @@ void Sysex::analyse()
     switch (kind()) {
     case kBulkDump: {
         // Without a matching byte count the message has no layout at all; a
-        // count below 4 cannot hold the model byte and address either.
-        const int count = ReadMidiValue(bytes().subspan(5, 2));
+        // count below 4 cannot hold the model byte and address either. The
+        // count is read only from a message long enough to hold it.
         resetLayout();
-        if (count != n - 9 || n < 13)
+        if (n < 13)
+            return;
+        const int count = ReadMidiValue(bytes().subspan(5, 2));
+        if (count != n - 9)
             return;
         m_modelPos = 7;
         m_addressPos = 8;

@@ -18,7 +18,22 @@ libflac-dev libmpg123-dev libvorbis-dev libogg-dev
 libgtk-3-dev libxfixes-dev libcairo2-dev libpango1.0-dev librsvg2-dev
 fonts-inter-variable fonts-dejavu-core
 flac lame vorbis-tools sox timgm6mb-soundfont
+locales
+clang llvm
 "
+
+SUDO=""
+if [ "$(id -u)" != "0" ]; then SUDO="sudo"; fi
+
+# The start-up tests run once under a German locale (decimal comma).
+ensure_locale() {
+    if ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then
+        echo "Generating de_DE.UTF-8"
+        $SUDO sed -i 's/^# *de_DE.UTF-8 UTF-8/de_DE.UTF-8 UTF-8/' /etc/locale.gen
+        grep -q '^de_DE.UTF-8 UTF-8' /etc/locale.gen || echo 'de_DE.UTF-8 UTF-8' | $SUDO tee -a /etc/locale.gen >/dev/null
+        $SUDO locale-gen >/dev/null
+    fi
+}
 
 missing=""
 for p in $PACKAGES; do
@@ -27,12 +42,14 @@ for p in $PACKAGES; do
     fi
 done
 
-[ -z "$missing" ] && exit 0
+if [ -z "$missing" ]; then
+    ensure_locale
+    exit 0
+fi
 
 echo "Installing:$missing"
-SUDO=""
-if [ "$(id -u)" != "0" ]; then SUDO="sudo"; fi
 export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get update -qq
 # shellcheck disable=SC2086
 $SUDO apt-get install -y -qq --no-install-recommends $missing >/dev/null
+ensure_locale

@@ -83,6 +83,14 @@ TEST(AudioFaultFiles, RiffAndAiffFiles)
         {"bits40.wav", WavBuilder().fmt(1, 1, 8000, 40).data({1, 2, 3, 4, 5}).done(), std::nullopt},
         {"alaw-bits0.wav", WavBuilder().fmt(6, 1, 8000, 0, 0).data({1, 2}).done(), std::nullopt},
         {"float-bits0.wav", WavBuilder().fmt(3, 1, 8000, 0, 0).data({1, 2}).done(), std::nullopt},
+        // A rate the oscillator cannot step with: negative, zero, or past
+        // what the signed field holds.
+        {"rate-negative.wav", WavBuilder().fmt(1, 1, -44100, 16).data(le16s({1, 2})).done(), std::nullopt},
+        {"rate-zero.wav", WavBuilder().fmt(1, 1, 0, 16).data(le16s({1, 2})).done(), std::nullopt},
+        {"rate-2g.wav",
+         WavBuilder().chunk("fmt ", Bytes().le16(1).le16(1).le32(0x80000000u).le32(0).le16(2).le16(16).data())
+             .data(le16s({1, 2})).done(),
+         std::nullopt},
         {"channels65535.wav", WavBuilder().fmt(1, 65535, 8000, 16, 2).data({1, 2, 3, 4}).done(), 0},
         {"huge-data-size.wav", withBytes(wav, 40, {0xFF, 0xFF, 0xFF, 0xFF}), 4},
         {"odd-huge-data-size.wav", withBytes(wav, 40, {0xFE, 0xFF, 0xFF, 0x7F}), 4},

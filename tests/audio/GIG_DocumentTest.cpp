@@ -70,7 +70,7 @@ int16_t firstValue(const AudioWave& wave)
 
 } // namespace
 
-TEST(GIG_DocumentTest, RegionsCopyTheirPoolWaves)
+TEST(GIG_DocumentTest, RegionsShareTheirPoolWaves)
 {
     Region a, b;
     b.table = 1;
@@ -81,7 +81,7 @@ TEST(GIG_DocumentTest, RegionsCopyTheirPoolWaves)
     ASSERT_TRUE(doc.fromBuffer(dls({poolWave(20, 100, 2, 9), poolWave(30, 200)},
                                    {instrument("One", {a, b}), instrument("Two", {b, a})})));
     const InstrumentFile& file = doc.file;
-    ASSERT_EQ(file.waves.size(), 4u);
+    ASSERT_EQ(file.waves.size(), 2u);
     ASSERT_EQ(file.instruments.size(), 2u);
     EXPECT_EQ(file.instruments[0].name, "One");
     EXPECT_EQ(file.instruments[1].name, "Two");
@@ -91,12 +91,10 @@ TEST(GIG_DocumentTest, RegionsCopyTheirPoolWaves)
     ASSERT_EQ(two.size(), 2u);
     EXPECT_EQ(one[0].wave, 0);
     EXPECT_EQ(one[1].wave, 1);
-    EXPECT_EQ(two[0].wave, 2);
-    EXPECT_EQ(two[1].wave, 3);
+    EXPECT_EQ(two[0].wave, 1);
+    EXPECT_EQ(two[1].wave, 0);
     EXPECT_EQ(firstValue(file.waves[0]), 100);
     EXPECT_EQ(firstValue(file.waves[1]), 200);
-    EXPECT_EQ(firstValue(file.waves[2]), 200);
-    EXPECT_EQ(firstValue(file.waves[3]), 100);
 
     // A high key of 300 keeps its low byte; the region's own loop.
     EXPECT_EQ(one[1].highKey, 44);
@@ -108,6 +106,39 @@ TEST(GIG_DocumentTest, RegionsCopyTheirPoolWaves)
     EXPECT_EQ(one[0].loopStart, 2);
     EXPECT_EQ(one[0].loopEnd, 10);
     EXPECT_EQ(one[0].rootKey, 60);
+}
+
+// A small file whose regions all link one large wave holds that wave once.
+TEST(GIG_DocumentTest, ManyRegionsOnOneWaveHoldItOnce)
+{
+    const int frames = 512 * 1024; // 1 MB of 16-bit mono
+    std::vector<Region> regions(100);
+    for (int i = 0; i < 100; ++i)
+        regions[size_t(i)].lowKey = regions[size_t(i)].highKey = i;
+    GIG_Document doc;
+    ASSERT_TRUE(doc.fromBuffer(dls({poolWave(frames, 100)}, {instrument("Hundred", regions)})));
+    const auto& k = doc.file.instruments.at(0).keybanks;
+    ASSERT_EQ(k.size(), 100u);
+    size_t bytes = 0;
+    for (const AudioWave& w : doc.file.waves)
+        bytes += w.left.size() + w.right.size();
+    EXPECT_LE(bytes, size_t(4) << 20);
+    for (const Keybank& z : k) {
+        ASSERT_TRUE(z.wave >= 0 && size_t(z.wave) < doc.file.waves.size());
+        EXPECT_EQ(doc.file.waves[size_t(z.wave)].left.size(), size_t(frames) * 2);
+    }
+}
+
+// A pool wave its reader declines (here a negative rate) gives its regions no
+// audio to play.
+TEST(GIG_DocumentTest, DeclinedPoolWaveIsEmpty)
+{
+    const Chunk bad = list("wave", {fixtures::fmtChunk(-44100), fixtures::dataChunk(10, 100)});
+    Region a;
+    GIG_Document doc;
+    ASSERT_TRUE(doc.fromBuffer(dls({bad}, {instrument("Bad", {a})})));
+    for (const AudioWave& w : doc.file.waves)
+        EXPECT_TRUE(w.left.empty());
 }
 
 TEST(GIG_DocumentTest, AllZeroTableIndices)

@@ -235,3 +235,39 @@ TEST(KeybankOsc, BrokenZonesAreClampedAndEveryBlockEnds)
         run(osc, b);
     }
 }
+
+// A wave with a rate no reader should pass on (negative or zero) or a step
+// that runs backwards or is not a number: every read stays inside the wave.
+TEST(KeybankOsc, BackwardAndInvalidStepsStayInsideTheWave)
+{
+    for (const int loopMode : {0, 1}) {
+        Wave w = indexWave(64, -44100.0);
+        Keybank z;
+        z.rootKey = 60;
+        z.start = 5;
+        z.loopMode = loopMode;
+        z.loopStart = 2;
+        z.loopEnd = 40;
+        KeybankOsc osc;
+        osc.setSampleRate(KeybankOsc::Rate(44100.0));
+        osc.attach(&w, z);
+        EXPECT_GE(osc.step, 0.0) << loopMode;
+        osc.keyOn(0);
+        Block b(256, 60.0);
+        run(osc, b);
+        for (double x : b.left)
+            EXPECT_TRUE(x >= 0.0 && x < 64.0) << loopMode;
+
+        // Steps handed straight to the loops.
+        for (const double s : {-1.5, -1000.0, std::nan(""), 1e300}) {
+            osc.position = 5.0;
+            std::vector<double> steps(64, s), left(64, 99.0), right(64, 99.0);
+            if (loopMode)
+                osc.renderLooping(steps, left, right);
+            else
+                osc.renderNoLooping(steps, left, right);
+            for (double x : left)
+                EXPECT_TRUE(x >= 0.0 && x < 64.0) << loopMode << " step " << s;
+        }
+    }
+}

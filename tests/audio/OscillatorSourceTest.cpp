@@ -1,6 +1,8 @@
 #include "audio/OscillatorSource.h"
 
+#include <atomic>
 #include <cmath>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -238,3 +240,56 @@ TEST(OscillatorSource, BlocksAllocateNothing)
 }
 
 } // namespace
+
+// Notes retriggered during the release while another thread renders: the
+// envelope is only ever touched by the rendering thread (ThreadSanitizer
+// stays quiet), and the last note-on restarts the attack.
+TEST(OscillatorSource, RetriggerDuringReleaseWhileRendering)
+{
+    Voice v(0);
+    v.src.envelope.setAttackTime(0.001);
+    v.src.envelope.setReleaseTime(5.0);
+    v.src.prepareSource(IAudioSource::Rate(kRate), kBlock);
+    std::atomic<bool> stop{false};
+    std::atomic<int> blocks{0};
+    std::thread audio([&] {
+        AudioBuffer<double> block(2, 64);
+        while (!stop.load()) {
+            v.src.getNextBlock(block.ref());
+            ++blocks;
+        }
+    });
+    auto waitBlocks = [&](int n) {
+        const int until = blocks.load() + n;
+        while (blocks.load() < until)
+            std::this_thread::yield();
+    };
+    for (int i = 0; i < 200; ++i) {
+        v.src.noteOn(60 + i % 12, MidiValue(1.0));
+        waitBlocks(2);
+        v.src.noteOff(MidiValue(0.5)); // into the release
+        waitBlocks(2);
+    }
+    v.src.noteOn(72, MidiValue(1.0)); // a retrigger during the release
+    waitBlocks(3);
+    stop = true;
+    audio.join();
+    EXPECT_TRUE(v.src.playing.load());
+    EXPECT_NE(v.src.envelope.state, ADSR::Release);
+    EXPECT_NE(v.src.envelope.state, ADSR::Idle);
+}
+
+// Events queued before a block are applied in their order at its start.
+TEST(OscillatorSource, QueuedEventsApplyInOrder)
+{
+    Voice v(0);
+    v.src.envelope.setReleaseTime(5.0);
+    v.src.noteOn(60, MidiValue(1.0));
+    v.src.noteOff(MidiValue(0.5));
+    EXPECT_EQ(v.src.envelope.state, ADSR::Idle); // nothing rendered yet
+    renderFrames(v.src, kBlock);
+    EXPECT_EQ(v.src.envelope.state, ADSR::Release);
+    v.src.noteOn(62, MidiValue(1.0));
+    renderFrames(v.src, kBlock);
+    EXPECT_NE(v.src.envelope.state, ADSR::Release);
+}

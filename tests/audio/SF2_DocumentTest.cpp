@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <filesystem>
 #include <random>
 
@@ -155,6 +157,34 @@ TEST(SF2_DocumentTest, ReadsInstrumentsZonesAndNames)
     EXPECT_EQ(doc.samples[1].toString(), ">'Piano C4 R' rate=44100 link=0 type=monoSample size=100 pos=146-246 loop=156-236");
     ASSERT_EQ(file.instruments[2].keybanks.size(), 1u);
     EXPECT_EQ(file.instruments[2].keybanks[0].wave, str10);
+}
+
+// A SoundFont cut short by one byte (its terminal sample record is damaged)
+// still gives the instruments whose records are whole.
+TEST(SF2_DocumentTest, FileCutByOneByteKeepsItsWholeInstruments)
+{
+    SoundFontBuilder sf;
+    const int a = sf.addSample("A", 40, 0, 30);
+    const int b = sf.addSample("B", 50, 0, 30);
+    sf.instruments.push_back({"First", {{{53, uint16_t(a)}}}});
+    sf.instruments.push_back({"Second", {{{53, uint16_t(b)}}}});
+    std::vector<uint8_t> bytes = sf.build();
+    SF2_Document whole;
+    load(whole, bytes);
+    ASSERT_EQ(whole.file.instruments.size(), 2u);
+    bytes.pop_back();
+    SF2_Document cut;
+    load(cut, bytes);
+    // The first instrument and its sample are whole (the damaged record is
+    // the last one the file holds).
+    const auto first = std::find_if(cut.file.instruments.begin(), cut.file.instruments.end(),
+                                    [](const Instrument& i) { return i.name == "First"; });
+    ASSERT_NE(first, cut.file.instruments.end());
+    ASSERT_EQ(first->keybanks.size(), 1u);
+    const Keybank& k = first->keybanks[0];
+    ASSERT_TRUE(k.wave >= 0 && size_t(k.wave) < cut.file.waves.size());
+    EXPECT_EQ(firstValue(cut.file.waves[size_t(k.wave)]), 1000);
+    EXPECT_EQ(cut.file.waves[size_t(k.wave)].left.size(), 80u);
 }
 
 TEST(SF2_DocumentTest, TerminalRecordOnlyGivesNoInstruments)

@@ -45,7 +45,8 @@ TEST(SFZ_DocumentTest, OpcodeTable)
         int root, low, high, lowVel, loopMode, loopStart, loopEnd;
         double level, fine;
     };
-    // a.wav loops from 10 to 50 (forward) and keeps root 60.
+    // a.wav loops from 10 to 50 (forward; frame 49 is its last) and keeps
+    // root 60. SFZ's end and loop_end name the last frame, as "smpl" does.
     const Case cases[] = {
         {"<region> lokey=60 hikey=72 pitch_keycenter=64 sample=a.wav", 64, 60, 72, 0, 1, 10, 50, 1.0, 0},
         {"<group> lovel=64\n<region> sample=a.wav lovel=1", 60, 0, 127, 1, 1, 10, 50, 1.0, 0},
@@ -57,8 +58,10 @@ TEST(SFZ_DocumentTest, OpcodeTable)
         {"<region> sample=a.wav loop_mode=loop_continuous loop_type=alternate", 60, 0, 127, 0, 3, 10, 50, 1.0, 0},
         {"<region> sample=a.wav loopmode=loop_sustain loop_type=backward", 60, 0, 127, 0, 2, 10, 50, 1.0, 0},
         {"<region> sample=a.wav loop_mode=one_shot", 60, 0, 127, 0, 0, 10, 50, 1.0, 0},
-        {"<region> sample=a.wav end=80 loop_end=70 loopstart=5", 60, 0, 127, 0, 1, 5, 70, 1.0, 0},
-        {"<region> sample=a.wav end=80", 60, 0, 127, 0, 1, 10, 80, 1.0, 0},
+        {"<region> sample=a.wav end=80 loop_end=70 loopstart=5", 60, 0, 127, 0, 1, 5, 71, 1.0, 0},
+        {"<region> sample=a.wav end=80", 60, 0, 127, 0, 1, 10, 81, 1.0, 0},
+        {"<region> sample=a.wav loop_start=9 loop_end=5631", 60, 0, 127, 0, 1, 9, 5632, 1.0, 0},
+        {"<region> sample=a.wav loop_end=2147483647", 60, 0, 127, 0, 1, 10, 2147483647, 1.0, 0},
         {"<global> lovel=3\n<master> lovel=2\n<group> hikey=50\n<region> sample=a.wav", 60, 0, 50, 2, 1, 10, 50, 1.0, 0},
         {"<region> sample=a.wav key=c4", 60, 60, 60, 0, 1, 10, 50, 1.0, 0},
         {"<region> sample=a.wav lovel=300", 60, 0, 127, 44, 1, 10, 50, 1.0, 0},

@@ -8,6 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <fcntl.h>
+#include <thread>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -852,4 +856,63 @@ TEST(Archive, EveryPrefixOfAStreamReadsSafelyToItsEnd)
         EXPECT_EQ(a.readFloat80(), 0.0);
         EXPECT_TRUE(a.readData(-1).empty());
     }
+}
+
+// A file swapped for a FIFO between any check by name and the open must not
+// block the reader: every open returns at once, refusing the FIFO.
+TEST(Archive, FileSwappedForAFifoNeverBlocks)
+{
+    TempDir dir;
+    const std::string path = dir.file("swap.bin");
+    const std::string regular = dir.write("regular.bin", ByteVec{1, 2, 3});
+    const std::string fifo = dir.file("fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::atomic<bool> done{false};
+    std::atomic<int> opens{0};
+    std::thread reader([&] {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(400);
+        while (std::chrono::steady_clock::now() < until) {
+            Archive a;
+            if (a.openFileRead(path)) {
+                EXPECT_EQ(a.size(), 3);
+            }
+            ++opens;
+        }
+        done = true;
+    });
+    // Swap the name between the regular file and the FIFO as fast as links go.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    for (int i = 0; !done && std::chrono::steady_clock::now() < deadline; ++i) {
+        const std::string next = dir.file("next");
+        ::unlink(next.c_str());
+        ASSERT_EQ(::link((i % 2 ? fifo : regular).c_str(), next.c_str()), 0);
+        ASSERT_EQ(::rename(next.c_str(), path.c_str()), 0);
+    }
+    const bool answered = done.load();
+    if (!answered) {
+        // Unblock a reader stuck on the FIFO so that the test can end.
+        const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0)
+            ::close(fd);
+    }
+    reader.join();
+    EXPECT_TRUE(answered) << "an open blocked on the FIFO";
+    EXPECT_GT(opens.load(), 10);
+}
+
+// The bytes are the file's as it was opened: cutting it short afterwards
+// neither changes them nor faults the reader.
+TEST(Archive, FileCutShortWhileOpenReadsSafely)
+{
+    TempDir dir;
+    ByteVec bytes(1 << 20);
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<unsigned char>(i * 7);
+    const std::string path = dir.write("shrinks.bin", bytes);
+    Archive a;
+    ASSERT_TRUE(a.openFileRead(path));
+    ASSERT_EQ(::truncate(path.c_str(), 10), 0);
+    const auto read = a.readData(-1);
+    ASSERT_EQ(read.size(), bytes.size());
+    EXPECT_TRUE(std::equal(read.begin(), read.end(), bytes.begin()));
 }

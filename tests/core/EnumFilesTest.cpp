@@ -2,6 +2,7 @@
 #include "core/EnumFiles.h"
 
 #include "tests/support/TempDir.h"
+#include "tests/support/Unprivileged.h"
 
 #include <gtest/gtest.h>
 
@@ -152,13 +153,22 @@ TEST(EnumFiles, LinksAreFollowedButLoopsEnd)
 
 TEST(EnumFiles, UnreadableFolderRaises)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "permissions do not apply to root";
     testsupport::TempDir dir;
     const std::string t = makeTree(dir);
-    fs::permissions(t + "/a", fs::perms::none);
-    EXPECT_THROW(EnumFiles(t, exts({"wav"}), true), fs::filesystem_error);
+    std::string why;
+    const auto raised = testsupport::asUnprivileged(dir.path(), [&] {
+        fs::permissions(t + "/a", fs::perms::none);
+        try {
+            EnumFiles(t, exts({"wav"}), true);
+        } catch (const fs::filesystem_error&) {
+            return true;
+        }
+        return false;
+    }, why);
     fs::permissions(t + "/a", fs::perms::owner_all);
+    if (!raised)
+        GTEST_SKIP() << why;
+    EXPECT_TRUE(*raised);
 }
 
 TEST(DialogFilter, Build)

@@ -2,6 +2,7 @@
 #include "core/FileOperations.h"
 
 #include "tests/support/TempDir.h"
+#include "tests/support/Unprivileged.h"
 
 #include <gtest/gtest.h>
 
@@ -213,27 +214,47 @@ TEST(FileOperations, CopyFolderRaisesWhenAFolderCannotBeCreated)
     EXPECT_THROW(CopyFolder(t.file("src"), t.file("blocked/inner")), fs::filesystem_error);
 }
 
+template <class F>
+bool raisesFilesystemError(F&& f)
+{
+    try {
+        f();
+    } catch (const fs::filesystem_error&) {
+        return true;
+    }
+    return false;
+}
+
 TEST(FileOperations, CopyFolderRaisesOnUnreadableFolder)
 {
-    if (geteuid() == 0) GTEST_SKIP() << "permissions do not apply to root";
     TempDir t;
     t.write("src/locked/x.wav", "x");
-    fs::permissions(t.path() / "src" / "locked", fs::perms::none);
-    EXPECT_THROW(CopyFolder(t.file("src"), t.file("dst")), fs::filesystem_error);
+    std::string why;
+    const auto raised = testsupport::asUnprivileged(t.path(), [&] {
+        fs::permissions(t.path() / "src" / "locked", fs::perms::none);
+        return raisesFilesystemError([&] { CopyFolder(t.file("src"), t.file("dst")); });
+    }, why);
     fs::permissions(t.path() / "src" / "locked", fs::perms::owner_all);
+    if (!raised)
+        GTEST_SKIP() << why;
+    EXPECT_TRUE(*raised);
 }
 
 TEST(FileOperations, CreatePathRaisesWhenExistenceTestFails)
 {
-    if (geteuid() == 0) GTEST_SKIP() << "permissions do not apply to root";
     TempDir t;
     fs::create_directory(t.path() / "closed");
-    fs::permissions(t.path() / "closed", fs::perms::none);
-    EXPECT_THROW(CreatePath(t.file("closed/x/y")), fs::filesystem_error);
-    EXPECT_THROW(DeleteFile(t.file("closed/x")), fs::filesystem_error);
-    EXPECT_FALSE(FileExists(t.file("closed/x")));
-    EXPECT_EQ(GetFileSize(t.file("closed/x")), 0u);
+    std::string why;
+    const auto held = testsupport::asUnprivileged(t.path(), [&] {
+        fs::permissions(t.path() / "closed", fs::perms::none);
+        return raisesFilesystemError([&] { CreatePath(t.file("closed/x/y")); }) &&
+               raisesFilesystemError([&] { DeleteFile(t.file("closed/x")); }) && !FileExists(t.file("closed/x")) &&
+               GetFileSize(t.file("closed/x")) == 0u;
+    }, why);
     fs::permissions(t.path() / "closed", fs::perms::owner_all);
+    if (!held)
+        GTEST_SKIP() << why;
+    EXPECT_TRUE(*held);
 }
 
 TEST(FileOperations, TempFolderDropsTrailingSeparators)

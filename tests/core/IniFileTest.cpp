@@ -169,9 +169,38 @@ TEST(IniFile, Include)
     EXPECT_EQ(list(section(ini, "C")), (std::vector<std::string>{"x", "y", "z"}));
     EXPECT_EQ(section(ini, "C").stringValue("_include"), "");
 
+    // A section is included at most once into each section, itself too.
     IniFile self;
-    self.addString("[S]\n=a\n=b\n_include=S\n=c\n_include=S\n");
-    EXPECT_EQ(list(section(self, "S")), (std::vector<std::string>{"a", "b", "a", "b", "c", "a", "b", "a", "b", "c"}));
+    self.addString("[S]\n=a\n=b\n_include=S\n=c\n_include=S\n[T]\n_include=S\n_include=S\n");
+    EXPECT_EQ(list(section(self, "S")), (std::vector<std::string>{"a", "b", "a", "b", "c"}));
+    EXPECT_EQ(list(section(self, "T")), (std::vector<std::string>{"a", "b", "a", "b", "c"}));
+}
+
+// Lines that include a section into itself over and over, or a chain of
+// sections each doubling the one before, stay bounded.
+TEST(IniFile, IncludesCannotExplode)
+{
+    std::string text = "[S]\n=a\n";
+    for (int i = 0; i < 64; ++i)
+        text += "_include=S\n";
+    IniFile self;
+    self.addString(text);
+    EXPECT_EQ(section(self, "S").intValues.size(), 2u);
+
+    std::string chain = "[S0]\n=a\n=b\n";
+    for (int i = 1; i < 64; ++i)
+        chain += "[S" + std::to_string(i) + "]\n_include=S" + std::to_string(i - 1) + "\n_include=S" +
+                 std::to_string(i) + "\n";
+    IniFile doubled;
+    doubled.addString(chain);
+    size_t total = 0;
+    for (int i = 0; i < 64; ++i) {
+        const size_t n = section(doubled, "S" + std::to_string(i)).intValues.size();
+        EXPECT_LE(n, size_t(IniFile::max_position) + 1);
+        total += n;
+    }
+    EXPECT_LE(total, size_t(IniFile::max_included) + 2);
+    EXPECT_EQ(section(doubled, "S3").intValues.size(), 16u); // small chains expand in full
 }
 
 TEST(IniFile, LineEnds)

@@ -73,9 +73,13 @@ TEST_F(TimerTest, RepeatingTimerTicksEveryPeriodOffTheGuiThread)
     EXPECT_LE(first.count(), 1050);
     const auto within = std::count_if(ticks.begin(), ticks.end(),
         [&](Clock::time_point t) { return t - start <= 1050ms; });
-    // Missed ticks merge, so there are never more ticks than periods.
-    EXPECT_GE(within, 1);
+    // It repeats: ten periods fit, and even a loaded machine gives several.
+    // Missed ticks merge, so there are never more ticks than periods, and
+    // the k-th tick never comes before the end of the k-th period.
+    EXPECT_GE(within, 3);
     EXPECT_LE(within, 11);
+    for (size_t k = 0; k < ticks.size(); ++k)
+        EXPECT_GE(since(start, ticks[k]).count(), 100 * static_cast<long>(k + 1) - 1) << "tick " << k;
     EXPECT_FALSE(onGui.load());
 
     timer.stop();

@@ -8,6 +8,7 @@
 #include "core/Archive.h"
 #include "core/Document.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/Unprivileged.h"
 
 #include <gtest/gtest.h>
 
@@ -439,18 +440,21 @@ TEST(XS_KeybankSample, ExportReportsAFailedWrite)
 
 TEST(XS_KeybankSample, ExportIntoAReadOnlyFolderFails)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "permissions do not bind the superuser";
     ErrorCapture errors;
-    ErrorCapture::messages().clear();
     testsupport::TempDir dir;
     const auto folder = dir.path() / "ro";
     std::filesystem::create_directory(folder);
-    std::filesystem::permissions(folder, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
-    XS_Keybank k = keybankOf(32);
-    EXPECT_FALSE(k.exportKeybank((folder / "kb").string()));
-    EXPECT_EQ(ErrorCapture::messages().size(), 1u);
+    std::string why;
+    const auto failed = testsupport::asUnprivileged(dir.path(), [&] {
+        ErrorCapture::messages().clear();
+        std::filesystem::permissions(folder, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+        XS_Keybank k = keybankOf(32);
+        return !k.exportKeybank((folder / "kb").string()) && ErrorCapture::messages().size() == 1u;
+    }, why);
     std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
+    if (!failed)
+        GTEST_SKIP() << why;
+    EXPECT_TRUE(*failed);
 }
 
 TEST(XS_KeybankSample, ExportSkipsACompressedKeybank)

@@ -138,6 +138,22 @@ TEST(XS_Keybank, ReadingNormalisesVelocityAndPan)
     EXPECT_EQ(readRecord(r).velo_lo, 2);
 }
 
+TEST(XS_Keybank, RecordsWithoutAPlayableRateAreDeclined)
+{
+    const ByteVec good = record(XS_Keybank());
+    bool ok = false;
+    readRecord(good, &ok);
+    ASSERT_TRUE(ok);
+    // -44100, 0 and 2^31 (negative as a signed field).
+    for (const ByteVec& rate : {ByteVec{0xBC, 0x53, 0xFF, 0xFF}, ByteVec{0, 0, 0, 0}, ByteVec{0, 0, 0, 0x80}}) {
+        ByteVec r = good;
+        std::copy(rate.begin(), rate.end(), r.begin() + 36);
+        ok = true;
+        readRecord(r, &ok);
+        EXPECT_FALSE(ok) << int(rate[0]);
+    }
+}
+
 TEST(XS_Keybank, LoopAndEndPoints)
 {
     XS_Keybank k;

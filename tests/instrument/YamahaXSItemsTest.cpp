@@ -222,6 +222,27 @@ TEST(MotifXSWave, BeToLeSwapsOnlyWholeSamples)
 
 // ---- Files with waveforms ----------------------------------------------------------
 
+TEST(MotifXSWave, KeybankRecordWithoutAPlayableRateIsDeclined)
+{
+    testsupport::TempDir dir;
+    xsfx::Entry entry;
+    entry.size = 4 + 76;
+    entry.number = 9;
+    entry.name = "Bad Rate";
+    for (const uint32_t rate : {uint32_t(-44100), 0u, 0x80000000u}) {
+        xsfx::Record r;
+        r.bytes[11] = 1;
+        r.rate = rate;
+        r.end = 4;
+        xsfx::Container c;
+        c.version = "1.0.3";
+        c.chunks = {{"EWFM", {xsfx::entr(entry.body("MOXF"))}},
+                    {"DWFM", {xsfx::data(xsfx::dwfmBody("MOXF", {r}, 0))}}};
+        X0V_Document doc;
+        EXPECT_FALSE(doc.fromFile(dir.write("rate.X6W", c.build()))) << rate;
+    }
+}
+
 TEST(MotifXSWave, MoxfRecordsAndImagesAreBigEndian)
 {
     testsupport::TempDir dir;

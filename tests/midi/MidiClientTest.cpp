@@ -1,9 +1,12 @@
 #include "midi/MidiClient.h"
 
+#include "core/CoreApp.h"
 #include "midi/MidiDevice.h"
 #include "midi/Sysex.h"
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 namespace {
 
@@ -21,6 +24,24 @@ MidiInPort& inPort()
 
 class PlainClient : public MidiClient
 {
+};
+
+// Fills the port stand-in with a pattern and tells whether anything wrote
+// into it since.
+struct PortStorageWatch
+{
+    PortStorageWatch()
+    {
+        for (size_t i = 0; i < sizeof g_portStorage; ++i)
+            g_portStorage[i] = static_cast<unsigned char>(0xA5 ^ i);
+    }
+    bool unchanged() const
+    {
+        for (size_t i = 0; i < sizeof g_portStorage; ++i)
+            if (g_portStorage[i] != static_cast<unsigned char>(0xA5 ^ i))
+                return false;
+        return true;
+    }
 };
 
 } // namespace
@@ -44,6 +65,9 @@ TEST(MidiClient, SenderDefaultsAllowEverything)
     EXPECT_EQ(sender.deviceId(), 127);
     EXPECT_EQ(sender.effectiveOutChannel(-1), -1);
     EXPECT_EQ(sender.effectiveOutChannel(3), 3);
+    const std::vector<uint8_t> sysexBytes(sysex.bytes().begin(), sysex.bytes().end());
+    CoreApp::runPendingTasks();
+    const PortStorageWatch watch;
     sender.onSend(outPort(), message);
     sender.onSend(outPort(), sysex);
     sender.onSend(outPort(), patch, 0);
@@ -52,13 +76,24 @@ TEST(MidiClient, SenderDefaultsAllowEverything)
     sender.onDrvSend(outPort(), sysex.bytes());
     sender.waitSysex(sysex.bytes());
     sender.onError();
+    // The hooks after a send leave the port, the messages and the sender as
+    // they were.
+    EXPECT_TRUE(watch.unchanged());
+    EXPECT_EQ(std::vector<uint8_t>(sysex.bytes().begin(), sysex.bytes().end()), sysexBytes);
+    EXPECT_EQ(message, MidiMessage(0x90, 60, 100));
+    EXPECT_EQ(sender.deviceId(), 127);
+    EXPECT_EQ(CoreApp::processTasks(), 0) << "a default hook queued work";
 }
 
 TEST(MidiClient, ReceiverDefaultsIgnoreEverything)
 {
     PlainClient client;
     IMidiReceiver& receiver = client;
-    const Sysex sysex;
+    Sysex sysex;
+    sysex.createParamRequest(MidiParam(0x310018, 1, false));
+    const std::vector<uint8_t> sysexBytes(sysex.bytes().begin(), sysex.bytes().end());
+    CoreApp::runPendingTasks();
+    const PortStorageWatch watch;
     receiver.drvReceive(inPort(), MidiMessage(0x90, 60, 1));
     receiver.drvReceive(inPort(), sysex.bytes());
     receiver.MidiReceive();
@@ -66,7 +101,11 @@ TEST(MidiClient, ReceiverDefaultsIgnoreEverything)
     receiver.onReceive(inPort(), sysex);
     receiver.onReceive(inPort(), Patch(), 0);
     receiver.onReceive(inPort(), NrpnMessage(), 0);
-    SUCCEED();
+    // Ignored: the port is not touched, the message is unchanged, and nothing
+    // is queued for the GUI thread.
+    EXPECT_TRUE(watch.unchanged());
+    EXPECT_EQ(std::vector<uint8_t>(sysex.bytes().begin(), sysex.bytes().end()), sysexBytes);
+    EXPECT_EQ(CoreApp::processTasks(), 0) << "a default hook queued work";
 }
 
 TEST(MidiClient, DefaultPartnersExistOnce)
