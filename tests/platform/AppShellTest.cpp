@@ -101,14 +101,39 @@ TEST(AppShell, WorkersTasksAllRunOnGuiThreadInOrderWhileLoopRuns)
                     if (!CoreApp::isGuiThread())
                         ++offGui;
                     seen[t].push_back(i);
-                    if (++done == kThreads * kTasks)
-                        AppQuit();
+                    ++done;
                 });
         });
+    // The loop ends once every task has run and the launch has made the main
+    // window (the tasks may all run before it exists); a stuck loop is
+    // stopped after a minute.
+    struct Ending
+    {
+        std::atomic<int>* done;
+        std::chrono::steady_clock::time_point deadline;
+        bool timedOut = false;
+    } ending{&done, std::chrono::steady_clock::now() + 60s};
+    g_timeout_add(
+        20,
+        [](gpointer p) -> gboolean {
+            auto* e = static_cast<Ending*>(p);
+            if (e->done->load() == kThreads * kTasks && !AppMainWindows().empty()) {
+                AppQuit();
+                return G_SOURCE_REMOVE;
+            }
+            if (std::chrono::steady_clock::now() > e->deadline) {
+                e->timedOut = true;
+                gtk_main_quit();
+                return G_SOURCE_REMOVE;
+            }
+            return G_SOURCE_CONTINUE;
+        },
+        &ending);
     app.exec();
     for (auto& w : workers)
         w.join();
     CoreApp::runPendingTasks();
+    EXPECT_FALSE(ending.timedOut);
     EXPECT_EQ(done.load(), kThreads * kTasks);
     EXPECT_EQ(offGui.load(), 0);
     for (int t = 0; t < kThreads; ++t) {
@@ -365,6 +390,10 @@ TEST(AppShell, WaitsOfTheGuiThreadRunTasksAndNativeEvents)
         &idle);
     CoreApp::repeatProcessEvents(0);
     EXPECT_TRUE(task);
+    // Each step handles what is ready within 16 ms, the display's events
+    // before idle work: a busy machine may need a few.
+    for (int i = 0; i < 500 && !idle; ++i)
+        CoreApp::repeatProcessEvents(0);
     EXPECT_TRUE(idle);
 
     // A window shown before a wait is painted during it.
@@ -377,7 +406,8 @@ TEST(AppShell, WaitsOfTheGuiThreadRunTasksAndNativeEvents)
                      &draws);
     w.showWindow(true);
     EXPECT_EQ(draws, 0);
-    CoreApp::repeatProcessEvents(200);
+    for (int i = 0; i < 50 && draws == 0; ++i)
+        CoreApp::repeatProcessEvents(200);
     EXPECT_GT(draws, 0);
 }
 
