@@ -33,7 +33,8 @@ GtkTargetList* destinationTargets()
 struct Incoming
 {
     bool decided = false;
-    bool peeking = false;
+    bool peeking = false;     // the files are being fetched to decide
+    bool dropPending = false; // dropped before they arrived
     int operation = DragOperationNone;
 };
 
@@ -105,10 +106,12 @@ gboolean onDragMotion(GtkWidget* view, GdkDragContext* context, gint, gint, guin
     Incoming* in = incoming(context);
     if (!in->decided && !in->peeking) {
         if (hasTarget(context, kUriList)) {
-            // The files decide: fetch them once.
+            // The files decide: fetch them once. Until they arrive the drag
+            // is provisionally taken (a source drops nothing on a window that
+            // refuses it); a drop meanwhile waits for the decision.
             in->peeking = true;
             gtk_drag_get_data(view, context, gdk_atom_intern_static_string(kUriList), time);
-            gdk_drag_status(context, static_cast<GdkDragAction>(0), time);
+            gdk_drag_status(context, GDK_ACTION_COPY, time);
             return TRUE;
         }
         DragOffer offer;
@@ -118,13 +121,17 @@ gboolean onDragMotion(GtkWidget* view, GdkDragContext* context, gint, gint, guin
         in->operation = ChooseDragOperation(*w, offer);
         in->decided = true;
     }
-    gdk_drag_status(context, in->decided ? toAction(in->operation) : static_cast<GdkDragAction>(0), time);
+    gdk_drag_status(context, in->decided ? toAction(in->operation) : GDK_ACTION_COPY, time);
     return TRUE;
 }
 
 gboolean onDragDrop(GtkWidget* view, GdkDragContext* context, gint, gint, guint time, gpointer)
 {
     Incoming* in = incoming(context);
+    if (in->peeking) {
+        in->dropPending = true;
+        return TRUE;
+    }
     const GdkAtom target = preferredTarget(view, context);
     if (!in->decided || in->operation == DragOperationNone || target == GDK_NONE) {
         gtk_drag_finish(context, FALSE, FALSE, time);
@@ -144,6 +151,11 @@ void onDragDataReceived(GtkWidget*, GdkDragContext* context, gint, gint, GtkSele
         in->peeking = false;
         in->decided = true;
         in->operation = ChooseDragOperation(*w, offer);
+        if (in->dropPending) {
+            const bool ok = in->operation != DragOperationNone && DeliverDrop(*w, std::move(offer));
+            gtk_drag_finish(context, ok, FALSE, time);
+            return;
+        }
         gdk_drag_status(context, toAction(in->operation), time);
         return;
     }

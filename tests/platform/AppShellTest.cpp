@@ -1,6 +1,5 @@
 // The application shell: the task drain of the main loop, launch and quit,
 // open-file requests and the automatic parent window.
-#include <functional>
 #include "tests/platform/PlatformTestSupport.h"
 
 #include "core/CoreApp.h"
@@ -84,40 +83,57 @@ TEST(AppShell, WorkersTasksAllRunOnGuiThreadInOrderWhileLoopRuns)
 {
     NEED_DISPLAY();
     Application app;
+    struct Delegate : ApplicationDelegate
+    {
+        ui::Window* createWindow() override { return new pt::RecordingWindow; }
+    } delegate;
+    app.setDelegate(&delegate);
+
     constexpr int kThreads = 4, kTasks = 2500;
     std::vector<std::vector<int>> seen(kThreads);
     std::atomic<int> offGui{0};
     std::atomic<int> done{0};
     std::vector<std::thread> workers;
-    // The workers start once the main window exists, so the last task's quit
-    // always finds a window to close, however the threads are scheduled.
-    struct Delegate : ApplicationDelegate
+    for (int t = 0; t < kThreads; ++t)
+        workers.emplace_back([&, t] {
+            for (int i = 0; i < kTasks; ++i)
+                CoreApp::post([&, t, i] {
+                    if (!CoreApp::isGuiThread())
+                        ++offGui;
+                    seen[t].push_back(i);
+                    ++done;
+                });
+        });
+    // The loop ends once every task has run and the launch has made the main
+    // window (the tasks may all run before it exists); a stuck loop is
+    // stopped after a minute.
+    struct Ending
     {
-        std::function<void()> started;
-        ui::Window* createWindow() override
-        {
-            started();
-            return new pt::RecordingWindow;
-        }
-    } delegate;
-    delegate.started = [&] {
-        for (int t = 0; t < kThreads; ++t)
-            workers.emplace_back([&, t] {
-                for (int i = 0; i < kTasks; ++i)
-                    CoreApp::post([&, t, i] {
-                        if (!CoreApp::isGuiThread())
-                            ++offGui;
-                        seen[t].push_back(i);
-                        if (++done == kThreads * kTasks)
-                            AppQuit();
-                    });
-            });
-    };
-    app.setDelegate(&delegate);
+        std::atomic<int>* done;
+        std::chrono::steady_clock::time_point deadline;
+        bool timedOut = false;
+    } ending{&done, std::chrono::steady_clock::now() + 60s};
+    g_timeout_add(
+        20,
+        [](gpointer p) -> gboolean {
+            auto* e = static_cast<Ending*>(p);
+            if (e->done->load() == kThreads * kTasks && !AppMainWindows().empty()) {
+                AppQuit();
+                return G_SOURCE_REMOVE;
+            }
+            if (std::chrono::steady_clock::now() > e->deadline) {
+                e->timedOut = true;
+                gtk_main_quit();
+                return G_SOURCE_REMOVE;
+            }
+            return G_SOURCE_CONTINUE;
+        },
+        &ending);
     app.exec();
     for (auto& w : workers)
         w.join();
     CoreApp::runPendingTasks();
+    EXPECT_FALSE(ending.timedOut);
     EXPECT_EQ(done.load(), kThreads * kTasks);
     EXPECT_EQ(offGui.load(), 0);
     for (int t = 0; t < kThreads; ++t) {
@@ -374,6 +390,10 @@ TEST(AppShell, WaitsOfTheGuiThreadRunTasksAndNativeEvents)
         &idle);
     CoreApp::repeatProcessEvents(0);
     EXPECT_TRUE(task);
+    // Each step handles what is ready within 16 ms, the display's events
+    // before idle work: a busy machine may need a few.
+    for (int i = 0; i < 500 && !idle; ++i)
+        CoreApp::repeatProcessEvents(0);
     EXPECT_TRUE(idle);
 
     // A window shown before a wait is painted during it.
@@ -386,7 +406,8 @@ TEST(AppShell, WaitsOfTheGuiThreadRunTasksAndNativeEvents)
                      &draws);
     w.showWindow(true);
     EXPECT_EQ(draws, 0);
-    CoreApp::repeatProcessEvents(200);
+    for (int i = 0; i < 50 && draws == 0; ++i)
+        CoreApp::repeatProcessEvents(200);
     EXPECT_GT(draws, 0);
 }
 

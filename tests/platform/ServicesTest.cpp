@@ -112,6 +112,72 @@ TEST(DragDrop, SourceDestroyedDuringDragIsForgotten)
     EXPECT_TRUE(g_src_widget.empty());
 }
 
+// Drives a drag with xdotool in steps, letting this process catch up between
+// them: a GTK drag source cancels a release that it handles before the
+// target has answered the pointer's last position, which a busy machine
+// would otherwise make happen.
+class XdoDrag
+{
+public:
+    // Watches the drags that `source` (a GTK widget) begins.
+    explicit XdoDrag(GtkWidget* source) : m_source(source)
+    {
+        m_id = g_signal_connect(source, "drag-begin", G_CALLBACK(+[](GtkWidget*, GdkDragContext* c, gpointer p) {
+                                    auto* self = static_cast<XdoDrag*>(p);
+                                    self->reset();
+                                    self->m_context = GDK_DRAG_CONTEXT(g_object_ref(c));
+                                }),
+                                this);
+    }
+    ~XdoDrag()
+    {
+        g_signal_handler_disconnect(m_source, m_id);
+        reset();
+    }
+
+    // Presses at `from` and moves a few pixels until the drag has begun.
+    bool begin(int x, int y)
+    {
+        reset();
+        const auto text = [](int v) { return std::to_string(v); };
+        return pt::xdotool({"mousemove", text(x), text(y), "sleep", "0.1", "mousedown", "1", "sleep", "0.1",
+                            "mousemove", text(x + 20), text(y + 5)})
+            && pt::pumpUntil([&] { return m_context != nullptr; }, 10s);
+    }
+    // Moves over the target in three steps; waits until the source knows
+    // the target window, and, when `accepted`, until the target has taken
+    // the drag.
+    bool moveTo(int x, int y, bool accepted)
+    {
+        const auto text = [](int v) { return std::to_string(v); };
+        if (!pt::xdotool({"mousemove", text(x - 250), text(y - 10), "sleep", "0.1", "mousemove", text(x - 10),
+                          text(y - 10), "sleep", "0.1", "mousemove", text(x), text(y)}))
+            return false;
+        const bool ok = pt::pumpUntil(
+            [&] {
+                return m_context && gdk_drag_context_get_dest_window(m_context)
+                    && (!accepted || gdk_drag_context_get_selected_action(m_context) != 0);
+            },
+            10s);
+        pt::pump(100ms);
+        return ok;
+    }
+    bool release() { return pt::xdotool({"mouseup", "1"}); }
+    bool cancel() { return pt::xdotool({"key", "Escape", "sleep", "0.1", "mouseup", "1"}); }
+
+private:
+    void reset()
+    {
+        if (m_context)
+            g_object_unref(m_context);
+        m_context = nullptr;
+    }
+
+    GtkWidget* m_source;
+    gulong m_id = 0;
+    GdkDragContext* m_context = nullptr;
+};
+
 // A window whose press and move past a few pixels start a toolkit drag of
 // three items from its source widget, as a dragged control does.
 struct DragSourceWindow : pt::RecordingWindow
@@ -165,15 +231,23 @@ TEST(DragDrop, ToolkitDragBetweenWindowsWithXdotool)
     NEED_DISPLAY();
     Application app;
     DragRig rig;
-    ASSERT_TRUE(pt::xdotool({"mousemove", "150", "150"}));
+    ASSERT_TRUE(pt::pumpUntil(
+        [&] {
+            return GetWindowRect(rig.a.windowId()) == ui::Rect{100, 100, 300, 200}
+                && GetWindowRect(rig.b.windowId()) == ui::Rect{600, 100, 300, 200};
+        },
+        10s));
     gtk_window_present(GtkWindowOf(rig.a.windowId()));
-    ASSERT_TRUE(pt::pumpUntil([&] { return rig.a.isWindowActivated(); }, 2s));
+    ASSERT_TRUE(pt::xdotool({"mousemove", "150", "150"}));
+    ASSERT_TRUE(pt::pumpUntil([&] { return rig.a.isWindowActivated(); }, 10s));
+    XdoDrag drag(ContentViewOf(rig.a));
 
     // Dropped on the other window: moves, the drop, the end.
-    ASSERT_TRUE(pt::xdotool({"mousedown", "1", "sleep", "0.1", "mousemove", "170", "155", "sleep", "0.1", "mousemove",
-                             "300", "160", "sleep", "0.2", "mousemove", "650", "170", "sleep", "0.2", "mousemove",
-                             "660", "180", "sleep", "0.2", "mouseup", "1"}));
-    EXPECT_TRUE(pt::pumpUntil([&] { return rig.ended(); }, 3s));
+    ASSERT_TRUE(drag.begin(150, 150));
+    EXPECT_TRUE(IsToolkitDragRunning());
+    ASSERT_TRUE(drag.moveTo(660, 180, true));
+    ASSERT_TRUE(drag.release());
+    EXPECT_TRUE(pt::pumpUntil([&] { return rig.ended(); }, 10s));
     ASSERT_GE(rig.log.size(), 3u);
     EXPECT_EQ(rig.log.front(), "move");
     EXPECT_EQ(rig.log[rig.log.size() - 2], "drop");
@@ -185,10 +259,11 @@ TEST(DragDrop, ToolkitDragBetweenWindowsWithXdotool)
     // Escape cancels: no drop, only the end.
     rig.log.clear();
     ASSERT_TRUE(pt::xdotool({"mousemove", "150", "150"}));
-    ASSERT_TRUE(pt::pumpUntil([&] { return rig.a.isWindowActivated(); }, 2s));
-    ASSERT_TRUE(pt::xdotool({"mousedown", "1", "sleep", "0.1", "mousemove", "170", "155", "sleep", "0.1", "mousemove",
-                             "400", "160", "sleep", "0.2", "key", "Escape", "sleep", "0.3", "mouseup", "1"}));
-    EXPECT_TRUE(pt::pumpUntil([&] { return rig.ended(); }, 3s));
+    ASSERT_TRUE(pt::pumpUntil([&] { return rig.a.isWindowActivated(); }, 10s));
+    ASSERT_TRUE(drag.begin(150, 150));
+    ASSERT_TRUE(drag.moveTo(400, 160, false));
+    ASSERT_TRUE(drag.cancel());
+    EXPECT_TRUE(pt::pumpUntil([&] { return rig.ended(); }, 10s));
     EXPECT_EQ(std::count(rig.log.begin(), rig.log.end(), "drop"), 0);
     EXPECT_EQ(std::count(rig.log.begin(), rig.log.end(), "end"), 1);
     EXPECT_TRUE(g_src_widget.empty());
@@ -200,6 +275,7 @@ TEST(DragDrop, ToolkitDragBetweenWindowsWithXdotool)
 struct ForeignSource
 {
     GtkWidget* window = nullptr;
+    GtkWidget* box = nullptr;
     std::string uris;
     std::string text;
 
@@ -207,7 +283,7 @@ struct ForeignSource
     {
         window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
         gtk_window_set_default_size(GTK_WINDOW(window), 200, 100);
-        GtkWidget* box = gtk_event_box_new();
+        box = gtk_event_box_new();
         gtk_container_add(GTK_CONTAINER(window), box);
         GtkTargetList* targets = gtk_target_list_new(nullptr, 0);
         if (offerFiles)
@@ -228,8 +304,17 @@ struct ForeignSource
                                  gtk_selection_data_set_text(data, self->text.c_str(), -1);
                          }),
                          this);
-        gtk_widget_show_all(window);
         gtk_window_move(GTK_WINDOW(window), 100, 500);
+        gtk_widget_show_all(window);
+    }
+    // Shown where the drags start.
+    bool placed() const
+    {
+        GdkWindow* w = gtk_widget_get_window(window);
+        int x = -1, y = -1;
+        if (w && gdk_window_is_viewable(w))
+            gdk_window_get_origin(w, &x, &y);
+        return x == 100 && y == 500;
     }
     ~ForeignSource() { gtk_widget_destroy(window); }
 };
@@ -244,17 +329,17 @@ TEST(DragDrop, FilesAndTextFromAnotherSourceWithXdotool)
         target.setWindowRect({600, 500, 300, 200});
         target.showWindow(true);
     }
-    const auto dragAcross = [] {
-        return pt::xdotool({"mousemove", "150", "550", "sleep", "0.1", "mousedown", "1", "sleep", "0.1", "mousemove",
-                            "170", "555", "sleep", "0.1", "mousemove", "400", "560", "sleep", "0.2", "mousemove",
-                            "650", "570", "sleep", "0.2", "mousemove", "660", "580", "sleep", "0.2", "mouseup", "1"});
+    ASSERT_TRUE(pt::pumpUntil([&] { return GetWindowRect(target.windowId()) == ui::Rect{600, 500, 300, 200}; }, 10s));
+    const auto dragAcross = [](ForeignSource& source, bool accepted) {
+        XdoDrag drag(source.box);
+        return drag.begin(150, 550) && drag.moveTo(660, 580, accepted) && drag.release();
     };
     {
         // Files and text together: the files only, in the offer's order.
         ForeignSource source(true, "file:///tmp/one.X7U\r\nfile:///tmp/two%20b.wav\r\n", "not this");
-        pt::pump(200ms);
-        ASSERT_TRUE(dragAcross());
-        EXPECT_TRUE(pt::pumpUntil([&] { return target.log.size() >= 2; }, 3s));
+        ASSERT_TRUE(pt::pumpUntil([&] { return source.placed(); }, 10s));
+        ASSERT_TRUE(dragAcross(source, true));
+        EXPECT_TRUE(pt::pumpUntil([&] { return target.log.size() >= 2; }, 10s));
         pt::pump(100ms);
         EXPECT_EQ(target.log, (Log{"open /tmp/one.X7U", "open /tmp/two b.wav"}));
     }
@@ -262,9 +347,9 @@ TEST(DragDrop, FilesAndTextFromAnotherSourceWithXdotool)
     {
         // Text: the line feed becomes a bar, the carriage return stays.
         ForeignSource source(false, "", "a\r\nb");
-        pt::pump(200ms);
-        ASSERT_TRUE(dragAcross());
-        EXPECT_TRUE(pt::pumpUntil([&] { return !target.log.empty(); }, 3s));
+        ASSERT_TRUE(pt::pumpUntil([&] { return source.placed(); }, 10s));
+        ASSERT_TRUE(dragAcross(source, true));
+        EXPECT_TRUE(pt::pumpUntil([&] { return !target.log.empty(); }, 10s));
         EXPECT_EQ(target.log, (Log{"text a\r|b"}));
     }
     target.log.clear();
@@ -272,8 +357,8 @@ TEST(DragDrop, FilesAndTextFromAnotherSourceWithXdotool)
         // A window that takes no text refuses it when the drag enters.
         target.setDragAcceptsText(false);
         ForeignSource source(false, "", "refused");
-        pt::pump(200ms);
-        ASSERT_TRUE(dragAcross());
+        ASSERT_TRUE(pt::pumpUntil([&] { return source.placed(); }, 10s));
+        ASSERT_TRUE(dragAcross(source, false));
         pt::pump(300ms);
         EXPECT_TRUE(target.log.empty());
     }
@@ -338,7 +423,7 @@ public:
 
     ~DialogScript() { disarm(); }
 
-    void arm(std::chrono::milliseconds limit = 8s)
+    void arm(std::chrono::milliseconds limit = 90s)
     {
         disarm();
         ran = confirmed = timedOut = false;
@@ -368,7 +453,7 @@ public:
                                            &taken);
         for (int attempt = 0; attempt < 10 && !taken; ++attempt) {
             gtk_dialog_response(GTK_DIALOG(chooser), response);
-            pt::pumpUntil([&] { return taken; }, 500ms);
+            pt::pumpUntil([&] { return taken; }, 2s);
         }
         g_signal_handler_disconnect(chooser, id);
         return taken;
@@ -521,7 +606,7 @@ TEST(FileDialogs, ThreeFilesInChooserOrder)
                 model = gtk_tree_view_get_model(GTK_TREE_VIEW(list));
                 return model && gtk_tree_model_iter_n_children(model, nullptr) == 3;
             },
-            3s));
+            10s));
         gtk_widget_grab_focus(list);
         gtk_tree_selection_select_all(gtk_tree_view_get_selection(GTK_TREE_VIEW(list)));
         GSList* names = gtk_file_chooser_get_filenames(c);
@@ -574,7 +659,7 @@ TEST(FileDialogs, FolderPrompt)
 
     // Choosing the folder the dialog shows.
     s.act = [&](GtkFileChooser* c) {
-        EXPECT_TRUE(pt::pumpUntil([&] { return currentFolder(c) != ""; }, 3s));
+        EXPECT_TRUE(pt::pumpUntil([&] { return currentFolder(c) != ""; }, 10s));
         EXPECT_TRUE(gtk_file_chooser_select_filename(c, dir.file("sub").c_str()));
         EXPECT_TRUE(DialogScript::answer(c, GTK_RESPONSE_ACCEPT));
     };
@@ -606,7 +691,7 @@ TEST(FileDialogs, SaveStartFolderAndName)
         s.act = [&](GtkFileChooser* ch) {
             // The chooser takes its start folder asynchronously; a Save before
             // then is ignored.
-            EXPECT_TRUE(pt::pumpUntil([&] { return currentFolder(ch) != ""; }, 3s));
+            EXPECT_TRUE(pt::pumpUntil([&] { return currentFolder(ch) != ""; }, 10s));
             if (gchar* f = gtk_file_chooser_get_current_folder(ch)) {
                 folder = f;
                 g_free(f);
@@ -634,7 +719,7 @@ TEST(FileDialogs, SaveStartFolderAndName)
     DialogScript s;
     s.confirm = GTK_RESPONSE_ACCEPT;
     s.act = [&](GtkFileChooser* ch) {
-        EXPECT_TRUE(pt::pumpUntil([&] { return currentFolder(ch) != ""; }, 3s));
+        EXPECT_TRUE(pt::pumpUntil([&] { return currentFolder(ch) != ""; }, 10s));
         EXPECT_TRUE(DialogScript::answer(ch, GTK_RESPONSE_ACCEPT));
     };
     s.arm();
