@@ -200,7 +200,7 @@ struct DragSourceWindow : pt::RecordingWindow
         DragSession session(source, {60, 20});
         for (int i = 0; i < 3; ++i)
             session.addItem({}, Color(0.2f, 0.4f, 0.8f, 1.0f));
-        session.doDrag(toScreen({static_cast<float>(press.x), static_cast<float>(press.y)}), {5, 5});
+        session.doDrag(toScreen(ui::Point{static_cast<float>(press.x), static_cast<float>(press.y)}), {5, 5});
     }
 };
 
