@@ -397,13 +397,12 @@ TEST(AppShell, WaitsOfTheGuiThreadRunTasksAndNativeEvents)
     EXPECT_TRUE(idle);
 
     // A window shown before a wait is painted during it.
-    pt::RecordingWindow w;
-    int draws = 0;
-    g_signal_connect(ContentViewOf(w), "draw", G_CALLBACK(+[](GtkWidget*, cairo_t*, gpointer p) -> gboolean {
-                         ++*static_cast<int*>(p);
-                         return FALSE;
-                     }),
-                     &draws);
+    struct CountingWindow : pt::RecordingWindow
+    {
+        int draws = 0;
+        void draw(ui::Painter&, ui::Rect) override { ++draws; }
+    } w;
+    int& draws = w.draws;
     w.showWindow(true);
     EXPECT_EQ(draws, 0);
     for (int i = 0; i < 50 && draws == 0; ++i)
