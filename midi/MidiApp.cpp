@@ -6,7 +6,7 @@
 #include "midi/MidiPort.h"
 #include "midi/Sysex.h"
 #include "midi/SysexSignal.h"
-#include "ui/ColorNames.h"
+#include "core/ColorNames.h"
 
 #include <algorithm>
 #include <chrono>

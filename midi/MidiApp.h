@@ -76,7 +76,7 @@ public:
     void onSend(MidiOutPort& port, Patch patch, int channel) override;
     void onSend(MidiOutPort& port, NrpnMessage message, int channel) override;
 
-    // Turns a colour text into a colour (see ui/ColorNames.h).
+    // Turns a colour text into a colour (see core/ColorNames.h).
     virtual std::function<Color(std::string_view)> colorProvider(std::string_view) const;
 
     // Shows the MIDI set-up dialog for the device (through midiSetupHook).

@@ -2,7 +2,7 @@
 // step apart from their twins and four names of our own; the application's
 // colour provider wraps the lookup.
 #include "midi/MidiApp.h"
-#include "ui/ColorNames.h"
+#include "core/ColorNames.h"
 
 #include <cctype>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #pragma once
 // StringToColors: a colour name ("SkyBlue", "Firebrick") to its 0xRRGGBB
-// value. Self-contained: modules that do not link the toolkit include it.
+// value. Self-contained, so the MIDI layer and the toolkit share it.
 // Names match byte for byte, case included, nothing trimmed; a name not in
 // the table gives 0, as "Black" does.
 #include <cstdint>
