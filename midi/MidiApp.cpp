@@ -172,6 +172,11 @@ void MidiApp::onSend(MidiOutPort& port, NrpnMessage message, int channel)
                   [message, channel](MidiPanel& panel, MidiOutPort& p) { panel.onSend(p, message, channel); });
 }
 
+bool MidiApp::canAppendParamMenu(ParamMenu*, const qv::vector<std::string>&)
+{
+    return true;
+}
+
 std::function<Color(std::string_view)> MidiApp::colorProvider(std::string_view) const
 {
     return [](std::string_view text) {

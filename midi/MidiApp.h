@@ -14,8 +14,10 @@
 #include <vector>
 
 #include "core/Color.h"
+#include "core/Vector.h"
 
 class MidiDevice;
+class ParamMenu;
 
 // Owns one device.
 class MidiDeviceOwner : public IMidiDeviceClient
@@ -78,6 +80,10 @@ public:
 
     // Turns a colour text into a colour (see core/ColorNames.h).
     virtual std::function<Color(std::string_view)> colorProvider(std::string_view) const;
+    // Asked before each item of a value menu with the item's names (its
+    // submenu titles, then its title); false leaves the item out. Always
+    // true here.
+    virtual bool canAppendParamMenu(ParamMenu* menu, const qv::vector<std::string>& names);
 
     // Shows the MIDI set-up dialog for the device (through midiSetupHook).
     void midiSetup();
