@@ -1157,3 +1157,89 @@ std::string MidiDevice::syncReadVersion()
 void MidiDevice::onDeviceConnect(bool) {}
 
 void MidiDevice::onDeviceDisconnect() {}
+
+// ---- modes, bank kinds, parts, storing and the surface (a generic device has none) -------
+
+void MidiDevice::patchChangeByType(int, int) {}
+
+int MidiDevice::getMode()
+{
+    return -1;
+}
+
+void MidiDevice::setMode(int) {}
+
+int MidiDevice::getDumpTypeMode(int)
+{
+    return -1;
+}
+
+int MidiDevice::getBankMode(uint16_t)
+{
+    return -1;
+}
+
+std::string MidiDevice::printMode(int)
+{
+    return {};
+}
+
+int MidiDevice::bankType(uint16_t)
+{
+    return -1;
+}
+
+std::string MidiDevice::bankTypeName(int)
+{
+    return {};
+}
+
+void MidiDevice::cancelSoloMute(const std::string&, const Iter&) {}
+
+void MidiDevice::mutePart(const std::string&, const Iter&, bool) {}
+
+void MidiDevice::soloPart(const std::string&, const Iter&, bool) {}
+
+void MidiDevice::onSoloMuteChanged(const std::string&, const Iter&) {}
+
+Library* MidiDevice::createLibrary(int)
+{
+    return nullptr;
+}
+
+MidiDevice::BankPatchGroupFactory MidiDevice::bankPatchGroupFactory = nullptr;
+
+BankPatchGroup* MidiDevice::createBankPatchGroup(uint16_t bank)
+{
+    BankPatchGroupFactory factory = bankPatchGroupFactory;
+    return factory != nullptr ? factory(this, bank) : nullptr;
+}
+
+void MidiDevice::storeAllPatches() {}
+
+void MidiDevice::storePatch(Patch) {}
+
+void MidiDevice::storeGlobal() {}
+
+void MidiDevice::enableRemote(bool) {}
+
+void MidiDevice::clearText() {}
+
+void MidiDevice::writeText(int, int, int, std::string_view) {}
+
+void MidiDevice::setVU(int, int) {}
+
+void MidiDevice::setLed(int, LedState) {}
+
+// ---- bank lists --------------------------------------------------------------------------
+
+void MidiDevice::loadBankSet(const std::string& name)
+{
+    // Loading the list creates the banks; the set itself is not kept.
+    BankSet set(this, name);
+}
+
+void MidiDevice::deleteBankSet(const std::string& name)
+{
+    BankSet::DeleteSet(this, name);
+}

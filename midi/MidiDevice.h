@@ -17,8 +17,11 @@
 #include <string>
 #include <string_view>
 
+class BankPatchGroup;
 class BulkDump;
 class DeviceBank;
+class Iter;
+class Library;
 class DeviceTable;
 class IniFile;
 class PatchDump;
@@ -256,6 +259,51 @@ public:
     virtual std::string syncReadVersion();
     virtual void onDeviceConnect(bool first);
     virtual void onDeviceDisconnect();
+
+    // ---- modes, bank kinds, parts, storing and the instrument's surface ---------------
+    // A program change of a kind of patch (a model's own numbering).
+    virtual void patchChangeByType(int type, int program);
+    // The instrument's current mode; -1 when the model has none.
+    virtual int getMode();
+    virtual void setMode(int mode);
+    // The mode that a kind of dump or a bank belongs to; -1 when none.
+    virtual int getDumpTypeMode(int type);
+    virtual int getBankMode(uint16_t bank);
+    virtual std::string printMode(int mode);
+    // The kind of patch a bank holds (a dump type), -1 when unknown.
+    virtual int bankType(uint16_t bank);
+    virtual std::string bankTypeName(int type);
+    // Solo and mute of the parts named by a description item.
+    virtual void cancelSoloMute(const std::string& what, const Iter& iter);
+    virtual void mutePart(const std::string& what, const Iter& iter, bool on);
+    virtual void soloPart(const std::string& what, const Iter& iter, bool on);
+    virtual void onSoloMuteChanged(const std::string& what, const Iter& iter);
+    // The root of a new librarian tree of that kind, owned by the caller;
+    // null when the model has none (the default).
+    virtual Library* createLibrary(int kind);
+    // A new librarian group of one bank, owned by the caller: by default
+    // what `bankPatchGroupFactory` makes (null until the librarian is
+    // installed).
+    virtual BankPatchGroup* createBankPatchGroup(uint16_t bank);
+    using BankPatchGroupFactory = BankPatchGroup* (*)(MidiDevice* device, uint16_t bank);
+    static BankPatchGroupFactory bankPatchGroupFactory;
+    // Asks the instrument to store its patches, one patch, its global data.
+    virtual void storeAllPatches();
+    virtual void storePatch(Patch patch);
+    virtual void storeGlobal();
+    // The instrument's remote surface: display text, meters and lights.
+    virtual void enableRemote(bool on);
+    virtual void clearText();
+    virtual void writeText(int row, int column, int length, std::string_view text);
+    virtual void setVU(int meter, int value);
+    virtual void setLed(int led, LedState state);
+
+    // ---- bank lists ----------------------------------------------------------------------
+    // Creates the device's banks named by a bank-list section of the
+    // description.
+    void loadBankSet(const std::string& name);
+    // Removes the banks named by the bank-list section.
+    void deleteBankSet(const std::string& name);
 
     // ---- requests ---------------------------------------------------------------
     // The pending request that replies on the MIDI thread are offered to.
