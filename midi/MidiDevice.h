@@ -305,6 +305,31 @@ public:
     // Removes the banks named by the bank-list section.
     void deleteBankSet(const std::string& name);
 
+    // ---- instrument-definition files (a device without a model) -----------------------------
+    // A sequencer's ".ins" file gives such a device its bank list: the
+    // chosen instrument's Patch[n] keys become the "VOICES" bank list and
+    // their patch-name sections are copied into the description.
+    // Asks for a file and loads it (no-model devices only).
+    void loadInsFile();
+    // Reads the file and loads the instrument `model` (chosen by the user
+    // when empty); then stores the file and the instrument in the settings.
+    // An unreadable file changes nothing.
+    void loadInsFile(const std::string& path, std::string model);
+    // The same from the file's text, without touching the settings.
+    void loadInsString(std::string_view text, std::string model);
+    // Loads the instrument `model` of a parsed file; with an empty `model`
+    // the only instrument, or the user's choice, which `model` then holds.
+    void loadIns(IniFile& file, std::string& model);
+    // How the loader asks the user: a file to open (empty: cancelled), and
+    // one item of a list (empty: cancelled). Installed by the application;
+    // the defaults choose nothing.
+    using PromptFileOpenFunction = std::string (*)(std::string_view title, std::string_view filter,
+                                                   std::string_view extension);
+    using PromptItemFunction = std::string (*)(std::string_view title, std::string_view label,
+                                               std::span<const std::string> items);
+    static PromptFileOpenFunction promptFileOpen;
+    static PromptItemFunction promptItem;
+
     // ---- requests ---------------------------------------------------------------
     // The pending request that replies on the MIDI thread are offered to.
     SysexSignal& sysexSignal() const;
