@@ -14,8 +14,19 @@
 #include <vector>
 
 #include "core/Color.h"
+#include "core/Vector.h"
 
+class AbstractPanel;
+class CommonInfo;
+class IMidiCtrl;
 class MidiDevice;
+class Panel;
+class ParamMenu;
+class TabPanel;
+class XmlElement;
+namespace ui {
+class BoxLayout;
+}
 
 // Owns one device.
 class MidiDeviceOwner : public IMidiDeviceClient
@@ -78,6 +89,26 @@ public:
 
     // Turns a colour text into a colour (see core/ColorNames.h).
     virtual std::function<Color(std::string_view)> colorProvider(std::string_view) const;
+
+    // What panels and controls report; nothing by default. (GUI thread.)
+    virtual void onValueUpdated(IMidiCtrl* control, int value, int previous);
+    virtual void onValueChanged(IMidiCtrl* control, int value, int previous);
+    virtual void onPatchesSelected(int count);
+    virtual void onTabPanelMenu(TabPanel* panel, int tab);
+    // A control of the description that the panel does not know itself,
+    // asked while the panel loads its controls.
+    virtual void addCustomCtrl(Panel* panel, ui::BoxLayout* layout, const XmlElement* element,
+                               const CommonInfo& common);
+    virtual void onPanelFocused(Panel* panel);
+    virtual void onPanelMenu(Panel* panel);
+    virtual void onPanelDoubleClicked(Panel* panel);
+    virtual void onPanelLoad(AbstractPanel* panel);
+    virtual void onPanelReceive(Panel* panel);
+    virtual void onPanelUnload(AbstractPanel* panel);
+    virtual void onPanelClose(AbstractPanel* panel);
+    virtual void onPanelDrop(AbstractPanel* panel, const qv::vector<int>& items, int position);
+    // Whether a parameter menu may offer the given entries; true by default.
+    virtual bool canAppendParamMenu(ParamMenu* menu, const qv::vector<std::string>& entries);
 
     // Shows the MIDI set-up dialog for the device (through midiSetupHook).
     void midiSetup();
