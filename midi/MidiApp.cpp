@@ -172,6 +172,22 @@ void MidiApp::onSend(MidiOutPort& port, NrpnMessage message, int channel)
                   [message, channel](MidiPanel& panel, MidiOutPort& p) { panel.onSend(p, message, channel); });
 }
 
+bool MidiApp::canAppendParamMenu(ParamMenu*, const qv::vector<std::string>&)
+{
+    return true;
+}
+
+std::function<Color(std::string_view)> MidiApp::colorProvider(std::string_view) const
+{
+    return [](std::string_view text) {
+        const uint32_t rgb = StringToColors(text);
+        Color c;
+        c.setRgb(int(rgb >> 16 & 0xFF), int(rgb >> 8 & 0xFF), int(rgb & 0xFF));
+        c.setAlpha(255);
+        return c;
+    };
+}
+
 void MidiApp::onValueUpdated(IMidiCtrl*, int, int) {}
 
 void MidiApp::onValueChanged(IMidiCtrl*, int, int) {}
@@ -197,22 +213,6 @@ void MidiApp::onPanelUnload(AbstractPanel*) {}
 void MidiApp::onPanelClose(AbstractPanel*) {}
 
 void MidiApp::onPanelDrop(AbstractPanel*, const qv::vector<int>&, int) {}
-
-bool MidiApp::canAppendParamMenu(ParamMenu*, const qv::vector<std::string>&)
-{
-    return true;
-}
-
-std::function<Color(std::string_view)> MidiApp::colorProvider(std::string_view) const
-{
-    return [](std::string_view text) {
-        const uint32_t rgb = StringToColors(text);
-        Color c;
-        c.setRgb(int(rgb >> 16 & 0xFF), int(rgb >> 8 & 0xFF), int(rgb & 0xFF));
-        c.setAlpha(255);
-        return c;
-    };
-}
 
 void MidiApp::midiSetup()
 {

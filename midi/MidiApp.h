@@ -16,12 +16,13 @@
 #include "core/Color.h"
 #include "core/Vector.h"
 
-class AbstractPanel;
-class CommonInfo;
-class IMidiCtrl;
 class MidiDevice;
-class Panel;
 class ParamMenu;
+
+class AbstractPanel;
+struct CommonInfo;
+class IMidiCtrl;
+class Panel;
 class TabPanel;
 class XmlElement;
 namespace ui {
@@ -87,9 +88,6 @@ public:
     void onSend(MidiOutPort& port, Patch patch, int channel) override;
     void onSend(MidiOutPort& port, NrpnMessage message, int channel) override;
 
-    // Turns a colour text into a colour (see core/ColorNames.h).
-    virtual std::function<Color(std::string_view)> colorProvider(std::string_view) const;
-
     // What panels and controls report; nothing by default. (GUI thread.)
     virtual void onValueUpdated(IMidiCtrl* control, int value, int previous);
     virtual void onValueChanged(IMidiCtrl* control, int value, int previous);
@@ -107,8 +105,13 @@ public:
     virtual void onPanelUnload(AbstractPanel* panel);
     virtual void onPanelClose(AbstractPanel* panel);
     virtual void onPanelDrop(AbstractPanel* panel, const qv::vector<int>& items, int position);
-    // Whether a parameter menu may offer the given entries; true by default.
-    virtual bool canAppendParamMenu(ParamMenu* menu, const qv::vector<std::string>& entries);
+
+    // Turns a colour text into a colour (see core/ColorNames.h).
+    virtual std::function<Color(std::string_view)> colorProvider(std::string_view) const;
+    // Asked before each item of a value menu with the item's names (its
+    // submenu titles, then its title); false leaves the item out. Always
+    // true here.
+    virtual bool canAppendParamMenu(ParamMenu* menu, const qv::vector<std::string>& names);
 
     // Shows the MIDI set-up dialog for the device (through midiSetupHook).
     void midiSetup();
