@@ -19,16 +19,6 @@
 class MidiDevice;
 class ParamMenu;
 
-class AbstractPanel;
-struct CommonInfo;
-class IMidiCtrl;
-class Panel;
-class TabPanel;
-class XmlElement;
-namespace ui {
-class BoxLayout;
-}
-
 // Owns one device.
 class MidiDeviceOwner : public IMidiDeviceClient
 {
@@ -58,6 +48,17 @@ public:
     // What the job found; read by the completion.
     std::vector<std::string> result;
 };
+
+// What panels and controls report to the application.
+class AbstractPanel;
+struct CommonInfo;
+class IMidiCtrl;
+class Panel;
+class TabPanel;
+class XmlElement;
+namespace ui {
+class BoxLayout;
+}
 
 class MidiApp : public MidiClient, public MidiDeviceOwner
 {
