@@ -188,6 +188,32 @@ std::function<Color(std::string_view)> MidiApp::colorProvider(std::string_view) 
     };
 }
 
+void MidiApp::onValueUpdated(IMidiCtrl*, int, int) {}
+
+void MidiApp::onValueChanged(IMidiCtrl*, int, int) {}
+
+void MidiApp::onPatchesSelected(int) {}
+
+void MidiApp::onTabPanelMenu(TabPanel*, int) {}
+
+void MidiApp::addCustomCtrl(Panel*, ui::BoxLayout*, const XmlElement*, const CommonInfo&) {}
+
+void MidiApp::onPanelFocused(Panel*) {}
+
+void MidiApp::onPanelMenu(Panel*) {}
+
+void MidiApp::onPanelDoubleClicked(Panel*) {}
+
+void MidiApp::onPanelLoad(AbstractPanel*) {}
+
+void MidiApp::onPanelReceive(Panel*) {}
+
+void MidiApp::onPanelUnload(AbstractPanel*) {}
+
+void MidiApp::onPanelClose(AbstractPanel*) {}
+
+void MidiApp::onPanelDrop(AbstractPanel*, const qv::vector<int>&, int) {}
+
 void MidiApp::midiSetup()
 {
     if (midiSetupHook && device())

@@ -49,6 +49,17 @@ public:
     std::vector<std::string> result;
 };
 
+// What panels and controls report to the application.
+class AbstractPanel;
+struct CommonInfo;
+class IMidiCtrl;
+class Panel;
+class TabPanel;
+class XmlElement;
+namespace ui {
+class BoxLayout;
+}
+
 class MidiApp : public MidiClient, public MidiDeviceOwner
 {
 public:
@@ -77,6 +88,24 @@ public:
     void onSend(MidiOutPort& port, const Sysex& message) override;
     void onSend(MidiOutPort& port, Patch patch, int channel) override;
     void onSend(MidiOutPort& port, NrpnMessage message, int channel) override;
+
+    // What panels and controls report; nothing by default. (GUI thread.)
+    virtual void onValueUpdated(IMidiCtrl* control, int value, int previous);
+    virtual void onValueChanged(IMidiCtrl* control, int value, int previous);
+    virtual void onPatchesSelected(int count);
+    virtual void onTabPanelMenu(TabPanel* panel, int tab);
+    // A control of the description that the panel does not know itself,
+    // asked while the panel loads its controls.
+    virtual void addCustomCtrl(Panel* panel, ui::BoxLayout* layout, const XmlElement* element,
+                               const CommonInfo& common);
+    virtual void onPanelFocused(Panel* panel);
+    virtual void onPanelMenu(Panel* panel);
+    virtual void onPanelDoubleClicked(Panel* panel);
+    virtual void onPanelLoad(AbstractPanel* panel);
+    virtual void onPanelReceive(Panel* panel);
+    virtual void onPanelUnload(AbstractPanel* panel);
+    virtual void onPanelClose(AbstractPanel* panel);
+    virtual void onPanelDrop(AbstractPanel* panel, const qv::vector<int>& items, int position);
 
     // Turns a colour text into a colour (see core/ColorNames.h).
     virtual std::function<Color(std::string_view)> colorProvider(std::string_view) const;
