@@ -11,6 +11,7 @@
 #include "instrument/X7_Document.h"
 #include "instrument/X7_Import.h"
 #include "instrument/Yamaha_XS.h"
+#include "midi/MidiDevice.h"
 #include "midi/MidiInit.h"
 #include "platform/CairoPainter.h"
 #include "platform/NativeMenu.h"
@@ -23,7 +24,19 @@
 #include "ui/ThemeList.h"
 #include "ui/WaitCursor.h"
 
-#include <memory>
+#include <optional>
+
+namespace {
+
+// Both run on the GUI thread and do not nest.
+void showBusyCursor(std::optional<WaitCursor>& cursor, bool show)
+{
+    cursor.reset();
+    if (show)
+        cursor.emplace(true);
+}
+
+} // namespace
 
 void InstallStartupServices()
 {
@@ -41,12 +54,15 @@ void InstallStartupServices()
 
     // Document errors reach the user through the toolkit's message box.
     Document::errorBox = [](std::string_view message, std::string_view title) { error(message, title, nullptr); };
-    // Undo and redo show the busy cursor while they reload the document.
+    // Undo and redo show the busy cursor while they reload the document, the
+    // MIDI device while it checks that the instrument still answers.
     UndoList::busyCursor = [](bool show) {
-        static std::unique_ptr<WaitCursor> cursor;
-        cursor.reset();
-        if (show)
-            cursor = std::make_unique<WaitCursor>(true);
+        static std::optional<WaitCursor> cursor;
+        showBusyCursor(cursor, show);
+    };
+    MidiDevice::busyCursor = [](bool show) {
+        static std::optional<WaitCursor> cursor;
+        showBusyCursor(cursor, show);
     };
 
     // Painting, text, images and menus of the toolkit go to cairo, Pango,

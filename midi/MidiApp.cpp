@@ -172,6 +172,11 @@ void MidiApp::onSend(MidiOutPort& port, NrpnMessage message, int channel)
                   [message, channel](MidiPanel& panel, MidiOutPort& p) { panel.onSend(p, message, channel); });
 }
 
+bool MidiApp::canAppendParamMenu(ParamMenu*, const qv::vector<std::string>&)
+{
+    return true;
+}
+
 std::function<Color(std::string_view)> MidiApp::colorProvider(std::string_view) const
 {
     return [](std::string_view text) {
@@ -182,6 +187,32 @@ std::function<Color(std::string_view)> MidiApp::colorProvider(std::string_view) 
         return c;
     };
 }
+
+void MidiApp::onValueUpdated(IMidiCtrl*, int, int) {}
+
+void MidiApp::onValueChanged(IMidiCtrl*, int, int) {}
+
+void MidiApp::onPatchesSelected(int) {}
+
+void MidiApp::onTabPanelMenu(TabPanel*, int) {}
+
+void MidiApp::addCustomCtrl(Panel*, ui::BoxLayout*, const XmlElement*, const CommonInfo&) {}
+
+void MidiApp::onPanelFocused(Panel*) {}
+
+void MidiApp::onPanelMenu(Panel*) {}
+
+void MidiApp::onPanelDoubleClicked(Panel*) {}
+
+void MidiApp::onPanelLoad(AbstractPanel*) {}
+
+void MidiApp::onPanelReceive(Panel*) {}
+
+void MidiApp::onPanelUnload(AbstractPanel*) {}
+
+void MidiApp::onPanelClose(AbstractPanel*) {}
+
+void MidiApp::onPanelDrop(AbstractPanel*, const qv::vector<int>&, int) {}
 
 void MidiApp::midiSetup()
 {

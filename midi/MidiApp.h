@@ -14,8 +14,10 @@
 #include <vector>
 
 #include "core/Color.h"
+#include "core/Vector.h"
 
 class MidiDevice;
+class ParamMenu;
 
 // Owns one device.
 class MidiDeviceOwner : public IMidiDeviceClient
@@ -47,6 +49,17 @@ public:
     std::vector<std::string> result;
 };
 
+// What panels and controls report to the application.
+class AbstractPanel;
+struct CommonInfo;
+class IMidiCtrl;
+class Panel;
+class TabPanel;
+class XmlElement;
+namespace ui {
+class BoxLayout;
+}
+
 class MidiApp : public MidiClient, public MidiDeviceOwner
 {
 public:
@@ -76,8 +89,30 @@ public:
     void onSend(MidiOutPort& port, Patch patch, int channel) override;
     void onSend(MidiOutPort& port, NrpnMessage message, int channel) override;
 
+    // What panels and controls report; nothing by default. (GUI thread.)
+    virtual void onValueUpdated(IMidiCtrl* control, int value, int previous);
+    virtual void onValueChanged(IMidiCtrl* control, int value, int previous);
+    virtual void onPatchesSelected(int count);
+    virtual void onTabPanelMenu(TabPanel* panel, int tab);
+    // A control of the description that the panel does not know itself,
+    // asked while the panel loads its controls.
+    virtual void addCustomCtrl(Panel* panel, ui::BoxLayout* layout, const XmlElement* element,
+                               const CommonInfo& common);
+    virtual void onPanelFocused(Panel* panel);
+    virtual void onPanelMenu(Panel* panel);
+    virtual void onPanelDoubleClicked(Panel* panel);
+    virtual void onPanelLoad(AbstractPanel* panel);
+    virtual void onPanelReceive(Panel* panel);
+    virtual void onPanelUnload(AbstractPanel* panel);
+    virtual void onPanelClose(AbstractPanel* panel);
+    virtual void onPanelDrop(AbstractPanel* panel, const qv::vector<int>& items, int position);
+
     // Turns a colour text into a colour (see core/ColorNames.h).
     virtual std::function<Color(std::string_view)> colorProvider(std::string_view) const;
+    // Asked before each item of a value menu with the item's names (its
+    // submenu titles, then its title); false leaves the item out. Always
+    // true here.
+    virtual bool canAppendParamMenu(ParamMenu* menu, const qv::vector<std::string>& names);
 
     // Shows the MIDI set-up dialog for the device (through midiSetupHook).
     void midiSetup();

@@ -9,6 +9,7 @@
 #include "core/Paths.h"
 #include "core/ResourceBuffer.h"
 #include "core/StringUtils.h"
+#include "core/TextConversions.h"
 #include "core/XmlElement.h"
 #include "midi/BulkDump.h"
 #include "midi/MidiApp.h"
@@ -476,7 +477,12 @@ void MidiDevice::fromRegistry()
     portFromRegistry(m_impl->auxOut, "AuxOut");
     m_impl->auxInIsMain = m_impl->auxIn.name == m_impl->mainIn.name;
     // A device without a model builds its banks from the instrument file
-    // chosen last; that loader is not part of this program yet.
+    // chosen last.
+    if (m_noModel) {
+        const std::string file = app->readProfileString("MidiDevice", "InsFile", "");
+        const std::string model = app->readProfileString("MidiDevice", "InsModel", "");
+        loadInsFile(file, model);
+    }
 }
 
 void MidiDevice::toRegistry()
@@ -1157,3 +1163,197 @@ std::string MidiDevice::syncReadVersion()
 void MidiDevice::onDeviceConnect(bool) {}
 
 void MidiDevice::onDeviceDisconnect() {}
+
+// ---- modes, bank kinds, parts, storing and the surface (a generic device has none) -------
+
+void MidiDevice::patchChangeByType(int, int) {}
+
+int MidiDevice::getMode()
+{
+    return -1;
+}
+
+void MidiDevice::setMode(int) {}
+
+int MidiDevice::getDumpTypeMode(int)
+{
+    return -1;
+}
+
+int MidiDevice::getBankMode(uint16_t)
+{
+    return -1;
+}
+
+std::string MidiDevice::printMode(int)
+{
+    return {};
+}
+
+int MidiDevice::bankType(uint16_t)
+{
+    return -1;
+}
+
+std::string MidiDevice::bankTypeName(int)
+{
+    return {};
+}
+
+void MidiDevice::cancelSoloMute(const std::string&, const Iter&) {}
+
+void MidiDevice::mutePart(const std::string&, const Iter&, bool) {}
+
+void MidiDevice::soloPart(const std::string&, const Iter&, bool) {}
+
+void MidiDevice::onSoloMuteChanged(const std::string&, const Iter&) {}
+
+Library* MidiDevice::createLibrary(int)
+{
+    return nullptr;
+}
+
+MidiDevice::BankPatchGroupFactory MidiDevice::bankPatchGroupFactory = nullptr;
+
+BankPatchGroup* MidiDevice::createBankPatchGroup(uint16_t bank)
+{
+    BankPatchGroupFactory factory = bankPatchGroupFactory;
+    return factory != nullptr ? factory(this, bank) : nullptr;
+}
+
+void MidiDevice::storeAllPatches() {}
+
+void MidiDevice::storePatch(Patch) {}
+
+void MidiDevice::storeGlobal() {}
+
+void MidiDevice::enableRemote(bool) {}
+
+void MidiDevice::clearText() {}
+
+void MidiDevice::writeText(int, int, int, std::string_view) {}
+
+void MidiDevice::setVU(int, int) {}
+
+void MidiDevice::setLed(int, LedState) {}
+
+// ---- bank lists --------------------------------------------------------------------------
+
+void MidiDevice::loadBankSet(const std::string& name)
+{
+    // Loading the list creates the banks; the set itself is not kept.
+    BankSet set(this, name);
+}
+
+void MidiDevice::deleteBankSet(const std::string& name)
+{
+    BankSet::DeleteSet(this, name);
+}
+
+// ---- instrument-definition files ------------------------------------------------------------
+
+namespace {
+
+std::string chooseNoFile(std::string_view, std::string_view, std::string_view)
+{
+    return {};
+}
+
+std::string chooseNoItem(std::string_view, std::string_view, std::span<const std::string>)
+{
+    return {};
+}
+
+// The bank number n of a key "Patch[n]"; -1 for any other key and for a
+// bracketed text that is not a decimal number.
+int insPatchKeyBank(std::string_view key)
+{
+    constexpr std::string_view prefix = "Patch[";
+    if (key.size() < prefix.size() + 1 || key.substr(0, prefix.size()) != prefix || key.back() != ']')
+        return -1;
+    const int n = StringToIntBase(key.substr(prefix.size(), key.size() - prefix.size() - 1), 10, -1);
+    return n < 0 ? -1 : n;
+}
+
+} // namespace
+
+MidiDevice::PromptFileOpenFunction MidiDevice::promptFileOpen = &chooseNoFile;
+MidiDevice::PromptItemFunction MidiDevice::promptItem = &chooseNoItem;
+
+void MidiDevice::loadInsFile()
+{
+    if (!m_noModel)
+        return;
+    PromptFileOpenFunction prompt = promptFileOpen != nullptr ? promptFileOpen : &chooseNoFile;
+    const std::string path =
+        prompt("Select Instrument Definition File", "Instrument Definition Files (*.ins)", "ins");
+    if (!path.empty())
+        loadInsFile(path, "");
+}
+
+void MidiDevice::loadInsFile(const std::string& path, std::string model)
+{
+    IniFile file;
+    if (!m_noModel || path.empty() || !file.addFile(path))
+        return;
+    loadIns(file, model);
+    if (CoreApp* app = CoreApp::instance()) {
+        app->writeProfileString("MidiDevice", "InsFile", path);
+        app->writeProfileString("MidiDevice", "InsModel", model);
+    }
+}
+
+void MidiDevice::loadInsString(std::string_view text, std::string model)
+{
+    IniFile file;
+    if (file.addString(text))
+        loadIns(file, model);
+}
+
+void MidiDevice::loadIns(IniFile& file, std::string& model)
+{
+    if (!m_noModel)
+        return;
+    if (model.empty()) {
+        qv::vector<std::string> names = file.getSectionNames("Instrument Definitions");
+        if (names.size() == 1) {
+            model = names.front();
+        } else if (names.size() > 1) {
+            // The file's sections come in no particular order: offer them
+            // sorted.
+            std::sort(names.begin(), names.end());
+            PromptItemFunction prompt = promptItem != nullptr ? promptItem : &chooseNoItem;
+            model = prompt("Select model", "Instrument model:", std::span<const std::string>(names.data(), names.size()));
+        }
+        if (model.empty())
+            return;
+    }
+
+    deleteBankSet("VOICES");
+    std::string trimmed = model;
+    m_model = qx<char>::trim(trimmed);
+
+    const auto instrument = file.sections.find(model);
+    if (instrument == file.sections.end())
+        return;
+
+    std::vector<std::pair<uint16_t, std::string>> banks;
+    for (const auto& [key, section] : instrument->second->values) {
+        const int n = insPatchKeyBank(key);
+        if (n >= 0)
+            banks.emplace_back(static_cast<uint16_t>(((n >> 7) & 0x7F) << 8 | (n & 0x7F)), section);
+    }
+    std::sort(banks.begin(), banks.end());
+
+    IniFile& ini = m_impl->ini;
+    auto voices = std::make_unique<IniSection>("VOICES", "");
+    voices->values["Total"] = std::to_string(banks.size());
+    voices->values["Size"] = "2";
+    for (const auto& [bank, name] : banks) {
+        voices->intValues.push_back(qv::sprintf("%d,%d,%s", bank >> 8, bank & 0xFF, name));
+        const auto names = file.sections.find(name);
+        if (names != file.sections.end())
+            ini.sections.insert_or_assign(name, std::make_unique<IniSection>(*names->second));
+    }
+    ini.sections.insert_or_assign("VOICES", std::move(voices));
+}

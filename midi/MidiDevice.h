@@ -17,8 +17,11 @@
 #include <string>
 #include <string_view>
 
+class BankPatchGroup;
 class BulkDump;
 class DeviceBank;
+class Iter;
+class Library;
 class DeviceTable;
 class IniFile;
 class PatchDump;
@@ -256,6 +259,76 @@ public:
     virtual std::string syncReadVersion();
     virtual void onDeviceConnect(bool first);
     virtual void onDeviceDisconnect();
+
+    // ---- modes, bank kinds, parts, storing and the instrument's surface ---------------
+    // A program change of a kind of patch (a model's own numbering).
+    virtual void patchChangeByType(int type, int program);
+    // The instrument's current mode; -1 when the model has none.
+    virtual int getMode();
+    virtual void setMode(int mode);
+    // The mode that a kind of dump or a bank belongs to; -1 when none.
+    virtual int getDumpTypeMode(int type);
+    virtual int getBankMode(uint16_t bank);
+    virtual std::string printMode(int mode);
+    // The kind of patch a bank holds (a dump type), -1 when unknown.
+    virtual int bankType(uint16_t bank);
+    virtual std::string bankTypeName(int type);
+    // Solo and mute of the parts named by a description item.
+    virtual void cancelSoloMute(const std::string& what, const Iter& iter);
+    virtual void mutePart(const std::string& what, const Iter& iter, bool on);
+    virtual void soloPart(const std::string& what, const Iter& iter, bool on);
+    virtual void onSoloMuteChanged(const std::string& what, const Iter& iter);
+    // The root of a new librarian tree of that kind, owned by the caller;
+    // null when the model has none (the default).
+    virtual Library* createLibrary(int kind);
+    // A new librarian group of one bank, owned by the caller: by default
+    // what `bankPatchGroupFactory` makes (null until the librarian is
+    // installed).
+    virtual BankPatchGroup* createBankPatchGroup(uint16_t bank);
+    using BankPatchGroupFactory = BankPatchGroup* (*)(MidiDevice* device, uint16_t bank);
+    static BankPatchGroupFactory bankPatchGroupFactory;
+    // Asks the instrument to store its patches, one patch, its global data.
+    virtual void storeAllPatches();
+    virtual void storePatch(Patch patch);
+    virtual void storeGlobal();
+    // The instrument's remote surface: display text, meters and lights.
+    virtual void enableRemote(bool on);
+    virtual void clearText();
+    virtual void writeText(int row, int column, int length, std::string_view text);
+    virtual void setVU(int meter, int value);
+    virtual void setLed(int led, LedState state);
+
+    // ---- bank lists ----------------------------------------------------------------------
+    // Creates the device's banks named by a bank-list section of the
+    // description.
+    void loadBankSet(const std::string& name);
+    // Removes the banks named by the bank-list section.
+    void deleteBankSet(const std::string& name);
+
+    // ---- instrument-definition files (a device without a model) -----------------------------
+    // A sequencer's ".ins" file gives such a device its bank list: the
+    // chosen instrument's Patch[n] keys become the "VOICES" bank list and
+    // their patch-name sections are copied into the description.
+    // Asks for a file and loads it (no-model devices only).
+    void loadInsFile();
+    // Reads the file and loads the instrument `model` (chosen by the user
+    // when empty); then stores the file and the instrument in the settings.
+    // An unreadable file changes nothing.
+    void loadInsFile(const std::string& path, std::string model);
+    // The same from the file's text, without touching the settings.
+    void loadInsString(std::string_view text, std::string model);
+    // Loads the instrument `model` of a parsed file; with an empty `model`
+    // the only instrument, or the user's choice, which `model` then holds.
+    void loadIns(IniFile& file, std::string& model);
+    // How the loader asks the user: a file to open (empty: cancelled), and
+    // one item of a list (empty: cancelled). Installed by the application;
+    // the defaults choose nothing.
+    using PromptFileOpenFunction = std::string (*)(std::string_view title, std::string_view filter,
+                                                   std::string_view extension);
+    using PromptItemFunction = std::string (*)(std::string_view title, std::string_view label,
+                                               std::span<const std::string> items);
+    static PromptFileOpenFunction promptFileOpen;
+    static PromptItemFunction promptItem;
 
     // ---- requests ---------------------------------------------------------------
     // The pending request that replies on the MIDI thread are offered to.

@@ -13,6 +13,7 @@
 #include "ui/MessageBox.h"
 #include "ui/WaitCursor.h"
 #include "core/UndoList.h"
+#include "midi/MidiDevice.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -98,6 +99,19 @@ TEST(StartupServicesTest, UndoBusyCursorIsTheWaitCursor)
     UndoList::busyCursor(true);
     UndoList::busyCursor(false);
     UndoList::busyCursor(false);
+    EXPECT_EQ(calls, (std::vector<std::string>{"show", "restore"}));
+    WaitCursor::setBackend(old);
+}
+
+TEST(StartupServicesTest, DeviceCheckShowsTheWaitCursor)
+{
+    InstallStartupServices();
+    std::vector<std::string> calls;
+    const auto old = WaitCursor::setBackend({[&] { calls.push_back("show"); }, [&] { calls.push_back("restore"); }});
+    ASSERT_NE(MidiDevice::busyCursor, nullptr);
+    MidiDevice::busyCursor(true);
+    MidiDevice::busyCursor(false);
+    MidiDevice::busyCursor(false);
     EXPECT_EQ(calls, (std::vector<std::string>{"show", "restore"}));
     WaitCursor::setBackend(old);
 }

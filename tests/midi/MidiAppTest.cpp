@@ -235,3 +235,32 @@ TEST_F(MidiAppTest, NoteOnATemporaryPortJustBeforeItGoes)
     CoreApp::runPendingTasks(); // deliveries of ports that are gone are dropped
     SUCCEED();
 }
+
+TEST_F(MidiAppTest, AReplyOnAnUnnamedInputDoesNotCount)
+{
+    // "Alpha", asked first, answers through a system source without a name;
+    // "Zeta" answers through its own source.
+    const MidiEndpoint alphaOut = backend->addDestination("Alpha");
+    const MidiEndpoint zetaOut = backend->addDestination("Zeta");
+    const MidiEndpoint unnamedIn = backend->addSource("");
+    const MidiEndpoint zetaIn = backend->addSource("Zeta");
+    backend->setResponder([&](FakeMidiBackend& b, MidiEndpoint to, const MidiPacketList& packets) {
+        if (!isIdentityRequest(packets.bytes()))
+            return;
+        if (to == alphaOut)
+            b.input(unnamedIn, {identityReply()});
+        else if (to == zetaOut)
+            b.input(zetaIn, {identityReply()});
+    });
+    MidiApp app(std::make_unique<AppSynth>());
+    app.autoConnect();
+    waitForRun();
+    backend->setResponder({});
+
+    EXPECT_EQ(run.messages, (std::vector<std::string>{"Trying Alpha...", "Trying Zeta..."}));
+    EXPECT_EQ(run.completed, "TestSynth connected!");
+    MidiDevice& device = *app.device();
+    EXPECT_EQ(device.mainInPort().name, "Zeta");
+    EXPECT_EQ(device.mainOutPort().name, "Zeta");
+    device.closePorts();
+}
