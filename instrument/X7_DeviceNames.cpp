@@ -18,11 +18,6 @@
 
 namespace {
 
-std::string cancelOpen(const std::string&, std::string_view, const std::string&, WindowId__*)
-{
-    return {};
-}
-
 std::vector<int> chooseNothing(const std::string&, const std::vector<std::string>&, std::string_view,
                                const std::string&, bool, const std::string&)
 {
@@ -141,7 +136,6 @@ bool hasFileSignature(const std::string& path)
 
 } // namespace
 
-ImportNamesPrompts::PromptFileOpenFunction ImportNamesPrompts::promptFileOpen = &cancelOpen;
 ImportNamesPrompts::PromptItemsFunction ImportNamesPrompts::promptItems = &chooseNothing;
 
 qv::vector<std::string> X7_Document::getBankNames(const DeviceBank* bank) const
@@ -237,8 +231,10 @@ bool ImportNames(MidiDevice* device)
 {
     if (device == nullptr)
         return false;
-    const std::string path =
-        ImportNamesPrompts::promptFileOpen("Zodover Native Files (*.X7A;*.X7U)", "Import Names", "ImportFolder", nullptr);
+    const std::string path = MidiDevice::promptFileOpen != nullptr
+                                 ? MidiDevice::promptFileOpen("Import Names", "Zodover Native Files (*.X7A;*.X7U)",
+                                                              "ImportFolder")
+                                 : std::string();
     if (path.empty())
         return false;
     if (!hasFileSignature(path)) {

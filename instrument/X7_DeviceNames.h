@@ -14,21 +14,16 @@
 #include <vector>
 
 class MidiDevice;
-struct WindowId__;
 
+// The file is asked for through MidiDevice::promptFileOpen.
 struct ImportNamesPrompts
 {
-    // The open prompt: (filter, title, remembered-folder key, parent) -> the
-    // chosen path, empty when cancelled.
-    using PromptFileOpenFunction = std::string (*)(const std::string& filter, std::string_view title,
-                                                   const std::string& key, WindowId__* parent);
     // The tick prompt: (icon, items, title, label, ticked by default, key) ->
     // the indices ticked in ascending order, empty when cancelled.
     using PromptItemsFunction = std::vector<int> (*)(const std::string& icon, const std::vector<std::string>& items,
                                                      std::string_view title, const std::string& label,
                                                      bool ticked, const std::string& key);
-    // Installed by the application; the defaults cancel.
-    static PromptFileOpenFunction promptFileOpen;
+    // Installed by the application; the default cancels.
     static PromptItemsFunction promptItems;
 };
 

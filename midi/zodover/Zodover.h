@@ -77,23 +77,23 @@ public:
     using MidiDevice::canSend;
     bool canSend(MidiOutPort& port, Patch& patch, int channel, SendMethod method) override;
 
-    void patchChangeByType(int type, int program);
-    int getMode();
-    int bankType(uint16_t bank);
-    std::string bankTypeName(int type);
-    void storeAllPatches();
-    void storePatch(Patch patch);
-    void storeGlobal();
+    void patchChangeByType(int type, int program) override;
+    int getMode() override;
+    int bankType(uint16_t bank) override;
+    std::string bankTypeName(int type) override;
+    void storeAllPatches() override;
+    void storePatch(Patch patch) override;
+    void storeGlobal() override;
 
     // ---- solo and mute ------------------------------------------------------------
     // `what` is "part", "elm" or "op"; the iterator holds the part (its last
     // index for "part"; first index for "elm"/"op", the element or operator
     // second). Commands without a valid part (0-15) or unit (0-7) are
     // ignored.
-    void cancelSoloMute(const std::string& what, const Iter& iter);
-    void mutePart(const std::string& what, const Iter& iter, bool on);
-    void soloPart(const std::string& what, const Iter& iter, bool on);
-    void onSoloMuteChanged(const std::string& what, const Iter& iter);
+    void cancelSoloMute(const std::string& what, const Iter& iter) override;
+    void mutePart(const std::string& what, const Iter& iter, bool on) override;
+    void soloPart(const std::string& what, const Iter& iter, bool on) override;
+    void onSoloMuteChanged(const std::string& what, const Iter& iter) override;
 
     // ---- the device's own commands --------------------------------------------------
     // The type of a part of the performance edit buffer (AWM2, FM-X, drums),

@@ -27,9 +27,9 @@ std::vector<std::string> g_itemsAsked;
 std::vector<std::string> g_steps;
 std::string g_progressTitle;
 
-std::string scriptedOpen(const std::string& filter, std::string_view title, const std::string& key, WindowId__*)
+std::string scriptedOpen(std::string_view title, std::string_view filter, std::string_view key)
 {
-    g_openAsked = {filter, std::string(title), key};
+    g_openAsked = {std::string(filter), std::string(title), std::string(key)};
     return g_openAnswer;
 }
 
@@ -83,7 +83,7 @@ protected:
     void SetUp() override
     {
         ASSERT_FALSE(device->userFolder().empty());
-        previousOpen = std::exchange(ImportNamesPrompts::promptFileOpen, &scriptedOpen);
+        previousOpen = std::exchange(MidiDevice::promptFileOpen, &scriptedOpen);
         previousItems = std::exchange(ImportNamesPrompts::promptItems, &scriptedItems);
         previousRun = std::exchange(MidiApp::runProgress, &syncProgress);
         g_openAnswer.clear();
@@ -92,7 +92,7 @@ protected:
     }
     void TearDown() override
     {
-        ImportNamesPrompts::promptFileOpen = previousOpen;
+        MidiDevice::promptFileOpen = previousOpen;
         ImportNamesPrompts::promptItems = previousItems;
         MidiApp::runProgress = previousRun;
     }
@@ -102,7 +102,7 @@ protected:
     devicetest::ScopedCoreApp core;
     std::optional<MidiDevice> device;
     BankSet banks;
-    ImportNamesPrompts::PromptFileOpenFunction previousOpen = nullptr;
+    MidiDevice::PromptFileOpenFunction previousOpen = nullptr;
     ImportNamesPrompts::PromptItemsFunction previousItems = nullptr;
     MidiApp::RunProgressFunction previousRun;
 };
