@@ -535,3 +535,21 @@ TEST(ZodoverMorph, DrawsASixteenPixelSquareCentredInTheCell)
     draw_morph<FakeImage>(p, FakeRect{0, 0, 40, 20}, Performance_Dump(nullptr));
     EXPECT_TRUE(p.drawn.empty());
 }
+
+TEST_F(ZodoverDumps, FromPageReceivesAndMovesToItsPage)
+{
+    // The instrument answers page 10 with blocks of page 2's addresses.
+    sim.setBulk(0x540A, framedDump(0x540A, {{0x030200, sized(32, {{0, 'P'}})}, {0x042100, sized(32, {})}}));
+    Page_Dump page(&device);
+    ASSERT_TRUE(page.fromPage(10));
+    EXPECT_EQ(page.page, 10);
+    EXPECT_EQ(addressesOf(page), (std::vector<int>{0x0E540A, 0x030A00, 0x052100, 0x0F540A}));
+    // The page's name is read at its own page's block.
+    EXPECT_EQ(page.name(), "P");
+
+    // No reply: false, nothing re-addressed.
+    Page_Dump missing(&device);
+    missing.push_back(block(0x030000, {1}));
+    EXPECT_FALSE(missing.fromPage(3));
+    EXPECT_EQ(addressesOf(missing), std::vector<int>{0x030000});
+}
