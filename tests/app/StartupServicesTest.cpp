@@ -54,6 +54,19 @@ TEST(StartupServicesTest, StartAndShutDownInOrder)
     SetClearImageCacheBackend(oldCache);
 }
 
+TEST(StartupServicesTest, DeviceCheckShowsTheWaitCursor)
+{
+    InstallStartupServices();
+    std::vector<std::string> calls;
+    const auto old = WaitCursor::setBackend({[&] { calls.push_back("show"); }, [&] { calls.push_back("restore"); }});
+    ASSERT_NE(MidiDevice::busyCursor, nullptr);
+    MidiDevice::busyCursor(true);
+    MidiDevice::busyCursor(false);
+    MidiDevice::busyCursor(false);
+    EXPECT_EQ(calls, (std::vector<std::string>{"show", "restore"}));
+    WaitCursor::setBackend(old);
+}
+
 TEST(StartupServicesTest, DefaultRunWritesSettings)
 {
     testsupport::TempDir dir;
@@ -99,19 +112,6 @@ TEST(StartupServicesTest, UndoBusyCursorIsTheWaitCursor)
     UndoList::busyCursor(true);
     UndoList::busyCursor(false);
     UndoList::busyCursor(false);
-    EXPECT_EQ(calls, (std::vector<std::string>{"show", "restore"}));
-    WaitCursor::setBackend(old);
-}
-
-TEST(StartupServicesTest, DeviceCheckShowsTheWaitCursor)
-{
-    InstallStartupServices();
-    std::vector<std::string> calls;
-    const auto old = WaitCursor::setBackend({[&] { calls.push_back("show"); }, [&] { calls.push_back("restore"); }});
-    ASSERT_NE(MidiDevice::busyCursor, nullptr);
-    MidiDevice::busyCursor(true);
-    MidiDevice::busyCursor(false);
-    MidiDevice::busyCursor(false);
     EXPECT_EQ(calls, (std::vector<std::string>{"show", "restore"}));
     WaitCursor::setBackend(old);
 }

@@ -263,12 +263,12 @@ TEST(SynthVoice, StopVoiceThroughTheAudioThread)
 }
 
 namespace {
-class Panel : public MidiPanel
+class LogPanel : public MidiPanel
 {
     bool hasMidiControls() const override { return true; }
 
 public:
-    explicit Panel(std::vector<std::string>& log, std::string name) : log(log), name(std::move(name)) {}
+    explicit LogPanel(std::vector<std::string>& log, std::string name) : log(log), name(std::move(name)) {}
     void onSynthParamUpdated(int i, int v) override { log.push_back(name + std::to_string(i) + "=" + std::to_string(v)); }
     std::vector<std::string>& log;
     std::string name;
@@ -289,7 +289,7 @@ TEST(SynthApp, PanelsAndEdits)
     EXPECT_EQ(app.device->readParam(999), 0);
 
     std::vector<std::string> log;
-    Panel a(log, "a"), b(log, "b");
+    LogPanel a(log, "a"), b(log, "b");
     app.addPanel(&a);
     app.addPanel(&b);
     app.onSynthParamUpdated(1, 7);
