@@ -28,6 +28,7 @@
 #include <vector>
 
 class Archive;
+class DeviceBank;
 class MidiDevice;
 // Clipboards of performances and live sets (XS_Clipboard.h).
 class X7_PerfClipboard;
@@ -149,6 +150,11 @@ public:
     // The display name of any performance Patch: the document's slot, else
     // the device's bank; "---" when there is none.
     std::string printPerfName(Patch patch, const XS_DeviceLookup* device) const;
+    // The names of a device bank's programs as this document holds them
+    // (X7_DeviceNames.cpp): a voice bank (MSB 0x3F) reads the performance
+    // bank with its LSB; empty slots read "(empty)". A device bank that names
+    // none of the document's banks gives the device's own names.
+    qv::vector<std::string> getBankNames(const DeviceBank* bank) const;
 
     // ==== Chunk items, load and store, validation (X7_Items.cpp) =================
     // Shows a warning box (empty title, no parent). Until the UI installs its
