@@ -2,6 +2,7 @@
 
 #include "ui/ColorSettings.h"
 #include "ui/Command.h"
+#include "ui/Layout.h"
 #include "ui/Painter.h"
 #include "ui/TextMeasure.h"
 
@@ -102,6 +103,47 @@ void Label::draw(Painter& painter, Rect rect)
     painter.setFont(effectiveFont());
     painter.drawText(rect, text(), m_alignment, DrawTextOptions{false, m_textMode});
     painter.cancelClip();
+}
+
+// ---- Captioned rows of a vertical layout ------------------------------------------
+
+Label* VLayout::addVerticalLabel(const std::string& text, Window& window)
+{
+    return addVerticalLabel(new Label(text, 1.0f, 0, window));
+}
+
+Label* VLayout::addVerticalLabel(Label* label)
+{
+    addRow(label);
+    addSpacer(*label->parent(), 4);
+    return label;
+}
+
+void VLayout::addCaptionBefore(const std::string& caption, int labelWidth, LayoutItem* object, Window& window)
+{
+    auto* row = new HLayout(*this);
+    row->addItemFixed(new Label(caption, 1.0f, 0, window), labelWidth);
+    row->addExpanded(object, 1);
+    addRow(row);
+}
+
+void VLayout::addCaptionAbove(const std::string& caption, LayoutItem* object, DynValue width, Window& window)
+{
+    addVerticalLabel(caption, window);
+    auto* row = new HLayout(*this);
+    row->addFixed(object, std::move(width));
+    addRow(row);
+}
+
+void VLayout::addCaptionRight(const std::string& caption, int labelWidth, int spacing, LayoutItem* object, int width,
+                              Window& window)
+{
+    auto* row = new HLayout(*this, spacing);
+    auto* label = new Label(caption, 1.0f, 0, window);
+    label->setAlignment(Right);
+    row->addItemFixed(label, labelWidth);
+    row->addFixed(object, width);
+    addRow(row);
 }
 
 } // namespace ui

@@ -34,6 +34,7 @@ struct qv__strong_Stretch; // a stretch factor of a layout item
 using Stretch = qv::strong_type<int, qv__strong_Stretch>;
 
 class BoxLayout;
+class Label;
 class NWidget;
 class Painter;
 class Sizer;
@@ -480,6 +481,45 @@ public:
     {
         return addExpandedWithWidth(object, std::move(width), Stretch(s));
     }
+
+    // ---- Captioned rows (they make a ui::Label; defined beside it) --------
+    // The caption as a row of its own (size factor 1, weight step 0) followed
+    // by a spacer of 4 units.
+    Label* addVerticalLabel(const std::string& text, Window& window);
+    Label* addVerticalLabel(Label* label);
+    // A row: the caption fixed to labelWidth units, then the object expanded
+    // with stretch 1.
+    template <class T>
+        requires std::derived_from<T, Widget> || std::derived_from<T, NWidget>
+    T* addRow(const std::string& caption, int labelWidth, T* object, Window& window)
+    {
+        addCaptionBefore(caption, labelWidth, wrap(object), window);
+        return object;
+    }
+    // The caption above (addVerticalLabel), then a row holding the object
+    // fixed to the width.
+    template <class T>
+        requires std::derived_from<T, Widget> || std::derived_from<T, NWidget>
+    T* addRow(const std::string& caption, T* object, DynValue width, Window& window)
+    {
+        addCaptionAbove(caption, wrap(object), std::move(width), window);
+        return object;
+    }
+    // A row of the given spacing (units): the caption right-aligned and fixed
+    // to labelWidth units, then the object fixed to width units.
+    template <class T>
+        requires std::derived_from<T, Widget> || std::derived_from<T, NWidget>
+    T* addRow(const std::string& caption, int labelWidth, int spacing, T* object, int width, Window& window)
+    {
+        addCaptionRight(caption, labelWidth, spacing, wrap(object), width, window);
+        return object;
+    }
+
+private:
+    void addCaptionBefore(const std::string& caption, int labelWidth, LayoutItem* object, Window& window);
+    void addCaptionAbove(const std::string& caption, LayoutItem* object, DynValue width, Window& window);
+    void addCaptionRight(const std::string& caption, int labelWidth, int spacing, LayoutItem* object, int width,
+                         Window& window);
 };
 
 class HLayout : public BoxLayout

@@ -2,7 +2,6 @@
 
 #include "ui/ColorSettings.h"
 #include "ui/Events.h"
-#include "ui/Layout.h"
 #include "ui/Painter.h"
 
 #include <algorithm>
@@ -210,12 +209,8 @@ void ScrollBar<D>::onScrolled(int first, int last)
 {
     scrolled(first, last);
     const bool needed = last - first < m_scroller.total();
-    if (LayoutItem* item = layoutItem()) {
-        if (item->isVisible() != needed)
-            item->setVisible(needed);
-    } else {
-        setVisible(needed);
-    }
+    // Through the layout item when there is one; the owner lays out again.
+    setVisible(needed);
     invalidate();
 }
 
