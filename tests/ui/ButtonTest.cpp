@@ -1,9 +1,7 @@
 // Push buttons and check boxes on headless windows: clicks through the GUI
 // queue, keys, focus, wheel, the drop-down debounce, sizes and what they draw.
-#include "tests/ui/TracePainter.h"
+#include "tests/ui/WidgetFixture.h"
 
-#include "core/HeadlessGuiDriver.h"
-#include "tests/support/HeadlessWindow.h"
 #include "ui/Button.h"
 #include "ui/Command.h"
 #include "ui/Menu.h"
@@ -18,60 +16,11 @@
 #include <vector>
 
 using namespace themetest;
-using testsupport::HeadlessWindows;
+using namespace widgettest;
 
 namespace {
 
-MouseEvent mouse(int buttons, int x, int y, float wheel = 0)
-{
-    MouseEvent e;
-    e.buttons = buttons;
-    e.x = x;
-    e.y = y;
-    e.wheel = wheel;
-    return e;
-}
-
-KeyEvent key(int32_t code, int repeat = 1)
-{
-    KeyEvent e;
-    e.key = code;
-    e.repeat = repeat;
-    return e;
-}
-
-// An application, a headless window and the GUI queue of one test.
-class WidgetFixture : public ThemeFixture
-{
-protected:
-    void SetUp() override
-    {
-        ThemeFixture::SetUp();
-        window.emplace();
-        window->setWindowRect({100, 200, 400, 300});
-    }
-    void TearDown() override
-    {
-        window.reset();
-        ThemeFixture::TearDown();
-    }
-
-    // The platform's order for a release: the handler, then the capture ends.
-    void release(int x, int y)
-    {
-        window->onMouseUp(mouse(1, x, y));
-        window->setDragWidget(nullptr);
-    }
-    void click(int x, int y)
-    {
-        window->onMouseDown(mouse(1, x, y));
-        release(x, y);
-    }
-
-    HeadlessGuiDriver gui;
-    HeadlessWindows natives;
-    std::optional<ui::Window> window;
-};
+using CheckBoxTest = WidgetFixture;
 
 class ButtonTest : public WidgetFixture
 {
@@ -461,7 +410,7 @@ TEST_F(ButtonTest, NoTextInARectNoTallerThanALine)
     EXPECT_EQ(p.only("text ").size(), 1u);
 }
 
-TEST_F(WidgetFixture, CheckBoxPainting)
+TEST_F(CheckBoxTest, Painting)
 {
     ui::CheckBox box("Check", *window);
     const auto trace = [&](ui::Rect r) {
@@ -495,7 +444,7 @@ TEST_F(WidgetFixture, CheckBoxPainting)
               std::string::npos);
 }
 
-TEST_F(WidgetFixture, CheckBoxClickTogglesAfterTheQueue)
+TEST_F(CheckBoxTest, ClickTogglesAfterTheQueue)
 {
     auto* box = new ui::CheckBox("Check", *window);
     box->setRect({0, 0, 100, 22});
