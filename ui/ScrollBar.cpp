@@ -123,8 +123,8 @@ void Scroller<D>::onClick(Point p)
         apply(m_first - page(), m_first);
     else if (a > t0 + length<D>(m_thumb) + 1)
         apply(m_last, m_last + page());
-    else
-        m_anchor = int(a - t0);
+    else // a grab one pixel before the thumb holds it at its edge (-1 would mean no drag)
+        m_anchor = std::max(int(a - t0), 0);
 }
 
 template <Direction D>

@@ -57,32 +57,6 @@ struct CountingMetrics
     ui::TextMeasureBackend previous;
 };
 
-// Decodes "WxH" bytes into an opaque bitmap of that size.
-struct FakeDecoder
-{
-    FakeDecoder()
-    {
-        ui::ImageBackend b;
-        b.decode = [](std::span<const unsigned char> bytes, ui::Bitmap& out) {
-            int w = 0, h = 0;
-            if (std::sscanf(std::string(bytes.begin(), bytes.end()).c_str(), "%dx%d", &w, &h) != 2)
-                return false;
-            out.width = w;
-            out.height = h;
-            out.pixels.assign(size_t(w) * size_t(h), 0xFF808080u);
-            return true;
-        };
-        previous = ui::SetImageBackend(std::move(b));
-    }
-    ~FakeDecoder() { ui::SetImageBackend(std::move(previous)); }
-    ui::ImageBackend previous;
-};
-
-std::span<const unsigned char> bytes(const std::string& s)
-{
-    return {reinterpret_cast<const unsigned char*>(s.data()), s.size()};
-}
-
 using BasicWidgetsTest = WidgetFixture;
 
 } // namespace

@@ -7,9 +7,13 @@
 #include "core/HeadlessGuiDriver.h"
 #include "tests/support/HeadlessWindow.h"
 #include "ui/Events.h"
+#include "ui/Image.h"
 #include "ui/Window.h"
 
+#include <cstdio>
 #include <optional>
+#include <span>
+#include <string>
 
 namespace widgettest {
 
@@ -29,6 +33,32 @@ inline KeyEvent key(int32_t code, int repeat = 1)
     e.key = code;
     e.repeat = repeat;
     return e;
+}
+
+// Decodes "WxH" bytes into an opaque bitmap of that size.
+struct FakeDecoder
+{
+    FakeDecoder()
+    {
+        ui::ImageBackend b;
+        b.decode = [](std::span<const unsigned char> bytes, ui::Bitmap& out) {
+            int w = 0, h = 0;
+            if (std::sscanf(std::string(bytes.begin(), bytes.end()).c_str(), "%dx%d", &w, &h) != 2)
+                return false;
+            out.width = w;
+            out.height = h;
+            out.pixels.assign(size_t(w) * size_t(h), 0xFF808080u);
+            return true;
+        };
+        previous = ui::SetImageBackend(std::move(b));
+    }
+    ~FakeDecoder() { ui::SetImageBackend(std::move(previous)); }
+    ui::ImageBackend previous;
+};
+
+inline std::span<const unsigned char> bytes(const std::string& s)
+{
+    return {reinterpret_cast<const unsigned char*>(s.data()), s.size()};
 }
 
 class WidgetFixture : public themetest::ThemeFixture
