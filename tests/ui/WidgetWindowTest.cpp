@@ -326,7 +326,7 @@ TEST(WidgetWindow, GalleryScreenshot)
     flat->setFlat(true);
     flat->setIcon("symbol:play");
     buttons->addColumn(new ui::VerLine(w, 9, 0.8));
-    buttons->addColumn(new ui::ClickWidget("symbol:play", w));
+    buttons->addFixedWithSize(new ui::ClickWidget("symbol:play", w), 22, 22);
     layout->addRow(buttons);
     auto* checked = layout->addRow(new ui::CheckBox("Checked check box", w));
     checked->setChecked(true);
@@ -338,13 +338,16 @@ TEST(WidgetWindow, GalleryScreenshot)
     progress->setRange(0, 200);
     progress->setValue(120);
     auto* group = layout->addRow(new ui::GroupWidget("&Group", "", 0, w));
-    group->addRow("Caption above a field", new ui::BoxWidget(w), 200);
+    auto* field = group->addRow("Caption above a field", new ui::BoxWidget(w), 200);
+    field->boxLayout()->addExpanded(new ui::Label("Text in a box widget", w), 1);
     auto* wrapped = group->contents()->addRow(new ui::Label("A label that wraps its words at 220 units.", w));
     wrapped->setTextMode(ui::Wrap);
     wrapped->setWrapWidth(220);
-    layout->addRow("Caption", 70, new ui::Slider(w), w);
+    auto* captioned = layout->addRow("Caption", 70, new ui::Slider(w), w);
+    captioned->setRange(0, 10);
+    captioned->setValue(7);
     w.setWindowLayout(layout);
-    w.setWindowRect({100, 120, 460, 430});
+    w.setWindowRect({100, 120, 520, 400});
     showAndSettle(w);
     pt::screenshot(gtkWindowOf(w), "issue37-widgets");
     Shot shot(w);
