@@ -8,6 +8,7 @@
 #include "platform/CairoPainter.h"
 #include "platform/NativeWindowGtk.h"
 #include "tests/support/TempDir.h"
+#include "tests/ui/SavedBackends.h"
 #include "ui/Application.h"
 #include "ui/BoxWidget.h"
 #include "ui/Button.h"
@@ -36,10 +37,6 @@
 using namespace std::chrono_literals;
 
 namespace {
-
-#define NEED_DISPLAY()                                                                                                 \
-    if (!setUpDisplay())                                                                                               \
-    GTEST_SKIP() << "no X display"
 
 bool setUpDisplay()
 {
@@ -70,6 +67,28 @@ struct AppScope
         app.reset();
         setenv("XDG_CONFIG_HOME", oldConfig.c_str(), 1);
     }
+};
+
+// A display with the platform's backends and an application for each test;
+// the backends, hooks and UI base size found before are put back afterwards.
+class WidgetWindow : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        saved.emplace();
+        if (!setUpDisplay())
+            GTEST_SKIP() << "no X display";
+        scope.emplace();
+    }
+    void TearDown() override
+    {
+        scope.reset();
+        saved.reset();
+    }
+
+    std::optional<uitest::SavedBackends> saved;
+    std::optional<AppScope> scope;
 };
 
 GtkWidget* gtkWindowOf(const ui::Window& w) { return dynamic_cast<NativeWindowGtk&>(*w.d_func()->native).window(); }
@@ -173,10 +192,8 @@ public:
 
 } // namespace
 
-TEST(WidgetWindow, ButtonClicksAndCheckBoxMark)
+TEST_F(WidgetWindow, ButtonClicksAndCheckBoxMark)
 {
-    NEED_DISPLAY();
-    AppScope scope;
     ui::Window w;
     auto* layout = new ui::VLayout(w, 10);
     layout->setMargins(10, 10, 10, 10);
@@ -222,10 +239,8 @@ TEST(WidgetWindow, ButtonClicksAndCheckBoxMark)
     pt::screenshot(gtkWindowOf(w), "issue37-button-checkbox");
 }
 
-TEST(WidgetWindow, ScrolledImageShowsBothBarsAndScrollsRightWithShiftWheel)
+TEST_F(WidgetWindow, ScrolledImageShowsBothBarsAndScrollsRightWithShiftWheel)
 {
-    NEED_DISPLAY();
-    AppScope scope;
     ui::Window w;
     auto* layout = new ui::VLayout(w);
     layout->setMargins(10, 10, 10, 10);
@@ -274,11 +289,9 @@ TEST(WidgetWindow, ScrolledImageShowsBothBarsAndScrollsRightWithShiftWheel)
 // The theme chrome in a real window: the corner pixel of a 100 x 22 button
 // face is the window's background under the rounded theme and the frame's
 // colour under the flat one.
-TEST(WidgetWindow, ButtonChromeCornerFollowsTheTheme)
+TEST_F(WidgetWindow, ButtonChromeCornerFollowsTheTheme)
 {
-    NEED_DISPLAY();
-    AppScope scope;
-    scope.app->setTheme(ui::RoundedTheme);
+    scope->app->setTheme(ui::RoundedTheme);
     ui::Window w;
     auto* layout = new ui::VLayout(w);
     layout->setMargins(10, 10, 10, 10);
@@ -294,23 +307,21 @@ TEST(WidgetWindow, ButtonChromeCornerFollowsTheTheme)
     const Rgb face = rounded.at(60, 11);
     EXPECT_LE(rounded.at(10, 10).distance(background), 6) << "rounded corner shows the window";
 
-    scope.app->setTheme(ui::FlatTheme);
+    scope->app->setTheme(ui::FlatTheme);
     w.invalidateWindow();
     Shot flat(w);
     EXPECT_GT(flat.at(10, 10).distance(background), 20) << "square corner shows the frame";
     EXPECT_LE(flat.at(3, 3).distance(background), 6);
     EXPECT_LE(flat.at(60, 11).distance(face), 30);
 
-    scope.app->setTheme(ui::RoundedTheme);
+    scope->app->setTheme(ui::RoundedTheme);
     w.invalidateWindow();
     Shot again(w);
     EXPECT_LE(again.at(10, 10).distance(background), 6);
 }
 
-TEST(WidgetWindow, GalleryScreenshot)
+TEST_F(WidgetWindow, GalleryScreenshot)
 {
-    NEED_DISPLAY();
-    AppScope scope;
     ui::Window w;
     auto* layout = new ui::VLayout(w, 6);
     layout->setMargins(12, 12, 12, 12);
