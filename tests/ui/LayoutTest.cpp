@@ -551,8 +551,27 @@ TEST(LayoutVisibility, EnablingInvalidatesEachWidgetOnce)
     EXPECT_FALSE(b->layoutItem()->isItemEnabled());
 }
 
+namespace {
+
+// Puts back the native-widget backend it replaced.
+class NativeBackend
+{
+public:
+    explicit NativeBackend(ui::NWidgetBackend b = {}) : m_old(ui::SetNWidgetBackend(std::move(b))) {}
+    ~NativeBackend() { ui::SetNWidgetBackend(std::move(m_old)); }
+    NativeBackend(const NativeBackend&) = delete;
+    NativeBackend& operator=(const NativeBackend&) = delete;
+
+private:
+    ui::NWidgetBackend m_old;
+};
+
+} // namespace
+
 TEST(LayoutVisibility, NativeItemsFollowTheirLayout)
 {
+    // No platform behind the fake views.
+    NativeBackend none;
     TestWindow t;
     ui::VLayout root(t.w);
     auto* inner = new ui::VLayout(t.w);
@@ -632,7 +651,7 @@ TEST(LayoutFocus, NativeCandidatesAndComposites)
     std::vector<WidgetId> focused;
     ui::NWidgetBackend backend;
     backend.focus = [&](WidgetId v) { focused.push_back(v); };
-    ui::NWidgetBackend old = ui::SetNWidgetBackend(backend);
+    NativeBackend recording(backend);
     {
         ui::VLayout root(t.w);
         auto* a = root.addItemFixed(new Box(t.w), 10);
@@ -663,7 +682,6 @@ TEST(LayoutFocus, NativeCandidatesAndComposites)
         EXPECT_EQ(all, (std::vector<ui::AnyWidget>{a, n, composite, off, inside}));
         EXPECT_EQ(visible, (std::vector<ui::AnyWidget>{a, n, off, inside}));
     }
-    ui::SetNWidgetBackend(old);
 }
 
 // ---- Builders -------------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 // process that all window tests share.
 #include "ui/Application.h"
 #include "ui/InputState.h"
+#include "ui/NWidget.h"
 #include "ui/NativeWindow.h"
 #include "ui/UIX.h"
 #include "ui/WaitCursor.h"
@@ -18,7 +19,7 @@ public:
     SavedBackends()
         : maker(ui::NativeWindow::setMaker({})), input(SetInputStateBackend({})), screens(SetScreenQueries({})),
           cursor(WaitCursor::setBackend({})), shell(SetAppShell({})), keys(ui::Window::setWindowKeyHook({})),
-          base(BaseSizeUIX())
+          base(BaseSizeUIX()), nwidgets(ui::SetNWidgetBackend({}))
     {
         restore();
     }
@@ -36,6 +37,7 @@ private:
         SetAppShell(shell);
         ui::Window::setWindowKeyHook(keys);
         SetBaseSizeUIX(base);
+        ui::SetNWidgetBackend(nwidgets);
     }
 
     ui::NativeWindow::Maker maker;
@@ -45,6 +47,7 @@ private:
     AppShell shell;
     ui::Window::WindowKeyHook keys;
     ui::Size base;
+    ui::NWidgetBackend nwidgets;
 };
 
 } // namespace uitest
