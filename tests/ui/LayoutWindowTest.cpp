@@ -10,6 +10,7 @@
 #include "ui/Application.h"
 #include "ui/DrawableCtrl.h"
 #include "ui/Layout.h"
+#include "ui/NWidget.h"
 #include "ui/Painter.h"
 #include "ui/Sizer.h"
 #include "ui/Window.h"
@@ -232,6 +233,7 @@ protected:
         m_oldConfig = old ? old : "";
         setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
         saved.emplace();
+        nwidgets.emplace(ui::SetNWidgetBackend({}));
         InstallPlatformBackends();
         installPainter();
         app.emplace();
@@ -239,6 +241,9 @@ protected:
     void TearDown() override
     {
         app.reset();
+        if (nwidgets)
+            ui::SetNWidgetBackend(std::move(*nwidgets));
+        nwidgets.reset();
         saved.reset();
         if (m_hadConfig)
             setenv("XDG_CONFIG_HOME", m_oldConfig.c_str(), 1);
@@ -268,6 +273,8 @@ protected:
 
     testsupport::TempDir config;
     std::optional<uitest::SavedBackends> saved;
+    // The native controls' backend as it was.
+    std::optional<ui::NWidgetBackend> nwidgets;
     std::optional<Application> app;
 
 private:

@@ -4,8 +4,8 @@
 #include "platform/NativeWindowGtk.h"
 #include "platform/Screens.h"
 #include "tests/support/TempDir.h"
-#include "tests/support/Xvfb.h"
 #include "tests/ui/SavedBackends.h"
+#include "tests/support/Xvfb.h"
 #include "ui/Application.h"
 #include "ui/InputState.h"
 #include "ui/NativeWindow.h"
@@ -23,6 +23,8 @@
 
 namespace {
 
+using uitest::SavedBackends;
+
 bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit)
 {
     const auto end = std::chrono::steady_clock::now() + limit;
@@ -33,8 +35,6 @@ bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limi
     }
     return done();
 }
-
-using uitest::SavedBackends;
 
 class RealWindowTest : public testing::Test
 {

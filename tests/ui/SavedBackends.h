@@ -1,10 +1,13 @@
 #pragma once
-// The toolkit's backends and hooks as they were when made, put back when it
-// goes: for tests that install the platform's backends in the one test
-// process that all window tests share.
+// The toolkit's backends and hooks as a test found them (native windows,
+// input state, screens, cursors, the application shell, window keys, the UI
+// base size, the native-events step), put back when the object goes: tests
+// that install the platform's own keep no global state behind.
+#include "core/CoreApp.h"
+#include "platform/AppShell.h"
+#include "platform/Screens.h"
 #include "ui/Application.h"
 #include "ui/InputState.h"
-#include "ui/NWidget.h"
 #include "ui/NativeWindow.h"
 #include "ui/UIX.h"
 #include "ui/WaitCursor.h"
@@ -19,13 +22,11 @@ public:
     SavedBackends()
         : maker(ui::NativeWindow::setMaker({})), input(SetInputStateBackend({})), screens(SetScreenQueries({})),
           cursor(WaitCursor::setBackend({})), shell(SetAppShell({})), keys(ui::Window::setWindowKeyHook({})),
-          base(BaseSizeUIX()), nwidgets(ui::SetNWidgetBackend({}))
+          base(BaseSizeUIX()), events(CoreApp::setNativeEventsStep({}))
     {
         restore();
     }
     ~SavedBackends() { restore(); }
-    SavedBackends(const SavedBackends&) = delete;
-    SavedBackends& operator=(const SavedBackends&) = delete;
 
 private:
     void restore()
@@ -37,7 +38,7 @@ private:
         SetAppShell(shell);
         ui::Window::setWindowKeyHook(keys);
         SetBaseSizeUIX(base);
-        ui::SetNWidgetBackend(nwidgets);
+        CoreApp::setNativeEventsStep(events);
     }
 
     ui::NativeWindow::Maker maker;
@@ -47,7 +48,7 @@ private:
     AppShell shell;
     ui::Window::WindowKeyHook keys;
     ui::Size base;
-    ui::NWidgetBackend nwidgets;
+    CoreApp::NativeEventsStep events;
 };
 
 } // namespace uitest
