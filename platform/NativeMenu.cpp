@@ -539,31 +539,6 @@ guint keyvalOf(unsigned keyChar)
 
 } // namespace
 
-std::string RemoveMnemonicMarkers(std::string_view title)
-{
-    std::string out;
-    const size_t n = title.size();
-    if (n == 0)
-        return out;
-    size_t i = 0;
-    while (i + 1 < n) {
-        if (title[i] == '&') {
-            if (title[i + 1] == '&') {
-                out += '&';
-                i += 2;
-            } else {
-                ++i;
-            }
-            continue;
-        }
-        out += title[i++];
-    }
-    // The last character stays as it is, unless a final "&&" took it.
-    if (i == n - 1)
-        out += title[n - 1];
-    return out;
-}
-
 bool ShortcutToAccelerator(std::string_view shortcut, guint& key, GdkModifierType& modifiers)
 {
     std::string_view name = shortcut;

@@ -15,10 +15,6 @@
 
 namespace ui {
 
-// The title as shown: "&x" shows x, "&&" shows one "&", a final lone "&"
-// stays; the empty title stays empty.
-std::string RemoveMnemonicMarkers(std::string_view title);
-
 // The accelerator of a shortcut text ("Ctrl+S", "Shift+E", "F5", "Del", ...):
 // one modifier at most (Ctrl is Control); false when the text names no key.
 bool ShortcutToAccelerator(std::string_view shortcut, guint& key, GdkModifierType& modifiers);

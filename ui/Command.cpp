@@ -33,4 +33,29 @@ void Command::setEnabled(const bool& enabled) { assign(m_enabled, enabled); }
 void Command::setCheckable(const bool& checkable) { assign(m_checkable, checkable); }
 void Command::setChecked(const bool& checked) { assign(m_checked, checked); }
 
+std::string RemoveMnemonicMarkers(std::string_view title)
+{
+    std::string out;
+    const size_t n = title.size();
+    if (n == 0)
+        return out;
+    size_t i = 0;
+    while (i + 1 < n) {
+        if (title[i] == '&') {
+            if (title[i + 1] == '&') {
+                out += '&';
+                i += 2;
+            } else {
+                ++i;
+            }
+            continue;
+        }
+        out += title[i++];
+    }
+    // The last character stays as it is, unless a final "&&" took it.
+    if (i == n - 1)
+        out += title[n - 1];
+    return out;
+}
+
 } // namespace ui

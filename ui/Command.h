@@ -94,4 +94,9 @@ private:
     DrawFunction m_draw;
 };
 
+// The title as shown: "&x" shows x, "&&" shows one "&", a final lone "&"
+// stays; the empty title stays empty. Buttons and labels store their texts
+// this way.
+std::string RemoveMnemonicMarkers(std::string_view title);
+
 } // namespace ui

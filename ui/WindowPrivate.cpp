@@ -72,7 +72,8 @@ void draw_visible_widgets_zorder(Painter& painter, Rect clip, const LayoutItem& 
         const Size ss = c->scrollSize();
         const bool scrolled = ss.width != 0 || ss.height != 0;
         if (scrolled) {
-            painter.save();
+            // The clip pushes the state that cancelClip pops below (nested
+            // scrolled layouts would otherwise leave their shift behind).
             painter.clip(c->rect());
             painter.translate(-off.x, -off.y);
         }

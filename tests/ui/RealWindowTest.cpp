@@ -4,6 +4,7 @@
 #include "platform/NativeWindowGtk.h"
 #include "platform/Screens.h"
 #include "tests/support/TempDir.h"
+#include "tests/ui/SavedBackends.h"
 #include "tests/support/Xvfb.h"
 #include "ui/Application.h"
 #include "ui/InputState.h"
@@ -22,6 +23,8 @@
 
 namespace {
 
+using uitest::SavedBackends;
+
 bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit)
 {
     const auto end = std::chrono::steady_clock::now() + limit;
@@ -32,40 +35,6 @@ bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limi
     }
     return done();
 }
-
-// The toolkit's backends and hooks as they were, put back when it goes.
-class SavedBackends
-{
-public:
-    SavedBackends()
-        : maker(ui::NativeWindow::setMaker({})), input(SetInputStateBackend({})), screens(SetScreenQueries({})),
-          cursor(WaitCursor::setBackend({})), shell(SetAppShell({})), keys(ui::Window::setWindowKeyHook({})),
-          base(BaseSizeUIX())
-    {
-        restore();
-    }
-    ~SavedBackends() { restore(); }
-
-private:
-    void restore()
-    {
-        ui::NativeWindow::setMaker(maker);
-        SetInputStateBackend(input);
-        SetScreenQueries(screens);
-        WaitCursor::setBackend(cursor);
-        SetAppShell(shell);
-        ui::Window::setWindowKeyHook(keys);
-        SetBaseSizeUIX(base);
-    }
-
-    ui::NativeWindow::Maker maker;
-    InputStateBackend input;
-    ScreenQueries screens;
-    WaitCursor::Backend cursor;
-    AppShell shell;
-    ui::Window::WindowKeyHook keys;
-    ui::Size base;
-};
 
 class RealWindowTest : public testing::Test
 {

@@ -1,6 +1,7 @@
 // Chrome and helpers drawn through the cairo painter on memory surfaces, and
 // SVG documents rendered by librsvg.
 #include "tests/ui/TracePainter.h"
+#include "tests/ui/CairoCanvas.h"
 
 #include "platform/CairoPainter.h"
 #include "platform/RsvgDocument.h"
@@ -19,66 +20,11 @@
 #include <fstream>
 
 using namespace themetest;
+using cairotest::Canvas;
+using cairotest::expectPixel;
+using cairotest::Pixel;
 
 namespace {
-
-struct Pixel
-{
-    int r, g, b, a;
-};
-
-// The cairo painter, installed before the first painter is made.
-struct CairoBackends
-{
-    CairoBackends()
-    {
-        static const bool installed = [] {
-            ui::InstallPainterBackends();
-            return true;
-        }();
-        (void)installed;
-    }
-};
-
-// A memory painter of w x h pixels at scale 1.
-class Canvas : CairoBackends
-{
-public:
-    Canvas(int w, int h)
-    {
-        painter.createMemoryPainter(nullptr, ui::Size{float(w), float(h)});
-        painter.beginDraw();
-    }
-    ~Canvas() { painter.endDraw(); }
-
-    // Unpremultiplied.
-    Pixel at(int x, int y)
-    {
-        cairo_surface_t* s = ui::PainterSurface(painter);
-        cairo_surface_flush(s);
-        const unsigned char* data = cairo_image_surface_get_data(s);
-        std::uint32_t px;
-        std::memcpy(&px, data + size_t(y) * size_t(cairo_image_surface_get_stride(s)) + size_t(x) * 4, 4);
-        const int a = int(px >> 24);
-        int r = int((px >> 16) & 0xFF), g = int((px >> 8) & 0xFF), b = int(px & 0xFF);
-        if (a > 0 && a < 255) {
-            r = (r * 255 + a / 2) / a;
-            g = (g * 255 + a / 2) / a;
-            b = (b * 255 + a / 2) / a;
-        }
-        return {r, g, b, a};
-    }
-
-    ui::Painter painter;
-};
-
-void expectPixel(Pixel p, int r, int g, int b, int a, const char* what)
-{
-    EXPECT_NEAR(p.r, r, 1) << what;
-    EXPECT_NEAR(p.g, g, 1) << what;
-    EXPECT_NEAR(p.b, b, 1) << what;
-    EXPECT_NEAR(p.a, a, 1) << what;
-}
 
 class ThemePixelTest : public ThemeFixture
 {
