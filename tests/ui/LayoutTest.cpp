@@ -309,6 +309,22 @@ TEST(BoxLayout, MarginsSpacingClippingAndScrollSize)
     EXPECT_EQ(scrolled.scrollSize(), (ui::Size{0, 500}));
 }
 
+TEST(BoxLayout, ResizeLaysOutOnlyOnAChangeUnlessForced)
+{
+    TestWindow t;
+    ui::VLayout column(t.w);
+    auto* a = column.addExpanded(new Box(t.w), 1);
+    column.setRect({5, 7, 100, 50});
+    const int resizes = a->resizes;
+    column.resize({100, 50}, false);
+    EXPECT_EQ(a->resizes, resizes);
+    column.resize({100, 50}, true);
+    EXPECT_EQ(a->resizes, resizes + 1);
+    column.resize({80, 60}, false);
+    EXPECT_EQ(column.rect(), (ui::Rect{5, 7, 80, 60})) << "the origin is kept";
+    EXPECT_EQ(a->rect(), (ui::Rect{5, 7, 80, 60}));
+}
+
 TEST(BoxLayout, DefaultSizes)
 {
     TestWindow t;
