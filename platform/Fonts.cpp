@@ -14,6 +14,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <unordered_map>
 #include <vector>
@@ -161,9 +162,8 @@ std::string fontFolder()
 
 bool writeNewFile(const std::string& path, std::span<const unsigned char> bytes)
 {
-    // A stale file of an earlier run is replaced; the folder is the user's
-    // own, and unlink never follows a link.
-    ::unlink(path.c_str());
+    // Created afresh, never over an existing file: another running copy of
+    // the program shares the temporary folder and may have registered it.
     Archive out;
     if (!out.openNewFileWrite(path))
         return false;
@@ -196,8 +196,20 @@ std::string RegisterFontData(std::span<const unsigned char> ttf)
     const std::string folder = fontFolder();
     if (folder.empty())
         return {};
-    const std::string path = folder + "/font_" + std::to_string(files.counter++) + ".ttf";
-    if (!writeNewFile(path, ttf))
+    // A name taken by another copy of the program (or left by an earlier
+    // run) is passed over for the next number.
+    std::string path;
+    for (int tries = 0; tries < 1000 && path.empty(); ++tries) {
+        std::string candidate = folder + "/font_" + std::to_string(files.counter++) + ".ttf";
+        if (!writeNewFile(candidate, ttf)) {
+            struct stat st;
+            if (::lstat(candidate.c_str(), &st) == 0)
+                continue; // the name is taken
+            return {};
+        }
+        path = std::move(candidate);
+    }
+    if (path.empty())
         return {};
     static bool cleanupInstalled = false;
     if (!cleanupInstalled) {

@@ -50,8 +50,19 @@ Ink inkOf(Canvas& c)
 
 TEST(Fonts, SelectFontWritesEachDistinctFontOnce)
 {
+    // A temporary folder of this process alone: other test processes write
+    // their fonts into the shared one at the same time. It lives as long as
+    // the process, since the fonts stay registered.
+    static testsupport::TempDir ownTemp;
+    const char* oldTmp = std::getenv("TMPDIR");
+    const std::string savedTmp = oldTmp ? oldTmp : "";
+    setenv("TMPDIR", ownTemp.path().c_str(), 1);
     CoreApp app;
     const std::string folder = app.tempFolder();
+    if (oldTmp)
+        setenv("TMPDIR", savedTmp.c_str(), 1);
+    else
+        unsetenv("TMPDIR");
     const Buffer inter = readBytes(interPath());
     const Buffer dejavu = readBytes(kDejaVuPath);
     ASSERT_GT(inter.size(), 1000u);
