@@ -145,21 +145,29 @@ TEST(WindowGtk, PopupTakesClicksAboveARunningModalDialog)
     EXPECT_EQ(presses, 1);
 }
 
-// Passes on its own, but after another window test in the same process the
-// pop-up is found hidden once the loop ended: parked until that is understood.
-TEST(WindowGtk, DISABLED_LastMainWindowStopsTheLoopWhileAPopupIsOpen)
+// The pop-up opens over its shown parent, as pop-ups do. (A pop-up shown
+// before its parent loses the keyboard focus to the parent when that shows,
+// and a pop-up that loses the focus closes.)
+TEST(WindowGtk, LastMainWindowStopsTheLoopWhileAPopupIsOpen)
 {
     NEED_DISPLAY();
     AppScope scope;
     struct Delegate : ApplicationDelegate
     {
         ui::PopupWindow* popup = nullptr;
+        bool popupActive = false;
         ui::Window* createWindow() override
         {
             auto* w = new ui::Window;
             popup = new ui::PopupWindow(*w);
-            popup->showWindow(true);
-            CoreApp::post([w] { w->closeWindow(); });
+            CoreApp::post([this, w] {
+                pt::pumpUntil([&] { return shown(*w) && w->isWindowActivated(); }, std::chrono::seconds(2));
+                popup->showWindow(true);
+                pt::pumpUntil([&] { return shown(*popup) && popup->isWindowActivated(); },
+                              std::chrono::seconds(2));
+                popupActive = popup->isWindowActivated();
+                w->closeWindow();
+            });
             return w;
         }
     } delegate;
@@ -167,12 +175,37 @@ TEST(WindowGtk, DISABLED_LastMainWindowStopsTheLoopWhileAPopupIsOpen)
     scope.app->setDelegate(&delegate);
     scope.app->exec();
     ASSERT_NE(delegate.popup, nullptr);
+    EXPECT_TRUE(delegate.popupActive);
     EXPECT_TRUE(delegate.popup->isWindowVisible());
+    EXPECT_EQ(scope.app->popup(), delegate.popup);
     CoreApp::runPendingTasks(); // the auto-delete main window goes
     EXPECT_EQ(LeakDetector<ui::Window>::counter.load(), before + 1);
     delete delegate.popup;
     EXPECT_EQ(LeakDetector<ui::Window>::counter.load(), before);
     scope.app->setDelegate(nullptr);
+}
+
+// The other order: a pop-up shown before its parent closes when the parent,
+// shown next, takes the keyboard focus.
+TEST(WindowGtk, PopupClosesWhenItsParentTakesTheFocus)
+{
+    NEED_DISPLAY();
+    AppScope scope;
+    ui::Window w;
+    w.setWindowRect({100, 100, 300, 200});
+    ui::PopupWindow popup(w);
+    popup.setWindowRect({150, 150, 100, 60});
+    std::vector<bool> shownLog;
+    popup.shown.connect([&](bool s) { shownLog.push_back(s); });
+    popup.showWindow(true);
+    pt::pumpUntil([&] { return popup.isWindowActivated(); }, std::chrono::seconds(2));
+    ASSERT_TRUE(popup.isWindowActivated());
+    EXPECT_EQ(scope.app->popup(), &popup);
+    w.showWindow(true);
+    pt::pumpUntil([&] { return !popup.isWindowVisible(); }, std::chrono::seconds(2));
+    EXPECT_FALSE(popup.isWindowVisible());
+    EXPECT_EQ(scope.app->popup(), nullptr);
+    EXPECT_EQ(shownLog, (std::vector<bool>{true, false}));
 }
 
 namespace {
