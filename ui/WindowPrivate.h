@@ -162,7 +162,8 @@ public:
     std::optional<AnyWidget> savedFocus;
     std::function<Color()> windowColor;
     bool modalChild = false;
-    bool dropEnabled = true;
+    // Files and text may be dropped (setDragDropEnabled); off until asked for.
+    bool dropEnabled = false;
     std::set<std::string> acceptedExtensions;
     bool acceptsText = false;
     bool dismissed = false;
