@@ -11,6 +11,7 @@
 #include "ui/InputState.h"
 #include "ui/NativeWindow.h"
 #include "ui/Painter.h"
+#include "ui/RichLabel.h"
 #include "ui/TextMeasure.h"
 #include "ui/Widget.h"
 #include "ui/UIX.h"
@@ -179,6 +180,12 @@ TEST_F(RealWindowTest, WidgetPaintsItsRectInTheWindow)
         w.setWindowRect({60, 60, 240, 120});
         RedWidget red(w);
         red.setRect({10, 20, 100, 24});
+        RichLabel label(w);
+        label.setRect({10, 60, 220, 24});
+        label.addText("Tick ");
+        label.addText("these", true);
+        label.addText(" or ");
+        label.addLink("All", "all");
         w.showWindow(true);
         GtkWidget* view = ContentViewOf(w);
         ASSERT_TRUE(pumpUntil([&] { return gtk_widget_get_mapped(view) && w.clientSize().width >= 200; },
@@ -198,6 +205,15 @@ TEST_F(RealWindowTest, WidgetPaintsItsRectInTheWindow)
         EXPECT_FALSE(isRed(at(110, 20)));
         EXPECT_FALSE(isRed(at(9, 20)));
         EXPECT_FALSE(isRed(at(10, 44)));
+        // The link block is drawn in the link colour.
+        const ui::Rect link = label.blockRects().back();
+        int linkPixels = 0;
+        for (int y = 60; y < 84; ++y)
+            for (int x = 10 + int(link.x); x < 10 + int(link.x + link.width); ++x) {
+                const guchar* q = at(x, y);
+                linkPixels += q[0] < 60 && q[1] > 70 && q[1] < 130 && q[2] > 170;
+            }
+        EXPECT_GT(linkPixels, 5);
         g_object_unref(shot);
     }
     ui::SetPainterBackend(painter);
