@@ -197,3 +197,8 @@ public:
 extern std::unordered_map<Widget*, int> g_tooltips;
 
 } // namespace ui
+
+// The focus moved in `window` (null: a window stopped being key): closes the
+// application's open pop-up, unless `window` is itself a pop-up or none is
+// open.
+void Popup_onNativeFocusChanged(ui::Window* window);
