@@ -537,7 +537,6 @@ void NativeWindowGtk::setFloating(bool floating)
         list.erase(it);
     if (!floating)
         m_hiddenInactive = false;
-    m_floating = floating;
 }
 
 void NativeWindowGtk::scheduleActivityCheck()

@@ -116,7 +116,6 @@ private:
     bool m_menuBarAttached = false;
     bool m_registered = false;
     bool m_ownsWindow = true;
-    bool m_floating = false;
     bool m_hiddenInactive = false;
     bool m_zoomed = false; // maximised or full screen, as last reported
     ui::Rect m_normalFrame{0, 0, 0, 0};

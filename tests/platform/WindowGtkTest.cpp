@@ -345,6 +345,7 @@ TEST(WindowGtk, ModelessDialogHidesWhileTheProgramIsInactive)
 
     pt::setKeyboardFocus(nullptr); // another program takes the focus
     EXPECT_TRUE(pt::pumpUntil([&] { return !d.isWindowVisible(); }, std::chrono::seconds(2)));
+    EXPECT_TRUE(gtkOf(d).isHiddenWhileInactive());
     EXPECT_FALSE(d.isDismissed());
     pt::setKeyboardFocus(gtkOf(w).window()); // back to the program
     EXPECT_TRUE(pt::pumpUntil([&] { return d.isWindowVisible(); }, std::chrono::seconds(2)));
@@ -353,6 +354,7 @@ TEST(WindowGtk, ModelessDialogHidesWhileTheProgramIsInactive)
 
     // An ended dialog stays hidden whatever the focus does.
     d.endModal(2);
+    EXPECT_FALSE(gtkOf(d).isHiddenWhileInactive());
     pt::setKeyboardFocus(nullptr);
     pt::pump(std::chrono::milliseconds(150));
     pt::setKeyboardFocus(gtkOf(w).window());
