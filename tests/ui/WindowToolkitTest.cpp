@@ -468,7 +468,7 @@ TEST(WindowDispatch, TabOrderAndKeysToComposites)
 
 TEST(WindowDispatch, CommandsAndIdle)
 {
-    CoreApp::markGuiThread(); // triggers emit at once
+    CoreApp::markGuiThread(); // triggered is emitted at once only on the GUI thread
     HeadlessWindows natives;
     struct W : ui::Window
     {
@@ -507,7 +507,6 @@ TEST(WindowDispatch, CommandsAndIdle)
     w.enableCommands(3, 5, true);
     EXPECT_TRUE(w.command(4)->isEnabled());
 
-    CoreApp::markGuiThread();
     w.startIdle(std::chrono::milliseconds(1));
     EXPECT_EQ(w.idles, 1);
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
