@@ -5,6 +5,7 @@
 #include "app/Resources.h"
 #include "core/Document.h"
 #include "core/MessageBoxes.h"
+#include "core/ResourceBuffer.h"
 #include "core/Startup.h"
 #include "core/UndoList.h"
 #include "dsp/simd_hwy.h"
@@ -14,12 +15,14 @@
 #include "midi/MidiDevice.h"
 #include "midi/MidiInit.h"
 #include "platform/CairoPainter.h"
+#include "platform/Fonts.h"
 #include "platform/NativeMenu.h"
 #include "platform/ResourcePath.h"
 #include "platform/RsvgDocument.h"
 #include "platform/SystemServices.h"
 #include "ui/ImageCache.h"
 #include "ui/ColorSettings.h"
+#include "ui/Font.h"
 #include "ui/MessageBox.h"
 #include "ui/ThemeList.h"
 #include "ui/WaitCursor.h"
@@ -38,11 +41,24 @@ void showBusyCursor(std::optional<WaitCursor>& cursor, bool show)
 
 } // namespace
 
+std::string RegisterUiFont()
+{
+    const Buffer bytes = LoadResourceBuffer(kUiFontFile);
+    const std::string family = ui::RegisterFontData(std::span<const unsigned char>(bytes.data(), bytes.size()));
+    if (!family.empty())
+        ui::Font::setDefaultFace(family);
+    return family;
+}
+
 void InstallStartupServices()
 {
     StartupServices s;
     s.midiInit = MIDI_Init;
-    s.loadResources = res::load_resources;
+    // The resources, then the interface face that text is drawn in.
+    s.loadResources = [] {
+        res::load_resources();
+        RegisterUiFont();
+    };
     s.curlInit = curlInit;
     s.simdInit = simdInit;
     s.qmain = qmain;

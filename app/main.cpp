@@ -2,6 +2,16 @@
 #include "app/StartupServices.h"
 #include "core/Startup.h"
 
+extern "C" {
+// Sanitizer builds: one-time allocations of the system's font and GUI
+// libraries (font configuration, caches) live until the process ends.
+const char* __lsan_default_suppressions()
+{
+    return "leak:libglib\nleak:libgobject\nleak:libgio\nleak:libgtk\nleak:libgdk\nleak:libfontconfig\n"
+           "leak:libpango\nleak:libcairo\nleak:libX11\nleak:libharfbuzz\nleak:libfreetype\n";
+}
+}
+
 int main(int argc, char** argv)
 {
     InstallStartupServices();

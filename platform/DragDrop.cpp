@@ -241,15 +241,20 @@ cairo_surface_t* blankItem(ui::Size size, Color background)
 
 int ChooseDragOperation(const ui::Window& window, const DragOffer& offer)
 {
+    // Files and text from outside land only on a window that takes drops;
+    // the program's own drags go back to their source widget.
     if (!offer.files.empty())
-        return window.dragAcceptsFiles(offer.files) ? DragOperationCopy : DragOperationNone;
+        return window.isDragDropEnabled() && window.dragAcceptsFiles(offer.files) ? DragOperationCopy
+                                                                                    : DragOperationNone;
     if (offer.hasText)
-        return window.dragAcceptsText() ? DragOperationCopy : DragOperationNone;
+        return window.isDragDropEnabled() && window.dragAcceptsText() ? DragOperationCopy : DragOperationNone;
     return g_src_widget.widget() ? DragOperationMove : DragOperationNone;
 }
 
 bool DeliverDrop(ui::Window& window, DragOffer&& offer)
 {
+    if ((!offer.files.empty() || offer.hasText) && !window.isDragDropEnabled())
+        return false;
     if (!offer.files.empty()) {
         window.onDropFiles(std::move(offer.files));
         return true;

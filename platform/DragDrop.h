@@ -39,11 +39,13 @@ struct DragOffer
 
 // The operation a window allows for an offer, chosen once when a drag
 // enters: files (copy when the window takes them), else text (copy when the
-// window takes text), else a toolkit drag in progress (move).
+// window takes text), else a toolkit drag in progress (move). Files and text
+// need the window's drag-and-drop switch on.
 int ChooseDragOperation(const ui::Window& window, const DragOffer& offer);
 // Delivers a drop in the same order of preference: the files to onDropFiles,
 // else the text (line feeds turned into "|") to onDropText, else the
-// toolkit drag to its source widget's onDrop. True when the drop was taken.
+// toolkit drag to its source widget's onDrop. True when the drop was taken;
+// files and text are refused while the window's switch is off.
 bool DeliverDrop(ui::Window& window, DragOffer&& offer);
 
 // The file paths of a text/uri-list (only file: URIs; comments skipped).

@@ -14,10 +14,22 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 
 const char* const kOwnerKey = "ferrowin-window";
+// Marks the box of a view-hosted window inside its host.
+const char* const kHostedKey = "ferrowin-hosted-window";
+
+// The floating windows (modeless dialogs), which hide while no window of the
+// program is active.
+std::vector<NativeWindowGtk*>& floatingWindows()
+{
+    static std::vector<NativeWindowGtk*> list;
+    return list;
+}
+guint g_activityTimer = 0;
 
 NativeWindowGtk* self(gpointer data) { return static_cast<NativeWindowGtk*>(data); }
 ui::Window* ownerOf(gpointer data) { return self(data)->owner(); }
@@ -91,6 +103,8 @@ gboolean onDrawSignal(GtkWidget*, cairo_t* cr, gpointer data)
 }
 
 void onSetFocusSignal(GtkWindow*, GtkWidget* next, gpointer data) { self(data)->onSetFocus(next); }
+void onHostSetFocusSignal(GtkWindow*, GtkWidget* next, gpointer data) { self(data)->onHostSetFocus(next); }
+void onHierarchySignal(GtkWidget*, GtkWidget*, gpointer data) { self(data)->onHostChanged(); }
 
 gboolean onFocusInSignal(GtkWidget*, GdkEventFocus*, gpointer data)
 {
@@ -189,11 +203,12 @@ NativeWindowGtk::NativeWindowGtk(ui::Window& owner, int kind, WindowId parent) :
 
     if (kind == ui::ViewHostedWindow) {
         m_ownsWindow = false;
-        if (GtkWidget* host = reinterpret_cast<GtkWidget*>(d->hostView); host && GTK_IS_CONTAINER(host)) {
+        g_object_set_data(G_OBJECT(m_box), kHostedKey, this);
+        if (GtkWidget* host = reinterpret_cast<GtkWidget*>(d->hostView); host && GTK_IS_CONTAINER(host))
             gtk_container_add(GTK_CONTAINER(host), m_box);
-            GtkWidget* top = gtk_widget_get_toplevel(host);
-            m_window = top && GTK_IS_WINDOW(top) ? top : nullptr;
-        }
+        // The host's toplevel reports the focus moves into and out of the box.
+        onHostChanged();
+        g_signal_connect(m_box, "hierarchy-changed", G_CALLBACK(onHierarchySignal), this);
     } else {
         gtk_container_add(GTK_CONTAINER(m_window), m_box);
         gtk_widget_grab_focus(m_view);
@@ -227,6 +242,10 @@ void NativeWindowGtk::destroy()
     if (!m_box)
         return;
     unregister();
+    setFloating(false);
+    g_signal_handlers_disconnect_by_data(m_box, this);
+    if (!m_ownsWindow)
+        detachHost();
     if (m_focus)
         g_object_remove_weak_pointer(G_OBJECT(m_focus), reinterpret_cast<gpointer*>(&m_focus));
     m_focus = nullptr;
@@ -240,6 +259,7 @@ void NativeWindowGtk::destroy()
         gtk_widget_destroy(m_window);
         g_object_unref(m_window);
     } else if (GtkWidget* host = gtk_widget_get_parent(m_box)) {
+        g_object_set_data(G_OBJECT(m_box), kHostedKey, nullptr);
         gtk_container_remove(GTK_CONTAINER(host), m_box);
     }
     g_object_unref(m_box);
@@ -260,6 +280,8 @@ void NativeWindowGtk::show(bool show)
 {
     if (!m_window || !m_ownsWindow)
         return;
+    // Asked for explicitly: no longer hidden for the program's inactivity.
+    m_hiddenInactive = false;
     if (show) {
         gtk_widget_realize(m_window);
         if (GdkWindow* gw = gtk_widget_get_window(m_window))
@@ -310,6 +332,18 @@ void NativeWindowGtk::setFrame(ui::Rect r)
                                     std::max(1, static_cast<int>(r.height - dec.height)));
     }
     SetWindowRect(windowId(), r);
+}
+
+ui::Rect NativeWindowGtk::normalFrame() const
+{
+    return m_zoomed && m_normalFrame.width > 0 ? m_normalFrame : frame();
+}
+
+void NativeWindowGtk::setClientSize(ui::Size s)
+{
+    const ui::Rect f = frame();
+    const ui::Size size = m_ownsWindow ? frameSizeForClient(s) : s;
+    setFrame({f.x, f.y, size.width, size.height});
 }
 
 void NativeWindowGtk::setPosition(ui::Point p)
@@ -381,6 +415,14 @@ void NativeWindowGtk::takeFocus()
 
 void NativeWindowGtk::addToolTipArea(ui::Widget* w, ui::Rect r) { m_tips[w] = r; }
 void NativeWindowGtk::removeToolTipArea(ui::Widget* w) { m_tips.erase(w); }
+
+void NativeWindowGtk::showTip(const std::string&, ui::Point)
+{
+    // The toolkit draws its own tip; a native tool tip showing now gives way
+    // (the query answers nothing while the toolkit's tip is up).
+    if (m_view && gtk_widget_get_realized(m_view))
+        gtk_widget_trigger_tooltip_query(m_view);
+}
 
 void NativeWindowGtk::applyTitle()
 {
@@ -469,11 +511,11 @@ ui::NWidget* NativeWindowGtk::focusNWidget() const
 {
     if (!m_window || !GTK_IS_WINDOW(m_window))
         return nullptr;
-    for (GtkWidget* w = gtk_window_get_focus(GTK_WINDOW(m_window)); w && w != m_fixed && w != m_box && w != m_window;
-         w = gtk_widget_get_parent(w))
-        if (ui::NWidget* n = ui::NWidgetPrivate::getNWidget(reinterpret_cast<WidgetId>(w)))
-            return n;
-    return nullptr;
+    GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(m_window));
+    // In a host's toplevel only the focus inside this window's box counts.
+    if (!m_ownsWindow && !(focus && gtk_widget_is_ancestor(focus, m_box)))
+        return nullptr;
+    return nwidgetOf(focus);
 }
 
 void NativeWindowGtk::setModal(bool modal)
@@ -484,8 +526,51 @@ void NativeWindowGtk::setModal(bool modal)
 
 void NativeWindowGtk::setFloating(bool floating)
 {
-    if (m_ownsWindow && m_window)
-        gtk_window_set_keep_above(GTK_WINDOW(m_window), floating);
+    if (!m_ownsWindow || !m_window)
+        return;
+    gtk_window_set_keep_above(GTK_WINDOW(m_window), floating);
+    auto& list = floatingWindows();
+    const auto it = std::find(list.begin(), list.end(), this);
+    if (floating && it == list.end())
+        list.push_back(this);
+    else if (!floating && it != list.end())
+        list.erase(it);
+    if (!floating)
+        m_hiddenInactive = false;
+}
+
+void NativeWindowGtk::scheduleActivityCheck()
+{
+    if (g_activityTimer || floatingWindows().empty())
+        return;
+    // Focus leaves one window before it enters the next: decide once both
+    // reports have arrived.
+    g_activityTimer = g_timeout_add(50,
+                                    [](gpointer) -> gboolean {
+                                        g_activityTimer = 0;
+                                        checkActivity();
+                                        return G_SOURCE_REMOVE;
+                                    },
+                                    nullptr);
+}
+
+void NativeWindowGtk::checkActivity()
+{
+    bool active = false;
+    GList* tops = gtk_window_list_toplevels();
+    for (GList* l = tops; l && !active; l = l->next)
+        active = gtk_window_is_active(GTK_WINDOW(l->data));
+    g_list_free(tops);
+    for (NativeWindowGtk* f : std::vector<NativeWindowGtk*>(floatingWindows())) {
+        if (!active && !f->m_hiddenInactive && gtk_widget_get_visible(f->m_window)) {
+            gtk_widget_hide(f->m_window);
+            f->m_hiddenInactive = true;
+        } else if (active && f->m_hiddenInactive) {
+            f->m_hiddenInactive = false;
+            // Shown without taking the focus from the window that has it.
+            gtk_widget_show(f->m_window);
+        }
+    }
 }
 
 void NativeWindowGtk::modalPass()
@@ -521,6 +606,20 @@ std::optional<ui::Point> NativeWindowGtk::pointerPosition() const
 
 // ---- Native signals ---------------------------------------------------------------
 
+ui::NWidget* NativeWindowGtk::nwidgetOf(GtkWidget* w) const
+{
+    ui::NWidget* found = nullptr;
+    for (; w && w != m_fixed && w != m_box && w != m_window; w = gtk_widget_get_parent(w)) {
+        // Inside the box of a window hosted in this one: that window's
+        // business.
+        if (g_object_get_data(G_OBJECT(w), kHostedKey))
+            return nullptr;
+        if (!found)
+            found = ui::NWidgetPrivate::getNWidget(reinterpret_cast<WidgetId>(w));
+    }
+    return found;
+}
+
 void NativeWindowGtk::onSetFocus(GtkWidget* next)
 {
     GtkWidget* old = m_focus;
@@ -531,25 +630,67 @@ void NativeWindowGtk::onSetFocus(GtkWidget* next)
         g_object_add_weak_pointer(G_OBJECT(next), reinterpret_cast<gpointer*>(&m_focus));
     if (!m_owner || old == m_window || next == m_window)
         return;
-    auto nwidgetOf = [this](GtkWidget* w) -> ui::NWidget* {
-        for (; w && w != m_fixed && w != m_box && w != m_window; w = gtk_widget_get_parent(w))
-            if (ui::NWidget* n = ui::NWidgetPrivate::getNWidget(reinterpret_cast<WidgetId>(w)))
-                return n;
-        return nullptr;
-    };
     m_owner->d_func()->onNativeFocusChanged(nwidgetOf(old), nwidgetOf(next));
+}
+
+void NativeWindowGtk::onHostSetFocus(GtkWidget* next)
+{
+    GtkWidget* old = m_focus;
+    if (old)
+        g_object_remove_weak_pointer(G_OBJECT(old), reinterpret_cast<gpointer*>(&m_focus));
+    m_focus = next;
+    if (next)
+        g_object_add_weak_pointer(G_OBJECT(next), reinterpret_cast<gpointer*>(&m_focus));
+    auto inside = [this](GtkWidget* w) { return w && m_box && (w == m_box || gtk_widget_is_ancestor(w, m_box)); };
+    const bool fromHere = inside(old), toHere = inside(next);
+    // Focus moves elsewhere in the host belong to the host.
+    if (!m_owner || (!fromHere && !toHere))
+        return;
+    m_owner->d_func()->onNativeFocusChanged(fromHere ? nwidgetOf(old) : nullptr, toHere ? nwidgetOf(next) : nullptr);
+}
+
+void NativeWindowGtk::onHostChanged()
+{
+    GtkWidget* top = m_box ? gtk_widget_get_toplevel(m_box) : nullptr;
+    if (!top || !gtk_widget_is_toplevel(top) || !GTK_IS_WINDOW(top))
+        top = nullptr;
+    if (top == m_window)
+        return;
+    detachHost();
+    m_window = top;
+    if (!m_window)
+        return;
+    g_object_add_weak_pointer(G_OBJECT(m_window), reinterpret_cast<gpointer*>(&m_window));
+    g_signal_connect_after(m_window, "set-focus", G_CALLBACK(onHostSetFocusSignal), this);
+    m_focus = gtk_window_get_focus(GTK_WINDOW(m_window));
+    if (m_focus)
+        g_object_add_weak_pointer(G_OBJECT(m_focus), reinterpret_cast<gpointer*>(&m_focus));
+}
+
+void NativeWindowGtk::detachHost()
+{
+    if (m_focus)
+        g_object_remove_weak_pointer(G_OBJECT(m_focus), reinterpret_cast<gpointer*>(&m_focus));
+    m_focus = nullptr;
+    if (!m_window)
+        return;
+    g_signal_handlers_disconnect_by_data(m_window, this);
+    g_object_remove_weak_pointer(G_OBJECT(m_window), reinterpret_cast<gpointer*>(&m_window));
+    m_window = nullptr;
 }
 
 void NativeWindowGtk::onFocusIn()
 {
     if (m_owner)
         m_owner->d_func()->onActivate();
+    scheduleActivityCheck();
 }
 
 void NativeWindowGtk::onFocusOut()
 {
     if (m_owner)
         m_owner->d_func()->onDeactivate();
+    scheduleActivityCheck();
 }
 
 void NativeWindowGtk::onWindowState(GdkWindowState changed, GdkWindowState state)
@@ -557,7 +698,8 @@ void NativeWindowGtk::onWindowState(GdkWindowState changed, GdkWindowState state
     const int zoom = GDK_WINDOW_STATE_MAXIMIZED | GDK_WINDOW_STATE_FULLSCREEN;
     if (!m_owner || !(changed & zoom))
         return;
-    if (state & zoom)
+    m_zoomed = state & zoom;
+    if (m_zoomed)
         m_owner->d_func()->onZoomed(m_normalFrame);
     else
         m_owner->d_func()->onZoomed(std::nullopt);
@@ -569,7 +711,7 @@ void NativeWindowGtk::onViewAllocated(int width, int height)
         return;
     m_width = width;
     m_height = height;
-    if (m_ownsWindow && m_window && !isMaximized()
+    if (m_ownsWindow && m_window && !m_zoomed && !isMaximized()
         && !(gtk_widget_get_window(m_window)
              && (gdk_window_get_state(gtk_widget_get_window(m_window)) & GDK_WINDOW_STATE_FULLSCREEN)))
         m_normalFrame = frame();
@@ -611,6 +753,8 @@ void NativeWindowGtk::onDraw(cairo_t* cr)
 
 bool NativeWindowGtk::onQueryTooltip(int x, int y, GtkTooltip* tooltip)
 {
+    if (m_owner && !m_owner->d_func()->tip.text.empty())
+        return false;
     for (const auto& [w, r] : m_tips) {
         if (x < r.x || y < r.y || x > r.x + r.width || y > r.y + r.height)
             continue;

@@ -30,6 +30,8 @@ public:
     bool isDecorated() const override;
     ui::Rect frame() const override;
     void setFrame(ui::Rect r) override;
+    ui::Rect normalFrame() const override;
+    void setClientSize(ui::Size s) override;
     ui::Point fromScreen(ui::Point p) const override;
     ui::Point toScreen(ui::Point p) const override;
     void invalidate(ui::Rect r) override;
@@ -43,6 +45,7 @@ public:
     void takeFocus() override;
     void addToolTipArea(ui::Widget* w, ui::Rect r) override;
     void removeToolTipArea(ui::Widget* w) override;
+    void showTip(const std::string& text, ui::Point p) override;
     void setTitle(const std::string& title) override;
     std::string title() const override;
     void setEdited(bool edited) override;
@@ -68,8 +71,15 @@ public:
     int kind() const { return m_kind; }
     bool titleRemoved() const { return m_titleRemoved; }
 
+    // Floating and hidden because no window of the program is active.
+    bool isHiddenWhileInactive() const { return m_hiddenInactive; }
+
     // Handlers of the native signals.
     void onSetFocus(GtkWidget* next);
+    // The focus of a view-hosted window's host toplevel moved.
+    void onHostSetFocus(GtkWidget* next);
+    // The view-hosted box moved into another toplevel (or out of one).
+    void onHostChanged();
     void onFocusIn();
     void onFocusOut();
     void onWindowState(GdkWindowState changed, GdkWindowState state);
@@ -78,8 +88,18 @@ public:
     void onDraw(cairo_t* cr);
     bool onQueryTooltip(int x, int y, GtkTooltip* tooltip);
 
+    // Hides the floating windows while no window of the program is active
+    // and shows them again when one is (checked once focus changes settled).
+    static void scheduleActivityCheck();
+    static void checkActivity();
+
 private:
     void applyTitle();
+    void detachHost();
+    // The native widget that holds a focus widget of this window, walking up
+    // its parents; null for the window's own views and for the widgets of a
+    // window hosted inside this one.
+    ui::NWidget* nwidgetOf(GtkWidget* w) const;
 
     ui::Window* m_owner;
     int m_kind;
@@ -96,6 +116,8 @@ private:
     bool m_menuBarAttached = false;
     bool m_registered = false;
     bool m_ownsWindow = true;
+    bool m_hiddenInactive = false;
+    bool m_zoomed = false; // maximised or full screen, as last reported
     ui::Rect m_normalFrame{0, 0, 0, 0};
     int m_width = -1;
     int m_height = -1;

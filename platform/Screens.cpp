@@ -229,6 +229,18 @@ ui::Point ToScreen(WidgetId view, ui::Point p)
     return {p.x + o.x, p.y + o.y};
 }
 
+ui::Rect FromScreen(WidgetId view, ui::Rect r)
+{
+    const ui::Point p = FromScreen(view, r.origin());
+    return {p.x, p.y, r.width, r.height};
+}
+
+ui::Rect ToScreen(WidgetId view, ui::Rect r)
+{
+    const ui::Point p = ToScreen(view, r.origin());
+    return {p.x, p.y, r.width, r.height};
+}
+
 ui::Point GetMousePos()
 {
     GdkDevice* d = pointer();

@@ -32,6 +32,9 @@ ui::Point Mac_CascadeWindow(WindowId window);
 // Screen coordinates into a view's coordinates and back.
 ui::Point FromScreen(WidgetId view, ui::Point p);
 ui::Point ToScreen(WidgetId view, ui::Point p);
+// The same for a rect: its corner is converted, its size kept.
+ui::Rect FromScreen(WidgetId view, ui::Rect r);
+ui::Rect ToScreen(WidgetId view, ui::Rect r);
 // The top-left corner of a widget's area in screen coordinates.
 ui::Point ClientOrigin(GtkWidget* widget);
 

@@ -1,8 +1,11 @@
 #include "ui/RichLabel.h"
 
+#include "core/OSServices.h"
 #include "ui/ColorSettings.h"
+#include "ui/MouseCursor.h"
 #include "ui/Painter.h"
 #include "ui/TextMeasure.h"
+#include "ui/WaitCursor.h"
 
 RichLabel::RichLabel(ui::Window& window) : ui::Widget(window) {}
 
@@ -10,6 +13,24 @@ ui::Font RichLabel::blockFont(const RichText::Block& block) const
 {
     const ui::Font f = font();
     return block.bold ? f.weighted(300) : f;
+}
+
+void RichLabel::addText(std::string text, bool bold, bool underline)
+{
+    m_text.addText(std::move(text), bold, underline);
+    calcBlocks();
+}
+
+void RichLabel::addColorText(std::string text, std::function<Color()> color, bool bold, bool underline)
+{
+    m_text.addColorText(std::move(text), std::move(color), bold, underline);
+    calcBlocks();
+}
+
+void RichLabel::addLink(std::string text, std::string link)
+{
+    m_text.addLink(std::move(text), std::move(link));
+    calcBlocks();
 }
 
 void RichLabel::setRichText(const RichText& text)
@@ -54,6 +75,36 @@ int RichLabel::hitTest(ui::Point p) const
             return int(i);
     }
     return -1;
+}
+
+void RichLabel::setText(const std::string& text) { ui::Widget::setText(text); }
+
+std::string RichLabel::linkAt(const MouseEvent& e) const
+{
+    const int i = hitTest({static_cast<float>(e.x), static_cast<float>(e.y)});
+    return i < 0 ? std::string() : m_text[static_cast<std::size_t>(i)].link;
+}
+
+void RichLabel::onMouseMove(const MouseEvent& e)
+{
+    WaitCursor::setCursor(linkAt(e).empty() ? ui::ArrowCursor : ui::PointingHandCursor);
+}
+
+void RichLabel::onMouseDown(const MouseEvent&)
+{
+    // Emitted at once on the GUI thread, posted from any other.
+    clicked();
+}
+
+void RichLabel::onMouseUp(const MouseEvent& e)
+{
+    const std::string link = linkAt(e);
+    if (link.empty())
+        return;
+    if (link.starts_with("http://") || link.starts_with("https://") || link.starts_with("mailto:"))
+        ShellOpen(link);
+    else
+        linkClicked(link);
 }
 
 void RichLabel::onResize(ui::Size size)

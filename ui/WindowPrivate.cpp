@@ -360,8 +360,7 @@ void WindowPrivate::onNativeFocusChanged(NWidget* oldW, NWidget* newW)
             item->focusSignal(AnyWidget(newW));
     }
     owner.invalidateWindow();
-    if (kind != PopupWindowKind)
-        closeAppPopup();
+    Popup_onNativeFocusChanged(&owner);
 }
 
 void WindowPrivate::onActivate()
@@ -386,7 +385,7 @@ void WindowPrivate::onDeactivate()
     Application* app = Application::instance();
     PopupWindow* popup = app ? app->popup() : nullptr;
     if (!popup || static_cast<PopupWindowPrivate*>(popup->d_func())->parentWindow != &owner)
-        closeAppPopup();
+        Popup_onNativeFocusChanged(nullptr);
     if (!native || !native->isVisible())
         return;
     dragWidget = nullptr;
@@ -572,3 +571,10 @@ void SteadyTip::draw(Painter& p) const
 }
 
 } // namespace ui
+
+void Popup_onNativeFocusChanged(ui::Window* window)
+{
+    if (window && window->windowType() == ui::PopupWindowKind)
+        return;
+    ui::WindowPrivate::closeAppPopup();
+}

@@ -162,7 +162,8 @@ public:
     std::optional<AnyWidget> savedFocus;
     std::function<Color()> windowColor;
     bool modalChild = false;
-    bool dropEnabled = true;
+    // Files and text may be dropped (setDragDropEnabled); off until asked for.
+    bool dropEnabled = false;
     std::set<std::string> acceptedExtensions;
     bool acceptsText = false;
     bool dismissed = false;
@@ -196,3 +197,8 @@ public:
 extern std::unordered_map<Widget*, int> g_tooltips;
 
 } // namespace ui
+
+// The focus moved in `window` (null: a window stopped being key): closes the
+// application's open pop-up, unless `window` is itself a pop-up or none is
+// open.
+void Popup_onNativeFocusChanged(ui::Window* window);

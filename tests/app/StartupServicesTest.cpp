@@ -5,10 +5,13 @@
 #include "app/StartupServices.h"
 #include "core/CoreApp.h"
 #include "core/Document.h"
+#include "core/ResourceBuffer.h"
 #include "core/Startup.h"
 #include "midi/MidiInit.h"
+#include "platform/Fonts.h"
 #include "platform/ResourcePath.h"
 #include "tests/support/TempDir.h"
+#include "ui/Font.h"
 #include "ui/ImageCache.h"
 #include "ui/MessageBox.h"
 #include "ui/WaitCursor.h"
@@ -114,4 +117,26 @@ TEST(StartupServicesTest, UndoBusyCursorIsTheWaitCursor)
     UndoList::busyCursor(false);
     EXPECT_EQ(calls, (std::vector<std::string>{"show", "restore"}));
     WaitCursor::setBackend(old);
+}
+
+TEST(StartupServicesTest, BundledFaceBecomesTheDefaultFace)
+{
+    const std::string before = ui::Font::defaultFace();
+    testsupport::TempDir empty;
+    SetResourceBufferFolder(empty.path().string());
+    ui::Font::setDefaultFace("Before");
+    EXPECT_EQ(RegisterUiFont(), ""); // no font file: the default face stays
+    EXPECT_EQ(ui::Font::defaultFace(), "Before");
+
+    const char* bin = std::getenv("FERROWIN_BINARY_DIR");
+    ASSERT_NE(bin, nullptr);
+    SetResourceBufferFolder(std::string(bin) + "/resources");
+    EXPECT_EQ(RegisterUiFont(), "Inter");
+    EXPECT_EQ(ui::Font::defaultFace(), "Inter");
+    // Text of the default font is set in the registered family.
+    const ui::FontDescription d = ui::to_ns(ui::Font());
+    EXPECT_STREQ(pango_font_description_get_family(d.get()), "Inter");
+
+    SetResourceBufferFolder("");
+    ui::Font::setDefaultFace(before);
 }

@@ -4,6 +4,7 @@
 #include "tests/support/Xvfb.h"
 
 #include <filesystem>
+#include <gdk/gdkx.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
@@ -154,6 +155,21 @@ void screenshot(GtkWidget* window, const std::string& name)
         gdk_pixbuf_save(pixbuf, ("/work/shots/" + name + ".png").c_str(), "png", nullptr, nullptr);
         g_object_unref(pixbuf);
     }
+}
+
+void setKeyboardFocus(GtkWidget* toplevel)
+{
+    GdkDisplay* display = gdk_display_get_default();
+    if (!display || !GDK_IS_X11_DISPLAY(display))
+        return;
+    ::Display* x = GDK_DISPLAY_XDISPLAY(display);
+    GdkWindow* gw = toplevel ? gtk_widget_get_window(toplevel) : nullptr;
+    // A focus change stamped later than GDK's own stamps would make the
+    // server ignore the program's later focus requests.
+    const guint32 time = gdk_x11_display_get_user_time(display);
+    XSetInputFocus(x, gw ? GDK_WINDOW_XID(gw) : None, gw ? RevertToParent : RevertToNone,
+                   time ? time : CurrentTime);
+    XFlush(x);
 }
 
 } // namespace pt

@@ -32,6 +32,7 @@ namespace {
 
 struct DropWindow : pt::RecordingWindow
 {
+    DropWindow() { setDragDropEnabled(true); }
     bool acceptFiles = false;
     bool dragAcceptsFiles(const qv::vector<std::string>&) const override { return acceptFiles; }
 };
@@ -75,6 +76,10 @@ TEST(DragDrop, OperationTable)
         if (c.toolkit)
             g_src_widget = &source;
         EXPECT_EQ(ChooseDragOperation(w, offer), c.op);
+        // With the window's switch off only the program's own drags stay.
+        w.setDragDropEnabled(false);
+        EXPECT_EQ(ChooseDragOperation(w, offer), c.toolkit && !c.files && !c.text ? c.op : DragOperationNone);
+        w.setDragDropEnabled(true);
         g_src_widget.clear();
     }
 }
@@ -83,6 +88,11 @@ TEST(DragDrop, DeliveredDrops)
 {
     NEED_DISPLAY();
     pt::RecordingWindow w;
+    DragOffer refused;
+    refused.files = {"/tmp/one.X7U"};
+    EXPECT_FALSE(DeliverDrop(w, std::move(refused))); // drops not switched on
+    EXPECT_TRUE(w.log.empty());
+    w.setDragDropEnabled(true);
     DragOffer files;
     files.files = get_files("file:///tmp/one.X7U\r\n# comment\r\nfile:///tmp/two%20b.wav\r\nhttp://x/y\r\n");
     files.hasText = true;

@@ -7,6 +7,8 @@
 #include "platform/AppShell.h"
 #include "platform/NativeMenu.h"
 #include "platform/NativeWindowGtk.h"
+#include "platform/Screens.h"
+#include "ui/InputState.h"
 #include "platform/SplashScreen.h"
 #include "tests/platform/PlatformTestSupport.h"
 #include "tests/support/RecordingPainter.h"
@@ -145,21 +147,29 @@ TEST(WindowGtk, PopupTakesClicksAboveARunningModalDialog)
     EXPECT_EQ(presses, 1);
 }
 
-// Passes on its own, but after another window test in the same process the
-// pop-up is found hidden once the loop ended: parked until that is understood.
-TEST(WindowGtk, DISABLED_LastMainWindowStopsTheLoopWhileAPopupIsOpen)
+// The pop-up opens over its shown parent, as pop-ups do. (A pop-up shown
+// before its parent loses the keyboard focus to the parent when that shows,
+// and a pop-up that loses the focus closes.)
+TEST(WindowGtk, LastMainWindowStopsTheLoopWhileAPopupIsOpen)
 {
     NEED_DISPLAY();
     AppScope scope;
     struct Delegate : ApplicationDelegate
     {
         ui::PopupWindow* popup = nullptr;
+        bool popupActive = false;
         ui::Window* createWindow() override
         {
             auto* w = new ui::Window;
             popup = new ui::PopupWindow(*w);
-            popup->showWindow(true);
-            CoreApp::post([w] { w->closeWindow(); });
+            CoreApp::post([this, w] {
+                pt::pumpUntil([&] { return shown(*w) && w->isWindowActivated(); }, std::chrono::seconds(2));
+                popup->showWindow(true);
+                pt::pumpUntil([&] { return shown(*popup) && popup->isWindowActivated(); },
+                              std::chrono::seconds(2));
+                popupActive = popup->isWindowActivated();
+                w->closeWindow();
+            });
             return w;
         }
     } delegate;
@@ -167,12 +177,37 @@ TEST(WindowGtk, DISABLED_LastMainWindowStopsTheLoopWhileAPopupIsOpen)
     scope.app->setDelegate(&delegate);
     scope.app->exec();
     ASSERT_NE(delegate.popup, nullptr);
+    EXPECT_TRUE(delegate.popupActive);
     EXPECT_TRUE(delegate.popup->isWindowVisible());
+    EXPECT_EQ(scope.app->popup(), delegate.popup);
     CoreApp::runPendingTasks(); // the auto-delete main window goes
     EXPECT_EQ(LeakDetector<ui::Window>::counter.load(), before + 1);
     delete delegate.popup;
     EXPECT_EQ(LeakDetector<ui::Window>::counter.load(), before);
     scope.app->setDelegate(nullptr);
+}
+
+// The other order: a pop-up shown before its parent closes when the parent,
+// shown next, takes the keyboard focus.
+TEST(WindowGtk, PopupClosesWhenItsParentTakesTheFocus)
+{
+    NEED_DISPLAY();
+    AppScope scope;
+    ui::Window w;
+    w.setWindowRect({100, 100, 300, 200});
+    ui::PopupWindow popup(w);
+    popup.setWindowRect({150, 150, 100, 60});
+    std::vector<bool> shownLog;
+    popup.shown.connect([&](bool s) { shownLog.push_back(s); });
+    popup.showWindow(true);
+    pt::pumpUntil([&] { return popup.isWindowActivated(); }, std::chrono::seconds(2));
+    ASSERT_TRUE(popup.isWindowActivated());
+    EXPECT_EQ(scope.app->popup(), &popup);
+    w.showWindow(true);
+    pt::pumpUntil([&] { return !popup.isWindowVisible(); }, std::chrono::seconds(2));
+    EXPECT_FALSE(popup.isWindowVisible());
+    EXPECT_EQ(scope.app->popup(), nullptr);
+    EXPECT_EQ(shownLog, (std::vector<bool>{true, false}));
 }
 
 namespace {
@@ -235,6 +270,123 @@ TEST(WindowGtk, NativeFocusScripts)
     log.clear();
     gtk_widget_grab_focus(ContentViewOf(w)); // the in-place editor ends
     EXPECT_EQ(log, (std::vector<std::string>{"destroy"}));
+}
+
+TEST(WindowGtk, ViewHostedWindowsFollowTheFocusOfTheirHost)
+{
+    NEED_DISPLAY();
+    AppScope scope;
+    {
+        // In a foreign toplevel: the focus moving into the hosted window
+        // closes the open pop-up; moves elsewhere in the host do not.
+        GtkWidget* top = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+        GtkWidget* hostBox = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+        GtkWidget* other = gtk_entry_new();
+        gtk_box_pack_start(GTK_BOX(hostBox), other, FALSE, FALSE, 0);
+        gtk_container_add(GTK_CONTAINER(top), hostBox);
+        gtk_window_move(GTK_WINDOW(top), 420, 60);
+        gtk_window_set_default_size(GTK_WINDOW(top), 300, 200);
+        gtk_widget_show_all(top);
+        {
+            ui::ViewWindow v(reinterpret_cast<WidgetId>(hostBox));
+            ui::Window owner;
+            owner.setWindowRect({50, 50, 300, 200});
+            owner.showWindow(true);
+            ui::PopupWindow popup(owner);
+            popup.setWindowRect({80, 80, 100, 60});
+            popup.showWindow(true);
+            pt::pumpUntil([&] { return shown(popup); }, std::chrono::seconds(2));
+            ASSERT_EQ(scope.app->popup(), &popup);
+            gtk_widget_grab_focus(other);
+            EXPECT_EQ(scope.app->popup(), &popup);
+            gtk_widget_grab_focus(ContentViewOf(v));
+            EXPECT_EQ(scope.app->popup(), nullptr);
+            EXPECT_FALSE(popup.isWindowVisible());
+        }
+        gtk_widget_destroy(top);
+    }
+    {
+        // In a toolkit window: a native widget of the hosted window hears of
+        // each focus change once, and only the hosted window claims it.
+        std::vector<std::string> log;
+        ui::Window host;
+        host.setWindowRect({50, 50, 300, 200});
+        host.showWindow(true);
+        GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+        gtk_widget_set_size_request(box, 200, 100);
+        gtk_fixed_put(GTK_FIXED(NativeControlsOf(host)), box, 0, 0);
+        gtk_widget_show(box);
+        ui::ViewWindow v(reinterpret_cast<WidgetId>(box));
+        EntryWidget field(v, 0, log);
+        pt::pumpUntil([&] { return shown(host); }, std::chrono::seconds(2));
+        gtk_widget_grab_focus(field.entry);
+        EXPECT_EQ(log, (std::vector<std::string>{"setfocus", "focus(true)"}));
+        EXPECT_EQ(v.anyFocusWidget(), std::optional<ui::AnyWidget>(ui::AnyWidget(&field)));
+        EXPECT_NE(host.anyFocusWidget(), std::optional<ui::AnyWidget>(ui::AnyWidget(&field)));
+        log.clear();
+        gtk_widget_grab_focus(ContentViewOf(host));
+        EXPECT_EQ(log, (std::vector<std::string>{"killfocus", "focus(false)"}));
+    }
+}
+
+TEST(WindowGtk, ModelessDialogHidesWhileTheProgramIsInactive)
+{
+    NEED_DISPLAY();
+    AppScope scope;
+    ui::Window w;
+    w.setWindowRect({100, 100, 400, 300});
+    w.showWindow(true);
+    ASSERT_TRUE(pt::pumpUntil([&] { return shown(w) && w.isWindowActivated(); }, std::chrono::seconds(2)));
+    ui::Dialog d("Tools", w.windowId());
+    d.setWindowRect({200, 150, 200, 120});
+    d.showModeless();
+    ASSERT_TRUE(pt::pumpUntil([&] { return shown(d); }, std::chrono::seconds(2)));
+    pt::pump(std::chrono::milliseconds(100));
+
+    pt::setKeyboardFocus(nullptr); // another program takes the focus
+    EXPECT_TRUE(pt::pumpUntil([&] { return !d.isWindowVisible(); }, std::chrono::seconds(2)));
+    EXPECT_TRUE(gtkOf(d).isHiddenWhileInactive());
+    EXPECT_FALSE(d.isDismissed());
+    pt::setKeyboardFocus(gtkOf(w).window()); // back to the program
+    EXPECT_TRUE(pt::pumpUntil([&] { return d.isWindowVisible(); }, std::chrono::seconds(2)));
+    pt::pump(std::chrono::milliseconds(100));
+    EXPECT_TRUE(w.isWindowActivated()); // shown again without taking the focus
+
+    // An ended dialog stays hidden whatever the focus does.
+    d.endModal(2);
+    EXPECT_FALSE(gtkOf(d).isHiddenWhileInactive());
+    pt::setKeyboardFocus(nullptr);
+    pt::pump(std::chrono::milliseconds(150));
+    pt::setKeyboardFocus(gtkOf(w).window());
+    pt::pump(std::chrono::milliseconds(150));
+    EXPECT_FALSE(d.isWindowVisible());
+}
+
+TEST(WindowGtk, NativeToolTipsGiveWayToTheToolkitTip)
+{
+    NEED_DISPLAY();
+    ui::Window w;
+    w.setWindowRect({50, 50, 300, 200});
+    w.showWindow(true);
+    pt::pumpUntil([&] { return shown(w); }, std::chrono::seconds(2));
+    ui::Widget probe(w);
+    probe.setTip("Level\r\n");
+    probe.setRect({10, 10, 60, 20});
+    NativeWindowGtk& n = gtkOf(w);
+    GtkTooltip* tooltip = GTK_TOOLTIP(g_object_new(GTK_TYPE_TOOLTIP, nullptr));
+    EXPECT_TRUE(n.onQueryTooltip(20, 15, tooltip));
+    EXPECT_FALSE(n.onQueryTooltip(200, 150, tooltip));
+    probe.setEnabled(false);
+    EXPECT_FALSE(n.onQueryTooltip(20, 15, tooltip));
+    probe.setEnabled(true);
+
+    const InputStateBackend previous = SetInputStateBackend({{}, [] { return 1; }}); // left button held
+    w.showTip("-3 dB", {40, 40});
+    EXPECT_FALSE(n.onQueryTooltip(20, 15, tooltip));
+    w.hideTip();
+    EXPECT_TRUE(n.onQueryTooltip(20, 15, tooltip));
+    SetInputStateBackend(previous);
+    g_object_unref(tooltip);
 }
 
 TEST(WindowGtk, RepaintRequestsFromThreads)
@@ -301,9 +453,12 @@ TEST(WindowGtk, MaximisingKeepsTheNormalRectAndFrameArithmetic)
     NativeWindowGtk& n = gtkOf(w);
     n.onWindowState(GDK_WINDOW_STATE_MAXIMIZED, GDK_WINDOW_STATE_MAXIMIZED);
     w.setWindowRect({0, 0, 800, 600});
+    pt::pumpUntil([&] { return w.clientSize().width > 700; }, std::chrono::seconds(2));
     EXPECT_EQ(w.normalRect(), normal);
+    EXPECT_EQ(n.normalFrame(), normal); // the allocation did not replace it
     n.onWindowState(GDK_WINDOW_STATE_MAXIMIZED, static_cast<GdkWindowState>(0));
     EXPECT_EQ(w.normalRect(), w.windowRect());
+    EXPECT_EQ(n.normalFrame(), n.frame());
 
     // Client size plus the decoration (fake extents: 10 and 30).
     EXPECT_EQ(FrameSizeForClient({300, 200}, {330, 250}, {320, 220}), (ui::Size{310, 230}));
@@ -403,6 +558,19 @@ TEST(WindowGtk, MenuBarStandsAboveTheContentOnce)
         ASSERT_FALSE(kids.empty());
         EXPECT_TRUE(GTK_IS_MENU_BAR(kids.front()));
         EXPECT_EQ(std::count_if(kids.begin(), kids.end(), [](GtkWidget* k) { return GTK_IS_MENU_BAR(k); }), 1);
+
+        // The client area below the bar takes the size asked for.
+        gtkOf(w).setClientSize({320, 180});
+        EXPECT_TRUE(pt::pumpUntil([&] { return w.clientSize() == ui::Size{320, 180}; }, std::chrono::seconds(2)))
+            << w.clientSize().width << " x " << w.clientSize().height;
+        EXPECT_GT(w.windowRect().height, 180);
+
+        // Screen and client rects: the corner moves, the size stays.
+        const ui::Rect local{5, 6, 30, 40};
+        const ui::Rect screen = ToScreen(w.widgetId(), local);
+        EXPECT_EQ(screen, w.toScreen(local));
+        EXPECT_EQ(screen.size(), local.size());
+        EXPECT_EQ(FromScreen(w.widgetId(), screen), local);
     }
     ui::SetMenuBackend(previous);
 }

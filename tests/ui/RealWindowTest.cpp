@@ -1,14 +1,20 @@
 // Window geometry on real GTK windows under Xvfb (no window manager, so
 // positions are exact).
 #include "platform/AppShell.h"
+#include "platform/CairoPainter.h"
 #include "platform/NativeWindowGtk.h"
 #include "platform/Screens.h"
 #include "tests/support/TempDir.h"
 #include "tests/ui/SavedBackends.h"
 #include "tests/support/Xvfb.h"
 #include "ui/Application.h"
+#include "ui/Image.h"
 #include "ui/InputState.h"
 #include "ui/NativeWindow.h"
+#include "ui/Painter.h"
+#include "ui/RichLabel.h"
+#include "ui/TextMeasure.h"
+#include "ui/Widget.h"
 #include "ui/UIX.h"
 #include "ui/WaitCursor.h"
 #include "ui/Window.h"
@@ -16,6 +22,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
 #include <optional>
@@ -116,4 +123,69 @@ TEST_F(RealWindowTest, ToolkitCursorsReachThePlatform)
         SetSizeCursor(ui::Horizontal);
     }
     EXPECT_STREQ(CurrentCursorName(), "default");
+}
+
+namespace {
+// Fills its rect red.
+class RedWidget : public ui::Widget
+{
+public:
+    using ui::Widget::Widget;
+    void draw(ui::Painter& p, ui::Rect r) override { p.fillRect(r, Color(1.0f, 0.0f, 0.0f, 1.0f)); }
+};
+
+bool isRed(const guchar* px) { return px[0] > 240 && px[1] < 16 && px[2] < 16; }
+} // namespace
+
+TEST_F(RealWindowTest, WidgetPaintsItsRectInTheWindow)
+{
+    // The cairo painter for the window made here only.
+    const ui::PainterBackend painter = ui::SetPainterBackend({});
+    const ui::TextMeasureBackend text = ui::SetTextMeasureBackend({});
+    const ui::ImageBackend images = ui::SetImageBackend({});
+    ui::InstallPainterBackends();
+    {
+        ui::Window w;
+        w.setWindowRect({60, 60, 240, 120});
+        RedWidget red(w);
+        red.setRect({10, 20, 100, 24});
+        RichLabel label(w);
+        label.setRect({10, 60, 220, 24});
+        label.addText("Tick ");
+        label.addText("these", true);
+        label.addText(" or ");
+        label.addLink("All", "all");
+        w.showWindow(true);
+        GtkWidget* view = ContentViewOf(w);
+        ASSERT_TRUE(pumpUntil([&] { return gtk_widget_get_mapped(view) && w.clientSize().width >= 200; },
+                              std::chrono::seconds(3)));
+        pumpUntil([] { return false; }, std::chrono::milliseconds(150)); // the first paint
+        GdkPixbuf* shot = gdk_pixbuf_get_from_window(gtk_widget_get_window(view), 0, 0,
+                                                     gtk_widget_get_allocated_width(view),
+                                                     gtk_widget_get_allocated_height(view));
+        ASSERT_NE(shot, nullptr);
+        std::filesystem::create_directories("/work/shots");
+        gdk_pixbuf_save(shot, "/work/shots/issue33-red-widget.png", "png", nullptr, nullptr);
+        const int stride = gdk_pixbuf_get_rowstride(shot), channels = gdk_pixbuf_get_n_channels(shot);
+        const guchar* pixels = gdk_pixbuf_get_pixels(shot);
+        auto at = [&](int x, int y) { return pixels + y * stride + x * channels; };
+        EXPECT_TRUE(isRed(at(10, 20)));
+        EXPECT_TRUE(isRed(at(109, 43)));
+        EXPECT_FALSE(isRed(at(110, 20)));
+        EXPECT_FALSE(isRed(at(9, 20)));
+        EXPECT_FALSE(isRed(at(10, 44)));
+        // The link block is drawn in the link colour.
+        const ui::Rect link = label.blockRects().back();
+        int linkPixels = 0;
+        for (int y = 60; y < 84; ++y)
+            for (int x = 10 + int(link.x); x < 10 + int(link.x + link.width); ++x) {
+                const guchar* q = at(x, y);
+                linkPixels += q[0] < 60 && q[1] > 70 && q[1] < 130 && q[2] > 170;
+            }
+        EXPECT_GT(linkPixels, 5);
+        g_object_unref(shot);
+    }
+    ui::SetPainterBackend(painter);
+    ui::SetTextMeasureBackend(text);
+    ui::SetImageBackend(images);
 }

@@ -1,13 +1,18 @@
 // The one-line rich label: block placement, default width, drawing in order.
 #include "core/CoreApp.h"
+#include "core/OSServices.h"
 #include "tests/support/FakeTextMetrics.h"
 #include "tests/support/HeadlessWindow.h"
 #include "tests/support/RecordingPainter.h"
 #include "ui/ColorSettings.h"
 #include "ui/RichLabel.h"
+#include "ui/WaitCursor.h"
 #include "ui/Window.h"
 
 #include <gtest/gtest.h>
+#include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -64,6 +69,90 @@ TEST_F(RichLabelTest, PlainTextReplacesTheBlocks)
     label.clear();
     EXPECT_EQ(label.totalWidth(), 0);
     EXPECT_TRUE(label.blockRects().empty());
+}
+
+MouseEvent at(float x, float y, int buttons = 1)
+{
+    MouseEvent e;
+    e.buttons = buttons;
+    e.x = static_cast<int32_t>(x);
+    e.y = static_cast<int32_t>(y);
+    return e;
+}
+
+TEST_F(RichLabelTest, LinksClicksAndCursors)
+{
+    RichLabel label(window);
+    label.setRect({0, 0, 400, 20});
+    label.addText("Tick ");
+    label.addLink("All", "all");
+    label.addLink("Site", "https://example.org/help");
+    const auto& r = label.blockRects();
+    ASSERT_EQ(r.size(), 3u);
+    EXPECT_TRUE(label.richText()[1].underline);
+    EXPECT_EQ(label.richText()[1].color(), Color().setRgb(0, 102, 204).setAlpha(255));
+
+    std::vector<std::vector<std::string>> launched;
+    qv::set_launcher([&](const std::vector<std::string>& argv, bool) { launched.push_back(argv); });
+    std::vector<int> cursors;
+    const WaitCursor::Backend previous = WaitCursor::setBackend({[&](int c) { cursors.push_back(c); }});
+    int clicks = 0;
+    std::vector<std::string> links;
+    label.clicked.connect([&] { ++clicks; });
+    label.linkClicked.connect([&](const std::string& l) { links.push_back(l); });
+
+    const float plain = r[0].x + 1, all = r[1].x + 1, site = r[2].x + 1;
+    label.onMouseMove(at(all, 5, 0));
+    label.onMouseMove(at(plain, 5, 0));
+    label.onMouseMove(at(site, 5, 0));
+    label.onMouseMove(at(r[2].x + r[2].width + 5, 5, 0)); // past the last block
+    EXPECT_EQ(cursors, (std::vector<int>{5, 0, 5, 0}));
+    EXPECT_TRUE(label.hasCursor());
+
+    // A plain block: clicked on the press, nothing on the release.
+    label.onMouseDown(at(plain, 5));
+    label.onMouseUp(at(plain, 5));
+    EXPECT_EQ(clicks, 1);
+    EXPECT_TRUE(links.empty());
+    // A link to the owner.
+    label.onMouseDown(at(all, 5));
+    label.onMouseUp(at(all, 5));
+    EXPECT_EQ(clicks, 2);
+    EXPECT_EQ(links, (std::vector<std::string>{"all"}));
+    // A web address opens outside and emits nothing.
+    label.onMouseDown(at(site, 5));
+    label.onMouseUp(at(site, 5));
+    EXPECT_EQ(links.size(), 1u);
+    ASSERT_EQ(launched.size(), 1u);
+    EXPECT_EQ(launched[0].front(), "xdg-open");
+    EXPECT_EQ(launched[0].back(), "https://example.org/help");
+
+    // From another thread both signals wait for the GUI queue.
+    std::thread([&] {
+        label.onMouseDown(at(plain, 5));
+        label.onMouseUp(at(all, 5));
+    }).join();
+    EXPECT_EQ(clicks, 3); // nothing yet
+    EXPECT_EQ(links.size(), 1u);
+    CoreApp::runPendingTasks();
+    EXPECT_EQ(clicks, 4);
+    EXPECT_EQ(links, (std::vector<std::string>{"all", "all"}));
+
+    WaitCursor::setBackend(previous);
+    qv::set_launcher({});
+}
+
+TEST_F(RichLabelTest, SetTextChangesOnlyTheAccessibilityText)
+{
+    RichLabel label(window);
+    label.setRect({0, 0, 200, 20});
+    label.setRichText("Ready", false, false);
+    const int width = label.totalWidth();
+    label.setText("Status: ready");
+    EXPECT_EQ(label.accessibilityValue(), "Status: ready");
+    ASSERT_EQ(label.richText().size(), 1u);
+    EXPECT_EQ(label.richText()[0].text, "Ready");
+    EXPECT_EQ(label.totalWidth(), width);
 }
 
 } // namespace

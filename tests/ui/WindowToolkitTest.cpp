@@ -484,6 +484,22 @@ TEST(WindowDispatch, CommandsAndIdle)
     second->triggered();
     EXPECT_EQ(w.commands, (std::vector<int>{1}));
 
+    // A second command 5 replaces (and frees) the first; its trigger reaches
+    // onCommand once.
+    const auto liveCommands = LeakDetector<ui::Command>::counter.load();
+    w.addCommand(5, "Five");
+    ui::Command* five = w.addCommand(5, "Five again");
+    EXPECT_EQ(LeakDetector<ui::Command>::counter.load(), liveCommands + 1);
+    EXPECT_EQ(w.command(5), five);
+    w.commands.clear();
+    five->triggered();
+    EXPECT_EQ(w.commands, (std::vector<int>{5}));
+    // No command 9: nothing happens.
+    w.enableCommand(9, false);
+    w.disableCommand(9);
+    EXPECT_EQ(w.command(9), nullptr);
+    EXPECT_EQ(LeakDetector<ui::Command>::counter.load(), liveCommands + 1);
+
     w.addCommand(4, "Four");
     w.disableCommand(4);
     w.enableCommands(5, 3, true);
