@@ -271,3 +271,74 @@ TEST(KeybankOsc, BackwardAndInvalidStepsStayInsideTheWave)
         }
     }
 }
+
+namespace {
+
+// The looping render one frame after the other, each position the sum of the
+// one before and the step: what a block with one step must give to the bit.
+void plainLooping(const Wave& w, int ls, int le, double& x, const std::vector<double>& steps, std::vector<double>& left,
+                  std::vector<double>& right)
+{
+    const double length = le - ls;
+    for (size_t i = 0; i < steps.size(); ++i) {
+        if (x >= le) {
+            x -= length;
+            if (x >= le)
+                x = ls + std::fmod(x - ls, length);
+        }
+        if (!(x >= 0.0 && x < le))
+            x = ls;
+        const int k = static_cast<int>(x);
+        const double f = x - k;
+        const int next = k + 1 < le ? k + 1 : ls;
+        left[i] = w.left[size_t(k)] + (w.left[size_t(next)] - w.left[size_t(k)]) * f;
+        right[i] = w.channels >= 2 ? w.right[size_t(k)] + (w.right[size_t(next)] - w.right[size_t(k)]) * f : left[i];
+        x += steps[i];
+    }
+}
+
+} // namespace
+
+// Blocks with one step are rendered in runs of positions computed on their
+// own; samples and positions equal the frame-by-frame sums bit for bit, for
+// steps that round up, down, exactly and with ties, from positions in small
+// and large binades, across loop wraps and block boundaries.
+TEST(KeybankOsc, ConstantStepRunsMatchFrameByFrameSums)
+{
+    Wave w = indexWave(70000, 44100.0, 2);
+    for (size_t i = 0; i < w.left.size(); ++i) {
+        w.left[i] = std::sin(0.001 * double(i) * double(i % 97));
+        w.right[i] = std::cos(0.003 * double(i));
+    }
+    struct Case {
+        double step;
+        int ls, le;
+        double start;
+    };
+    const Case cases[] = {
+        {1.0, 100, 60000, 0.0},     {0.5, 9, 5632, 3.0},         {1.0594630943592953, 1000, 65537, 50.25},
+        {2.5, 10, 300, 299.9},      {0.37, 0, 40000, 32767.75},  {3.999999999, 5, 69999, 1.0},
+        {1e-3, 60000, 60010, 60000}, {0x1p-20 * 3, 2, 4, 2.0},    {1.5 + 0x1p-40, 1, 65536, 65535.0},
+        {7.123456789, 65530, 65540, 65535.5}, {1.0 + 0x1p-38, 1, 65536, 40000.0},
+    };
+    for (const Case& c : cases) {
+        Keybank z;
+        z.loopMode = 1;
+        z.loopStart = c.ls;
+        z.loopEnd = c.le;
+        KeybankOsc osc;
+        osc.attach(&w, z);
+        osc.position.store(c.start);
+        double x = c.start;
+        for (int block : {1, 64, 333, 1024, 7}) {
+            const size_t n = static_cast<size_t>(block);
+            const std::vector<double> steps(n, c.step);
+            std::vector<double> l(n), r(n), pl(n), pr(n);
+            osc.renderLooping(steps, l, r);
+            plainLooping(w, c.ls, c.le, x, steps, pl, pr);
+            ASSERT_EQ(l, pl) << c.step << " block " << block;
+            ASSERT_EQ(r, pr) << c.step << " block " << block;
+            ASSERT_EQ(osc.position.load(), x) << c.step << " block " << block;
+        }
+    }
+}
