@@ -82,63 +82,6 @@ inline bool stereo(const Wave* w)
     return w->channels >= 2 && !w->right.empty();
 }
 
-// One frame of a looping zone at position x (0 <= x < le): linear
-// interpolation towards the next frame, the loop start after the last.
-inline void loopFrame(const double* dl, const double* dr, double x, int ls, int le, double& left, double& right)
-{
-    const int k = static_cast<int>(x);
-    const double f = x - k;
-    const int next = k + 1 < le ? k + 1 : ls;
-    left = dl[k] + (dl[next] - dl[k]) * f;
-    if (dr)
-        right = dr[k] + (dr[next] - dr[k]) * f;
-}
-
-// Frames from position x on with a constant step that can be rendered as a
-// run: every sum x + step rounds to x plus the same whole number of spacings
-// of the doubles there while the positions stay in x's binade, so frame j of
-// the run sits exactly at (P + j·increment)·u, the value the one-by-one sums
-// reach. 0 when no run can be taken (a tie in the rounding, a position or
-// step out of the usual range). The run stops before the position reaches
-// `end` and before its binade's end (with two steps of margin).
-struct Run
-{
-    double P = 0.0, increment = 0.0, u = 0.0;
-    std::size_t frames = 0;
-};
-
-inline Run stepRun(double x, double step, double end, std::size_t most)
-{
-    Run run;
-    if (!(x >= 1.0) || !(step > 0.0))
-        return run;
-    int e = 0;
-    std::frexp(x, &e); // x in [2^(e-1), 2^e)
-    const double u = std::ldexp(1.0, e - 53);
-    const double q = step / u;
-    if (!(q < 0x1p52))
-        return run;
-    const double whole = std::floor(q);
-    const double fraction = q - whole;
-    if (fraction == 0.5)
-        return run; // a tie: the rounding depends on the position
-    const double increment = fraction > 0.5 ? whole + 1.0 : whole;
-    if (increment == 0.0)
-        return run;
-    const double P = x / u;
-    const double inBinade = std::floor((0x1p53 - P - q) / increment) - 2.0;
-    // Frames whose position stays below the end: P + j·increment < end / u.
-    const double beforeEnd = std::ceil((end / u - P) / increment) - 1.0;
-    const double frames = std::min({inBinade, beforeEnd, static_cast<double>(most)});
-    if (frames >= 2.0) {
-        run.P = P;
-        run.increment = increment;
-        run.u = u;
-        run.frames = static_cast<std::size_t>(frames);
-    }
-    return run;
-}
-
 } // namespace
 
 void KeybankOsc::renderLooping(std::span<const double> steps, std::span<double> left, std::span<double> right)
@@ -160,11 +103,7 @@ void KeybankOsc::renderLooping(std::span<const double> steps, std::span<double> 
     double x = position.load(std::memory_order_relaxed);
     if (!(x >= 0.0))
         x = 0.0;
-    // With one step for the whole block (no pitch change), runs of frames
-    // are rendered from positions computed each on its own, not summed one
-    // after the other; the positions are the same to the bit.
-    const bool constant = n > 0 && simd::is_constant(steps.first(n));
-    for (std::size_t i = 0; i < n;) {
+    for (std::size_t i = 0; i < n; ++i) {
         if (x >= le) {
             x -= length;
             if (x >= le)
@@ -173,24 +112,13 @@ void KeybankOsc::renderLooping(std::span<const double> steps, std::span<double> 
         if (!(x >= 0.0 && x < le))
             x = ls; // not a number, or a wrap that rounding left at the end
 
-        if (constant) {
-            const Run run = stepRun(x, steps[0], le, n - i);
-            if (run.frames > 0) {
-                double l = 0.0, r = 0.0;
-                for (std::size_t j = 0; j < run.frames; ++j) {
-                    const double at = (run.P + static_cast<double>(j) * run.increment) * run.u;
-                    loopFrame(dl, dr, at, ls, le, l, r);
-                    left[i + j] = l;
-                    right[i + j] = r;
-                }
-                x = (run.P + static_cast<double>(run.frames) * run.increment) * run.u;
-                i += run.frames;
-                continue;
-            }
-        }
-        loopFrame(dl, dr, x, ls, le, left[i], right[i]);
+        const int k = static_cast<int>(x);
+        const double f = x - k;
+        const int next = k + 1 < le ? k + 1 : ls;
+        left[i] = dl[k] + (dl[next] - dl[k]) * f;
+        if (dr)
+            right[i] = dr[k] + (dr[next] - dr[k]) * f;
         x += steps[i];
-        ++i;
     }
     if (!dr)
         std::copy(left.begin(), left.begin() + static_cast<std::ptrdiff_t>(n), right.begin());
