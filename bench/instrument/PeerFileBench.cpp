@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <fstream>
+#include <malloc.h>
 #include <memory>
 #include <string>
 #include <sys/stat.h>
@@ -129,20 +130,24 @@ void BM_Peer_UserFileLoadSave(benchmark::State& state)
     const std::string ours = scratchFolder() + "/ours.X7U", peer = scratchFolder() + "/peer.X7U";
     benchsupport::SideBySide side;
     double peak = 0.0;
-    for (auto _ : state)
+    long long base = 0;
+    for (auto _ : state) {
+        // Untimed: the heap gives its free pages back, so that memory the
+        // load and save reuse counts as it does in a fresh process.
+        ::malloc_trim(0);
         side.iteration(
             state,
             [&] {
+                // The peer's buffer, when it ran first, is not ours.
                 resetPeak();
-                const long long base = residentKiB("VmRSS");
-                {
-                    X7_Document doc;
-                    doc.fromFile(path);
-                    doc.toFile(ours);
-                }
+                base = residentKiB("VmRSS");
+                X7_Document doc;
+                doc.fromFile(path);
+                doc.toFile(ours);
                 peak = std::max(peak, double(residentKiB("VmHWM") - base) * 1024.0);
             },
             [&] { copyAndSync(path, peer); });
+    }
     side.report(state);
     state.counters["file_MB"] = double(fileSize(path)) / 1e6;
     state.counters["peak_over_size"] = peak / double(fileSize(path));

@@ -63,6 +63,11 @@ template <class Zone, class Value>
 std::vector<uint8_t> soundFont(int instruments, int zones, Zone&& zone, Value&& value)
 {
     RiffWriter inst, ibag, igen, shdr, smpl;
+    size_t sampleBytes = 0;
+    for (int i = 0; i < instruments; ++i)
+        for (int z = 0; z < zones; ++z)
+            sampleBytes += 2 * size_t(zone(i, z).frames + 46);
+    smpl.bytes.reserve(sampleBytes);
     uint32_t start = 0;
     int sample = 0;
     for (int i = 0; i < instruments; ++i) {
@@ -88,7 +93,6 @@ std::vector<uint8_t> soundFont(int instruments, int zones, Zone&& zone, Value&& 
             shdr.u8(0);
             shdr.le16(0);
             shdr.le16(1);
-            smpl.bytes.reserve(smpl.bytes.size() + 2 * size_t(spec.frames + 46));
             for (int f = 0; f < spec.frames; ++f)
                 smpl.le16(value(sample, f));
             for (int f = 0; f < 46; ++f)
