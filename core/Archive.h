@@ -68,7 +68,7 @@ public:
     // it cannot be created. The previous temporary file of this stream is
     // removed first. The file stays on disk through close().
     std::string openTempFileWrite(std::string_view prefix);
-    // Maps the temporary file for reading.
+    // Opens the temporary file for reading (file-read mode).
     bool openTempFileRead();
     // Ends the current source: mode 0, position 0. The temporary file's name
     // is kept.
