@@ -30,8 +30,27 @@ Archive::~Archive()
 // Opening and closing
 // ---------------------------------------------------------------------------
 
+namespace {
+
+// Files of at least kLazyRead bytes are read on demand, in granules of
+// kGranule bytes; shorter ones whole when they are opened.
+constexpr long long kLazyRead = 8ll << 20;
+constexpr long long kGranule = 64ll << 10;
+
+} // namespace
+
 void Archive::close()
 {
+    if (readFd >= 0) {
+        ::close(readFd);
+        readFd = -1;
+    }
+    if (lazy) {
+        ::munmap(lazy, lazyLength);
+        lazy = nullptr;
+        lazyLength = 0;
+    }
+    std::vector<unsigned char>().swap(lazyFilled);
     if (file) {
         flushPending();
         if (std::fclose(file) != 0)
@@ -68,12 +87,52 @@ bool Archive::openFileRead(const std::string& path)
 {
     close();
     writeFailed = false;
+    readCut = false;
     // Only regular files, checked on the descriptor the bytes are read
     // through: a pipe or device put in the file's place must not block. The
     // bytes are read rather than mapped, so a file cut short by another
     // process while it is open cannot fault a reader.
     // An empty file opens nothing, as before.
-    if (!qv::read_regular_file(path, fileBytes) || fileBytes.empty()) {
+    long long size = 0;
+    const int fd = qv::open_regular_file(path, size);
+    if (fd < 0)
+        return false;
+    if (size >= kLazyRead) {
+        // Address space for the whole file; its pages take memory only
+        // where a read fills them.
+        void* at = ::mmap(nullptr, static_cast<size_t>(size), PROT_READ | PROT_WRITE,
+                          MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        if (at != MAP_FAILED) {
+            lazy = static_cast<unsigned char*>(at);
+            lazyLength = static_cast<size_t>(size);
+            try {
+                lazyFilled.assign(static_cast<size_t>((size + kGranule - 1) / kGranule), 0);
+            } catch (const std::bad_alloc&) {
+                ::close(fd);
+                close();
+                return false;
+            }
+            readFd = fd;
+            readSpan = {lazy, lazyLength};
+            fileName = path;
+            mode = FileRead;
+            return true;
+        }
+    }
+    bool ok = size > 0;
+    try {
+        if (ok) {
+            fileBytes.resize(static_cast<size_t>(size));
+            const long long got = qv::pread_fully(fd, fileBytes.data(), fileBytes.size(), 0);
+            ok = got > 0;
+            if (ok)
+                fileBytes.resize(static_cast<size_t>(got));
+        }
+    } catch (const std::bad_alloc&) {
+        ok = false;
+    }
+    ::close(fd);
+    if (!ok) {
         Buffer().swap(fileBytes);
         return false;
     }
@@ -81,6 +140,54 @@ bool Archive::openFileRead(const std::string& path)
     fileName = path;
     mode = FileRead;
     return true;
+}
+
+void Archive::readFileAt(long long at, unsigned char* to, size_t n) const
+{
+    const long long got = qv::pread_fully(readFd, to, n, at);
+    const size_t have = got < 0 ? 0 : static_cast<size_t>(got);
+    if (have < n) {
+        std::memset(to + have, 0, n - have);
+        readCut = true;
+    }
+}
+
+void Archive::ensureRead(long long at, long long n)
+{
+    if (n <= 0)
+        return;
+    const size_t last = static_cast<size_t>((at + n - 1) / kGranule);
+    for (size_t g = static_cast<size_t>(at / kGranule); g <= last; ++g) {
+        if (lazyFilled[g])
+            continue;
+        size_t end = g + 1;
+        while (end <= last && !lazyFilled[end])
+            ++end;
+        const long long from = static_cast<long long>(g) * kGranule;
+        const long long to = std::min(static_cast<long long>(end) * kGranule, static_cast<long long>(lazyLength));
+        readFileAt(from, lazy + from, static_cast<size_t>(to - from));
+        std::fill(lazyFilled.begin() + static_cast<long>(g), lazyFilled.begin() + static_cast<long>(end), 1);
+        g = end - 1;
+    }
+}
+
+void Archive::copyOut(long long at, unsigned char* to, size_t n) const
+{
+    const long long stop = at + static_cast<long long>(n);
+    for (long long p = at; p < stop;) {
+        size_t g = static_cast<size_t>(p / kGranule);
+        const bool filled = lazyFilled[g] != 0;
+        while (g + 1 < lazyFilled.size() && static_cast<long long>(g + 1) * kGranule < stop &&
+               (lazyFilled[g + 1] != 0) == filled)
+            ++g;
+        const long long end = std::min(static_cast<long long>(g + 1) * kGranule, stop);
+        const size_t k = static_cast<size_t>(end - p);
+        if (filled)
+            std::memcpy(to + (p - at), lazy + p, k);
+        else
+            readFileAt(p, to + (p - at), k);
+        p = end;
+    }
 }
 
 bool Archive::openFileWrite(const std::string& path)
@@ -186,7 +293,10 @@ std::string Archive::filename() const
 
 void Archive::toBuffer(Buffer& out) const
 {
-    if (mode == BufferRead || mode == FileRead)
+    if (readFd >= 0) {
+        out.resize(lazyLength);
+        copyOut(0, out.data(), lazyLength);
+    } else if (mode == BufferRead || mode == FileRead)
         out.assign(readSpan.begin(), readSpan.end());
     else if (mode == BufferWrite)
         out.assign(writeBuffer.begin(), writeBuffer.end());
@@ -252,6 +362,8 @@ const unsigned char* Archive::take(long long n, long long& count)
         return nullptr;
     const long long rest = length - p;
     count = (n == -1 || n > rest) ? rest : n;
+    if (readFd >= 0)
+        ensureRead(p, count);
     position = p + count;
     return base + p;
 }
@@ -578,18 +690,35 @@ void Archive::writeData(std::span<const unsigned char> bytes)
 }
 
 
+void Archive::readBufferOf(Buffer& out, long long n)
+{
+    if (readFd < 0) {
+        const auto bytes = readData(n);
+        out.assign(bytes.begin(), bytes.end());
+        return;
+    }
+    // Straight from the file into the buffer: the stream keeps no copy.
+    const long long p = position;
+    const long long length = static_cast<long long>(lazyLength);
+    const long long count = p >= length || n <= 0 ? 0 : std::min(n, length - p);
+    out.clear();
+    if (count == 0)
+        return;
+    out.resize(static_cast<size_t>(count));
+    copyOut(p, out.data(), static_cast<size_t>(count));
+    position = p + count;
+}
+
 void Archive::readBuffer_BE(Buffer& out)
 {
     const unsigned int n = readValue_BE(4);
-    const auto bytes = readData(static_cast<long long>(n));
-    out.assign(bytes.begin(), bytes.end());
+    readBufferOf(out, static_cast<long long>(n));
 }
 
 void Archive::readBuffer_LE(Buffer& out)
 {
     const unsigned int n = readValue_LE(4);
-    const auto bytes = readData(static_cast<long long>(n));
-    out.assign(bytes.begin(), bytes.end());
+    readBufferOf(out, static_cast<long long>(n));
 }
 
 void Archive::writeBuffer_BE(const Buffer& b)
@@ -679,12 +808,22 @@ std::string Archive::read_cstring()
     const long long length = readLength();
     if (!base || position >= length)
         return {};
-    const unsigned char* start = base + position;
-    const size_t rest = size_t(length - position);
-    const void* zero = std::memchr(start, 0, rest);
-    const size_t len = zero ? size_t(static_cast<const unsigned char*>(zero) - start) : rest;
-    position += static_cast<long long>(zero ? len + 1 : len);
-    return std::string(reinterpret_cast<const char*>(start), len);
+    const long long start = position;
+    long long end = length;
+    bool zero = false;
+    // A file read on demand is searched granule by granule.
+    for (long long from = start; from < length && !zero;) {
+        const long long stop = readFd >= 0 ? std::min(length, (from / kGranule + 1) * kGranule) : length;
+        if (readFd >= 0)
+            ensureRead(from, stop - from);
+        if (const void* z = std::memchr(base + from, 0, static_cast<size_t>(stop - from))) {
+            end = static_cast<const unsigned char*>(z) - base;
+            zero = true;
+        }
+        from = stop;
+    }
+    position = zero ? end + 1 : end;
+    return std::string(reinterpret_cast<const char*>(base + start), static_cast<size_t>(end - start));
 }
 
 void Archive::write_cstring(std::string_view s)

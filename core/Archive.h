@@ -10,7 +10,13 @@
 //   0 closed        reads give 0/empty, writes ignored, size() 0, pos() 0
 //   1 buffer read   the caller's span (must outlive the stream's use of it)
 //   2 buffer write  an owned buffer; what was written can be read back
-//   3 file read     the whole file, read when it is opened
+//   3 file read     the file as it is when opened: a short file is read
+//                   whole at once; a long one is read on demand through
+//                   its descriptor, and buffers (readBuffer_BE/LE) go from
+//                   the file straight into the caller's buffer, so the
+//                   stream holds only the bytes read through it otherwise.
+//                   Bytes of a long file cut short by another process
+//                   while it is open read as zeros past the cut (cutShort()).
 //   4 file write    a file written in large pieces; reads give 0/empty,
 //                   size() 0, pos() is the file position
 //
@@ -48,8 +54,8 @@ public:
     // ---- Opening and closing (each first closes the current source) -------
     void openBufferRead(std::span<const unsigned char> bytes);
     void openBufferWrite();
-    // Maps the whole file read-only; false (stream closed) when the file is
-    // missing, empty or cannot be mapped.
+    // Opens a regular file for reading (mode 3); false (stream closed) when
+    // the file is missing, empty, no regular file or cannot be read.
     bool openFileRead(const std::string& path);
     // Creates or truncates the file; false (stream closed) when it cannot.
     bool openFileWrite(const std::string& path);
@@ -62,7 +68,7 @@ public:
     // it cannot be created. The previous temporary file of this stream is
     // removed first. The file stays on disk through close().
     std::string openTempFileWrite(std::string_view prefix);
-    // Maps the temporary file for reading.
+    // Opens the temporary file for reading (file-read mode).
     bool openTempFileRead();
     // Ends the current source: mode 0, position 0. The temporary file's name
     // is kept.
@@ -76,6 +82,9 @@ public:
     // True when a file write, flush, seek or close has failed since the last
     // open operation.
     bool failed() const { return writeFailed; }
+    // File-read mode: true once a read found the file shorter than it was
+    // when opened (the missing bytes read as zeros).
+    bool cutShort() const { return readCut; }
 
     int getMode() const { return mode; }
     // The path being written (file write) or read (file read); "" otherwise.
@@ -167,12 +176,28 @@ private:
     void putToFile(const unsigned char* bytes, size_t k);
     void flushPending();
     bool writeAt(long long at, const unsigned char* bytes, size_t k);
+    // File-read mode of a long file: `lazy` spans the file's length in a
+    // reserved, untouched mapping; each granule of it is read from the file
+    // the first time a read reaches it.
+    void ensureRead(long long at, long long n);
+    // Copies n bytes at `at` out of the file: granules read already from
+    // the mapping, the others straight from the file.
+    void copyOut(long long at, unsigned char* to, size_t n) const;
+    void readBufferOf(Buffer& out, long long n);
+    // Reads file bytes at `at`; what the file no longer holds becomes zeros.
+    void readFileAt(long long at, unsigned char* to, size_t n) const;
 
     long long position = 0;
     std::span<const unsigned char> readSpan;
     Buffer writeBuffer;
-    // The bytes of file-read mode (its path is in fileName).
+    // The bytes of file-read mode (its path is in fileName): a short file
+    // whole, a long one on demand through readFd into `lazy`.
     Buffer fileBytes;
+    int readFd = -1;
+    unsigned char* lazy = nullptr;
+    size_t lazyLength = 0;
+    std::vector<unsigned char> lazyFilled;
+    mutable bool readCut = false;
     FILE* file = nullptr;
     std::vector<unsigned char> pending;
     long long pendingStart = 0;

@@ -31,33 +31,49 @@ file::~file()
 
 // ---------------------------------------------------------------- read_regular_file
 
-bool read_regular_file(const std::string& path, Buffer& bytes)
+int open_regular_file(const std::string& path, long long& size)
 {
-    bytes.clear();
-    if (path.empty() || path.find('\0') != std::string::npos) return false;
+    size = 0;
+    if (path.empty() || path.find('\0') != std::string::npos) return -1;
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) return false;
+    if (fd < 0) return -1;
     struct stat st{};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0 ||
         static_cast<unsigned long long>(st.st_size) > SIZE_MAX / 2) {
         ::close(fd);
-        return false;
+        return -1;
     }
+    size = static_cast<long long>(st.st_size);
+    return fd;
+}
+
+long long pread_fully(int fd, unsigned char* to, size_t n, long long at)
+{
+    size_t got = 0;
+    while (got < n) {
+        const ssize_t k = ::pread(fd, to + got, n - got, static_cast<off_t>(at) + static_cast<off_t>(got));
+        if (k < 0 && errno == EINTR) continue;
+        if (k < 0) return -1;
+        if (k == 0) break; // shrunk since it was opened
+        got += static_cast<size_t>(k);
+    }
+    return static_cast<long long>(got);
+}
+
+bool read_regular_file(const std::string& path, Buffer& bytes)
+{
+    bytes.clear();
+    long long size = 0;
+    const int fd = open_regular_file(path, size);
+    if (fd < 0) return false;
     bool ok = true;
     try {
-        bytes.resize(static_cast<size_t>(st.st_size));
-        size_t got = 0;
-        while (got < bytes.size()) {
-            const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) {
-                ok = false;
-                break;
-            }
-            if (n == 0) break; // shrunk since it was opened
-            got += static_cast<size_t>(n);
-        }
-        bytes.resize(got);
+        bytes.resize(static_cast<size_t>(size));
+        const long long got = pread_fully(fd, bytes.data(), bytes.size(), 0);
+        if (got < 0)
+            ok = false;
+        else
+            bytes.resize(static_cast<size_t>(got));
     } catch (const std::bad_alloc&) {
         ok = false;
     }

@@ -47,6 +47,15 @@ private:
 // emptied, for anything that is no regular file or cannot be read.
 bool read_regular_file(const std::string& path, Buffer& bytes);
 
+// The two halves of read_regular_file. open_regular_file opens the path
+// without blocking and checks on that descriptor that it is a regular file;
+// it returns the descriptor (the caller closes it) and its size, or -1.
+// pread_fully reads up to n bytes at the offset, retrying short reads; it
+// returns the count read (less at the end of a file that shrank), or -1 on
+// a read error.
+int open_regular_file(const std::string& path, long long& size);
+long long pread_fully(int fd, unsigned char* to, size_t n, long long at);
+
 // A private, read-only mapping of a whole file. Empty files are not mapped.
 // A file truncated by another process while mapped raises SIGBUS on read, so
 // readers keep a mapping only as long as they need it.

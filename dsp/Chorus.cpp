@@ -2,14 +2,6 @@
 
 #include <algorithm>
 
-#include "core/LookupTable.h"
-
-namespace {
-
-constexpr double kMaxDelaySeconds = 2.0;
-
-} // namespace
-
 Chorus::Chorus()
 {
     setModRate(qv::strong_type<double, qv__strong_Frequency>(0.408));
@@ -31,12 +23,6 @@ void Chorus::setLines(int n)
         outputGain = 0.7071067811865475;
     else
         outputGain = 1.0;
-}
-
-void Chorus::setModType(LFO::Type type)
-{
-    for (auto& line : lines)
-        line.lfo.type = type;
 }
 
 void Chorus::setModRate(qv::strong_type<double, qv__strong_Frequency> rate)
@@ -87,28 +73,6 @@ void Chorus::setFeedback(double feedback)
         line.feedback = std::clamp(feedback, -0.99, 0.99);
 }
 
-void Chorus::prepareEffect(qv::strong_type<double, qv__strong_Frequency> rate, int blockSize)
-{
-    sampleRate = rate.get();
-    for (auto& line : lines)
-        line.prepareMod(rate, blockSize, std::chrono::duration<double>(kMaxDelaySeconds));
-    lowPass.prepare(sampleRate);
-}
-
-void Chorus::stop()
-{
-    for (auto& line : lines)
-        line.reset();
-    lowPass.kernel.clear();
-}
-
-// Every line's LFO advances, in use or not.
-void Chorus::tickSamples(int count)
-{
-    for (auto& line : lines)
-        line.modulate(count);
-}
-
 void Chorus::process(int index, double& left, double& right)
 {
     double yL = lines[0].tick(index, left);
@@ -121,10 +85,7 @@ void Chorus::process(int index, double& left, double& right)
             yR += lines[5].tick(index, right);
         }
     }
-    double wL = yL * outputGain;
-    double wR = yR * outputGain;
-    lowPass.kernel.tick(wL, wR);
-    const auto [dry, wet] = qv::xfade_drywet(mix.current);
-    left = left * dry + wL * wet;
-    right = right * dry + wR * wet;
+    const double wL = yL * outputGain;
+    const double wR = yR * outputGain;
+    mixWet(wL, wR, left, right);
 }

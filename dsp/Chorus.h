@@ -1,14 +1,11 @@
 // A stereo chorus of up to six modulated delay lines in left/right pairs.
 #pragma once
 
-#include <array>
 #include <chrono>
 #include <cstdint>
 
 #include "core/StrongType.h"
-#include "dsp/Effect.h"
-#include "dsp/Filter.h"
-#include "dsp/ModDelay.h"
+#include "dsp/ChorusLines.h"
 
 // Pair 0 is lines 0 and 1, pair 1 lines 2 and 3, pair 2 lines 4 and 5; even
 // lines take and feed the left side, odd lines the right. Pair p delays by
@@ -17,20 +14,16 @@
 // faster than its left. Two, four or six lines are in use; the sum is scaled
 // so that more lines do not get louder, low-passed at 14 kHz and mixed with
 // the dry signal.
-class Chorus : public Effect
+class Chorus : public ChorusLines<6>
 {
 public:
     Chorus();
 
-    void stop() override;
-    void prepareEffect(qv::strong_type<double, qv__strong_Frequency> rate, int blockSize) override;
-    void tickSamples(int count) override;
     void process(int index, double& left, double& right) override;
 
     // 2 (or fewer): lines 0-1, gain 1; 3: lines 0-3, gain 1; 4 and 5: lines
     // 0-3 and 0-5, gain 1/√2; 6: all six, gain 1/√3.
     void setLines(int n);
-    void setModType(LFO::Type type);
     void setModRate(qv::strong_type<double, qv__strong_Frequency> rate);
     void setStereoSpread(double spread);
     void setLineSpread(double spread);
@@ -44,8 +37,6 @@ public:
     double modRate = 0.408;
     double lineSpread = 1.1111111;
     double stereoSpread = 1.03;
-    std::array<ModDelay<InterpolationType::Cubic>, 6> lines;
-    Filter<OnePoleSection> lowPass;
     std::int32_t lineCount = 4;
     double outputGain = 0.7071067811865475;
 };

@@ -2,11 +2,8 @@
 
 #include <algorithm>
 
-#include "core/LookupTable.h"
-
 namespace {
 
-constexpr double kMaxDelaySeconds = 2.0;
 constexpr double kInputGain = 0.707;
 
 double clampFeedback(double fb)
@@ -26,12 +23,6 @@ ChorusLCR::ChorusLCR()
     lines[Left].lfo.startPhase = 0.25;
     lines[Right].lfo.startPhase = 0.25;
     lowPass.setCutoff(13000.0);
-}
-
-void ChorusLCR::setModType(LFO::Type type)
-{
-    for (auto& line : lines)
-        line.lfo.type = type;
 }
 
 void ChorusLCR::setModRate(qv::strong_type<double, qv__strong_Frequency> rate)
@@ -65,37 +56,13 @@ void ChorusLCR::setFeedback(double feedback)
     lines[Right].feedback = clampFeedback(feedback * 0.999888);
 }
 
-void ChorusLCR::prepareEffect(qv::strong_type<double, qv__strong_Frequency> rate, int blockSize)
-{
-    sampleRate = rate.get();
-    for (auto& line : lines)
-        line.prepareMod(rate, blockSize, std::chrono::duration<double>(kMaxDelaySeconds));
-    lowPass.prepare(sampleRate);
-}
-
-void ChorusLCR::stop()
-{
-    for (auto& line : lines)
-        line.reset();
-    lowPass.kernel.clear();
-}
-
-void ChorusLCR::tickSamples(int count)
-{
-    for (auto& line : lines)
-        line.modulate(count);
-}
-
 void ChorusLCR::process(int index, double& left, double& right)
 {
     const double m = (left + right) * kInputGain;
     const double yC = lines[Centre].tick(index, m);
     const double yL = lines[Left].tick(index, left);
     const double yR = lines[Right].tick(index, right);
-    double wL = (yC + yL) * kInputGain;
-    double wR = (yC + yR) * kInputGain;
-    lowPass.kernel.tick(wL, wR);
-    const auto [dry, wet] = qv::xfade_drywet(mix.current);
-    left = left * dry + wL * wet;
-    right = right * dry + wR * wet;
+    const double wL = (yC + yL) * kInputGain;
+    const double wR = (yC + yR) * kInputGain;
+    mixWet(wL, wR, left, right);
 }

@@ -1,38 +1,28 @@
 // The left, centre and right chorus of the preview synthesizer.
 #pragma once
 
-#include <array>
 #include <chrono>
 
 #include "core/StrongType.h"
-#include "dsp/Effect.h"
-#include "dsp/Filter.h"
-#include "dsp/ModDelay.h"
+#include "dsp/ChorusLines.h"
 
 // Three modulated delay lines: the centre line takes the mono sum and feeds
 // both sides, the left and right lines their own side. Each line swings under
 // its own sine LFO (rates 1 : 1.333333 : 1.6666666, the side LFOs a quarter
 // cycle apart from the centre one); the wet signal is low-passed at 13 kHz and
 // mixed with the dry signal by the effect's mix.
-class ChorusLCR : public Effect
+class ChorusLCR : public ChorusLines<3>
 {
 public:
     enum Line { Centre = 0, Left = 1, Right = 2 };
 
     ChorusLCR();
 
-    void stop() override;
-    void prepareEffect(qv::strong_type<double, qv__strong_Frequency> rate, int blockSize) override;
-    void tickSamples(int count) override;
     void process(int index, double& left, double& right) override;
 
-    void setModType(LFO::Type type);
     void setModRate(qv::strong_type<double, qv__strong_Frequency> rate);
     void setModDelay(std::chrono::duration<double> delay);
     void setModDepth(std::chrono::duration<double> depth);
     // Each line's share is limited to −0.99 .. 0.99.
     void setFeedback(double feedback);
-
-    std::array<ModDelay<InterpolationType::Cubic>, 3> lines;
-    Filter<OnePoleSection> lowPass;
 };

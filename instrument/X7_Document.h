@@ -21,6 +21,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -395,6 +396,8 @@ private:
     // is in; false when one of them is not acceptable.
     bool readPendingItems();
     bool readPairedItem(const std::string& id, int index, Archive& archive);
+    // Warns once when a load finds keybanks without their whole sample data.
+    void warnIncompleteKeybanks(int cutKeybanks, const std::set<const XS_Wave*>& imagesRead);
     // The smart-morph items a store writes, in bank order.
     std::vector<XS_Morph*> storedMorphs() const;
     // That list while a store writes the chunks.

@@ -113,6 +113,10 @@ struct X7_Document::LoadState
     };
     std::vector<Pending> pending;
     bool failed = false;
+    // Keybanks whose sample data the file cuts short, and the waveforms
+    // whose image item was read.
+    int cutKeybanks = 0;
+    std::set<const XS_Wave*> imagesRead;
 };
 
 X7_Document::LoadState& X7_Document::loadState()
@@ -143,6 +147,8 @@ bool X7_Document::loadDocument(Archive& archive)
         clearDocument();
         ok = false;
     }
+    if (ok && m_load && (fileCutShort() || m_load->cutKeybanks > 0))
+        warnIncompleteKeybanks(m_load->cutKeybanks, m_load->imagesRead);
     m_load.reset();
 
     if (!importSource) {
@@ -160,6 +166,28 @@ bool X7_Document::loadDocument(Archive& archive)
         }
     }
     return ok;
+}
+
+void X7_Document::warnIncompleteKeybanks(int cutKeybanks, const std::set<const XS_Wave*>& imagesRead)
+{
+    // A file cut short loses the sample data of the keybanks whose images
+    // lie beyond its end: the images cut short, and those of waveforms
+    // whose image item is missing.
+    long long incomplete = cutKeybanks;
+    long long total = 0;
+    for (const XS_Bank<XS_Wave>* bank : waves)
+        for (const XS_Wave* wave : bank->items) {
+            if (!wave->hasData())
+                continue;
+            const long long keybanks = static_cast<long long>(wave->data.keybanks.size());
+            total += keybanks;
+            if (!imagesRead.count(wave))
+                incomplete += keybanks;
+        }
+    if (incomplete > 0 && warningBox)
+        warningBox(qv::sprintf("The file ends early: %d of %d keybanks of this file are incomplete",
+                               static_cast<int>(std::min(incomplete, total)), static_cast<int>(total)),
+                   "");
 }
 
 int X7_Document::chunkItemCount(const XS_Chunk& chunk)
@@ -272,8 +300,10 @@ bool X7_Document::readPairedItem(const std::string& id, int n, Archive& archive)
             }
         }
     } else if (id == "DWIM") {
-        if (XS_Wave* wave = itemAt(state.waves, n))
-            wave->data.readWIM(model, archive);
+        if (XS_Wave* wave = itemAt(state.waves, n)) {
+            state.cutKeybanks += wave->data.readWIM(model, archive);
+            state.imagesRead.insert(wave);
+        }
     } else if (id == "ESOM" || id == "ESPG") {
         const bool first = id == "ESOM";
         if (XS_Morph* morph = itemAt(state.morphs, n)) {

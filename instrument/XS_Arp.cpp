@@ -38,6 +38,63 @@ void clearEntry(XS_Entry& e)
 } // namespace
 
 // ---------------------------------------------------------------------------
+// XS_DataItem
+// ---------------------------------------------------------------------------
+
+std::string XS_DataItem::info(const std::string&) const
+{
+    return entry.toString() + qv::sprintf("\ndata size = %d", static_cast<int>(data.size()));
+}
+
+bool XS_DataItem::hasData() const
+{
+    return entryHasData(entry) || !data.empty();
+}
+
+void XS_DataItem::place(int bank, int index, int slots)
+{
+    entry.content_number = index >= 0 && index < slots ? (bank << 16) + index : 0;
+}
+
+int XS_DataItem::BankNumberOf(int content, const std::string&)
+{
+    return static_cast<int>(static_cast<unsigned>(content) >> 16);
+}
+
+int XS_DataItem::SlotPositionOf(int content, const std::string&)
+{
+    return content & 0xFFFF;
+}
+
+void XS_DataItem::assignItem(const XS_DataItem& other)
+{
+    if (&other == this)
+        return;
+    entry = other.entry;
+    data = other.data;
+}
+
+void XS_DataItem::deleteData()
+{
+    clearEntry(entry);
+    data.clear();
+}
+
+void XS_DataItem::toClipboard(const std::string& model, Archive& archive) const
+{
+    archive.write_cstring(model);
+    entry.toArchive(model, archive);
+    archive.writeBuffer_BE(data);
+}
+
+void XS_DataItem::fromClipboard(Archive& archive)
+{
+    const std::string model = archive.read_cstring();
+    entry.fromArchive(model, archive);
+    archive.readBuffer_BE(data);
+}
+
+// ---------------------------------------------------------------------------
 // XS_Arp
 // ---------------------------------------------------------------------------
 
@@ -92,59 +149,6 @@ std::string XS_Arp::categorySection(bool, const std::string&) const
     return "ARP_CATEGORIES";
 }
 
-std::string XS_Arp::info(const std::string&) const
-{
-    return entry.toString() + qv::sprintf("\ndata size = %d", static_cast<int>(data.size()));
-}
-
-bool XS_Arp::hasData() const
-{
-    return entryHasData(entry) || !data.empty();
-}
-
-void XS_Arp::setLocation(int bank, int index, const std::string&)
-{
-    entry.content_number = index >= 0 && index < 256 ? (bank << 16) + index : 0;
-}
-
-int XS_Arp::BankNumberOf(int content, const std::string&)
-{
-    return static_cast<int>(static_cast<unsigned>(content) >> 16);
-}
-
-int XS_Arp::SlotPositionOf(int content, const std::string&)
-{
-    return content & 0xFFFF;
-}
-
-void XS_Arp::assignFrom(const XS_Arp& other)
-{
-    if (&other == this)
-        return;
-    entry = other.entry;
-    data = other.data;
-}
-
-void XS_Arp::deleteData()
-{
-    clearEntry(entry);
-    data.clear();
-}
-
-void XS_Arp::toClipboard(const std::string& model, Archive& archive) const
-{
-    archive.write_cstring(model);
-    entry.toArchive(model, archive);
-    archive.writeBuffer_BE(data);
-}
-
-void XS_Arp::fromClipboard(Archive& archive)
-{
-    const std::string model = archive.read_cstring();
-    entry.fromArchive(model, archive);
-    archive.readBuffer_BE(data);
-}
-
 // ---------------------------------------------------------------------------
 // XS_Curve
 // ---------------------------------------------------------------------------
@@ -152,57 +156,4 @@ void XS_Arp::fromClipboard(Archive& archive)
 void XS_Curve::setName(const std::string& text)
 {
     entry.content_name = XS_FoldToAscii(text);
-}
-
-std::string XS_Curve::info(const std::string&) const
-{
-    return entry.toString() + qv::sprintf("\ndata size = %d", static_cast<int>(data.size()));
-}
-
-bool XS_Curve::hasData() const
-{
-    return entryHasData(entry) || !data.empty();
-}
-
-void XS_Curve::setLocation(int bank, int index, const std::string&)
-{
-    entry.content_number = index >= 0 && index < 32 ? (bank << 16) + index : 0;
-}
-
-int XS_Curve::BankNumberOf(int content, const std::string&)
-{
-    return static_cast<int>(static_cast<unsigned>(content) >> 16);
-}
-
-int XS_Curve::SlotPositionOf(int content, const std::string&)
-{
-    return content & 0xFFFF;
-}
-
-void XS_Curve::assignFrom(const XS_Curve& other)
-{
-    if (&other == this)
-        return;
-    entry = other.entry;
-    data = other.data;
-}
-
-void XS_Curve::deleteData()
-{
-    clearEntry(entry);
-    data.clear();
-}
-
-void XS_Curve::toClipboard(const std::string& model, Archive& archive) const
-{
-    archive.write_cstring(model);
-    entry.toArchive(model, archive);
-    archive.writeBuffer_BE(data);
-}
-
-void XS_Curve::fromClipboard(Archive& archive)
-{
-    const std::string model = archive.read_cstring();
-    entry.fromArchive(model, archive);
-    archive.readBuffer_BE(data);
 }

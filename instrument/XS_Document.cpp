@@ -5,6 +5,7 @@
 #include "core/Formatter.h"
 #include "core/Paths.h"
 #include "core/ProgressIndicator.h"
+#include "instrument/YsfcFraming.h"
 
 #include <algorithm>
 #include <array>
@@ -69,7 +70,7 @@ void writeFF(Archive& archive, int count)
 
 } // namespace
 
-const std::string XS_Document::HEADER = "YAMAHA-YSFC";
+const std::string XS_Document::HEADER(ysfc::kHeaderTag);
 
 const std::vector<std::string> XS_Document::NamedItemsNames = {"Performances", "Waveforms", "Arpeggios", "Curves"};
 
@@ -216,10 +217,16 @@ bool XS_Document::loadDocument(Archive& archive)
         status = "Illegal file";
         return false;
     }
+    cutShort = false;
     const std::string fileVersion(archive.readText(16));
     const std::string fileModel = ModelOfVersion(fileVersion);
-    if (fileModel.empty())
+    if (fileModel.empty()) {
+        const bool printable = !fileVersion.empty() && std::all_of(fileVersion.begin(), fileVersion.end(), [](char c) {
+            return c >= 0x20 && c < 0x7F;
+        });
+        status = printable ? qv::sprintf("Unknown file version %s", fileVersion) : std::string("Unknown file version");
         return false;
+    }
     version = fileVersion;
     model = fileModel;
 
@@ -277,6 +284,8 @@ bool XS_Document::loadDocument(Archive& archive)
     for (size_t n = 0; n < listed.size(); ++n) {
         if (aborted)
             break;
+        if (offsets[n] >= archive.size())
+            cutShort = true;
         if (archive.pos() != offsets[n])
             archive.seek(offsets[n]);
         if (!readChunk(*listed[n], archive)) {
@@ -308,11 +317,11 @@ bool XS_Document::storeDocument(Archive& archive)
     ++storeOrderCounter;
     archive.writeValue_BE(static_cast<uint32_t>(storeOrderCounter), 4);
 
-    const long long catalogueAt = archive.pos();
-    for (const XS_Chunk* chunk : chunks) {
-        archive.writeText(chunk->id, 4);
-        archive.writeValue_BE(0, 4);
-    }
+    std::vector<std::string> ids;
+    ids.reserve(chunks.size());
+    for (const XS_Chunk* chunk : chunks)
+        ids.push_back(chunk->id);
+    const long long catalogueAt = ysfc::writeCatalogue(archive, ids);
 
     const long long libraryInfoStart = archive.pos();
     writeLibraryInfo(archive);
@@ -326,11 +335,7 @@ bool XS_Document::storeDocument(Archive& archive)
     }
     const long long end = archive.pos();
 
-    archive.seek(catalogueAt);
-    for (size_t n = 0; n < chunks.size(); ++n) {
-        archive.writeText(chunks[n]->id, 4);
-        archive.writeValue_BE(static_cast<uint32_t>(offsets[n]), 4);
-    }
+    ysfc::patchCatalogue(archive, catalogueAt, ids, offsets);
     archive.seek(libraryInfoSizeAt);
     archive.writeValue_BE(static_cast<uint32_t>(libraryInfoEnd - libraryInfoStart), 4);
     archive.seek(end);
@@ -420,6 +425,8 @@ bool XS_Document::readChunk(XS_Chunk& chunk, Archive& archive)
 {
     archive.readText(4); // the id, not compared
     const long long size = archive.readValue_BE(4);
+    if (archive.pos() + size > archive.size())
+        cutShort = true;
     currentChunkEnd = std::min(archive.pos() + size, archive.size());
 
     if (loadMode == 1 && chunk.id == "DWIM") {
@@ -435,10 +442,10 @@ bool XS_Document::readChunk(XS_Chunk& chunk, Archive& archive)
         if (reportsProgress && progress)
             progress->reportProgress(static_cast<int>(std::min<long long>(index + 1, INT_MAX)),
                                      static_cast<int>(std::min<long long>(count, INT_MAX)));
-        const std::string_view tag = archive.readText(4);
-        if (tag.empty())
+        const ysfc::ItemTag tag = ysfc::readItemTag(archive);
+        if (tag == ysfc::ItemTag::End)
             break;
-        if (tag != "Entr" && tag != "Data") {
+        if (tag == ysfc::ItemTag::Illegal) {
             status = "Illegal file";
             ok = false;
             break;
@@ -464,14 +471,6 @@ bool XS_Document::readChunk(XS_Chunk& chunk, Archive& archive)
 
 void XS_Document::writeChunk(XS_Chunk& chunk, Archive& archive)
 {
-    archive.writeText(chunk.id, 4);
-    archive.willPutSize();
-    const int count = chunkItemCount(chunk);
-    archive.writeValue_BE(static_cast<uint32_t>(count), 4);
-    const char* tag = chunk.isEntryChunk() ? "Entr" : "Data";
-    for (int index = 0; index < count; ++index) {
-        archive.writeText(tag, 4);
-        writeChunkItem(chunk, index, archive);
-    }
-    archive.putSizeBE(true);
+    ysfc::writeChunk(archive, chunk.id, chunkItemCount(chunk), chunk.isEntryChunk() ? "Entr" : "Data",
+                     [&](int index) { writeChunkItem(chunk, index, archive); });
 }

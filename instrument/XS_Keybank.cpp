@@ -157,13 +157,28 @@ void XS_Keybank::storeWFM(const std::string& model, Archive& archive) const
         StoreWFM(*this, model, archive, true);
 }
 
-void XS_Keybank::loadWIM(const std::string&, Archive& archive)
+namespace {
+
+// Reads a buffer; false when the data ends before its stated length.
+bool readWholeBuffer(Archive& archive, Buffer& out)
 {
-    archive.readBuffer_BE(audio.left);
+    const long long at = archive.pos();
+    const long long stated = archive.readValue_BE(4);
+    archive.seek(at);
+    archive.readBuffer_BE(out);
+    return at + 4 + stated <= archive.size();
+}
+
+} // namespace
+
+bool XS_Keybank::loadWIM(const std::string&, Archive& archive)
+{
+    bool whole = readWholeBuffer(archive, audio.left);
     if (audio.channels >= 2)
-        archive.readBuffer_BE(audio.right);
+        whole = readWholeBuffer(archive, audio.right) && whole;
     else
         audio.right.clear();
+    return whole;
 }
 
 void XS_Keybank::storeWIM(const std::string&, Archive& archive) const
@@ -336,12 +351,15 @@ bool XS_DWFIM::readWFM(const std::string& model, Archive& archive)
     return true;
 }
 
-void XS_DWFIM::readWIM(const std::string& model, Archive& archive)
+int XS_DWFIM::readWIM(const std::string& model, Archive& archive)
 {
     archive.readValue_BE(4); // size
     archive.readValue_BE(4); // buffer count
+    int cut = 0;
     for (XS_Keybank* k : keybanks)
-        k->loadWIM(model, archive);
+        if (!k->loadWIM(model, archive))
+            ++cut;
+    return cut;
 }
 
 void XS_DWFIM::writeWFM(const std::string& model, Archive& archive) const

@@ -86,8 +86,9 @@ public:
     bool loadWFM(const std::string& model, Archive& archive);
     void storeWFM(const std::string& model, Archive& archive) const;
     // The left buffer and, for stereo, the right one: each a 4-byte
-    // big-endian length and its bytes (cut to the data left).
-    void loadWIM(const std::string& model, Archive& archive);
+    // big-endian length and its bytes (cut to the data left). False when the
+    // data ends before a buffer's stated length.
+    bool loadWIM(const std::string& model, Archive& archive);
     void storeWIM(const std::string& model, Archive& archive) const;
 
     // ---- Format ----------------------------------------------------------------
@@ -169,8 +170,9 @@ public:
     // archive is left at that end. False when a record's channel count is
     // neither 1 nor 2.
     bool readWFM(const std::string& model, Archive& archive);
-    // Reads a DWIM item body into the keybanks readWFM made.
-    void readWIM(const std::string& model, Archive& archive);
+    // Reads a DWIM item body into the keybanks readWFM made; returns how
+    // many of them the data cuts short.
+    int readWIM(const std::string& model, Archive& archive);
     void writeWFM(const std::string& model, Archive& archive) const;
     void writeWIM(const std::string& model, Archive& archive) const;
     // Body sizes after the size fields of the two items.

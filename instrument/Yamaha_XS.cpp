@@ -6,6 +6,7 @@
 #include "core/FileAccess.h"
 #include "core/Formatter.h"
 #include "core/ProgressIndicator.h"
+#include "instrument/YsfcFraming.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -16,7 +17,7 @@ namespace motif_xs {
 
 namespace {
 
-const std::string kHeader = "YAMAHA-YSFC";
+const std::string kHeader(ysfc::kHeaderTag);
 const char* const kIllegal = "Illegal file";
 
 void warningToStderr(std::string_view message, std::string_view title)
@@ -158,10 +159,10 @@ bool XS_Document::loadDocument(Archive& archive)
             for (unsigned long long i = 1; i <= count; ++i) {
                 if (images && progress)
                     progress->reportProgress(static_cast<int>(i), static_cast<int>(count));
-                const std::string tag(archive.readText(4));
-                if (tag.empty())
+                const ysfc::ItemTag tag = ysfc::readItemTag(archive);
+                if (tag == ysfc::ItemTag::End)
                     break;
-                if (tag != "Entr" && tag != "Data") {
+                if (tag == ysfc::ItemTag::Illegal) {
                     status = kIllegal;
                     clearDocument();
                     return false;
@@ -194,31 +195,20 @@ bool XS_Document::storeDocument(Archive& archive)
     archive.writeValue_BE(static_cast<unsigned>(8 * chunks.size()), 4);
     for (int k = 0; k < 28; ++k)
         archive.writeBYTE(0xFF);
-    const long long catalogue = archive.pos();
-    for (const XS_Chunk* chunk : chunks) {
-        archive.writeText(chunk->id, 4);
-        archive.writeValue_BE(0, 4);
-    }
+    std::vector<std::string> ids;
+    ids.reserve(chunks.size());
+    for (const XS_Chunk* chunk : chunks)
+        ids.push_back(chunk->id);
+    const long long catalogue = ysfc::writeCatalogue(archive, ids);
     std::vector<long long> offsets;
     offsets.reserve(chunks.size());
     for (XS_Chunk* chunk : chunks) {
         offsets.push_back(archive.pos());
-        archive.writeText(chunk->id, 4);
-        archive.willPutSize();
-        archive.writeValue_BE(static_cast<unsigned>(chunk->items.size()), 4);
-        const char* tag = isDataChunk(chunk->id) ? "Data" : "Entr";
-        for (size_t i = 0; i < chunk->items.size(); ++i) {
-            archive.writeText(tag, 4);
-            writeChunkItem(*chunk, static_cast<int>(i), archive);
-        }
-        archive.putSizeBE(true);
+        ysfc::writeChunk(archive, chunk->id, static_cast<int>(chunk->items.size()),
+                         isDataChunk(chunk->id) ? "Data" : "Entr",
+                         [&](int index) { writeChunkItem(*chunk, index, archive); });
     }
-    const long long end = archive.pos();
-    for (size_t c = 0; c < chunks.size(); ++c) {
-        archive.seek(catalogue + 8 * static_cast<long long>(c) + 4);
-        archive.writeValue_BE(static_cast<unsigned>(offsets[c]), 4);
-    }
-    archive.seek(end);
+    ysfc::patchCatalogue(archive, catalogue, ids, offsets);
     return true;
 }
 
@@ -429,9 +419,9 @@ void X0V_Document::writeChunkItem(XS_Chunk& chunk, int index, Archive& archive)
         else if (id == "EWIM")
             wave->wim.toArchive(model, archive);
         else if (id == "DWFM")
-            wave->dwfim.writeWFM(archive);
+            wave->dwfim.writeWFM(model, archive);
         else
-            wave->dwfim.writeWIM(archive, *wave);
+            wave->dwfim.writeWIM(model, archive, *wave);
         return;
     }
     if (id == "EARP" || id == "DARP") {
@@ -543,8 +533,11 @@ bool X0V_Document::storeDocument(Archive& archive)
                 kb.rightNumber = 0xFFFFFFFF;
                 sampleNumber += 1;
             }
+            // The MOXF record has no image numbers.
+            if (model == kMOXF)
+                kb.leftNumber = kb.rightNumber = 0;
         }
-        const XS_DWFIM::Sizes sizes = wave->dwfim.calcSizes(*wave);
+        const XS_DWFIM::Sizes sizes = wave->dwfim.calcSizes(*wave, model);
         wave->wfm.volatile_data_size = sizes.records;
         wave->wfm.volatile_data_offset = recordOffset;
         recordOffset += sizes.records + 8;

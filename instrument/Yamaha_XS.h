@@ -130,8 +130,9 @@ public:
     // the wave.
     // False for a record whose rate cannot be played (zero or negative).
     bool readRecord(std::string_view model, Archive& archive);
-    // Writes the 68-byte record.
-    void writeRecord(Archive& archive) const;
+    // Writes the record in the model's layout (the 76-byte big-endian
+    // MOXF form, else 68 bytes); MOXF keeps no image numbers.
+    void writeRecord(std::string_view model, Archive& archive) const;
     // Frames in the sample data: both buffers over bytes per sample x
     // channels; 0 when that is 0.
     uint32_t frames() const;
@@ -178,10 +179,13 @@ public:
         uint32_t images = 0;
     };
     // The body lengths (after the length field) of the "DWFM" and "DWIM"
-    // items of the waveform.
-    Sizes calcSizes(const XS_Wave& wave) const;
-    void writeWFM(Archive& archive) const;
-    void writeWIM(Archive& archive, const XS_Wave& wave) const;
+    // items of the waveform, with the records of the model's layout.
+    Sizes calcSizes(const XS_Wave& wave, std::string_view model = kMotifXS) const;
+    // The item bodies in the model's layout, which the reader takes back:
+    // MOXF counts and records big-endian, and its 8- and 16-bit images
+    // (format codes 0 to 2) with big-endian samples.
+    void writeWFM(std::string_view model, Archive& archive) const;
+    void writeWIM(std::string_view model, Archive& archive, const XS_Wave& wave) const;
     // Deep copies of the other's keybanks and its pitch offset.
     void copy(const XS_DWFIM& other);
     // Sample buffers the keybanks need: one per keybank, two with two or

@@ -277,17 +277,29 @@ bool XS_Keybank::readRecord(std::string_view model, Archive& archive)
     return rate != 0 && rate <= 0x7FFFFFFFu;
 }
 
-void XS_Keybank::writeRecord(Archive& archive) const
+void XS_Keybank::writeRecord(std::string_view model, Archive& archive) const
 {
+    const bool moxf = model == kMOXF;
     std::array<uint8_t, 20> out = bytes;
     out[11] = static_cast<uint8_t>(wave.channels);
     out[14] = static_cast<uint8_t>(format);
     archive.writeData(out);
+    if (moxf)
+        archive.writeValue_BE(0, 2);
     for (const uint16_t p : params)
         archive.writeValue_BE(p, 2);
-    for (const uint32_t v : {static_cast<uint32_t>(wave.rate), start, loopStart, loopEnd, end, leftAddress, rightAddress,
-                             leftNumber, rightNumber})
-        archive.writeValue_LE(v, 4);
+    if (moxf)
+        archive.writeValue_BE(0, 2);
+    auto value = [&archive, moxf](uint32_t v) { moxf ? archive.writeValue_BE(v, 4) : archive.writeValue_LE(v, 4); };
+    for (const uint32_t v : {static_cast<uint32_t>(wave.rate), start, loopStart, loopEnd, end, leftAddress, rightAddress})
+        value(v);
+    if (moxf) {
+        for (int k = 0; k < 3; ++k)
+            archive.writeValue_BE(0, 4);
+    } else {
+        value(leftNumber);
+        value(rightNumber);
+    }
 }
 
 uint32_t XS_Keybank::frames() const
@@ -331,10 +343,10 @@ long long XS_DWFIM::buffersNeeded() const
     return n;
 }
 
-XS_DWFIM::Sizes XS_DWFIM::calcSizes(const XS_Wave& wave) const
+XS_DWFIM::Sizes XS_DWFIM::calcSizes(const XS_Wave& wave, std::string_view model) const
 {
     Sizes s;
-    s.records = static_cast<uint32_t>(4 + 68 * keybanks.size());
+    s.records = static_cast<uint32_t>(4 + static_cast<size_t>(XS_Keybank::RecordSize(model)) * keybanks.size());
     if (!wave.hasImages()) {
         s.images = static_cast<uint32_t>(4 + 4 * references.size());
         return s;
@@ -349,19 +361,38 @@ XS_DWFIM::Sizes XS_DWFIM::calcSizes(const XS_Wave& wave) const
     return s;
 }
 
-void XS_DWFIM::writeWFM(Archive& archive) const
+void XS_DWFIM::writeWFM(std::string_view model, Archive& archive) const
 {
+    const bool moxf = model == kMOXF;
     // The count field holds 16 bits; records beyond it are not written.
     const size_t count = std::min<size_t>(keybanks.size(), 0xFFFF);
     archive.willPutSize();
-    archive.writeValue_LE(static_cast<unsigned>(count), 2);
-    archive.writeValue_LE(static_cast<unsigned>(pitch_offset) & 0xFFFF, 2);
+    for (const unsigned v : {static_cast<unsigned>(count), static_cast<unsigned>(pitch_offset) & 0xFFFF})
+        moxf ? archive.writeValue_BE(v, 2) : archive.writeValue_LE(v, 2);
     for (size_t k = 0; k < count; ++k)
-        keybanks[k]->writeRecord(archive);
+        keybanks[k]->writeRecord(model, archive);
     archive.putSizeBE(true);
 }
 
-void XS_DWFIM::writeWIM(Archive& archive, const XS_Wave& wave) const
+namespace {
+
+// Writes one image as a buffer; a MOXF image of format code 0 to 2 goes out
+// with its samples big-endian again (the reader's be_to_le undone).
+void writeImage(Archive& archive, const XS_Keybank& kb, const Buffer& image, bool moxf)
+{
+    if (!moxf || kb.format < 0 || kb.format > 2 || kb.wave.bits < 16) {
+        archive.writeBuffer_BE(image);
+        return;
+    }
+    AudioWave swapped;
+    swapped.bits = kb.wave.bits;
+    be_to_le(swapped, 0, image);
+    archive.writeBuffer_BE(swapped.left);
+}
+
+} // namespace
+
+void XS_DWFIM::writeWIM(std::string_view model, Archive& archive, const XS_Wave& wave) const
 {
     archive.willPutSize();
     if (!wave.hasImages()) {
@@ -369,11 +400,12 @@ void XS_DWFIM::writeWIM(Archive& archive, const XS_Wave& wave) const
         for (const int32_t r : references)
             archive.writeValue_BE(static_cast<unsigned>(r), 4);
     } else {
+        const bool moxf = model == kMOXF;
         archive.writeValue_BE(static_cast<unsigned>(buffersNeeded()), 4);
         for (const auto& kb : keybanks) {
-            archive.writeBuffer_BE(kb->wave.left);
+            writeImage(archive, *kb, kb->wave.left, moxf);
             if (kb->wave.channels >= 2)
-                archive.writeBuffer_BE(kb->wave.right);
+                writeImage(archive, *kb, kb->wave.right, moxf);
         }
     }
     archive.putSizeBE(true);

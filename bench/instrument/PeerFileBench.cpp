@@ -4,6 +4,7 @@
 // beside reading, writing and syncing the same bytes. Also the peak memory of
 // the load and save over the file size, and the set-up of a new document.
 #include "bench/support/SideBySide.h"
+#include "bench/support/SoundFontWriter.h"
 #include "instrument/X7_Document.h"
 
 #include <chrono>
@@ -11,6 +12,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <fstream>
+#include <malloc.h>
 #include <memory>
 #include <string>
 #include <sys/stat.h>
@@ -23,98 +25,26 @@ using benchsupport::scratchFolder;
 
 constexpr const char* kSoundFont = "/usr/share/sounds/sf2/TimGM6mb.sf2";
 
-struct Writer
-{
-    std::vector<uint8_t> bytes;
-    void u8(unsigned v) { bytes.push_back(uint8_t(v)); }
-    void le16(unsigned v)
-    {
-        u8(v);
-        u8(v >> 8);
-    }
-    void le32(uint32_t v)
-    {
-        le16(v & 0xFFFF);
-        le16(v >> 16);
-    }
-    void text(const std::string& s) { bytes.insert(bytes.end(), s.begin(), s.end()); }
-    void fixed(const std::string& s, size_t n)
-    {
-        for (size_t i = 0; i < n; ++i)
-            u8(i < s.size() ? uint8_t(s[i]) : 0);
-    }
-    void chunk(const std::string& id, const std::vector<uint8_t>& body)
-    {
-        text(id);
-        le32(uint32_t(body.size()));
-        bytes.insert(bytes.end(), body.begin(), body.end());
-        if (body.size() & 1)
-            u8(0);
-    }
-    void list(const std::string& type, const std::vector<uint8_t>& children)
-    {
-        std::vector<uint8_t> body(type.begin(), type.end());
-        body.insert(body.end(), children.begin(), children.end());
-        chunk("LIST", body);
-    }
-};
-
 // A SoundFont of `count` instruments of one looping mono zone of `frames`
 // frames each.
 std::vector<uint8_t> soundFont(int count, int frames)
 {
-    Writer inst, ibag, igen, shdr, smpl;
-    uint32_t start = 0;
-    smpl.bytes.reserve(size_t(count) * size_t(frames + 46) * 2);
-    for (int i = 0; i < count; ++i) {
-        inst.fixed("Instrument " + std::to_string(i), 20);
-        inst.le16(unsigned(i));
-        ibag.le16(unsigned(i));
-        ibag.le16(0);
-        igen.le16(53);
-        igen.le16(unsigned(i));
-        shdr.fixed("S" + std::to_string(i), 20);
-        shdr.le32(start);
-        shdr.le32(start + uint32_t(frames));
-        shdr.le32(start + 100);
-        shdr.le32(start + uint32_t(frames) - 100);
-        shdr.le32(44100);
-        shdr.u8(60);
-        shdr.u8(0);
-        shdr.le16(0);
-        shdr.le16(1);
-        uint32_t noise = 12345u + uint32_t(i);
-        for (int f = 0; f < frames; ++f) {
+    return benchsupport::soundFont(
+        count, 1,
+        [frames](int, int) {
+            benchsupport::SoundFontZone zone;
+            zone.frames = frames;
+            return zone;
+        },
+        // Each sample its own noise.
+        [noise = 0u, last = -1](int sample, int) mutable {
+            if (sample != last) {
+                noise = 12345u + uint32_t(sample);
+                last = sample;
+            }
             noise = noise * 1664525u + 1013904223u;
-            smpl.le16((noise >> 16) & 0xFFFF);
-        }
-        for (int f = 0; f < 46; ++f)
-            smpl.le16(0);
-        start += uint32_t(frames) + 46;
-    }
-    inst.fixed("EOI", 20);
-    inst.le16(unsigned(count));
-    ibag.le16(unsigned(count));
-    ibag.le16(0);
-    igen.le16(0);
-    igen.le16(0);
-    shdr.fixed("EOS", 20);
-    for (int k = 0; k < 26; ++k)
-        shdr.u8(0);
-    Writer info, sdta, pdta, form;
-    info.chunk("ifil", {2, 0, 1, 0});
-    sdta.chunk("smpl", smpl.bytes);
-    pdta.chunk("inst", inst.bytes);
-    pdta.chunk("ibag", ibag.bytes);
-    pdta.chunk("igen", igen.bytes);
-    pdta.chunk("shdr", shdr.bytes);
-    form.text("sfbk");
-    form.list("INFO", info.bytes);
-    form.list("sdta", sdta.bytes);
-    form.list("pdta", pdta.bytes);
-    Writer file;
-    file.chunk("RIFF", form.bytes);
-    return file.bytes;
+            return unsigned((noise >> 16) & 0xFFFF);
+        });
 }
 
 long long fileSize(const std::string& path)
@@ -200,20 +130,24 @@ void BM_Peer_UserFileLoadSave(benchmark::State& state)
     const std::string ours = scratchFolder() + "/ours.X7U", peer = scratchFolder() + "/peer.X7U";
     benchsupport::SideBySide side;
     double peak = 0.0;
-    for (auto _ : state)
+    long long base = 0;
+    for (auto _ : state) {
+        // Untimed: the heap gives its free pages back, so that memory the
+        // load and save reuse counts as it does in a fresh process.
+        ::malloc_trim(0);
         side.iteration(
             state,
             [&] {
+                // The peer's buffer, when it ran first, is not ours.
                 resetPeak();
-                const long long base = residentKiB("VmRSS");
-                {
-                    X7_Document doc;
-                    doc.fromFile(path);
-                    doc.toFile(ours);
-                }
+                base = residentKiB("VmRSS");
+                X7_Document doc;
+                doc.fromFile(path);
+                doc.toFile(ours);
                 peak = std::max(peak, double(residentKiB("VmHWM") - base) * 1024.0);
             },
             [&] { copyAndSync(path, peer); });
+    }
     side.report(state);
     state.counters["file_MB"] = double(fileSize(path)) / 1e6;
     state.counters["peak_over_size"] = peak / double(fileSize(path));

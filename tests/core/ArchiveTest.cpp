@@ -916,3 +916,92 @@ TEST(Archive, FileCutShortWhileOpenReadsSafely)
     ASSERT_EQ(read.size(), bytes.size());
     EXPECT_TRUE(std::equal(read.begin(), read.end(), bytes.begin()));
 }
+
+// A long file is read on demand: typed values, texts and long buffers that
+// cross the reading granules, in file order and out of it, read as they do
+// from the same bytes in memory.
+TEST(Archive, LongFileReadOnDemandReadsAsFromMemory)
+{
+    TempDir dir;
+    std::mt19937 rng(4242);
+    std::vector<Item> items;
+    std::vector<ByteVec> blocks;   // a long buffer after every 100th item
+    Archive buffer;
+    while (buffer.size() < (9 << 20)) {
+        items.push_back(randomItem(rng));
+        writeItem(buffer, items.back());
+        if (items.size() % 100 == 0) {
+            ByteVec block(std::uniform_int_distribution<size_t>(1, 300000)(rng));
+            for (unsigned char& b : block)
+                b = static_cast<unsigned char>(rng());
+            buffer.writeBuffer_BE(Buffer(block.begin(), block.end()));
+            blocks.push_back(std::move(block));
+        }
+    }
+    const ByteVec all = written(buffer);
+    const std::string path = dir.write("long.bin", all);
+
+    Archive file;
+    ASSERT_TRUE(file.openFileRead(path));
+    EXPECT_EQ(file.size(), static_cast<long long>(all.size()));
+    // A few views into the middle first, so that later buffers meet granules
+    // read already beside ones not read yet.
+    for (long long at : {70000LL, 1LL << 20, 5LL << 20}) {
+        file.seek(at);
+        const auto view = file.readData(1000);
+        ASSERT_EQ(view.size(), 1000u);
+        EXPECT_TRUE(std::equal(view.begin(), view.end(), all.begin() + at));
+    }
+    file.seek(0);
+    buffer.seek(0);
+    size_t block = 0;
+    for (size_t i = 0; i < items.size(); ++i) {
+        checkItem(buffer, items[i], i);
+        checkItem(file, items[i], i);
+        if (::testing::Test::HasFatalFailure()) return;
+        if ((i + 1) % 100 == 0) {
+            Buffer fromFile, fromMemory;
+            file.readBuffer_BE(fromFile);
+            buffer.readBuffer_BE(fromMemory);
+            ASSERT_EQ(fromFile, fromMemory) << i;
+            ASSERT_EQ(ByteVec(fromFile.begin(), fromFile.end()), blocks[block++]);
+        }
+    }
+    EXPECT_EQ(file.pos(), buffer.pos());
+    EXPECT_EQ(written(file), all);
+    EXPECT_FALSE(file.cutShort());
+}
+
+// A long file cut short while it is open reads zeros past the cut, and says
+// so; the bytes before the cut are the file's.
+TEST(Archive, LongFileCutShortWhileOpenReadsZerosPastTheCut)
+{
+    TempDir dir;
+    ByteVec bytes(9 << 20);
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<unsigned char>(i * 7 + 1);
+    const std::string path = dir.write("shrinks.bin", bytes);
+    Archive a;
+    ASSERT_TRUE(a.openFileRead(path));
+    const auto head = a.readData(100);
+    ASSERT_EQ(head.size(), 100u);
+    const size_t cut = 5 << 20;
+    ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(cut)), 0);
+    EXPECT_TRUE(std::equal(head.begin(), head.end(), bytes.begin()));
+
+    // A buffer across the cut, then a view across it.
+    a.seek(static_cast<long long>(cut) - 1000 - 4);
+    Buffer out;
+    a.readBuffer_LE(out);   // the length field reads 4 file bytes
+    ASSERT_GT(out.size(), 1000u);
+    EXPECT_TRUE(std::equal(out.begin(), out.begin() + 1000, bytes.begin() + long(cut) - 1000));
+    EXPECT_TRUE(std::all_of(out.begin() + 1000, out.end(), [](unsigned char b) { return b == 0; }));
+    a.seek(static_cast<long long>(cut) - 1000);
+    const auto view = a.readData(3000);
+    ASSERT_EQ(view.size(), 3000u);
+    EXPECT_TRUE(std::equal(view.begin(), view.begin() + 1000, bytes.begin() + long(cut) - 1000));
+    EXPECT_TRUE(std::all_of(view.begin() + 1000, view.end(), [](unsigned char b) { return b == 0; }));
+    EXPECT_TRUE(a.cutShort());
+    const auto rest = a.readData(-1);
+    EXPECT_EQ(rest.size(), bytes.size() - cut - 2000);
+}

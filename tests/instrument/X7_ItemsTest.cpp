@@ -629,3 +629,48 @@ TEST(X7_Items, ImportSourceLoadLeavesTheTablesAlone)
     EXPECT_TRUE(doc.wavePerfs.empty());
     EXPECT_TRUE(doc.arpPerfs.empty());
 }
+
+// A user file cut short warns once how many keybanks lost sample data; a
+// file whose cut spares every keybank, and a whole file, load silently.
+TEST(X7_Items, FileCutShortWarnsOfIncompleteKeybanks)
+{
+    WarningCapture warnings;
+    TestDoc doc(1);
+    for (size_t w = 0; w < 4; ++w) {
+        XS_Wave& wave = *doc.waves[0]->items[w];
+        wave.setName("Wave " + std::to_string(w));
+        for (int k = 0; k < 3; ++k)
+            wave.addKeybank(keybank(200, 1, int(w * 3) + k));
+    }
+    const Bytes whole = store(doc);
+    auto chunks = chunksOf(whole);
+    const ChunkView& dwim = chunks["DWIM"];
+    ASSERT_EQ(dwim.items.size(), 4u);
+    const size_t lastImageEnd = dwim.offset + dwim.items[3].at + 8 + dwim.items[3].body.size();
+
+    struct Case {
+        const char* what;
+        size_t keep;
+        const char* warning;   // "" for none
+    };
+    const Case cases[] = {
+        {"whole file", whole.size(), ""},
+        {"only empty chunks after the images lost", lastImageEnd, ""},
+        {"last image cut", lastImageEnd - 10, "The file ends early: 1 of 12 keybanks of this file are incomplete"},
+        {"images of two waveforms lost", dwim.offset + dwim.items[2].at,
+         "The file ends early: 6 of 12 keybanks of this file are incomplete"},
+        {"image chunk lost", dwim.offset, "The file ends early: 12 of 12 keybanks of this file are incomplete"},
+    };
+    for (const Case& c : cases) {
+        WarningCapture::messages().clear();
+        TestDoc back(1);
+        ASSERT_TRUE(load(back, Bytes(whole.begin(), whole.begin() + long(c.keep)), 1)) << c.what;
+        EXPECT_EQ(back.waves.nonEmptyCount(), 4) << c.what;
+        if (*c.warning) {
+            ASSERT_EQ(WarningCapture::messages().size(), 1u) << c.what;
+            EXPECT_EQ(WarningCapture::messages()[0], c.warning) << c.what;
+        } else {
+            EXPECT_TRUE(WarningCapture::messages().empty()) << c.what;
+        }
+    }
+}

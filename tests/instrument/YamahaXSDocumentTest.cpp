@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cstring>
@@ -447,6 +448,80 @@ TEST(MotifXSSave, StereoKeybankRoundTrip)
 
     // Saving what was read gives the same bytes again.
     const std::string again = dir.file("again.X3W");
+    ASSERT_TRUE(back.toFile(again));
+    EXPECT_EQ(fileBytes(path), fileBytes(again));
+}
+
+// A MOXF waveform the program writes reads back: 76-byte big-endian records
+// and 8- and 16-bit images (format codes 0 to 2) with big-endian samples.
+TEST(MotifXSSave, MoxfKeybanksReadBack)
+{
+    testsupport::TempDir dir;
+    X0V_Document doc;
+    doc.newDocument(KindOfExtension("X6W"));
+    ASSERT_EQ(doc.model, "MOXF");
+    XS_Wave* w = doc.waves.find(5);
+    ASSERT_NE(w, nullptr);
+    w->init();
+    w->setName("Moxf Pad");
+    w->dwfim.pitch_offset = -3;
+    w->dwfim.keybanks.push_back(keybank(2, 50, 11));   // format 0, 16 bits
+    w->dwfim.keybanks[0]->loopStart = 10;
+    auto eight = keybank(1, 10, 30);                   // format 2, 8 bits
+    eight->format = 2;
+    eight->bytes[14] = 2;
+    eight->wave.bits = 8;
+    eight->end = eight->loopEnd = 20;
+    w->dwfim.keybanks.push_back(std::move(eight));
+    auto kept = keybank(1, 8, 70);                     // format 5: bytes as stored
+    kept->format = 5;
+    kept->bytes[14] = 5;
+    w->dwfim.keybanks.push_back(std::move(kept));
+    const std::string path = dir.file("pad.X6W");
+    ASSERT_TRUE(doc.toFile(path)) << doc.status;
+    EXPECT_EQ(w->wfm.volatile_data_size, 4u + 3 * 76);
+
+    const Data bytes = fileBytes(path);
+    auto contains = [&bytes](const Data& part) {
+        return std::search(bytes.begin(), bytes.end(), part.begin(), part.end()) != bytes.end();
+    };
+    // The first image goes out with its samples big-endian.
+    const Buffer& left0 = w->dwfim.keybanks[0]->wave.left;
+    Data swapped(left0.begin(), left0.end());
+    for (size_t k = 0; k + 1 < swapped.size(); k += 2)
+        std::swap(swapped[k], swapped[k + 1]);
+    EXPECT_TRUE(contains(swapped));
+    EXPECT_FALSE(contains(Data(left0.begin(), left0.end())));
+
+    X0V_Document back;
+    ASSERT_TRUE(back.fromFile(path)) << back.status;
+    const XS_Wave* r = back.waves.find(5);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->name(), "Moxf Pad");
+    EXPECT_EQ(r->dwfim.pitch_offset, -3);
+    ASSERT_EQ(r->dwfim.keybanks.size(), 3u);
+    for (size_t k = 0; k < 3; ++k) {
+        SCOPED_TRACE(k);
+        const XS_Keybank& a = *w->dwfim.keybanks[k];
+        const XS_Keybank& b = *r->dwfim.keybanks[k];
+        EXPECT_EQ(a.bytes, b.bytes);
+        EXPECT_EQ(a.params, b.params);
+        EXPECT_EQ(a.format, b.format);
+        EXPECT_EQ(a.wave.channels, b.wave.channels);
+        EXPECT_EQ(a.wave.bits, b.wave.bits);
+        EXPECT_EQ(b.wave.rate, 44100);
+        for (auto field : {&XS_Keybank::start, &XS_Keybank::loopStart, &XS_Keybank::loopEnd, &XS_Keybank::end,
+                           &XS_Keybank::leftAddress, &XS_Keybank::rightAddress, &XS_Keybank::leftNumber,
+                           &XS_Keybank::rightNumber})
+            EXPECT_EQ(a.*field, b.*field);
+        EXPECT_EQ(b.leftNumber, 0u);
+        EXPECT_EQ(a.wave.left, b.wave.left);
+        EXPECT_EQ(a.wave.right, b.wave.right);
+    }
+    EXPECT_EQ(r->dwfim.keybanks[0]->loopStart, 10u);
+
+    // Saving what was read gives the same bytes again.
+    const std::string again = dir.file("again.X6W");
     ASSERT_TRUE(back.toFile(again));
     EXPECT_EQ(fileBytes(path), fileBytes(again));
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdlib>
 
 extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*, std::size_t),
                                                          void (*free_hook)(const volatile void*))
@@ -22,10 +23,26 @@ inline void onMallocHook(const volatile void*, std::size_t)
 }
 inline void onFreeHook(const volatile void*) {}
 
+// True when the hooks are installed and see plain and aligned allocations
+// (ThreadSanitizer's runtime accepts the hooks but does not call them for
+// every allocation path; counting is then unavailable, as without hooks).
 inline bool allocationHooksInstalled()
 {
-    static const bool installed = __sanitizer_install_malloc_and_free_hooks != nullptr &&
-                                  __sanitizer_install_malloc_and_free_hooks(onMallocHook, onFreeHook) != 0;
+    static const bool installed = [] {
+        if (__sanitizer_install_malloc_and_free_hooks == nullptr ||
+            __sanitizer_install_malloc_and_free_hooks(onMallocHook, onFreeHook) == 0)
+            return false;
+        t_allocations = 0;
+        t_countingAllocations = true;
+        void* volatile plain = std::malloc(64);
+        void* volatile aligned = std::aligned_alloc(64, 128);
+        t_countingAllocations = false;
+        std::free(plain);
+        std::free(aligned);
+        const bool seen = t_allocations == 2;
+        t_allocations = 0;
+        return seen;
+    }();
     return installed;
 }
 
