@@ -702,6 +702,9 @@ int ListGtk::headerHeight() const
 
 ui::Size ListGtk::viewSize() const
 {
+    // The rect given last (the allocation follows it later).
+    if (owner->rect().width > 0 || owner->rect().height > 0)
+        return owner->rect().size();
     const int w = gtk_widget_get_allocated_width(m_scroll);
     const int h = gtk_widget_get_allocated_height(m_scroll);
     if (w > 1 && h > 1)

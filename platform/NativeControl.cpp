@@ -71,33 +71,20 @@ gboolean onPress(GtkWidget*, GdkEventButton* e, gpointer data)
     if (!NativePress(*e, buttons, count))
         return FALSE;
     const CurrentEventState scope(e->state);
-    // The position in the top native view's coordinates.
+    // The position in the top native view's coordinates, from the screen
+    // position (the event's window may be any of the control's windows).
     double x = e->x, y = e->y;
-    if (GtkWidget* top = reinterpret_cast<GtkWidget*>(n->nativeView())) {
-        GtkWidget* source = gtk_get_event_widget(reinterpret_cast<GdkEvent*>(e));
-        int tx = 0, ty = 0;
-        if (source && source != top && gtk_widget_translate_coordinates(source, top, 0, 0, &tx, &ty)) {
-            int ox = 0, oy = 0;
-            // e->x is relative to the event's GdkWindow, which may be a child
-            // window of the source widget (a tree view's rows).
-            GdkWindow* ew = e->window;
-            GdkWindow* sw = gtk_widget_get_window(source);
-            while (ew && ew != sw) {
-                int wx = 0, wy = 0;
-                gdk_window_get_position(ew, &wx, &wy);
-                ox += wx;
-                oy += wy;
-                ew = gdk_window_get_parent(ew);
-            }
-            if (!gtk_widget_get_has_window(source)) {
-                GtkAllocation a;
-                gtk_widget_get_allocation(source, &a);
-                ox -= a.x;
-                oy -= a.y;
-            }
-            x += tx + ox;
-            y += ty + oy;
+    if (GtkWidget* top = reinterpret_cast<GtkWidget*>(n->nativeView()); top && gtk_widget_get_window(top)) {
+        int ox = 0, oy = 0;
+        gdk_window_get_origin(gtk_widget_get_window(top), &ox, &oy);
+        if (!gtk_widget_get_has_window(top)) {
+            GtkAllocation a;
+            gtk_widget_get_allocation(top, &a);
+            ox += a.x;
+            oy += a.y;
         }
+        x = e->x_root - ox;
+        y = e->y_root - oy;
     }
     return ui::NWidget_onMouseDown(n, buttons, count, {static_cast<float>(x), static_cast<float>(y)});
 }
@@ -189,10 +176,6 @@ int NativeKeyCode(const GdkEventKey& e) { return get_key(e); }
 
 void InstallNativeControls()
 {
-    static bool installed = false;
-    if (installed)
-        return;
-    installed = true;
     ui::NWidgetBackend b = ui::SetNWidgetBackend({});
     if (b.focus) {
         auto focus = b.focus;

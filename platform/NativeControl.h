@@ -44,5 +44,6 @@ std::string CssFont(float scale);
 int NativeKeyCode(const GdkEventKey& e);
 
 // Installs the GTK halves of the native controls (edit fields, lists,
-// trees, calendar) and the focus of scrolled controls.
+// trees, calendar) and the focus of scrolled controls; call it after the
+// native window maker is installed (it wraps that backend).
 void InstallNativeControls();
