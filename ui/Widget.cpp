@@ -1,6 +1,7 @@
 #include "ui/Widget.h"
 
 #include "ui/Application.h"
+#include "ui/Layout.h"
 #include "ui/MouseCursor.h"
 #include "ui/WaitCursor.h"
 #include "ui/WidgetPrivate.h"
@@ -129,9 +130,12 @@ bool Widget::isTabStop() const { return d->tabStop; }
 
 void Widget::setVisible(bool visible)
 {
-    // A widget in a layout is shown and hidden by its item, which calls
-    // showWidget; the layout engine routes that call.
-    showWidget(visible);
+    // A widget in a layout is shown and hidden through its item, whose
+    // subtree then follows (showWidget reaches this widget).
+    if (m_item)
+        m_item->setVisible(visible);
+    else
+        showWidget(visible);
 }
 
 void Widget::showWidget(bool visible)
@@ -144,8 +148,10 @@ void Widget::showWidget(bool visible)
 
 void Widget::setEnabled(bool enabled)
 {
-    // As setVisible: a layout item routes this through enableWidget.
-    enableWidget(enabled);
+    if (m_item)
+        m_item->setEnabled(enabled);
+    else
+        enableWidget(enabled);
 }
 
 void Widget::enableWidget(bool enabled)
@@ -163,11 +169,19 @@ void Widget::setFocused()
 {
     if (d->tabStop)
         d->window->setFocusWidget(this);
+    else if (m_item)
+        m_item->focusNextItem(std::nullopt, true);
 }
 
-bool Widget::isFocused() const { return d->window->focusWidget() == this; }
+bool Widget::isFocused() const
+{
+    return d->window->focusWidget() == this || (m_item && d->window->isItemFocused(m_item));
+}
 
-bool Widget::isHovered() const { return d->window->hoverWidget() == this; }
+bool Widget::isHovered() const
+{
+    return d->window->hoverWidget() == this || (m_item && d->window->isItemHovered(m_item));
+}
 
 bool Widget::isDragging() const { return d->window->dragWidget() == this; }
 

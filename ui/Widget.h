@@ -110,11 +110,14 @@ public:
     bool isEnabled() const;
     bool isTransparent() const;
     bool isTabStop() const;
-    // Without a layout item: stores the flag and calls onShow on a change.
+    // With a layout item: the item's own flag, applied to its subtree (the
+    // owner lays out again); without one: stores the flag and calls onShow
+    // on a change.
     void setVisible(bool visible);
     // Stores the flag and calls onShow on a change (the layout's call).
     void showWidget(bool visible);
-    // Without a layout item: stores the flag and invalidates on a change.
+    // With a layout item: the item's own flag, applied to its subtree;
+    // without one: stores the flag and invalidates on a change.
     void setEnabled(bool enabled);
     // Stores the flag and invalidates on a change (the layout's call).
     void enableWidget(bool enabled);
@@ -125,6 +128,8 @@ public:
     // A tab stop takes the keyboard focus; otherwise nothing (a widget in a
     // layout passes it to the first focusable widget of its item).
     void setFocused();
+    // Also true when the focus (hover) widget sits under the widget's item,
+    // as inside a composite.
     bool isFocused() const;
     bool isHovered() const;
     // The widget holds the mouse capture.

@@ -5,6 +5,7 @@
 #include "platform/Screens.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/Xvfb.h"
+#include "tests/ui/SavedBackends.h"
 #include "ui/Application.h"
 #include "ui/InputState.h"
 #include "ui/NativeWindow.h"
@@ -33,39 +34,7 @@ bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limi
     return done();
 }
 
-// The toolkit's backends and hooks as they were, put back when it goes.
-class SavedBackends
-{
-public:
-    SavedBackends()
-        : maker(ui::NativeWindow::setMaker({})), input(SetInputStateBackend({})), screens(SetScreenQueries({})),
-          cursor(WaitCursor::setBackend({})), shell(SetAppShell({})), keys(ui::Window::setWindowKeyHook({})),
-          base(BaseSizeUIX())
-    {
-        restore();
-    }
-    ~SavedBackends() { restore(); }
-
-private:
-    void restore()
-    {
-        ui::NativeWindow::setMaker(maker);
-        SetInputStateBackend(input);
-        SetScreenQueries(screens);
-        WaitCursor::setBackend(cursor);
-        SetAppShell(shell);
-        ui::Window::setWindowKeyHook(keys);
-        SetBaseSizeUIX(base);
-    }
-
-    ui::NativeWindow::Maker maker;
-    InputStateBackend input;
-    ScreenQueries screens;
-    WaitCursor::Backend cursor;
-    AppShell shell;
-    ui::Window::WindowKeyHook keys;
-    ui::Size base;
-};
+using uitest::SavedBackends;
 
 class RealWindowTest : public testing::Test
 {

@@ -216,7 +216,7 @@ TEST(WindowToolkit, LayoutInitialisationShowAndDrops)
     EXPECT_EQ(w.windowLayout(), second);
     ASSERT_EQ(first->children().size(), 1u);
     EXPECT_EQ(first->children()[0].get(), second);
-    EXPECT_EQ(second->stretch, 1);
+    EXPECT_EQ(second->grow().stretch(), 1);
 
     // A close request before the first show is ignored.
     w.closeWindow();
@@ -793,8 +793,8 @@ TEST(DialogButtons, RowUnderVerticalColumnBesideHorizontal)
     ASSERT_EQ(row->children().size(), 3u);
     EXPECT_EQ(row->direction(), ui::Horizontal);
     EXPECT_EQ(row->spacing(), 8);
-    EXPECT_EQ(row->children()[0]->widget(), nullptr); // the spacer
-    EXPECT_EQ(row->children()[0]->stretch, 1);
+    EXPECT_TRUE(row->children()[0]->isSpace());
+    EXPECT_EQ(row->children()[0]->grow().stretch(), 1);
     EXPECT_EQ(row->children()[1]->widget(), d.getButton(2));
     EXPECT_EQ(row->children()[2]->widget(), d.getButton(1));
     EXPECT_EQ(d.getButton(2)->text(), "Cancel");
