@@ -150,10 +150,17 @@ Rect NWidget::rect() const { return m_rect; }
 
 void NWidget::setVisible(bool visible)
 {
-    if (m_item)
-        m_item->setVisible(visible);
-    else
+    if (!m_item) {
         showNWidget(visible);
+        return;
+    }
+    // Through the item, then the layout that holds it flows again.
+    m_item->setVisible(visible);
+    LayoutItem* top = m_item;
+    while (top->parentItem())
+        top = top->parentItem();
+    if (auto* layout = dynamic_cast<Layout*>(top))
+        layout->reposition();
 }
 
 void NWidget::showNWidget(bool visible)

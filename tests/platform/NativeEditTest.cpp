@@ -159,11 +159,11 @@ TEST(NativeWidget, VisibilityThroughTheLayoutAndRects)
     ui::Window w;
     ASSERT_TRUE(pt::showAt(w, {40, 40, 300, 200}));
     std::vector<std::string> log;
-    ProbeEdit first(w, log), second(w, log);
-    ui::VLayout layout(w);
-    layout.addItem(&first);
-    layout.addItem(&second);
-    layout.resize({300, 200}, true);
+    // The layout owns its controls and goes before the window.
+    auto layout = std::make_unique<ui::VLayout>(w);
+    ProbeEdit& first = *layout->addItem(new ProbeEdit(w, log));
+    ProbeEdit& second = *layout->addItem(new ProbeEdit(w, log));
+    layout->resize({300, 200}, true);
     const float y = second.rect().y;
     ASSERT_GT(y, 0);
     first.showNWidget(false);

@@ -376,6 +376,7 @@ TEST(NativeListDrop, Decisions)
     EXPECT_EQ(ListDropOperation(lb, {"/x/a.wav"}, false), 1) << "but takes files it accepts";
     EXPECT_EQ(ListDropOperation(lb, {"/x/a.txt"}, false), 0) << "files nobody accepts";
     b.w.setDragAcceptsExtensions({"txt"});
+    b.w.setDragDropEnabled(true);
     EXPECT_EQ(ListDropOperation(lb, {"/x/a.txt"}, false), 1);
     ListAcceptDrop(lb, {"/x/a.txt"}, 0);
     EXPECT_TRUE(lb.log.empty()) << "the window's files";
