@@ -220,7 +220,6 @@ public:
     ui::Painter& painter();
     // The drag of the selected rows from a press position.
     void beginRowDrag(GdkEvent* trigger, double x, double y);
-    cairo_surface_t* rowImages(const qv::vector<int>& rows);
 
 private:
     static gboolean onDraw(GtkWidget* w, cairo_t* cr, ListGtk* self);
@@ -905,34 +904,6 @@ gboolean ListGtk::onMotion(GtkWidget* w, GdkEventMotion* e, ListGtk* self)
 
 // ---- Row drag and drop -----------------------------------------------------------------------
 
-cairo_surface_t* ListGtk::rowImages(const qv::vector<int>& rows)
-{
-    // GTK has one drag icon: the rows' images stacked.
-    NListView& l = list();
-    const int column = std::clamp(l.dragColumn(), 0, std::max(0, m_columns - 1));
-    const int width = std::max(1, l.columnWidth(column));
-    const int height = std::max(1, l.modelRowHeight());
-    cairo_surface_t* all =
-        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height * std::max<int>(1, static_cast<int>(rows.size())));
-    cairo_t* cr = cairo_create(all);
-    int y = 0;
-    for (int row : rows) {
-        cairo_surface_t* one = Mac_DrawOnImage(
-            {static_cast<float>(width), static_cast<float>(height)},
-            [&l, row, column](ui::Painter& p, ui::Rect r) {
-                l.drawRowBackground(p, r, row);
-                l.onDrawItem(p, r, row, column);
-            },
-            std::nullopt);
-        cairo_set_source_surface(cr, one, 0, y);
-        cairo_paint(cr);
-        cairo_surface_destroy(one);
-        y += height;
-    }
-    cairo_destroy(cr);
-    return all;
-}
-
 void ListGtk::beginRowDrag(GdkEvent* trigger, double x, double y)
 {
     NListView& l = list();
@@ -955,7 +926,7 @@ void ListGtk::onDragBegin(GtkWidget*, GdkDragContext* c, ListGtk* self)
     g_src_widget = ui::AnyWidget(static_cast<ui::NWidget*>(&l));
     const qv::vector<int> rows = l.selectedRows();
     l.selectRows(rows, false);
-    cairo_surface_t* icon = self->rowImages(rows);
+    cairo_surface_t* icon = ListDragImage(l, std::vector<int>(rows.begin(), rows.end()));
     cairo_surface_set_device_offset(icon, -4, -4);
     gtk_drag_set_icon_surface(c, icon);
     cairo_surface_destroy(icon);
@@ -1114,7 +1085,34 @@ void ListGtk::onDragDataReceived(GtkWidget*, GdkDragContext* c, gint, gint, GtkS
     }
 }
 
-// ---- Decisions -------------------------------------------------------------------------------
+// ---- Drag image and decisions -------------------------------------------------------------------------------
+
+cairo_surface_t* ListDragImage(NListView& l, const std::vector<int>& rows)
+{
+    // GTK has one drag icon: the rows' images stacked.
+    const int column = std::clamp(l.dragColumn(), 0, std::max(0, l.columnCount() - 1));
+    const int width = std::max(1, l.columnWidth(column));
+    const int height = std::max(1, l.modelRowHeight());
+    cairo_surface_t* all =
+        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height * std::max<int>(1, static_cast<int>(rows.size())));
+    cairo_t* cr = cairo_create(all);
+    int y = 0;
+    for (int row : rows) {
+        cairo_surface_t* one = Mac_DrawOnImage(
+            {static_cast<float>(width), static_cast<float>(height)},
+            [&l, row, column](ui::Painter& p, ui::Rect r) {
+                l.drawRowBackground(p, r, row);
+                l.onDrawItem(p, r, row, column);
+            },
+            std::nullopt);
+        cairo_set_source_surface(cr, one, 0, y);
+        cairo_paint(cr);
+        cairo_surface_destroy(one);
+        y += height;
+    }
+    cairo_destroy(cr);
+    return all;
+}
 
 int ListDropOperation(NListView& list, const std::vector<std::string>& files, bool onRow)
 {

@@ -12,6 +12,10 @@ class NListView;
 // The tree view of a list (null for a headless list).
 GtkTreeView* ListTreeViewOf(const NListView& list);
 
+// The drag image of rows: each row's image (its background and its cell
+// in dragColumn()) stacked downward. The caller destroys the surface.
+cairo_surface_t* ListDragImage(NListView& list, const std::vector<int>& rows);
+
 // Row drag decisions of a list as drop destination, for a drag that
 // offers files (empty: rows) at a drop position: between rows (before
 // row, 0 .. rows) or onto a row (onRow). Returns the operation (0 none,

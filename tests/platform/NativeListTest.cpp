@@ -10,6 +10,7 @@
 #include "tests/support/TempDir.h"
 #include "ui/Application.h"
 #include "ui/ColorSettings.h"
+#include "ui/NEdit.h"
 #include "ui/NListView.h"
 #include "ui/WindowPrivate.h"
 
@@ -399,4 +400,135 @@ TEST(NativeListDrop, Decisions)
     g_src_widget = ui::AnyWidget(static_cast<ui::NWidget*>(gone));
     delete gone;
     EXPECT_TRUE(g_src_widget.empty());
+}
+
+namespace {
+// The screen point of a row's top quarter (x inside the first column).
+std::pair<int, int> screenOfRow(const ListWindow& lw, int row, double fraction)
+{
+    int ox = 0, oy = 0;
+    gdk_window_get_origin(lw.bin(), &ox, &oy);
+    return {ox + 30, oy + static_cast<int>((row + fraction) * lw.list->modelRowHeight())};
+}
+
+// Presses at the point and moves until the list's drag has begun.
+bool beginDrag(GtkWidget* source, std::pair<int, int> at,
+               std::chrono::milliseconds limit = std::chrono::seconds(10))
+{
+    bool begun = false;
+    const gulong id = g_signal_connect(source, "drag-begin", G_CALLBACK(+[](GtkWidget*, GdkDragContext*, gpointer p) {
+                                           *static_cast<bool*>(p) = true;
+                                       }),
+                                       &begun);
+    const std::string x = std::to_string(at.first), y = std::to_string(at.second);
+    bool ok = pt::xdotool({"mousemove", x, y, "sleep", "0.1", "mousedown", "1", "sleep", "0.1", "mousemove",
+                           std::to_string(at.first + 10), std::to_string(at.second + 3), "sleep", "0.1", "mousemove",
+                           std::to_string(at.first + 25), std::to_string(at.second + 6)});
+    ok = ok && pt::pumpUntil([&] { return begun; }, limit);
+    g_signal_handler_disconnect(source, id);
+    return ok;
+}
+
+// Moves over the target in steps, lets it answer, releases.
+bool dropAt(std::pair<int, int> at)
+{
+    const std::string x = std::to_string(at.first), y = std::to_string(at.second);
+    bool ok = pt::xdotool({"mousemove", std::to_string(at.first - 15), std::to_string(at.second - 8), "sleep", "0.15",
+                           "mousemove", std::to_string(at.first - 5), y, "sleep", "0.15", "mousemove", x, y, "sleep",
+                           "0.2"});
+    pt::pump(std::chrono::milliseconds(200));
+    ok = ok && pt::xdotool({"mouseup", "1"});
+    pt::pump(std::chrono::milliseconds(300));
+    return ok;
+}
+} // namespace
+
+TEST(NativeListDrop, RowImagesAndXdotoolDrags)
+{
+    NEED_DISPLAY();
+    ui::InstallPainterBackends();
+    ListWindow a(10, {40, 40, 360, 300}), b(10, {600, 40, 360, 300});
+    ASSERT_TRUE(a.ok && b.ok);
+    FakeList& la = *a.list;
+    FakeList& lb = *b.list;
+    lb.other = &la;
+    la.setDragDropEnabled(true);
+    lb.setDragDropEnabled(true);
+
+    // One drag icon of two row images.
+    cairo_surface_t* icon = ListDragImage(la, {2, 5});
+    const int h = la.modelRowHeight();
+    EXPECT_EQ(cairo_image_surface_get_height(icon), 2 * h);
+    auto inkIn = [&](int top) {
+        cairo_surface_flush(icon);
+        const unsigned char* data = cairo_image_surface_get_data(icon);
+        const int stride = cairo_image_surface_get_stride(icon);
+        for (int y = top + 2; y < top + h - 2; ++y)
+            for (int x = 4; x < 40; ++x)
+                if (data[y * stride + x * 4 + 3] > 128)
+                    return true;
+        return false;
+    };
+    EXPECT_TRUE(inkIn(0));
+    EXPECT_TRUE(inkIn(h));
+    cairo_surface_destroy(icon);
+
+    if (!pt::xdotool({"sleep", "0"}))
+        GTEST_SKIP() << "no xdotool";
+    // Rows 2 and 5 of A dragged onto B between rows 2 and 3.
+    la.setCurSel(5, {2});
+    pt::pump(std::chrono::milliseconds(100));
+    ASSERT_TRUE(beginDrag(GTK_WIDGET(a.tree()), screenOfRow(a, 5, 0.5)));
+    EXPECT_EQ(sel(la), (qv::vector<int>{2, 5})) << "the press on a selected row kept the selection";
+    EXPECT_EQ(g_src_widget.nwidget(), &la);
+    ASSERT_TRUE(dropAt(screenOfRow(b, 3, 0.1)));
+    EXPECT_EQ(lb.log, (std::vector<std::string>{"copy 3 from other"}));
+    EXPECT_TRUE(g_src_widget.empty());
+
+    // Inside A between rows 7 and 8: one move.
+    la.log.clear();
+    la.setCurSel(5, {2});
+    pt::pump(std::chrono::milliseconds(100));
+    ASSERT_TRUE(beginDrag(GTK_WIDGET(a.tree()), screenOfRow(a, 2, 0.5)));
+    ASSERT_TRUE(dropAt(screenOfRow(a, 8, 0.1)));
+    EXPECT_EQ(la.log, (std::vector<std::string>{"move 8"}));
+
+    // Refused by B, and onto the middle of a row: nothing.
+    lb.log.clear();
+    lb.accepts = false;
+    la.setCurSel(5, {2});
+    ASSERT_TRUE(beginDrag(GTK_WIDGET(a.tree()), screenOfRow(a, 5, 0.5)));
+    ASSERT_TRUE(dropAt(screenOfRow(b, 3, 0.1)));
+    EXPECT_TRUE(lb.log.empty());
+    lb.accepts = true;
+    la.setCurSel(5, {2});
+    ASSERT_TRUE(beginDrag(GTK_WIDGET(a.tree()), screenOfRow(a, 5, 0.5)));
+    ASSERT_TRUE(dropAt(screenOfRow(b, 3, 0.5)));
+    EXPECT_TRUE(lb.log.empty()) << "a drop onto a row is refused";
+    EXPECT_TRUE(g_src_widget.empty()) << "the ended drag left no source";
+
+    // A list with the switch off starts no row drag.
+    la.setDragDropEnabled(false);
+    la.setCurSel(5, {2});
+    EXPECT_FALSE(beginDrag(GTK_WIDGET(a.tree()), screenOfRow(a, 5, 0.5), std::chrono::seconds(1)));
+    pt::xdotool({"mouseup", "1"});
+}
+
+TEST(NativeControls, ScreenshotOfAWindow)
+{
+    NEED_DISPLAY();
+    ui::InstallPainterBackends();
+    ListWindow lw(10, {40, 40, 620, 320});
+    ASSERT_TRUE(lw.ok);
+    lw.list->setRect({10, 44, 330, 260});
+    ui::NEdit edit("Edit field", lw.w);
+    edit.setRect({10, 10, 330, 24});
+    NCheckListCtrl checks(lw.w);
+    checks.add("First", true);
+    checks.add("Second", false);
+    checks.setRect({350, 10, 260, 80});
+    lw.list->setCurSel(3, {4});
+    pt::pump(std::chrono::milliseconds(200));
+    pt::screenshot(lw.top(), "issue38-native-controls");
+    EXPECT_TRUE(checks.checked(0));
 }
