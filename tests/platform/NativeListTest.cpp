@@ -532,3 +532,42 @@ TEST(NativeControls, ScreenshotOfAWindow)
     pt::screenshot(lw.top(), "issue38-native-controls");
     EXPECT_TRUE(checks.checked(0));
 }
+
+TEST(NativeList, InPlaceEditOfACell)
+{
+    NEED_DISPLAY();
+    ListWindow lw(30);
+    ASSERT_TRUE(lw.ok);
+    FakeList& l = *lw.list;
+    std::vector<std::string> edits;
+    l.itemEdited.connect([&](int r, int c, const std::string& t) {
+        edits.push_back(std::to_string(r) + "," + std::to_string(c) + " " + t);
+    });
+    gtk_widget_grab_focus(GTK_WIDGET(lw.tree()));
+    l.beginEdit(2, 1, 5);
+    ASSERT_NE(l.inlineEdit(), nullptr);
+    EXPECT_TRUE(l.flags() & ui::NWidget::EditRunning);
+    const ui::Rect cell = l.itemRect(2, 1);
+    const ui::Rect view = l.viewportRect();
+    EXPECT_EQ(l.inlineEdit()->rect().x, cell.x + view.x);
+    EXPECT_EQ(l.inlineEdit()->rect().y, cell.y + view.y);
+    EXPECT_EQ(l.inlineEdit()->text(), "r2c1");
+    pt::sendKey(lw.top(), GDK_KEY_x);
+    pt::sendKey(lw.top(), GDK_KEY_y);
+    pt::sendKey(lw.top(), GDK_KEY_Return);
+    EXPECT_EQ(edits, (std::vector<std::string>{"2,1 xy"}));
+    EXPECT_EQ(l.inlineEdit(), nullptr);
+    EXPECT_FALSE(l.flags() & ui::NWidget::EditRunning);
+    EXPECT_TRUE(l.isFocused()) << "the list has the focus again";
+    CoreApp::runPendingTasks();
+
+    // Scrolling commits an open editor; the list going cancels it.
+    l.beginEdit(3, 0, -1);
+    GtkAdjustment* adj = gtk_scrollable_get_vadjustment(GTK_SCROLLABLE(lw.tree()));
+    gtk_adjustment_set_value(adj, gtk_adjustment_get_value(adj) + 1);
+    EXPECT_EQ(edits.back(), "3,0 banana");
+    l.beginEdit(4, 0, -1);
+    lw.list.reset();
+    CoreApp::runPendingTasks();
+    EXPECT_EQ(edits.size(), 2u);
+}
