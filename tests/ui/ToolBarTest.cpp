@@ -7,6 +7,7 @@
 #include "ui/Command.h"
 #include "ui/HorLine.h"
 #include "ui/Layout.h"
+#include "ui/Menu.h"
 #include "ui/RichLabel.h"
 #include "ui/RichText.h"
 #include "ui/StatusBar.h"
@@ -386,4 +387,21 @@ TEST_F(StatusBarTest, ReadyAndPaneTexts)
     window->d_func()->uiScale = 1.5f;
     EXPECT_EQ(bar->defaultHeight(), 33);
     window->d_func()->uiScale = 1.0f;
+}
+
+TEST_F(ToolBarTest, DropDownButtonCarriesTheMenu)
+{
+    ui::Menu menu;
+    menu.addCommand("First");
+    ToolBar* bar = makeBar(ToolBar::Large);
+    ui::Button* button = bar->addDropDown("More", "symbol:menu-dots", menu);
+    layOut();
+    EXPECT_EQ(button->dropDownMenu(), &menu);
+    EXPECT_TRUE(button->isFlat());
+    EXPECT_EQ(button->text(), "");
+    EXPECT_EQ(button->tip(), "More");
+    EXPECT_EQ(button->iconName(), "symbol:menu-dots");
+    EXPECT_EQ(button->iconSize(), 24);
+    EXPECT_EQ(button->rect(), (ui::Rect{4, 4, 36, 36}));
+    EXPECT_TRUE(bar->buttons.empty());
 }
