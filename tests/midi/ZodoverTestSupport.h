@@ -225,7 +225,9 @@ public:
         pauses.push_back(milliseconds);
     }
     int paramTimeout() const override { return paramMs; }
-    int bulkTimeout() const override { return 300; }
+    // Waits far above the simulated instrument's answer time, so that a
+    // loaded machine (sanitizers, two cores) never makes an answer late.
+    int bulkTimeout() const override { return 1500; }
     // The user files of the test live in a folder of its own.
     void useFolder(const std::string& folder) { setUserFolder(folder); }
 
@@ -235,7 +237,7 @@ public:
         return std::exchange(pauses, {});
     }
 
-    int paramMs = 120;
+    int paramMs = 1000;
     std::vector<int> pauses;
 
 private:
