@@ -94,6 +94,9 @@ public:
     // Shows the progress of a long run on the task bar; (-1, -1) ends it.
     // Nothing here.
     virtual void showProgressInTaskBar(int /*pos*/, int /*total*/) {}
+    // The bundle image of the application icon.
+    const std::string& iconFile() const { return m_iconFile; }
+    void setIconFile(const std::string& name) { m_iconFile = name; }
     // The folder a file or folder prompt of the id ("" is "app") starts in:
     // the remembered path, its parent when it is missing or a file, else the
     // Desktop folder.
@@ -117,6 +120,7 @@ public:
 
 protected:
     bool m_showsSplash = false;
+    std::string m_iconFile = "Ferrowin.png";
 
 private:
     ApplicationDelegate* m_delegate = nullptr;

@@ -203,3 +203,10 @@ std::string choice(std::string_view message, std::string_view title, const qv::v
         return {};
     return items[static_cast<size_t>(index)];
 }
+
+void ToolkitMessageBoxes::show(qv::MessageBoxKind kind, std::string_view text, std::string_view title,
+                               WindowId__* window)
+{
+    MessageBox(window, text, title, ui::ResultOK, kind == qv::MessageBoxKind::Error ? MBIconError : MBIconWarning,
+               {});
+}

@@ -14,6 +14,10 @@
 #include <string_view>
 #include <vector>
 
+namespace ui {
+class Dialog;
+}
+
 // The icon of a box.
 enum MBIcon : int { MBIconNone = 0, MBIconInformation = 1, MBIconWarning = 2, MBIconError = 3 };
 
@@ -79,9 +83,21 @@ struct MessageBoxRequest
 // Shows the box; without a completion returns the result, with one returns 0
 // and calls the completion later.
 using MessageBoxShow = std::function<int(const MessageBoxRequest&, MessageCompletion completion)>;
-// Installs the backend of every box (empty: the drawn box) and returns the
-// previous.
+// Installs the backend of every box and returns the previous. Empty (the
+// default until start-up installs ShowMessageDlg): the box is written to the
+// standard error stream and answered with its leftmost button (Cancel or No
+// where there is one).
 MessageBoxShow SetMessageBoxBackend(MessageBoxShow backend);
+
+// The drawn box: modal without a completion; with one a sheet that deletes
+// itself when it closes. GUI thread.
+int ShowMessageDlg(const MessageBoxRequest& request, MessageCompletion completion);
+// Where Ctrl+C in a box puts its text (start-up installs the clipboard).
+std::function<void(const std::string&)> SetMessageBoxClipboard(std::function<void(const std::string&)> copy);
+// Called with every drawn box once it is built, before it shows (tests).
+std::function<void(ui::Dialog&)> SetMessageDlgOpened(std::function<void(ui::Dialog&)> opened);
+// The text Ctrl+C copies from a drawn box.
+std::string MessageDlgClipboardText(const ui::Dialog& dialog);
 
 // The texts and display order of a box's buttons: the extra buttons, then the
 // standard ones ("Yes", "No", "OK", "Cancel"), then No and Cancel moved to the
@@ -91,3 +107,13 @@ std::vector<MBButton> MessageBoxButtons(std::optional<int> buttons, const std::v
 // The backend of error() alone (empty: the common one); kept for tests.
 using MessageBoxBackend = std::function<void(std::string_view message, std::string_view title, WindowId parent)>;
 MessageBoxBackend SetErrorBoxBackend(MessageBoxBackend backend);
+
+#include "core/MessageBoxes.h"
+
+// The framework's error and warning boxes drawn as message boxes; start-up
+// installs one with qv::SetMessageBoxes.
+class ToolkitMessageBoxes : public qv::IMessageBoxes
+{
+public:
+    void show(qv::MessageBoxKind kind, std::string_view text, std::string_view title, WindowId__* window) override;
+};
