@@ -126,9 +126,11 @@ std::string fileDialogKey(const std::string& id) { return id.empty() ? std::stri
 std::string Application::readFileDialogPath(const std::string& id) const
 {
     const std::string desktop = DesktopPath();
-    std::string path = readProfileString(kFileDialogSection, fileDialogKey(id), desktop);
+    std::string path = readProfileString(kFileDialogSection, fileDialogKey(id), std::string());
     std::error_code ec;
-    if (!std::filesystem::is_directory(path, ec)) {
+    if (path.empty()) {
+        path = desktop;
+    } else if (!std::filesystem::is_directory(path, ec)) {
         path = std::filesystem::path(path).parent_path().string();
         if (path.empty() || !std::filesystem::is_directory(path, ec))
             path = desktop;

@@ -112,6 +112,13 @@ public:
 
     void onKeyDown(const KeyEvent& e) override
     {
+        // Return and Enter answer the default button whichever button has
+        // the focus; a box without one leaves them to the focused button.
+        if ((e.key == Key::Return || e.key == Key::Enter) && (has(ui::ResultOK) || has(ui::ResultYes))) {
+            e.handled = true;
+            endDialog(has(ui::ResultOK) ? ui::ResultOK : ui::ResultYes);
+            return;
+        }
         Window::onKeyDown(e);
         if (e.handled)
             return;

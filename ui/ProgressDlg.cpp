@@ -47,12 +47,21 @@ void ProgressDlg::taskBar(int pos, int total)
         app->showProgressInTaskBar(pos, total);
 }
 
+void ProgressDlg::postToGui(std::function<void()> f)
+{
+    std::weak_ptr<int> alive = m_alive;
+    CoreApp::post([alive = std::move(alive), f = std::move(f)] {
+        if (!alive.expired())
+            f();
+    });
+}
+
 void ProgressDlg::closeFromAnyThread()
 {
     if (CoreApp::isGuiThread())
         closeProgress();
     else
-        CoreApp::post([this] { closeProgress(); });
+        postToGui([this] { closeProgress(); });
 }
 
 std::string ProgressDlg::caption() const { return m_label->text(); }
@@ -69,6 +78,7 @@ void ProgressDlg::start(const std::string& title, int steps, const std::string& 
     if (!text.empty())
         m_doneText = text;
     m_canceled.exchange(false);
+    m_closing = false;
     m_runEnded = std::make_shared<std::atomic<bool>>(false);
     m_completed.exchange(false);
     m_stepCount.exchange(steps);
@@ -93,7 +103,7 @@ void ProgressDlg::step(const std::string& text)
         CoreApp::repeatProcessEvents(0);
         return;
     }
-    CoreApp::post([this, p, text] { syncSetPos(p, text); });
+    postToGui([this, p, text] { syncSetPos(p, text); });
 }
 
 void ProgressDlg::syncSetPos(int p, const std::string& text)
@@ -102,8 +112,11 @@ void ProgressDlg::syncSetPos(int p, const std::string& text)
         return;
     if (p == m_stepCount.load()) {
         showProgressValue();
+        // A background run's dialog may be gone once the completion returns.
+        const bool sync = processEvents;
         syncComplete({});
-        processOnce();
+        if (sync)
+            CoreApp::repeatProcessEvents(0);
         return;
     }
     std::unique_lock lock(m_lock, std::try_to_lock);
@@ -128,7 +141,7 @@ void ProgressDlg::message(const std::string& text)
         CoreApp::repeatProcessEvents(0);
         return;
     }
-    CoreApp::post([this, text] { syncSetMessage(text); });
+    postToGui([this, text] { syncSetMessage(text); });
 }
 
 void ProgressDlg::syncSetMessage(const std::string& text) { m_label->setText(text); }
@@ -147,13 +160,15 @@ void ProgressDlg::complete(const std::string& text)
     }
     std::lock_guard lock(m_lock);
     m_completed.store(true);
-    CoreApp::post([this, text] { syncComplete(text); });
+    postToGui([this, text] { syncComplete(text); });
 }
 
 void ProgressDlg::syncComplete(const std::string& text)
 {
-    if (m_stepCount.load() == 0)
-        return;  // closed already: a late completion changes nothing
+    if (m_stepCount.load() == 0 || m_closing)
+        return;  // closed or closing already: a late completion changes nothing
+    m_closing = true;
+    m_completed.store(true);
     m_position.store(m_stepCount.load());
     showProgressValue();
     m_label->setText(!text.empty() ? text : !m_doneText.empty() ? m_doneText : std::string("Done!"));
@@ -172,13 +187,14 @@ void ProgressDlg::abort(const std::string& text)
         CoreApp::repeatProcessEvents(0);
         return;
     }
-    CoreApp::post([this, text] { syncAbort(text); });
+    postToGui([this, text] { syncAbort(text); });
 }
 
 void ProgressDlg::syncAbort(const std::string& text)
 {
-    if (m_stepCount.load() == 0)
+    if (m_stepCount.load() == 0 || m_closing)
         return;
+    m_closing = true;
     if (!text.empty())
         m_label->setText(text);
     delayCloseProgress();
@@ -256,7 +272,7 @@ void Progress::start(const std::string& title, int steps, const std::string& tex
             return;
         }
         if (!ended->load())
-            CoreApp::post([dialog] { dialog->closeProgress(); });
+            dialog->postToGui([dialog] { dialog->closeProgress(); });
     };
     if (CoreApp* core = CoreApp::instance())
         (void)core->pool.submit_task(std::move(task));

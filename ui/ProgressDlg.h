@@ -79,6 +79,8 @@ private:
     void endRun() { m_runEnded->store(true); }
     void taskBar(int pos, int total);
     void closeFromAnyThread();
+    // Runs `f` on the GUI thread later unless the dialog is gone by then.
+    void postToGui(std::function<void()> f);
 
     ui::Label* m_label = nullptr;
     ui::ProgressBar* m_bar = nullptr;
@@ -91,6 +93,9 @@ private:
     std::atomic<int> m_stepCount{0};
     // Set by the call that ends the current run; shared with the task of a
     // background run, which may outlive the dialog.
+    // Set while the final caption shows; a second ending is ignored.
+    bool m_closing = false;
+    std::shared_ptr<int> m_alive = std::make_shared<int>(0);
     std::shared_ptr<std::atomic<bool>> m_runEnded = std::make_shared<std::atomic<bool>>(false);
 };
 

@@ -273,7 +273,7 @@ TEST_F(DialogsTest, ChoiceEndsOnlyByAButton)
         key(d, Key::Return);
         chr(d, 'y');
         EXPECT_TRUE(d.isWindowVisible());
-        EXPECT_EQ(MessageDlgClipboardText(d), "[Title]\nT\n\n[Message]\npick\n\n[A] [B]");
+        EXPECT_EQ(MessageDlgClipboardText(d), "[Title]\nT\n\n[Message]\npick\n\n[A] [A&B]");
         d.endDialog(11);
     });
     EXPECT_EQ(choice("pick", "T", {"A", "A&&B"}), "A&&B");
