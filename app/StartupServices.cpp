@@ -12,9 +12,12 @@
 #include "instrument/X7_Document.h"
 #include "instrument/X7_Import.h"
 #include "instrument/Yamaha_XS.h"
+#include "midi/MidiApp.h"
 #include "midi/MidiDevice.h"
+#include "midi/zodover/DawExport.h"
 #include "midi/MidiInit.h"
 #include "platform/CairoPainter.h"
+#include "platform/FileDialogs.h"
 #include "platform/Fonts.h"
 #include "platform/NativeMenu.h"
 #include "platform/ResourcePath.h"
@@ -22,11 +25,14 @@
 #include "platform/SystemServices.h"
 #include "ui/ImageCache.h"
 #include "ui/ColorSettings.h"
+#include "ui/FilePrompts.h"
 #include "ui/Font.h"
 #include "ui/MessageBox.h"
+#include "ui/ProgressDlg.h"
 #include "ui/ThemeList.h"
 #include "ui/WaitCursor.h"
 
+#include <memory>
 #include <optional>
 
 namespace {
@@ -37,6 +43,52 @@ void showBusyCursor(std::optional<WaitCursor>& cursor, bool show)
     cursor.reset();
     if (show)
         cursor.emplace(true);
+}
+
+// A MIDI job's progress reports go to the progress dialog of its run.
+class DialogMidiProgress : public MidiProgress
+{
+public:
+    void step(const std::string& text) override { dialog->step(text); }
+    void message(const std::string& text) override { dialog->message(text); }
+    bool wasCanceled() override { return dialog->wasCanceled(); }
+    void complete(const std::string& text) override { dialog->complete(text); }
+    ProgressDlg* dialog = nullptr;
+};
+
+void runMidiProgress(const std::string& title, int steps, std::function<void(MidiProgress&)> work,
+                     std::function<void(MidiProgress&)> done, const std::string& failText)
+{
+    auto progress = std::make_shared<DialogMidiProgress>();
+    RunProgress(
+        title, steps,
+        [progress, work = std::move(work)](ProgressDlg& dialog) {
+            progress->dialog = &dialog;
+            work(*progress);
+        },
+        [progress, done = std::move(done)](ProgressDlg& dialog) {
+            progress->dialog = &dialog;
+            if (done)
+                done(*progress);
+        },
+        failText);
+}
+
+std::string midiPromptFileOpen(std::string_view title, std::string_view filter, std::string_view extension)
+{
+    return PromptFileOpen(std::string(filter), title, std::string(extension));
+}
+
+std::string dawPromptFileSave(const std::string& filter, std::string_view title, const std::string& fileName,
+                              const std::string& dialogId, WindowId__* parent)
+{
+    return PromptFileSave(filter, title, fileName, dialogId, parent);
+}
+
+ToolkitMessageBoxes& toolkitBoxes()
+{
+    static ToolkitMessageBoxes boxes;
+    return boxes;
 }
 
 } // namespace
@@ -67,6 +119,18 @@ void InstallStartupServices()
     s.midiShutdown = MIDI_Shutdown;
     s.resourcePath = Mac_GetResourcePath;
     SetStartupServices(s);
+
+    // Every message box, the framework's and the toolkit's, is the drawn
+    // one; Ctrl+C in a box copies its text to the clipboard.
+    SetMessageBoxBackend(ShowMessageDlg);
+    SetMessageBoxClipboard([](const std::string& text) { CopyToClipboard(text); });
+    qv::SetMessageBoxes(&toolkitBoxes());
+    // The open, save and folder prompts show the desktop's panels.
+    SetFilePanels({Mac_PromptFileOpen, Mac_PromptFilesOpen, Mac_PromptFileSave, Mac_PromptDir});
+    // The engine asks through the toolkit's prompts and progress dialog.
+    MidiDevice::promptFileOpen = &midiPromptFileOpen;
+    DawExport::promptFileSave = &dawPromptFileSave;
+    MidiApp::runProgress = &runMidiProgress;
 
     // Document errors reach the user through the toolkit's message box.
     Document::errorBox = [](std::string_view message, std::string_view title) { error(message, title, nullptr); };

@@ -3,7 +3,11 @@
 #include "ui/ColorSettings.h"
 #include "ui/Window.h"
 
+#include "core/OSServices.h"
+#include "core/Paths.h"
+
 #include <algorithm>
+#include <filesystem>
 
 namespace {
 AppShell& shell()
@@ -110,3 +114,40 @@ const ColorSettings& Application::userColors(int id) const
 }
 
 void Application::setUserColors(std::vector<std::unique_ptr<ColorSettings>> sets) { m_userColors = std::move(sets); }
+
+// ---- Remembered prompt folders ---------------------------------------------------
+
+namespace {
+const char* const kFileDialogSection = "FileDialog";
+
+std::string fileDialogKey(const std::string& id) { return id.empty() ? std::string("app") : id; }
+} // namespace
+
+std::string Application::readFileDialogPath(const std::string& id) const
+{
+    const std::string desktop = DesktopPath();
+    std::string path = readProfileString(kFileDialogSection, fileDialogKey(id), std::string());
+    std::error_code ec;
+    if (path.empty()) {
+        path = desktop;
+    } else if (!std::filesystem::is_directory(path, ec)) {
+        path = std::filesystem::path(path).parent_path().string();
+        if (path.empty() || !std::filesystem::is_directory(path, ec))
+            path = desktop;
+    }
+    FixPath(path);
+    return path;
+}
+
+void Application::writeFileDialogPath(const std::string& id, const std::string& path)
+{
+    if (path.empty())
+        return;
+    std::string absolute;
+    try {
+        absolute = GetAbsolutePath(path);
+    } catch (const std::exception&) {
+        return;
+    }
+    writeProfileString(kFileDialogSection, fileDialogKey(id), absolute);
+}

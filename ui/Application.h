@@ -11,6 +11,7 @@
 #include "ui/WindowId.h"
 
 #include <functional>
+#include <string>
 #include <memory>
 #include <vector>
 
@@ -90,6 +91,18 @@ public:
     // Shows the program's About box (the application's own object does);
     // nothing here.
     virtual void about() {}
+    // Shows the progress of a long run on the task bar; (-1, -1) ends it.
+    // Nothing here.
+    virtual void showProgressInTaskBar(int /*pos*/, int /*total*/) {}
+    // The bundle image of the application icon.
+    const std::string& iconFile() const { return m_iconFile; }
+    void setIconFile(const std::string& name) { m_iconFile = name; }
+    // The folder a file or folder prompt of the id ("" is "app") starts in:
+    // the remembered path, its parent when it is missing or a file, else the
+    // Desktop folder.
+    std::string readFileDialogPath(const std::string& id) const;
+    // Remembers the absolute path for the id; nothing for an empty path.
+    void writeFileDialogPath(const std::string& id, const std::string& path);
 
     // ---- Appearance: read at every paint, never cached by the drawing code.
     // The theme; Rounded by default.
@@ -107,6 +120,7 @@ public:
 
 protected:
     bool m_showsSplash = false;
+    std::string m_iconFile = "Ferrowin.png";
 
 private:
     ApplicationDelegate* m_delegate = nullptr;

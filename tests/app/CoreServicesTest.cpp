@@ -1,9 +1,9 @@
-// The core's document error box and undo busy cursor reach the toolkit.
+// The core's document error box and undo busy cursor reach the toolkit through start-up.
 #include "core/Archive.h"
 #include "core/CoreApp.h"
 #include "core/Document.h"
 #include "core/UndoList.h"
-#include "ui/CoreServices.h"
+#include "app/StartupServices.h"
 #include "ui/MessageBox.h"
 #include "ui/WaitCursor.h"
 
@@ -49,7 +49,7 @@ TEST(CoreServicesTest, DocumentErrorsAndUndoCursorReachTheToolkit)
 {
     const auto oldError = Document::errorBox;
     const auto oldCursor = UndoList::busyCursor;
-    InstallCoreServices();
+    InstallStartupServices();
 
     std::vector<std::string> boxes;
     const auto oldBackend = SetErrorBoxBackend([&](std::string_view message, std::string_view title, WindowId__* parent) {

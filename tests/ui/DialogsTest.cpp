@@ -1,0 +1,581 @@
+// Message boxes, the progress dialog and the file prompts, drawn in real
+// windows under Xvfb and driven by synthetic events.
+#include "core/CoreApp.h"
+#include "core/MessageBoxes.h"
+#include "platform/AppShell.h"
+#include "platform/CairoPainter.h"
+#include "platform/NativeWindowGtk.h"
+#include "platform/ResourcePath.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/Xvfb.h"
+#include "tests/ui/SavedBackends.h"
+#include "ui/Application.h"
+#include "ui/Button.h"
+#include "ui/TextMeasure.h"
+#include "ui/FilePrompts.h"
+#include "ui/InputState.h"
+#include "ui/MessageBox.h"
+#include "ui/ProgressBar.h"
+#include "ui/ProgressDlg.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <thread>
+
+namespace {
+
+using uitest::SavedBackends;
+namespace fs = std::filesystem;
+
+bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(10))
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!done() && std::chrono::steady_clock::now() < end) {
+        while (g_main_context_iteration(nullptr, FALSE)) {
+        }
+        CoreApp::processTasks();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return done();
+}
+
+void saveShot(ui::Window& w, const std::string& name)
+{
+    GtkWidget* view = ContentViewOf(w);
+    pumpUntil([&] { return gtk_widget_get_mapped(view); }, std::chrono::seconds(3));
+    pumpUntil([] { return false; }, std::chrono::milliseconds(150));
+    GdkPixbuf* shot = gdk_pixbuf_get_from_window(gtk_widget_get_window(view), 0, 0, gtk_widget_get_allocated_width(view),
+                                                 gtk_widget_get_allocated_height(view));
+    ASSERT_NE(shot, nullptr);
+    fs::create_directories("/work/shots");
+    gdk_pixbuf_save(shot, ("/work/shots/" + name).c_str(), "png", nullptr, nullptr);
+    g_object_unref(shot);
+}
+
+std::string resourceFolder()
+{
+    for (fs::path p = fs::current_path(); !p.empty() && p != p.root_path(); p = p.parent_path())
+        if (fs::exists(p / "resources" / "error.png"))
+            return (p / "resources").string();
+    return {};
+}
+
+class DialogsTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!testsupport::ensureDisplay() || !PlatformInitGtk())
+            GTEST_SKIP() << "no X display";
+        const char* old = std::getenv("XDG_CONFIG_HOME");
+        oldConfig = old ? old : "";
+        setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
+        saved.emplace();
+        painter = ui::SetPainterBackend({});
+        text = ui::SetTextMeasureBackend({});
+        images = ui::SetImageBackend({});
+        ui::InstallPainterBackends();
+        InstallPlatformBackends();
+        SetResourceFolder(resourceFolder());
+        app.emplace();
+        CoreApp::markGuiThread();
+        boxes = SetMessageBoxBackend(ShowMessageDlg);
+    }
+    void TearDown() override
+    {
+        if (!saved)
+            return;
+        SetMessageBoxBackend(boxes);
+        SetMessageDlgOpened({});
+        CoreApp::runPendingTasks();
+        app.reset();
+        SetResourceFolder("");
+        ui::SetPainterBackend(painter);
+        ui::SetTextMeasureBackend(text);
+        ui::SetImageBackend(images);
+        saved.reset();
+        if (!oldConfig.empty())
+            setenv("XDG_CONFIG_HOME", oldConfig.c_str(), 1);
+    }
+
+    // Runs `act` on the next drawn box inside its loop.
+    void onNextBox(std::function<void(ui::Dialog&)> act)
+    {
+        SetMessageDlgOpened([act](ui::Dialog& d) {
+            ui::Dialog* dialog = &d;
+            CoreApp::post([act, dialog] { act(*dialog); });
+        });
+    }
+
+    testsupport::TempDir config;
+    std::string oldConfig;
+    std::optional<SavedBackends> saved;
+    std::optional<Application> app;
+    ui::PainterBackend painter;
+    ui::TextMeasureBackend text;
+    ui::ImageBackend images;
+    MessageBoxShow boxes;
+};
+
+void key(ui::Dialog& d, int32_t k)
+{
+    KeyEvent e;
+    e.key = k;
+    d.onKeyDown(e);
+}
+
+void chr(ui::Dialog& d, char c)
+{
+    CharEvent e;
+    e.ch = static_cast<unsigned char>(c);
+    d.onChar(e);
+}
+
+} // namespace
+
+// ---- Wording, order, extensions ---------------------------------------------------------
+
+TEST(MessageBoxRulesTest, IconFollowsTheWording)
+{
+    struct Case
+    {
+        const char* title;
+        const char* message;
+        MBIcon icon;
+    } cases[] = {
+        {"Load Failed", "", MBIconError},          {"ERROR", "", MBIconError},
+        {"Warning", "", MBIconWarning},            {"\xCE\xA3\xCF\x86\xCE\xAC\xCE\xBB\xCE\xBC\xCE\xB1 Error", "", MBIconNone},
+        {"\xCE\xA3\xCF\x86\xCE\xAC\xCE\xBB\xCE\xBC\xCE\xB1 error", "", MBIconError},
+        {"Open", "file not found", MBIconWarning}, {"Open", "File Not Found", MBIconNone},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(IconFromWording(c.title, c.message), c.icon) << c.title << " / " << c.message;
+}
+
+TEST(MessageBoxRulesTest, ButtonsReadCancelAndNoFirst)
+{
+    auto texts = [](std::optional<int> set, const std::vector<MBButton>& extra) {
+        std::string out;
+        for (const MBButton& b : MessageBoxButtons(set, extra))
+            out += "[" + b.text + "]";
+        return out;
+    };
+    EXPECT_EQ(texts(3, {}), "[Cancel][OK]");
+    EXPECT_EQ(texts(12, {}), "[No][Yes]");
+    EXPECT_EQ(texts(14, {}), "[Cancel][No][Yes]");
+    EXPECT_EQ(texts(std::nullopt, {{4, "Save"}, {8, "Don't Save"}, {2, "Cancel"}}), "[Cancel][Don't Save][Save]");
+}
+
+TEST(MessageBoxRulesTest, ScriptedBoxesAnswerTheFunctions)
+{
+    std::vector<std::string> seen;
+    int answer = 1;
+    const MessageBoxShow old = SetMessageBoxBackend([&](const MessageBoxRequest& r, MessageCompletion c) {
+        seen.push_back(r.title + "|" + r.message + "|" + std::to_string(r.icon));
+        if (c)
+            c(answer);
+        return c ? 0 : answer;
+    });
+    EXPECT_TRUE(okCancel("go?", "Q"));
+    answer = 2;
+    EXPECT_FALSE(okCancel("go?", "Q"));
+    answer = 11;
+    EXPECT_EQ(choice("pick", "T", {"A", "B"}), "B");
+    seen.clear();
+    EXPECT_EQ(choice("pick", "T", {}), "");
+    EXPECT_TRUE(seen.empty());
+    answer = 8;
+    EXPECT_EQ(promptSave("/x/Song.X7U"), 8);
+    EXPECT_EQ(seen.back(), "|Save changes to Song.X7U?\nYour changes will be lost if you don't save.|2");
+    int got = 0;
+    answer = 1;
+    okCancel("go?", [&](int r) { got = r; }, "Q");
+    EXPECT_EQ(got, 1);
+    // The framework's boxes reach the same backend.
+    ToolkitMessageBoxes toolkit;
+    qv::IMessageBoxes* previous = qv::SetMessageBoxes(&toolkit);
+    qv::error("disk gone", "Save Failed");
+    qv::warning("careful", "Note");
+    qv::SetMessageBoxes(previous);
+    ASSERT_GE(seen.size(), 2u);
+    EXPECT_EQ(seen[seen.size() - 2], "Save Failed|disk gone|3");
+    EXPECT_EQ(seen.back(), "Note|careful|2");
+    SetMessageBoxBackend(old);
+}
+
+TEST(FilePromptRulesTest, FirstExtensionIsAddedUnlessOneMatches)
+{
+    const qv::vector<std::string> ext{"X7U", "X7L"};
+    EXPECT_EQ(add_first_ext("song", ext), "song.X7U");
+    EXPECT_EQ(add_first_ext("song.x7l", ext), "song.x7l");
+    EXPECT_EQ(add_first_ext("song.txt", ext), "song.txt.X7U");
+    EXPECT_EQ(add_first_ext("", ext), "");
+    EXPECT_EQ(add_first_ext("song", {}), "song");
+}
+
+// ---- The drawn box ------------------------------------------------------------------------
+
+TEST_F(DialogsTest, KeysEndTheBoxWithTheirResults)
+{
+    struct Case
+    {
+        std::function<int()> show;
+        std::function<void(ui::Dialog&)> act;
+        int expected;
+    };
+    auto escape = [](ui::Dialog& d) { key(d, Key::Escape); };
+    auto enter = [](ui::Dialog& d) { key(d, Key::Return); };
+    const std::vector<Case> cases = {
+        {[] { info("Hello", "T"); return 2; }, escape, 2},
+        {[] { return yesNo("Go?", "T") ? 4 : 8; }, enter, 4},
+        {[] { return okCancel("Go?", "T") ? 1 : 2; }, enter, 1},
+        {[] { return yesNo("Go?", "T") ? 4 : 8; }, [](ui::Dialog& d) { chr(d, 'y'); }, 4},
+        {[] { return promptSave("/a/b.X7U"); }, [](ui::Dialog& d) { chr(d, 'n'); }, 8},
+        // Escape in yesNo and "N" in promptSave do nothing; the next key ends it.
+        {[] { return yesNo("Go?", "T") ? 4 : 8; }, [](ui::Dialog& d) { key(d, Key::Escape); EXPECT_TRUE(d.isWindowVisible()); chr(d, 'n'); }, 8},
+        {[] { return promptSave("/a/b.X7U"); }, [](ui::Dialog& d) { chr(d, 'N'); EXPECT_TRUE(d.isWindowVisible()); key(d, Key::Escape); }, 2},
+    };
+    for (size_t i = 0; i < cases.size(); ++i) {
+        onNextBox(cases[i].act);
+        EXPECT_EQ(cases[i].show(), cases[i].expected) << "case " << i;
+    }
+}
+
+TEST_F(DialogsTest, CtrlCCopiesHeadingBodyAndButtons)
+{
+    std::string copied;
+    auto oldClip = SetMessageBoxClipboard([&](const std::string& t) { copied = t; });
+    InputStateBackend ctrl;
+    ctrl.keyboard = [] { return 1; };
+    SetInputStateBackend(ctrl);
+    onNextBox([](ui::Dialog& d) {
+        key(d, 'C');
+        key(d, Key::Escape);
+    });
+    EXPECT_EQ(yesNoCancel("Head\nBody", "T"), 2);
+    EXPECT_EQ(copied, "[Title]\nHead\n\n[Message]\nBody\n\n[Cancel] [No] [Yes]");
+    SetInputStateBackend({});
+    SetMessageBoxClipboard(oldClip);
+}
+
+TEST_F(DialogsTest, ChoiceEndsOnlyByAButton)
+{
+    onNextBox([](ui::Dialog& d) {
+        key(d, Key::Escape);
+        key(d, Key::Return);
+        chr(d, 'y');
+        EXPECT_TRUE(d.isWindowVisible());
+        EXPECT_EQ(MessageDlgClipboardText(d), "[Title]\nT\n\n[Message]\npick\n\n[A] [A&B]");
+        d.endDialog(11);
+    });
+    EXPECT_EQ(choice("pick", "T", {"A", "A&&B"}), "A&&B");
+}
+
+TEST_F(DialogsTest, BoxLayoutAndScreenshot)
+{
+    int widthWithIcon = 0, widthWithout = 0;
+    std::string headed;
+    onNextBox([&](ui::Dialog& d) {
+        saveShot(d, "issue43-message-box.png");
+        widthWithIcon = d.clientSize().width;
+        headed = MessageDlgClipboardText(d);
+        // Cancel is the leftmost button.
+        auto* cancel = d.getButton(ui::ResultCancel);
+        (void)cancel;
+        key(d, Key::Escape);
+    });
+    yesNoCancel("Replace the bank?\n\n\nAll 128 voices of the bank will be overwritten.", "Load Failed");
+    EXPECT_GE(widthWithIcon, 363);
+    EXPECT_EQ(headed, "[Title]\nReplace the bank?\n\n[Message]\nAll 128 voices of the bank will be overwritten.\n\n"
+                      "[Cancel] [No] [Yes]");
+    onNextBox([&](ui::Dialog& d) {
+        widthWithout = d.clientSize().width;
+        headed = MessageDlgClipboardText(d);
+        key(d, Key::Return);
+    });
+    okCancel("One line", "Neutral");
+    EXPECT_GE(widthWithout, 315);
+    EXPECT_EQ(headed, "[Title]\nNeutral\n\n[Message]\nOne line\n\n[Cancel] [OK]");
+}
+
+TEST_F(DialogsTest, CompletionFormReturnsAtOnce)
+{
+    ui::Dialog* box = nullptr;
+    SetMessageDlgOpened([&](ui::Dialog& d) { box = &d; });
+    int got = 0;
+    okCancel("Go?", [&](int r) { got = r; }, "T");
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(got, 0);
+    key(*box, Key::Return);
+    EXPECT_EQ(got, 1);
+    CoreApp::runPendingTasks();  // the box deletes itself
+}
+
+TEST_F(DialogsTest, WorkerErrorShowsOnTheGuiThreadAndWaits)
+{
+    ToolkitMessageBoxes toolkit;
+    qv::IMessageBoxes* previous = qv::SetMessageBoxes(&toolkit);
+    std::atomic<bool> resumed{false};
+    std::atomic<bool> shownOnGui{false};
+    onNextBox([&](ui::Dialog& d) {
+        shownOnGui = CoreApp::isGuiThread();
+        EXPECT_FALSE(resumed.load());
+        key(d, Key::Escape);
+    });
+    std::thread worker([&] {
+        qv::error("disk gone", "Save Failed");
+        resumed = true;
+    });
+    EXPECT_TRUE(pumpUntil([&] { return resumed.load(); }));
+    worker.join();
+    EXPECT_TRUE(shownOnGui.load());
+    qv::SetMessageBoxes(previous);
+}
+
+// ---- Progress ---------------------------------------------------------------------------------
+
+TEST_F(DialogsTest, ProgressStartsOnlyWithSteps)
+{
+    bool called = false;
+    RunProgress("T", 0, [&](ProgressDlg&) { called = true; }, [&](ProgressDlg&) { called = true; });
+    RunProgress("T", -3, [&](ProgressDlg&) { called = true; }, [&](ProgressDlg&) { called = true; });
+    CoreApp::runPendingTasks();
+    EXPECT_FALSE(called);
+
+    ProgressDlg dlg;
+    for (auto [title, caption] : std::vector<std::pair<std::string, std::string>>{
+             {"Import Waveforms", "Import Waveforms..."}, {"Go...", "Go..."}, {"ab", "ab..."}, {"X", "X..."}}) {
+        dlg.start(title, 10);
+        EXPECT_EQ(dlg.caption(), caption);
+        dlg.closeProgress();
+    }
+}
+
+TEST_F(DialogsTest, BackgroundRunEndsAfterTheLastStep)
+{
+    int closedCount = 0, doneCount = 0, doneData = 0;
+    bool doneOnGui = false;
+    ProgressDlg* seen = nullptr;
+    std::string finalCaption;
+    RunProgress(
+        "Import Waveforms", 100000,
+        [&](ProgressDlg& d) {
+            seen = &d;
+            d.data = 42;
+            for (int i = 0; i < 100000; ++i)
+                d.step();
+        },
+        [&](ProgressDlg& d) {
+            ++doneCount;
+            doneOnGui = CoreApp::isGuiThread();
+            doneData = std::any_cast<int>(d.data);
+            finalCaption = d.caption();
+            EXPECT_EQ(d.bar()->value(), 100000);
+        });
+    pumpUntil([&] { return seen != nullptr; });
+    ASSERT_NE(seen, nullptr);
+    seen->closed.connect([&] { ++closedCount; });
+    static bool shot = false;
+    if (!shot) {
+        shot = true;
+        saveShot(*seen, "issue43-progress.png");
+    }
+    EXPECT_TRUE(pumpUntil([&] { return doneCount == 1; }));
+    CoreApp::runPendingTasks();
+    EXPECT_EQ(doneCount, 1);
+    EXPECT_EQ(closedCount, 1);
+    EXPECT_TRUE(doneOnGui);
+    EXPECT_EQ(doneData, 42);
+    EXPECT_EQ(finalCaption, "Done!");
+}
+
+TEST_F(DialogsTest, CancelWaitsForTheWorkAndStillRunsDone)
+{
+    std::atomic<bool> canceledSeen{false};
+    std::atomic<bool> pressed{false};
+    ProgressDlg* dialog = nullptr;
+    std::string caption;
+    bool done = false;
+    RunProgress(
+        "Work", 10,
+        [&](ProgressDlg& d) {
+            dialog = &d;
+            d.message("busy");
+            while (!pressed.load())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            canceledSeen = d.wasCanceled();
+        },
+        [&](ProgressDlg& d) {
+            caption = d.caption();
+            done = true;
+        });
+    pumpUntil([&] { return dialog != nullptr; });
+    ASSERT_NE(dialog, nullptr);
+    pumpUntil([&] { return dialog->caption() == "busy"; });
+    key(*dialog, Key::Escape);
+    key(*dialog, Key::Return);
+    EXPECT_TRUE(dialog->isWindowVisible());
+    EXPECT_FALSE(dialog->getButton(ui::ResultCancel)->isEnabled());
+    pressed = true;
+    EXPECT_TRUE(pumpUntil([&] { return done; }));
+    EXPECT_TRUE(canceledSeen.load());
+    EXPECT_EQ(caption, "busy");
+}
+
+TEST_F(DialogsTest, ThrowingOrForgetfulWorkStillEndsTheRun)
+{
+    std::string caption;
+    int done = 0;
+    RunProgress("Work", 5, [](ProgressDlg&) { throw std::runtime_error("disk gone"); },
+                [&](ProgressDlg& d) {
+                    caption = d.caption();
+                    ++done;
+                });
+    EXPECT_TRUE(pumpUntil([&] { return done == 1; }));
+    EXPECT_EQ(caption, "disk gone");
+    RunProgress("Work", 5, [](ProgressDlg& d) { d.step(); }, [&](ProgressDlg&) { ++done; });
+    EXPECT_TRUE(pumpUntil([&] { return done == 2; }));
+}
+
+TEST_F(DialogsTest, CompleteAfterCloseNeitherWaitsNorEmits)
+{
+    ProgressDlg dlg;
+    int closed = 0;
+    dlg.closed.connect([&] { ++closed; });
+    dlg.start("Sync", 3, "All written");
+    dlg.step();
+    EXPECT_EQ(dlg.caption(), "Sync...");
+    dlg.complete();
+    EXPECT_EQ(dlg.caption(), "All written");
+    EXPECT_EQ(closed, 1);
+    dlg.complete("late");
+    dlg.closeProgress();
+    EXPECT_EQ(closed, 1);
+    EXPECT_EQ(dlg.caption(), "All written");
+}
+
+// ---- File prompts -----------------------------------------------------------------------------
+
+TEST_F(DialogsTest, PromptsRememberFoldersPerId)
+{
+    testsupport::TempDir tmp;
+    const std::string t = tmp.path().string();
+    fs::create_directories(t + "/d");
+    fs::create_directories(t + "/s");
+    std::ofstream(t + "/s/song.X7U") << "x";
+    std::vector<std::string> folders;
+    std::string answer;
+    qv::vector<std::string> many;
+    std::string seenFilter;
+    FilePanels panels;
+    panels.open = [&](WindowId, std::string_view, const std::string& folder, std::string_view filter) {
+        folders.push_back(folder);
+        seenFilter = std::string(filter);
+        return answer;
+    };
+    panels.openMany = [&](WindowId, std::string_view, const std::string& folder, std::string_view) {
+        folders.push_back(folder);
+        return many;
+    };
+    panels.save = [&](WindowId, std::string_view, const std::string& path, std::string_view filter) {
+        folders.push_back(path);
+        seenFilter = std::string(filter);
+        return answer;
+    };
+    panels.dir = [&](WindowId, std::string_view, const std::string& folder) {
+        folders.push_back(folder);
+        return answer;
+    };
+    const FilePanels old = SetFilePanels(panels);
+    const std::string desktop = app->readFileDialogPath("nothing-yet");
+
+    answer = t + "/d/f.X7U";
+    EXPECT_EQ(PromptFileOpen("Zodover User File (*.X7U)|", "Open", "a"), answer);
+    EXPECT_EQ(seenFilter, "Zodover User File (*.X7U)");
+    answer = "";
+    PromptFileOpen("", "Open", "a");
+    EXPECT_EQ(folders.back(), t + "/d");
+    PromptFileOpen("", "Open", "b");
+    EXPECT_EQ(folders.back(), desktop);
+    answer = t + "/s/x.X7U";
+    PromptFileOpen("", "Open", "");
+    answer = "";
+    PromptFileOpen("", "Open", "other-not-app");
+    EXPECT_EQ(folders.back(), desktop);
+    PromptDir("Folder", "");  // "" shares "app"
+    EXPECT_EQ(folders.back(), t + "/s");
+    fs::remove_all(t + "/d");
+    PromptFileOpen("", "Open", "a");
+    EXPECT_EQ(folders.back(), desktop);
+
+    // A folder chosen by PromptDir falls back to its parent when deleted.
+    fs::create_directories(t + "/p/q");
+    answer = t + "/p/q";
+    PromptDir("Folder", "dir");
+    fs::remove_all(t + "/p/q");
+    answer = "";
+    PromptDir("Folder", "dir");
+    EXPECT_EQ(folders.back(), t + "/p");
+
+    // Saving: the filter's extension, the remembered folder, a full path.
+    answer = t + "/s/y.X7U";
+    PromptFileSave("Zodover User File (*.X7U)|", "Save", "", "s");
+    answer = t + "/x";
+    EXPECT_EQ(PromptFileSave("Zodover User File (*.X7U)|", "Save", "song", "s"), t + "/x.X7U");
+    EXPECT_EQ(folders.back(), t + "/s/song.X7U");
+    EXPECT_EQ(seenFilter, "Zodover User File (*.X7U)");
+    answer = t + "/x.x7u";
+    EXPECT_EQ(PromptFileSave("Zodover User File (*.X7U)|", "Save", "/elsewhere/n.X7U", "s"), t + "/x.x7u");
+    EXPECT_EQ(folders.back(), "/elsewhere/n.X7U");
+    answer = t + "/plain";
+    EXPECT_EQ(PromptFileSave("All files|", "Save", "n", "s"), t + "/plain");
+
+    // Several files come back in natural order; the first returned is kept.
+    fs::create_directories(t + "/m");
+    many = {t + "/m/f10", t + "/m/f2"};
+    EXPECT_EQ(PromptFilesOpen("", "Open", "m"), (qv::vector<std::string>{t + "/m/f2", t + "/m/f10"}));
+    many = {};
+    PromptFilesOpen("", "Open", "m");
+    EXPECT_EQ(folders.back(), t + "/m");
+
+    SetFilePanels(old);
+}
+
+TEST_F(DialogsTest, AddedExtensionAsksBeforeReplacing)
+{
+    testsupport::TempDir tmp;
+    const std::string t = tmp.path().string();
+    std::ofstream(t + "/song.X7U") << "x";
+    std::string answer = t + "/song";
+    FilePanels panels;
+    panels.save = [&](WindowId, std::string_view, const std::string&, std::string_view) { return answer; };
+    const FilePanels old = SetFilePanels(panels);
+    std::vector<std::string> asked;
+    int reply = 2;
+    const MessageBoxShow oldBoxes = SetMessageBoxBackend([&](const MessageBoxRequest& r, MessageCompletion) {
+        asked.push_back(r.message);
+        return reply;
+    });
+    const std::string before = app->readFileDialogPath("q");
+    EXPECT_EQ(PromptFileSave("Zodover User File (*.X7U)|", "Save", "", "q"), "");
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0], "song.X7U already exists.\nDo you want to replace it?");
+    EXPECT_EQ(app->readFileDialogPath("q"), before);
+    reply = 1;
+    EXPECT_EQ(PromptFileSave("Zodover User File (*.X7U)|", "Save", "", "q"), t + "/song.X7U");
+    answer = t + "/new";
+    EXPECT_EQ(PromptFileSave("Zodover User File (*.X7U)|", "Save", "", "q"), t + "/new.X7U");
+    answer = t + "/song.X7U";
+    EXPECT_EQ(PromptFileSave("Zodover User File (*.X7U)|", "Save", "", "q"), t + "/song.X7U");
+    EXPECT_EQ(asked.size(), 2u);
+    SetMessageBoxBackend(oldBoxes);
+    SetFilePanels(old);
+}

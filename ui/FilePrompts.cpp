@@ -1,0 +1,141 @@
+#include "ui/FilePrompts.h"
+
+#include "core/CoreApp.h"
+#include "core/EnumFiles.h"
+#include "core/NaturalSorter.h"
+#include "core/Paths.h"
+#include "ui/Application.h"
+#include "ui/Dialog.h"
+#include "ui/MessageBox.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <mutex>
+#include <utility>
+
+namespace {
+
+std::mutex g_panelsMutex;
+FilePanels g_panels;
+
+FilePanels panels()
+{
+    std::lock_guard lock(g_panelsMutex);
+    return g_panels;
+}
+
+std::string_view trimFilter(std::string_view filter)
+{
+    while (!filter.empty() && filter.back() == '|')
+        filter.remove_suffix(1);
+    return filter;
+}
+
+WindowId commonStart(WindowId parent)
+{
+    if (Application* app = Application::instance())
+        app->closeSplash();
+    return parent ? parent : ui::DialogPrivate::autoParent();
+}
+
+std::string readPath(const std::string& id)
+{
+    if (Application* app = Application::instance())
+        return app->readFileDialogPath(id);
+    return {};
+}
+
+void writePath(const std::string& id, const std::string& path)
+{
+    if (Application* app = Application::instance())
+        app->writeFileDialogPath(id, path);
+}
+
+} // namespace
+
+FilePanels SetFilePanels(FilePanels next)
+{
+    std::lock_guard lock(g_panelsMutex);
+    return std::exchange(g_panels, std::move(next));
+}
+
+std::string add_first_ext(const std::string& name, const qv::vector<std::string>& extensions)
+{
+    if (name.empty() || extensions.empty() || MatchesExtensions(name, extensions))
+        return name;
+    return name + "." + extensions.front();
+}
+
+std::string PromptFileOpen(const std::string& filter, std::string_view title, const std::string& dialogId,
+                           WindowId parent)
+{
+    parent = commonStart(parent);
+    const std::string folder = readPath(dialogId);
+    const FilePanels p = panels();
+    const std::string path = p.open ? p.open(parent, title, folder, trimFilter(filter)) : std::string();
+    CoreApp::repeatProcessEvents(20);
+    if (!path.empty())
+        writePath(dialogId, path);
+    return path;
+}
+
+qv::vector<std::string> PromptFilesOpen(const std::string& filter, std::string_view title,
+                                        const std::string& dialogId, WindowId parent)
+{
+    parent = commonStart(parent);
+    const std::string folder = readPath(dialogId);
+    const FilePanels p = panels();
+    qv::vector<std::string> paths = p.openMany ? p.openMany(parent, title, folder, trimFilter(filter))
+                                               : qv::vector<std::string>();
+    CoreApp::repeatProcessEvents(20);
+    if (!paths.empty())
+        writePath(dialogId, paths.front());
+    std::sort(paths.begin(), paths.end(), NaturalSorter<qv::SortDir::Ascending>());
+    return paths;
+}
+
+std::string PromptFileSave(const std::string& filter, std::string_view title, const std::string& fileName,
+                           const std::string& dialogId, WindowId parent)
+{
+    parent = commonStart(parent);
+    const qv::vector<std::string> extensions = ParseFilter(trimFilter(filter), false);
+    const std::string name = add_first_ext(fileName, extensions);
+    const std::string folderPart = std::filesystem::path(name).parent_path().string();
+    std::string initial;
+    if (!folderPart.empty() && folderPart != ".") {
+        initial = name;
+    } else {
+        initial = readPath(dialogId);
+        if (!name.empty())
+            initial += "/" + name;
+    }
+    FixPath(initial);
+    const FilePanels p = panels();
+    const std::string chosen = p.save ? p.save(parent, title, initial, trimFilter(filter)) : std::string();
+    std::string result = add_first_ext(chosen, extensions);
+    // The panel confirmed the name as typed; a file under the completed name
+    // would be overwritten unasked.
+    if (result != chosen) {
+        std::error_code ec;
+        if (std::filesystem::exists(result, ec)) {
+            const std::string question = GetFileName(result) + " already exists.\nDo you want to replace it?";
+            if (!okCancel(question, title, parent))
+                result.clear();
+        }
+    }
+    CoreApp::repeatProcessEvents(2);
+    if (!result.empty())
+        writePath(dialogId, result);
+    return result;
+}
+
+std::string PromptDir(std::string_view title, const std::string& dialogId, WindowId parent)
+{
+    parent = commonStart(parent);
+    const std::string folder = readPath(dialogId);
+    const FilePanels p = panels();
+    const std::string chosen = p.dir ? p.dir(parent, title, folder) : std::string();
+    if (!chosen.empty())
+        writePath(dialogId, chosen);
+    return chosen;
+}

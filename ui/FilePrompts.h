@@ -1,0 +1,48 @@
+#pragma once
+// The file and folder prompts around the platform's open, save and folder
+// panels. Each prompt has a dialog id ("" stands for "app") under which the
+// folder last chosen is remembered (settings section "FileDialog"); a name
+// without one of the filter's extensions gets the first one. GUI thread only.
+#include "core/Vector.h"
+#include "ui/WindowId.h"
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+// One chosen file, or "" when cancelled.
+std::string PromptFileOpen(const std::string& filter, std::string_view title, const std::string& dialogId = {},
+                           WindowId parent = nullptr);
+// The chosen files in natural order, empty when cancelled.
+qv::vector<std::string> PromptFilesOpen(const std::string& filter, std::string_view title,
+                                        const std::string& dialogId = {}, WindowId parent = nullptr);
+// The file to write, with the filter's first extension added when the
+// answer has none of its extensions, or "". When the added extension names
+// an existing file the user is asked whether to replace it.
+std::string PromptFileSave(const std::string& filter, std::string_view title, const std::string& fileName = {},
+                           const std::string& dialogId = {}, WindowId parent = nullptr);
+// The chosen folder, or "".
+std::string PromptDir(std::string_view title, const std::string& dialogId = {}, WindowId parent = nullptr);
+
+// The name with "." and the first extension appended when the name is not
+// empty, the list is not empty and the name has none of the listed
+// extensions (ignoring case); otherwise the name unchanged.
+std::string add_first_ext(const std::string& name, const qv::vector<std::string>& extensions);
+
+// The platform's panels (the platform layer installs them; tests script
+// them). An empty member answers as if cancelled.
+struct FilePanels
+{
+    std::function<std::string(WindowId parent, std::string_view title, const std::string& folder,
+                              std::string_view filter)>
+        open;
+    std::function<qv::vector<std::string>(WindowId parent, std::string_view title, const std::string& folder,
+                                          std::string_view filter)>
+        openMany;
+    std::function<std::string(WindowId parent, std::string_view title, const std::string& path,
+                              std::string_view filter)>
+        save;
+    std::function<std::string(WindowId parent, std::string_view title, const std::string& folder)> dir;
+};
+// Installs the panels and returns the previous.
+FilePanels SetFilePanels(FilePanels panels);
