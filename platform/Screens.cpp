@@ -1,4 +1,5 @@
 #include "platform/Screens.h"
+#include "ui/ValueChanger.h"
 
 #include "platform/AppShell.h"
 #include "platform/NativeWindowGtk.h"
@@ -306,6 +307,13 @@ void InstallScreenQueries()
     q.isPointOffMonitor = IsPointOffMonitor;
     q.cascadeWindow = [](WindowId id) { Mac_CascadeWindow(id); };
     SetScreenQueries(std::move(q));
+    // The pointer of the value changer's drags.
+    ui::PointerBackend pointer;
+    pointer.mousePos = GetMousePos;
+    pointer.moveMouse = MoveMouse;
+    pointer.showMouse = ShowMouse;
+    pointer.workspaceRect = [](ui::Point p) { return GetWorkspaceRect(p); };
+    ui::SetPointerBackend(std::move(pointer));
     // The toolkit's cursors (busy, resize, arrow) go to SetCursor.
     WaitCursor::setBackend({[](int cursor) { SetCursor(static_cast<ui::MouseCursor>(cursor)); }});
 }

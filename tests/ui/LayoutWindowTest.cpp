@@ -9,6 +9,10 @@
 #include "tests/ui/SavedBackends.h"
 #include "ui/Application.h"
 #include "ui/DrawableCtrl.h"
+#include "ui/FlashButton.h"
+#include "ui/PieChart.h"
+#include "ui/TabCtrl.h"
+#include "ui/ValueCombo.h"
 #include "ui/Layout.h"
 #include "ui/NWidget.h"
 #include "ui/Painter.h"
@@ -386,4 +390,38 @@ TEST_F(LayoutWindowTest, DraggedSizerMovesTheBoundary)
     ASSERT_TRUE(after.valid());
     EXPECT_EQ(after.edgeFrom(0, 20), boundary + 30);
     EXPECT_EQ(after.edgeFrom(boundary + 30, 20), boundary + 36);
+}
+
+TEST_F(LayoutWindowTest, TabsCombosFlashButtonAndPieInAWindow)
+{
+    ui::Window w;
+    auto* column = new ui::VLayout(w);
+    column->setMargins(4, 4, 4, 4);
+    column->setSpacing(4);
+    w.setWindowLayout(column);
+    auto* tabs = column->addItemFixed(new ui::TabCtrl(ui::TabCtrl::Bottom, w), pixels(28));
+    tabs->addTabs({"Voice", "Effects", "Arpeggio"});
+    tabs->selectTab(1);
+    auto* hanging = column->addItemFixed(new ui::TabCtrl(ui::TabCtrl::Top, w), pixels(22));
+    hanging->addTabs({"Part 1", "Part 2"});
+    hanging->selectTab(0);
+    auto* combo = column->addItemFixed(new ui::ValueCombo(w, false), pixels(24));
+    combo->setItems({"Blue", "Green Tea"});
+    combo->setValue(1, "");
+    auto* radio = column->addItemFixed(new ui::ValueCombo(w, true), pixels(24));
+    radio->setItems({"Off", "On", "Auto"});
+    radio->setValue(2, "");
+    auto* flash = column->addItemFixed(new ui::FlashButton(w), pixels(24));
+    flash->setText("Flash");
+    flash->setCustomColor(Color(1, 0.5f, 0, 1));
+    auto* pie = column->addItemFixed(new ui::PieChart(w), pixels(100));
+    pie->entries = {{1, kRed}, {1, kGreen}, {2, kBlue}};
+    ASSERT_TRUE(show(w, {60, 60, 300, 250}));
+    Shot shot(w, "issue41-tabs-combos-pie");
+    ASSERT_TRUE(shot.valid());
+    // The pie's lower half is blue.
+    const ui::Rect r = pie->rect();
+    const Rgb below = shot.at(int(r.x + r.width / 2), int(r.y + r.height * 0.75f));
+    EXPECT_GT(below.b, 200) << below.r << "," << below.g << "," << below.b;
+    EXPECT_LT(below.r, 60);
 }

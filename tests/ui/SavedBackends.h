@@ -10,6 +10,7 @@
 #include "ui/InputState.h"
 #include "ui/NativeWindow.h"
 #include "ui/UIX.h"
+#include "ui/ValueChanger.h"
 #include "ui/WaitCursor.h"
 #include "ui/Window.h"
 #include "ui/WindowPlacement.h"
@@ -22,7 +23,7 @@ public:
     SavedBackends()
         : maker(ui::NativeWindow::setMaker({})), input(SetInputStateBackend({})), screens(SetScreenQueries({})),
           cursor(WaitCursor::setBackend({})), shell(SetAppShell({})), keys(ui::Window::setWindowKeyHook({})),
-          base(BaseSizeUIX()), events(CoreApp::setNativeEventsStep({}))
+          base(BaseSizeUIX()), events(CoreApp::setNativeEventsStep({})), pointer(ui::SetPointerBackend({}))
     {
         restore();
     }
@@ -39,6 +40,7 @@ private:
         ui::Window::setWindowKeyHook(keys);
         SetBaseSizeUIX(base);
         CoreApp::setNativeEventsStep(events);
+        ui::SetPointerBackend(pointer);
     }
 
     ui::NativeWindow::Maker maker;
@@ -49,6 +51,7 @@ private:
     ui::Window::WindowKeyHook keys;
     ui::Size base;
     CoreApp::NativeEventsStep events;
+    ui::PointerBackend pointer;
 };
 
 } // namespace uitest

@@ -1,0 +1,238 @@
+#include "ui/ValueEdit.h"
+
+#include "core/Formatter.h"
+#include "ui/ColorSettings.h"
+#include "ui/InputState.h"
+#include "ui/Painter.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+namespace ui {
+
+ValueEdit::ValueEdit(Window& window) : Widget(window) { m_entryTimer.callback = [this] { onTextEntry(); }; }
+
+ValueEdit::~ValueEdit() { m_entryTimer.cancel(); }
+
+void ValueEdit::setRange(int min, int max, const std::string& suffix)
+{
+    m_min = min;
+    m_max = max;
+    m_suffix = suffix;
+}
+
+bool ValueEdit::silentSetValue(int value)
+{
+    if (!inRangeAndNew(value))
+        return false;
+    m_value = value;
+    updateDisplay();
+    return true;
+}
+
+bool ValueEdit::setValue(int value)
+{
+    if (!silentSetValue(value))
+        return false;
+    valueChanged(m_value);
+    return true;
+}
+
+void ValueEdit::updateDisplay()
+{
+    setText(qv::sprintf("%d%s", m_value, m_suffix));
+    invalidate();
+}
+
+Rect ValueEdit::sliderRect() const
+{
+    const float s = scaleUIX();
+    const float lw = std::max(1.0f, std::round(s)), px = float(int(2.86f * s)), bh = float(int(2.42f * s));
+    const Size size = rect().size();
+    return {lw + px, size.height - lw - px - bh, size.width - 2 * lw - 2 * px, bh};
+}
+
+void ValueEdit::onTextEntry()
+{
+    std::string typed;
+    typed.swap(m_typed);
+    if (typed.empty())
+        return;
+    int v = 0;
+    if (typed.find('-', 1) != std::string::npos || typed == "-") {
+        v = 0;
+    } else {
+        const char* first = typed.data() + (typed[0] == '-' ? 1 : 0);
+        const char* last = typed.data() + typed.size();
+        int magnitude = 0;
+        const auto [ptr, ec] = std::from_chars(first, last, magnitude);
+        if (ec != std::errc() || ptr != last)
+            return; // too many digits for an int: out of any range
+        v = typed[0] == '-' ? -magnitude : magnitude;
+    }
+    setValue(v);
+}
+
+void ValueEdit::onChar(const CharEvent& e)
+{
+    if ((e.ch < '0' || e.ch > '9') && e.ch != '-')
+        return;
+    m_typed += char(e.ch);
+    m_entryTimer.restart(std::chrono::milliseconds(750));
+}
+
+void ValueEdit::onKeyDown(const KeyEvent& e)
+{
+    if (qkeyboard_state() & 7)
+        return;
+    switch (e.key) {
+    case Key::Home:
+        if (m_max >= m_min)
+            setValue(m_max);
+        break;
+    case Key::End:
+        if (m_max >= m_min)
+            setValue(m_min);
+        break;
+    case Key::Up:
+    case Key::Right:
+        if (m_value + 1 >= m_min && m_value < m_max)
+            setValue(m_value + 1);
+        e.handled = true;
+        break;
+    case Key::Down:
+    case Key::Left:
+        if (m_value > m_min && m_value - 1 <= m_max)
+            setValue(m_value - 1);
+        e.handled = true;
+        break;
+    case Key::PageUp:
+        if (m_value != m_max)
+            setValue(QuarterPageUp(m_min, m_max, m_value));
+        break;
+    case Key::PageDown:
+        if (m_value != m_min)
+            setValue(QuarterPageDown(m_min, m_max, m_value));
+        break;
+    default: break;
+    }
+}
+
+void ValueEdit::onMouseWheel(const MouseEvent& e)
+{
+    const double v = std::trunc(double(m_value) + double(e.wheel));
+    if (v >= m_min && v <= m_max)
+        setValue(int(v));
+}
+
+void ValueEdit::restoreDefault() { setValue(defaultValue); }
+
+void ValueEdit::valueAtX(float x)
+{
+    const Rect bar = sliderRect();
+    const double x0 = bar.x, x1 = bar.x + bar.width;
+    const double f = x1 == x0 ? 1.0 : (double(x) - x0) / (x1 - x0);
+    setValue(int(double(m_min) + (double(m_max) - m_min) * f));
+}
+
+void ValueEdit::onMouseDown(const MouseEvent& e)
+{
+    const int held = qmouse_state();
+    if ((held & 2) || (held & 5) == 5) {
+        restoreDefault();
+        return;
+    }
+    if (e.buttons & MouseButton::Fifth) {
+        onKeyDown(KeyEvent{false, false, Key::Up, 1});
+    } else if (e.buttons & MouseButton::Fourth) {
+        onKeyDown(KeyEvent{false, false, Key::Down, 1});
+    } else if (e.buttons & MouseButton::Left) {
+        const float s = scaleUIX();
+        const Rect bar = sliderRect();
+        const float x = float(e.x), y = float(e.y);
+        if (x >= bar.x && x <= bar.x + bar.width && y >= bar.y - int(s) && y <= bar.y + bar.height + int(2 * s)) {
+            valueAtX(x);
+            m_dragMode = 2;
+        } else {
+            m_changer.start(m_value, m_min, m_max, Horizontal, defaultValue);
+            m_dragMode = 1;
+        }
+    }
+}
+
+void ValueEdit::onMouseMove(const MouseEvent& e)
+{
+    if (m_dragMode == 2)
+        valueAtX(float(e.x));
+    else if (m_dragMode == 1)
+        setValue(m_changer.move(std::nullopt));
+}
+
+void ValueEdit::stopDragging()
+{
+    if (m_dragMode == 1)
+        m_changer.stop(std::nullopt);
+    m_dragMode = 0;
+}
+
+void ValueEdit::onMouseUp(const MouseEvent&) { stopDragging(); }
+
+void ValueEdit::onKillFocus() { stopDragging(); }
+
+void ValueEdit::onMouseDoubleClick(const MouseEvent& e)
+{
+    if (e.buttons & MouseButton::Fifth)
+        onKeyDown(KeyEvent{false, false, Key::Up, 1});
+    else if (e.buttons & MouseButton::Fourth)
+        onKeyDown(KeyEvent{false, false, Key::Down, 1});
+    else
+        restoreDefault();
+}
+
+void ValueEdit::drawSlider(Painter& painter)
+{
+    const Rect bar = sliderRect();
+    if (bar.width < 4 || bar.height < 1)
+        return;
+    const ColorSettings& cs = colorSettings();
+    painter.fillRect(bar, cs.lineColor());
+    if (m_value < m_min || m_value > m_max || m_max < m_min || m_value == -1)
+        return;
+    const Color c = cs.controlColor();
+    const bool dark = 2 * c.red() + 5 * c.green() + c.blue() < 1536;
+    const float f = m_max == m_min ? 1.0f : float(m_value - m_min) / float(m_max - m_min);
+    const Color faded = MergeColors(cs.controlColor(), cs.controlTextColor().saturated(0.33f), 0.3f);
+    const Color grey = Color(120 / 255.0f, 120 / 255.0f, 120 / 255.0f, 1);
+    if (barStyle == 0) {
+        Color a = dark ? Color(1, 192 / 255.0f, 0, 1) : grey, b = dark ? Color(1, 248 / 255.0f, 64 / 255.0f, 1) : grey;
+        if (!isEnabled()) {
+            a = faded;
+            b = faded.brighter(1.1);
+        }
+        painter.fillGradient(bar, a, b, Horizontal);
+        const float u = float(int((bar.width - 1) * (1 - f)));
+        painter.fillRect({bar.x + bar.width - u, bar.y, u, bar.height}, cs.lineColor());
+    } else {
+        const Color m = !isEnabled() ? faded : dark ? Color(1, 1, 224 / 255.0f, 1) : grey;
+        const float x = std::clamp(float(int(bar.width * f + bar.x - 1)), bar.x, bar.x + bar.width - 2);
+        painter.fillRect({x, bar.y, 2, bar.height}, m);
+    }
+}
+
+void ValueEdit::draw(Painter& painter, Rect rect)
+{
+    const float s = scaleUIX();
+    const ColorSettings& cs = colorSettings();
+    cs.drawBox(painter, rect, isFocused(), isHovered(), isEnabled());
+    drawSlider(painter);
+    painter.setFont(font());
+    painter.setColor(isEnabled() ? cs.controlTextColor()
+                                 : MergeColors(cs.controlColor(), cs.controlTextColor().saturated(0.33f), 0.3f));
+    const float px = float(int(2.86f * s)), bh = float(int(2.42f * s));
+    const float L = px + float(int(2 * s));
+    painter.drawText({rect.x + L, rect.y + 1, rect.width - L - px, rect.height - 2 * bh - 2}, text(),
+                     TextAlign(Left | VCenterLow), DrawTextOptions{false, Fade});
+}
+
+} // namespace ui
