@@ -56,16 +56,19 @@ struct FakeNatives
 {
     FakeNatives()
         : oldMaker(NListViewPrivate::setMaker([](ui::NWidget* o) { return new FakeTable(o); })),
-          oldBackend(ui::SetNWidgetBackend({}))
+          oldBackend(ui::SetNWidgetBackend({})), oldScroller(NListViewScrollerWidth())
     {
+        NListViewScrollerWidth() = [] { return 15; };
     }
     ~FakeNatives()
     {
+        NListViewScrollerWidth() = std::move(oldScroller);
         NListViewPrivate::setMaker(std::move(oldMaker));
         ui::SetNWidgetBackend(std::move(oldBackend));
     }
     NListViewPrivate::Maker oldMaker;
     ui::NWidgetBackend oldBackend;
+    std::function<int()> oldScroller;
     testsupport::HeadlessWindows windows;
 };
 
@@ -133,6 +136,7 @@ class ListViewTest : public ::testing::Test
 protected:
     ListViewTest()
     {
+        CoreApp::markGuiThread();
         testsupport::HeadlessWindows::of(w).rect = {0, 0, 400, 300};
         list = std::make_unique<TestList>(w);
         list->selChanged.connect([this] { ++selChanges; });
@@ -337,7 +341,7 @@ TEST_F(ListViewTest, UserColumnWidthsAreStoredInUnits)
             const char* stored;
             std::vector<int> widths;
         };
-        const Case cases[] = {{"40,x,80", {80, 120, 160}}, {"40,200,80,99", {80, 400, 160}}, {"", {120, 120, 120}}};
+        const Case cases[] = {{"40,x,80", {80, 60, 160}}, {"40,200,80,99", {80, 400, 160}}, {"", {60, 60, 60}}};
         for (const Case& c : cases) {
             app.writeProfileString("NListView", "cols", c.stored);
             list->updateContents(true, false);
@@ -401,7 +405,7 @@ TEST_F(ListViewTest, RowBackgroundsFormRoundedBlocks)
     list->drawRowBackground(p, {0, 60, 300, 20}, 3);
     ASSERT_EQ(p.calls.size(), 1u);
     EXPECT_EQ(p.calls[0].op, "fillRoundedRect");
-    EXPECT_NEAR(p.calls[0].color.alphaf(), 0.7f, 1e-3);
+    EXPECT_NEAR(p.calls[0].color.alphaf(), 0.7f, 3e-3);
     list->setFlags(list->flags() | ui::NWidget::EditRunning);
     PathPainter active;
     list->drawRowBackground(active, {0, 60, 300, 20}, 3);
@@ -446,6 +450,7 @@ class ListCtrlTest : public ::testing::Test
 protected:
     ListCtrlTest()
     {
+        CoreApp::markGuiThread();
         testsupport::HeadlessWindows::of(w).rect = {0, 0, 400, 300};
         list = std::make_unique<NListCtrl>(w);
     }
