@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 namespace {
+const int kRows = 50;
 
 TEST(NativeListCtrl, SortsByHeaderClicksAndReportsDoubleClicks)
 {
@@ -23,7 +24,7 @@ TEST(NativeListCtrl, SortsByHeaderClicksAndReportsDoubleClicks)
     list->addColumn("Name", 120, false);
     list->addColumn("Number", 100, false);
     list->addColumn("Note", 100, false);
-    for (int i = 0; i < 50; ++i) {
+    for (int i = 0; i < kRows; ++i) {
         const int row = list->appendItem(qv::sprintf("Item %d", i));
         list->setItemText(row, 1, std::to_string(i));
         list->setItemValue(row, 1, i);
@@ -50,7 +51,7 @@ TEST(NativeListCtrl, SortsByHeaderClicksAndReportsDoubleClicks)
         ASSERT_TRUE(pt::xdotool({"mousemove", hx, hy, "sleep", "0.1", "click", "1"}));
         pt::pump(std::chrono::milliseconds(700));
     }
-    EXPECT_EQ(list->itemText(0, 1), "49");
+    EXPECT_EQ(list->itemText(0, 1), std::to_string(kRows - 1));
     EXPECT_TRUE(gtk_tree_view_column_get_sort_indicator(gtk_tree_view_get_column(tree, 1)));
     EXPECT_EQ(gtk_tree_view_column_get_sort_order(gtk_tree_view_get_column(tree, 1)), GTK_SORT_DESCENDING);
 
