@@ -11,6 +11,7 @@
 #include "ui/ColorSettings.h"
 #include "ui/NListView.h"
 #include "ui/Painter.h"
+#include "ui/StringListView.h"
 #include "ui/Window.h"
 #include "ui/WindowPrivate.h"
 
@@ -1171,4 +1172,12 @@ void InstallListViewMaker()
 {
     NListViewPrivate::setMaker([](ui::NWidget* owner) -> NListViewPrivate* { return new ListGtk(owner); });
     NListViewScrollerWidth() = [] { return Mac_ScrollerWidth(); };
+    CompleterListView::setPointerInView([](void* view) -> std::optional<ui::Point> {
+        if (!view || !GTK_IS_TREE_VIEW(view))
+            return std::nullopt;
+        const ui::Point p = FromScreen(reinterpret_cast<WidgetId>(view), GetMousePos());
+        int tx = 0, ty = 0;
+        gtk_tree_view_convert_widget_to_tree_coords(GTK_TREE_VIEW(view), static_cast<int>(p.x), static_cast<int>(p.y), &tx, &ty);
+        return ui::Point{static_cast<float>(tx), static_cast<float>(ty)};
+    });
 }

@@ -25,6 +25,10 @@ namespace ui {
 class Painter;
 }
 
+// The width of a vertical scroll bar, which the columns leave free; the
+// platform installs its own.
+std::function<int()>& NListViewScrollerWidth();
+
 class NListViewPrivate : public ui::NWidgetPrivate
 {
 public:

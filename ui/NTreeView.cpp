@@ -4,6 +4,9 @@
 #include "ui/ColorSettings.h"
 #include "ui/Drawing.h"
 #include "ui/Painter.h"
+#include "core/Paths.h"
+#include "core/StringUtils.h"
+#include "core/XmlElement.h"
 
 #include <algorithm>
 
@@ -285,4 +288,101 @@ void NTreeView::onDrawItem(ui::Painter& painter, ui::Rect rect, TreeNode<NodeDat
     painter.setColor(ink);
     painter.drawText({rect.x + offset, rect.y, std::max(rect.width - offset, 0.0f), rect.height}, node->label,
                      ui::Left);
+}
+
+// ---- Loading ------------------------------------------------------------------------
+
+namespace {
+
+// UTF-8 decoded without the C locale; a malformed byte becomes U+FFFD.
+std::wstring wideFromUtf8(std::string_view s)
+{
+    std::wstring out;
+    out.reserve(s.size());
+    for (std::size_t i = 0; i < s.size();) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        int extra = c < 0x80 ? 0 : (c >> 5) == 0x6 ? 1 : (c >> 4) == 0xE ? 2 : (c >> 3) == 0x1E ? 3 : -1;
+        char32_t cp = extra == 0 ? c : extra == 1 ? (c & 0x1F) : extra == 2 ? (c & 0x0F) : (c & 0x07);
+        bool ok = extra >= 0 && i + static_cast<std::size_t>(extra) < s.size() + (extra == 0 ? 1 : 0);
+        for (int k = 1; ok && k <= extra; ++k) {
+            const auto n = static_cast<unsigned char>(s[i + static_cast<std::size_t>(k)]);
+            if ((n & 0xC0) != 0x80)
+                ok = false;
+            else
+                cp = (cp << 6) | (n & 0x3F);
+        }
+        if (!ok) {
+            out.push_back(L'\uFFFD');
+            ++i;
+            continue;
+        }
+        out.push_back(static_cast<wchar_t>(cp));
+        i += static_cast<std::size_t>(extra) + 1;
+    }
+    return out;
+}
+
+} // namespace
+
+void NTreeView::loadFile(const std::string& path, const std::string& attribute, const std::string& filter)
+{
+    XmlDocument doc;
+    if (MatchesExtensions(path, {"txt"}))
+        doc.fromTextFile(path);
+    else
+        doc.addFile(path);
+    if (!doc.root)
+        return;
+    loadXmlElement(&root, *doc.root, attribute, filter);
+    reloadModel();
+}
+
+int NTreeView::loadXmlElement(TreeNode<NodeData>* parent, const XmlElement& element, const std::string& attribute,
+                              const std::string& filter)
+{
+    expandItem(parent, false);
+    const std::string label = element.attribute(attribute);
+    const bool leaf = element.children.empty();
+    TreeNode<NodeData>* node = parent;
+    int count = 0;
+    if (!label.empty()) {
+        const bool keep =
+            !leaf || filter.empty() || qv::w_ifind(wideFromUtf8(label), wideFromUtf8(filter)) >= 0;
+        if (keep) {
+            NodeData data;
+            data.image = leaf ? 1 : 0;
+            node = parent->addItem(label, data);
+            if (leaf)
+                count = 1;
+        }
+    }
+    for (const XmlElement* child : element.children)
+        count += loadXmlElement(node, *child, attribute, filter);
+    return count;
+}
+
+// ---- NCheckTreeCtrl ---------------------------------------------------------------------
+
+void NCheckTreeCtrl::add(const std::string& path, const std::string& label)
+{
+    qv::vector<std::string> parts;
+    if (!path.empty()) {
+        std::size_t start = 0;
+        for (;;) {
+            const std::size_t bar = path.find('|', start);
+            parts.push_back(path.substr(start, bar == std::string::npos ? std::string::npos : bar - start));
+            if (bar == std::string::npos)
+                break;
+            start = bar + 1;
+        }
+    }
+    m_items.push_back(root.addPath(parts, label, NodeData{}));
+}
+
+void NCheckTreeCtrl::setChecked(int i, bool value)
+{
+    TreeNode<NodeData>* node = m_items[static_cast<std::size_t>(i)];
+    node->data.check = value ? 1 : 0;
+    Node_updateParentState(node);
+    updateModel();
 }

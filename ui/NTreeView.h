@@ -12,6 +12,8 @@
 #include <string>
 #include <unordered_map>
 
+class XmlElement;
+
 namespace ui {
 class Painter;
 }
@@ -160,6 +162,13 @@ public:
     void selectionDidChange();
     bool isTriState() const { return m_triState; }
     int rowHeight() const;
+    // Nodes from an XML file, or from a bracketed outline for a ".txt" path,
+    // labelled by the attribute; leaves are kept only when they contain the
+    // filter (any case). The outline is rebuilt.
+    void loadFile(const std::string& path, const std::string& attribute, const std::string& filter);
+    // The element's subtree under the parent; returns the leaves added.
+    int loadXmlElement(TreeNode<NodeData>* parent, const XmlElement& element, const std::string& attribute,
+                       const std::string& filter);
     NTreeViewPrivate* native() const { return static_cast<NTreeViewPrivate*>(d_func()); }
 
     qv::signal<> selChanged;
@@ -180,3 +189,22 @@ protected:
 void Node_updateChildrenState(TreeNode<NodeData>* node, CheckBoxState state);
 // Recomputes each ancestor's state from its children.
 void Node_updateParentState(TreeNode<NodeData>* node);
+
+// A tree with tri-state check boxes whose items are added by "|"-separated
+// paths and addressed by the order in which they were added.
+class NCheckTreeCtrl : public NTreeView
+{
+public:
+    explicit NCheckTreeCtrl(ui::Window& window) : NTreeView(window, true) {}
+
+    // The caller rebuilds the outline (reloadModel) after adding.
+    void add(const std::string& path, const std::string& label);
+    // A group in the mixed state is not checked.
+    bool checked(int i) const { return m_items[static_cast<std::size_t>(i)]->data.check == 1; }
+    void setChecked(int i, bool value);
+    int count() const { return static_cast<int>(m_items.size()); }
+    TreeNode<NodeData>* item(int i) const { return m_items[static_cast<std::size_t>(i)]; }
+
+private:
+    std::vector<TreeNode<NodeData>*> m_items;
+};
