@@ -1,5 +1,7 @@
 #include "platform/AppShell.h"
 
+#include "platform/NativeControl.h"
+
 #include "core/CoreApp.h"
 #include "core/Startup.h"
 #include "platform/EventTranslation.h"
@@ -80,6 +82,7 @@ bool PlatformInitGtk()
 void InstallPlatformBackends()
 {
     InstallNativeWindowMaker();
+    InstallNativeControls();
     InstallInputStateBackend();
     InstallScreenQueries();
     ui::Window::setWindowKeyHook(Mac_OnWindowKeyDown);

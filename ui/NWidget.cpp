@@ -1,6 +1,12 @@
 #include "ui/NWidget.h"
 
+#include <algorithm>
+#include <cctype>
+
+#include "core/Paths.h"
+#include "ui/ColorSettings.h"
 #include "ui/Layout.h"
+#include "ui/Widget.h"
 #include "ui/Window.h"
 #include "ui/WindowPrivate.h"
 
@@ -45,6 +51,13 @@ void NWidgetPrivate::setNWidget(NWidget*, WidgetId field)
     textField = field;
 }
 
+void NWidgetPrivate::setNWidget(NWidget*, WidgetId scroll, WidgetId documentControl)
+{
+    setNWidget(scroll);
+    scrollView = scroll;
+    control = documentControl;
+}
+
 void NWidgetPrivate::unsetNWidget()
 {
     if (!owner->m_view)
@@ -82,6 +95,38 @@ int NWidget::defaultWidth() const { return static_cast<int>(90 * scaleUIX()); }
 int NWidget::defaultHeight() const { return static_cast<int>(static_cast<float>(getMetric(5)) * scaleUIX()); }
 
 void NWidget::onColorsChanged() { updateBackground(); }
+Color NWidget::defaultBackgroundColor() const { return colorSettings().controlColor(); }
+Color NWidget::backgroundColor() const { return m_background ? m_background() : defaultBackgroundColor(); }
+Color NWidget::textColor() const { return colorSettings().textColorFor(backgroundColor()); }
+
+void NWidget::setDragAcceptsExtensions(std::set<std::string> extensions)
+{
+    d->extensions.clear();
+    for (const std::string& e : extensions) {
+        std::string lower = e;
+        std::transform(lower.begin(), lower.end(), lower.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        d->extensions.insert(lower);
+    }
+}
+
+bool NWidget::dragAcceptsFiles(const qv::vector<std::string>& files) const
+{
+    if (files.empty() || d->extensions.empty())
+        return false;
+    std::set<std::string> found;
+    for (const std::string& f : files) {
+        std::string ext = GetFileExtension(f);
+        if (std::all_of(ext.begin(), ext.end(), [](unsigned char c) { return c < 0x80; }))
+            std::transform(ext.begin(), ext.end(), ext.begin(),
+                           [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        found.insert(ext);
+    }
+    for (const std::string& e : found)
+        if (d->extensions.count(e))
+            return true;
+    return false;
+}
 void NWidget::updateBackground() { invalidate(); }
 
 void NWidget::setFocused()
@@ -105,10 +150,17 @@ Rect NWidget::rect() const { return m_rect; }
 
 void NWidget::setVisible(bool visible)
 {
-    if (m_item)
-        m_item->setVisible(visible);
-    else
+    if (!m_item) {
         showNWidget(visible);
+        return;
+    }
+    // Through the item, then the layout that holds it flows again.
+    m_item->setVisible(visible);
+    LayoutItem* top = m_item;
+    while (top->parentItem())
+        top = top->parentItem();
+    if (auto* layout = dynamic_cast<Layout*>(top))
+        layout->reposition();
 }
 
 void NWidget::showNWidget(bool visible)
@@ -176,6 +228,94 @@ void NWidget_eatupKeyboardMessage(NWidget* n, const KeyEvent& e)
     }
     if (n->flags() & need)
         e.nativeKeeps = true;
+}
+
+namespace {
+// Tab, Up and Down with 0x02, Return and Enter with 0x04, Escape with 0x08.
+bool keptByControl(int flags, int key)
+{
+    switch (key) {
+    case Key::Tab:
+    case Key::Up:
+    case Key::Down:
+        return flags & NWidget::KeepsTabUpDown;
+    case Key::Return:
+    case Key::Enter:
+        return flags & NWidget::KeepsReturn;
+    case Key::Escape:
+        return flags & NWidget::KeepsEscape;
+    default:
+        return false;
+    }
+}
+} // namespace
+
+bool NWidget_onKeyDown(NWidget* w, int key)
+{
+    if (!w)
+        return false;
+    if (key >= 0 && key <= 127 && std::isprint(key))
+        key = std::toupper(key);
+    KeyEvent e;
+    e.key = key;
+    // The handler may end (an in-place editor); read what follows first.
+    Window* window = w->parent();
+    const int flags = w->flags();
+    w->onKeyDown(e);
+    if (keptByControl(flags, e.key))
+        e.nativeKeeps = true;
+    if (e.handled)
+        return true;
+    if (e.nativeKeeps || !window)
+        return false;
+    window->onKeyDown(e);
+    return e.handled;
+}
+
+bool NWidget_onKeyUp(NWidget* w, int key)
+{
+    if (!w)
+        return false;
+    KeyEvent e;
+    e.key = key;
+    Window* window = w->parent();
+    const int flags = w->flags();
+    w->onKeyUp(e);
+    if (keptByControl(flags, e.key))
+        e.nativeKeeps = true;
+    if (e.handled)
+        return true;
+    if (e.nativeKeeps || !window)
+        return false;
+    window->onKeyUp(e);
+    return e.handled;
+}
+
+bool NWidget_onMouseDown(NWidget* w, int32_t buttons, int clickCount, Point position)
+{
+    if (!w)
+        return false;
+    MouseEvent e;
+    e.buttons = buttons;
+    e.x = static_cast<int32_t>(position.x);
+    e.y = static_cast<int32_t>(position.y);
+    const bool dbl = buttons == MouseButton::Left && clickCount == 2;
+    if (dbl)
+        w->onMouseDoubleClick(e);
+    else
+        w->onMouseDown(e);
+    if (e.handled)
+        return true;
+    for (LayoutItem* item = w->layoutItem() ? w->layoutItem()->parentItem() : nullptr; item && !e.handled;
+         item = item->parentItem()) {
+        if (Widget* widget = item->widget()) {
+            if (dbl)
+                widget->onMouseDoubleClick(e);
+            else
+                widget->onMouseDown(e);
+        }
+    }
+    return e.handled;
 }
 
 } // namespace ui

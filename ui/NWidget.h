@@ -8,6 +8,7 @@
 #include "core/Color.h"
 #include "core/LeakDetector.h"
 #include "core/Signal.h"
+#include "core/Vector.h"
 #include "ui/ColorSettingsItem.h"
 #include "ui/Events.h"
 #include "ui/Geometry.h"
@@ -40,6 +41,9 @@ public:
     void setNWidget(WidgetId v);
     // As above; the control and the text field become f.
     void setNWidget(NWidget* w, WidgetId textField);
+    // As above with the scroll view s; the control becomes the document
+    // view when that is a table or outline (pass it), else stays null.
+    void setNWidget(NWidget* w, WidgetId scroll, WidgetId documentControl);
     // Removes the owner's native view from the registry.
     void unsetNWidget();
 
@@ -82,8 +86,20 @@ public:
     virtual void setText(std::string_view) {}
     virtual int defaultWidth() const;
     virtual int defaultHeight() const;
+    virtual void onDragBegin(const MouseEvent&) {}
+    virtual void onDragEnter(const DragEvent&) {}
+    virtual void onDragMove(const DragEvent&) {}
+    virtual void onDragLeave() {}
+    virtual void onDragEnd() {}
+    virtual bool acceptsDrop(const AnyWidget&) const { return true; }
+    virtual void onDrop(const DropEvent&) {}
+    virtual void onDropFiles(qv::vector<std::string>&&) {}
     virtual void onMouseDown(const MouseEvent&) {}
+    virtual void onMouseMove(const MouseEvent&) {}
+    virtual void onMouseUp(const MouseEvent&) {}
     virtual void onMouseDoubleClick(const MouseEvent&) {}
+    virtual void onMouseWheel(const MouseEvent&) {}
+    virtual void onContextMenu(const MouseEvent&) {}
     virtual void onKeyDown(const KeyEvent&) {}
     virtual void onKeyUp(const KeyEvent&) {}
     virtual void onSetFocus() {}
@@ -95,8 +111,11 @@ public:
     virtual void onRescale() {}
     // updateBackground().
     virtual void onColorsChanged();
+    virtual void onScroll() {}
     // invalidate().
     virtual void updateBackground();
+    // The theme's control colour.
+    virtual Color defaultBackgroundColor() const;
     virtual void onSetRect(Rect&) {}
 
     // ---- Widget operations -----------------------------------------------
@@ -122,6 +141,22 @@ public:
     void invalidate();
     void redraw() { invalidate(); }
     void setBackgroundColor(std::function<Color()> f);
+    const std::function<Color()>& backgroundColorProvider() const { return m_background; }
+    // The provider's colour, else defaultBackgroundColor().
+    Color backgroundColor() const;
+    // The theme's text colour for backgroundColor().
+    Color textColor() const;
+    void setAccentColor(std::function<Color()> f) { m_accent = std::move(f); }
+    const std::function<Color()>& accentColorProvider() const { return m_accent; }
+
+    // Row dragging and dropping in lists, and their keyboard moves.
+    void setDragDropEnabled(bool enabled) { d->dragDrop = enabled; }
+    bool isDragDropEnabled() const { return d->dragDrop; }
+    // Replaces the accepted file extensions (without the dot; compared in
+    // lower case).
+    void setDragAcceptsExtensions(std::set<std::string> extensions);
+    // Whether one of the files has an accepted extension.
+    bool dragAcceptsFiles(const qv::vector<std::string>& files) const;
 
     int flags() const { return m_flags; }
     void setFlags(int flags) { m_flags = flags; }
@@ -161,6 +196,20 @@ NWidgetBackend SetNWidgetBackend(NWidgetBackend backend);
 // the widget's key flags claim it: Tab, Up and Down with 0x02, Return and
 // Enter with 0x04, Escape with 0x08.
 void NWidget_eatupKeyboardMessage(NWidget* n, const KeyEvent& e);
+
+// A key pressed in a native control, offered to the toolkit first: the
+// widget's onKeyDown (printable ASCII upper-cased), then, unless handled or
+// kept by the control, the hosting window's. True when the key is consumed
+// and the native control must not process it.
+bool NWidget_onKeyDown(NWidget* w, int key);
+// The same for a release (no upper-casing).
+bool NWidget_onKeyUp(NWidget* w, int key);
+// A mouse press in a native control (button flags as in MouseEvent, the
+// platform's click count, the position in the native view): the widget's
+// onMouseDoubleClick for a second left click, else its onMouseDown; when
+// unhandled, the toolkit widgets of the enclosing layout items in turn.
+// True when handled (the native control must not process it).
+bool NWidget_onMouseDown(NWidget* w, int32_t buttons, int clickCount, Point position);
 
 } // namespace ui
 

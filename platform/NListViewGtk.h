@@ -1,0 +1,26 @@
+#pragma once
+// The GTK half of NListView: a GtkTreeView over a virtual list model (the
+// row index in the iterator, no copied data) in a GtkScrolledWindow, with
+// fixed-height rows, one painting cell renderer per column and the row
+// backgrounds painted under GTK's rows.
+#include <gtk/gtk.h>
+#include <string>
+#include <vector>
+
+class NListView;
+
+// The tree view of a list (null for a headless list).
+GtkTreeView* ListTreeViewOf(const NListView& list);
+
+// The drag image of rows: each row's image (its background and its cell
+// in dragColumn()) stacked downward. The caller destroys the surface.
+cairo_surface_t* ListDragImage(NListView& list, const std::vector<int>& rows);
+
+// Row drag decisions of a list as drop destination, for a drag that
+// offers files (empty: rows) at a drop position: between rows (before
+// row, 0 .. rows) or onto a row (onRow). Returns the operation (0 none,
+// 1 copy, 16 move).
+int ListDropOperation(NListView& list, const std::vector<std::string>& files, bool onRow);
+// Performs a validated drop before row (files empty: rows of the drag
+// source); clears the drag source record.
+void ListAcceptDrop(NListView& list, std::vector<std::string>&& files, int row);

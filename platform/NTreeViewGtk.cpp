@@ -1,0 +1,521 @@
+// The GTK half of NTreeView: a GtkTreeView over a tree model that carries
+// the nodes themselves (the node's address in the iterator), in a
+// GtkScrolledWindow, with one painting cell renderer.
+#include "platform/CairoPainter.h"
+#include "platform/EventTranslation.h"
+#include "platform/NativeControl.h"
+#include "ui/ColorSettings.h"
+#include "ui/NTreeView.h"
+#include "ui/Painter.h"
+#include "ui/Window.h"
+
+#include <memory>
+#include <set>
+
+using Node = TreeNode<NodeData>;
+
+extern "C" {
+struct FwTreeModel
+{
+    GObject parent;
+    int stamp;
+    Node* root;
+};
+struct FwTreeModelClass
+{
+    GObjectClass parent_class;
+};
+}
+
+static void fw_tree_model_iface_init(GtkTreeModelIface* iface);
+G_DEFINE_TYPE_WITH_CODE(FwTreeModel, fw_tree_model, G_TYPE_OBJECT,
+                        G_IMPLEMENT_INTERFACE(GTK_TYPE_TREE_MODEL, fw_tree_model_iface_init))
+
+static void fw_tree_model_init(FwTreeModel* m)
+{
+    static int stamps = 1;
+    m->stamp = stamps++;
+    m->root = nullptr;
+}
+
+static void fw_tree_model_class_init(FwTreeModelClass*) {}
+
+namespace {
+
+FwTreeModel* asTree(GtkTreeModel* m) { return reinterpret_cast<FwTreeModel*>(m); }
+Node* nodeOf(const GtkTreeIter* it) { return static_cast<Node*>(it->user_data); }
+
+gboolean setNode(FwTreeModel* m, GtkTreeIter* it, Node* n)
+{
+    if (!n) {
+        it->stamp = 0;
+        return FALSE;
+    }
+    it->stamp = m->stamp;
+    it->user_data = n;
+    it->user_data2 = nullptr;
+    it->user_data3 = nullptr;
+    return TRUE;
+}
+
+Node* childAt(Node* parent, int i)
+{
+    return parent && i >= 0 && i < static_cast<int>(parent->children.size()) ? parent->children[static_cast<std::size_t>(i)]
+                                                                             : nullptr;
+}
+
+GtkTreeModelFlags treeFlags(GtkTreeModel*) { return GTK_TREE_MODEL_ITERS_PERSIST; }
+gint treeColumns(GtkTreeModel*) { return 1; }
+GType treeColumnType(GtkTreeModel*, gint) { return G_TYPE_STRING; }
+
+gboolean treeGetIter(GtkTreeModel* tm, GtkTreeIter* it, GtkTreePath* path)
+{
+    FwTreeModel* m = asTree(tm);
+    Node* n = m->root;
+    const int depth = gtk_tree_path_get_depth(path);
+    const gint* idx = gtk_tree_path_get_indices(path);
+    for (int d = 0; d < depth && n; ++d)
+        n = childAt(n, idx[d]);
+    return setNode(m, it, n == m->root ? nullptr : n);
+}
+
+GtkTreePath* treeGetPath(GtkTreeModel* tm, GtkTreeIter* it)
+{
+    GtkTreePath* path = gtk_tree_path_new();
+    for (Node* n = nodeOf(it); n && n != asTree(tm)->root; n = n->parent)
+        gtk_tree_path_prepend_index(path, n->index());
+    return path;
+}
+
+void treeGetValue(GtkTreeModel*, GtkTreeIter* it, gint, GValue* value)
+{
+    g_value_init(value, G_TYPE_STRING);
+    g_value_set_string(value, nodeOf(it)->label.c_str());
+}
+
+gboolean treeIterNext(GtkTreeModel* tm, GtkTreeIter* it)
+{
+    Node* n = nodeOf(it);
+    return setNode(asTree(tm), it, childAt(n->parent, n->index() + 1));
+}
+
+gboolean treeIterPrevious(GtkTreeModel* tm, GtkTreeIter* it)
+{
+    Node* n = nodeOf(it);
+    return setNode(asTree(tm), it, childAt(n->parent, n->index() - 1));
+}
+
+gboolean treeIterChildren(GtkTreeModel* tm, GtkTreeIter* it, GtkTreeIter* parent)
+{
+    return setNode(asTree(tm), it, childAt(parent ? nodeOf(parent) : asTree(tm)->root, 0));
+}
+
+gboolean treeIterHasChild(GtkTreeModel*, GtkTreeIter* it) { return !nodeOf(it)->children.empty(); }
+
+gint treeIterNChildren(GtkTreeModel* tm, GtkTreeIter* it)
+{
+    Node* n = it ? nodeOf(it) : asTree(tm)->root;
+    return n ? static_cast<gint>(n->children.size()) : 0;
+}
+
+gboolean treeIterNthChild(GtkTreeModel* tm, GtkTreeIter* it, GtkTreeIter* parent, gint i)
+{
+    return setNode(asTree(tm), it, childAt(parent ? nodeOf(parent) : asTree(tm)->root, i));
+}
+
+gboolean treeIterParent(GtkTreeModel* tm, GtkTreeIter* it, GtkTreeIter* child)
+{
+    Node* p = nodeOf(child)->parent;
+    return setNode(asTree(tm), it, p == asTree(tm)->root ? nullptr : p);
+}
+
+} // namespace
+
+static void fw_tree_model_iface_init(GtkTreeModelIface* iface)
+{
+    iface->get_flags = treeFlags;
+    iface->get_n_columns = treeColumns;
+    iface->get_column_type = treeColumnType;
+    iface->get_iter = treeGetIter;
+    iface->get_path = treeGetPath;
+    iface->get_value = treeGetValue;
+    iface->iter_next = treeIterNext;
+    iface->iter_previous = treeIterPrevious;
+    iface->iter_children = treeIterChildren;
+    iface->iter_has_child = treeIterHasChild;
+    iface->iter_n_children = treeIterNChildren;
+    iface->iter_nth_child = treeIterNthChild;
+    iface->iter_parent = treeIterParent;
+}
+
+class TreeGtk;
+
+extern "C" {
+struct FwNodeRenderer
+{
+    GtkCellRenderer parent;
+    Node* node;
+    TreeGtk* owner;
+};
+struct FwNodeRendererClass
+{
+    GtkCellRendererClass parent_class;
+};
+}
+
+G_DEFINE_TYPE(FwNodeRenderer, fw_node_renderer, GTK_TYPE_CELL_RENDERER)
+
+static void fw_node_renderer_init(FwNodeRenderer* r)
+{
+    r->node = nullptr;
+    r->owner = nullptr;
+}
+
+static void nodeRender(GtkCellRenderer* cell, cairo_t* cr, GtkWidget*, const GdkRectangle* background,
+                       const GdkRectangle* area, GtkCellRendererState);
+static void nodePreferredWidth(GtkCellRenderer*, GtkWidget*, gint* min, gint* nat)
+{
+    if (min)
+        *min = 1;
+    if (nat)
+        *nat = 1;
+}
+static void nodePreferredHeight(GtkCellRenderer* cell, GtkWidget*, gint* min, gint* nat);
+
+static void fw_node_renderer_class_init(FwNodeRendererClass* k)
+{
+    GtkCellRendererClass* c = GTK_CELL_RENDERER_CLASS(k);
+    c->render = nodeRender;
+    c->get_preferred_width = nodePreferredWidth;
+    c->get_preferred_height = nodePreferredHeight;
+}
+
+class TreeGtk final : public NTreeViewPrivate
+{
+public:
+    explicit TreeGtk(ui::NWidget* owner) : NTreeViewPrivate(owner) {}
+    ~TreeGtk() override
+    {
+        if (m_tree) {
+            g_signal_handlers_disconnect_by_data(m_tree, this);
+            g_signal_handlers_disconnect_by_data(gtk_tree_view_get_selection(GTK_TREE_VIEW(m_tree)), this);
+        }
+        if (m_renderer)
+            m_renderer->owner = nullptr;
+        if (m_model) {
+            m_model->root = nullptr;
+            g_object_unref(m_model);
+        }
+        if (m_scroll)
+            g_object_unref(m_scroll);
+    }
+
+    NTreeView& tree() const { return static_cast<NTreeView&>(*owner); }
+    GtkTreeView* view() const { return GTK_TREE_VIEW(m_tree); }
+
+    void build(ui::Window& window) override
+    {
+        m_tree = gtk_tree_view_new();
+        GtkTreeView* tv = view();
+        gtk_tree_view_set_headers_visible(tv, FALSE);
+        gtk_tree_view_set_enable_search(tv, FALSE);
+        SetWidgetCss(m_tree, "treeview.view, treeview.view:selected, treeview.view:selected:focus, "
+                             "treeview.view:hover { background-color: transparent; color: inherit; outline-width: 0; "
+                             "-GtkTreeView-vertical-separator: 0; -GtkTreeView-horizontal-separator: 0; }");
+        m_renderer = reinterpret_cast<FwNodeRenderer*>(g_object_new(fw_node_renderer_get_type(), nullptr));
+        m_renderer->owner = this;
+        gtk_cell_renderer_set_padding(GTK_CELL_RENDERER(m_renderer), 0, 0);
+        GtkTreeViewColumn* column = gtk_tree_view_column_new();
+        gtk_tree_view_column_pack_start(column, GTK_CELL_RENDERER(m_renderer), TRUE);
+        gtk_tree_view_column_set_cell_data_func(column, GTK_CELL_RENDERER(m_renderer), cellData, nullptr, nullptr);
+        gtk_tree_view_column_set_sizing(column, GTK_TREE_VIEW_COLUMN_FIXED);
+        gtk_tree_view_column_set_expand(column, TRUE);
+        gtk_tree_view_append_column(tv, column);
+        gtk_tree_view_set_expander_column(tv, column);
+        m_rowHeight = static_cast<int>(22 * owner->scaleUIX());
+        newModel();
+        gtk_tree_view_set_fixed_height_mode(tv, TRUE);
+
+        m_scroll = gtk_scrolled_window_new(nullptr, nullptr);
+        g_object_ref_sink(m_scroll);
+        gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(m_scroll), GTK_POLICY_NEVER, GTK_POLICY_AUTOMATIC);
+        gtk_scrolled_window_set_shadow_type(GTK_SCROLLED_WINDOW(m_scroll), GTK_SHADOW_NONE);
+        gtk_container_add(GTK_CONTAINER(m_scroll), m_tree);
+        g_signal_connect(gtk_tree_view_get_selection(tv), "changed", G_CALLBACK(onSelectionChanged), this);
+        g_signal_connect(m_tree, "button-press-event", G_CALLBACK(onPress), this);
+        g_signal_connect(m_tree, "row-expanded", G_CALLBACK(onExpanded), this);
+        g_signal_connect(m_tree, "row-collapsed", G_CALLBACK(onCollapsed), this);
+        AttachNativeControl(*owner, window, m_scroll, m_tree, false);
+        setNWidget(owner, reinterpret_cast<WidgetId>(m_scroll), reinterpret_cast<WidgetId>(m_tree));
+    }
+
+    Node* selectedNode() const override
+    {
+        GtkTreeModel* model = nullptr;
+        GtkTreeIter it;
+        if (!gtk_tree_selection_get_selected(gtk_tree_view_get_selection(view()), &model, &it))
+            return nullptr;
+        return nodeOf(&it);
+    }
+
+    void selectNode(Node* node) override
+    {
+        if (!inTree(node))
+            return;
+        GtkTreePath* path = pathOf(node);
+        gtk_tree_selection_select_path(gtk_tree_view_get_selection(view()), path);
+        gtk_tree_path_free(path);
+    }
+
+    void reloadData() override { gtk_widget_queue_draw(m_tree); }
+
+    void shutdown() override
+    {
+        // The nodes go before the outline: GTK must not reach them.
+        allowSelectionChanged = false;
+        g_signal_handlers_disconnect_by_data(gtk_tree_view_get_selection(view()), this);
+        gtk_tree_view_set_model(view(), nullptr);
+        if (m_model) {
+            m_model->root = nullptr;
+            g_object_unref(m_model);
+            m_model = nullptr;
+        }
+    }
+
+    void reloadModel() override
+    {
+        // A new model: GTK keeps no iterator or path of a removed node.
+        newModel();
+        std::set<Node*> keep;
+        collectExpanded(&tree().root, keep);
+        m_expanded = keep;
+        for (Node* n : keep)
+            expandPath(n, false);
+    }
+
+    void expandAll(bool expand) override
+    {
+        if (expand) {
+            gtk_tree_view_expand_all(view());
+        } else {
+            gtk_tree_view_collapse_all(view());
+            m_expanded.clear();
+        }
+    }
+
+    void expandNode(Node* node, bool children) override
+    {
+        m_expanded.insert(node);
+        if (children)
+            collectAll(node, m_expanded);
+        expandPath(node, children);
+    }
+
+    bool isExpanded(Node* node) const override
+    {
+        if (!inTree(node))
+            return false;
+        GtkTreePath* path = pathOf(node);
+        const bool r = gtk_tree_view_row_expanded(view(), path);
+        gtk_tree_path_free(path);
+        return r;
+    }
+
+    Node* nodeAt(ui::Point p) const override
+    {
+        int bx = 0, by = 0;
+        gtk_tree_view_convert_tree_to_bin_window_coords(view(), static_cast<int>(p.x), static_cast<int>(p.y), &bx, &by);
+        GtkTreePath* path = nullptr;
+        if (!gtk_tree_view_get_path_at_pos(view(), bx, by, &path, nullptr, nullptr, nullptr))
+            return nullptr;
+        GtkTreeIter it;
+        Node* n = gtk_tree_model_get_iter(GTK_TREE_MODEL(m_model), &it, path) ? nodeOf(&it) : nullptr;
+        gtk_tree_path_free(path);
+        return n;
+    }
+
+    void setBackground(std::optional<Color> c) override
+    {
+        if (m_scroll)
+            SetWidgetCss(m_scroll, c ? "scrolledwindow { background-color: " + CssColor(*c) + "; }"
+                                     : std::string("scrolledwindow { background-color: transparent; }"));
+    }
+
+    void setRowHeight(int h) override
+    {
+        m_rowHeight = h;
+        gtk_tree_view_set_fixed_height_mode(view(), FALSE);
+        gtk_tree_view_columns_autosize(view());
+        gtk_tree_view_set_fixed_height_mode(view(), TRUE);
+    }
+
+    int rowHeight() const { return m_rowHeight; }
+
+    void render(FwNodeRenderer* r, cairo_t* cr, const GdkRectangle* background, const GdkRectangle* area)
+    {
+        if (!r->node)
+            return;
+        ui::ScopedDrawContext scope(cr);
+        if (!m_painter) {
+            m_painter = std::make_unique<ui::Painter>();
+            m_painter->bindScaler(owner);
+        }
+        ui::Painter& p = *m_painter;
+        p.beginDraw();
+        // The row's background over the whole row (the expander included).
+        const int width = gdk_window_get_width(gtk_tree_view_get_bin_window(view()));
+        ui::Rect row{0, static_cast<float>(background->y), static_cast<float>(width),
+                     static_cast<float>(background->height)};
+        if (ChromePlatformVersion() >= 1100) {
+            row.x += 4;
+            row.width -= 8;
+        }
+        tree().drawItemBackground(p, row, r->node);
+        tree().onDrawItem(p,
+                          ui::Rect{static_cast<float>(area->x), static_cast<float>(area->y),
+                                   static_cast<float>(area->width), static_cast<float>(area->height)},
+                          r->node);
+        p.endDraw();
+    }
+
+private:
+    static void cellData(GtkTreeViewColumn*, GtkCellRenderer* cell, GtkTreeModel*, GtkTreeIter* it, gpointer)
+    {
+        reinterpret_cast<FwNodeRenderer*>(cell)->node = nodeOf(it);
+    }
+
+    static void onSelectionChanged(GtkTreeSelection*, TreeGtk* self)
+    {
+        if (IsRegisteredNativeControl(self->owner))
+            self->tree().selectionDidChange();
+    }
+
+    static gboolean onPress(GtkWidget* w, GdkEventButton* e, TreeGtk* self)
+    {
+        if (!IsRegisteredNativeControl(self->owner) || e->window != gtk_tree_view_get_bin_window(GTK_TREE_VIEW(w)))
+            return FALSE;
+        if (e->type != GDK_BUTTON_PRESS)
+            return FALSE;
+        GtkTreePath* path = nullptr;
+        Node* node = nullptr;
+        if (gtk_tree_view_get_path_at_pos(GTK_TREE_VIEW(w), static_cast<int>(e->x), static_cast<int>(e->y), &path,
+                                          nullptr, nullptr, nullptr)) {
+            GtkTreeIter it;
+            if (gtk_tree_model_get_iter(GTK_TREE_MODEL(self->m_model), &it, path))
+                node = nodeOf(&it);
+            gtk_tree_path_free(path);
+        }
+        if (node)
+            self->tree().itemClicked(node);
+        int32_t buttons = 0;
+        int count = 0;
+        if (!NativePress(*e, buttons, count))
+            return FALSE;
+        const CurrentEventState scope(e->state);
+        int tx = 0, ty = 0;
+        gtk_tree_view_convert_bin_window_to_widget_coords(GTK_TREE_VIEW(w), static_cast<int>(e->x),
+                                                          static_cast<int>(e->y), &tx, &ty);
+        return ui::NWidget_onMouseDown(self->owner, buttons, count, {static_cast<float>(tx), static_cast<float>(ty)});
+    }
+
+    static void onExpanded(GtkTreeView*, GtkTreeIter* it, GtkTreePath*, TreeGtk* self)
+    {
+        self->m_expanded.insert(nodeOf(it));
+    }
+
+    static void onCollapsed(GtkTreeView*, GtkTreeIter* it, GtkTreePath*, TreeGtk* self)
+    {
+        self->m_expanded.erase(nodeOf(it));
+    }
+
+    void newModel()
+    {
+        const bool allow = allowSelectionChanged;
+        allowSelectionChanged = false;
+        auto* model = static_cast<FwTreeModel*>(g_object_new(fw_tree_model_get_type(), nullptr));
+        model->root = &tree().root;
+        gtk_tree_view_set_model(view(), GTK_TREE_MODEL(model));
+        if (m_model) {
+            m_model->root = nullptr;
+            g_object_unref(m_model);
+        }
+        m_model = model;
+        allowSelectionChanged = allow;
+    }
+
+    bool inTree(const Node* node) const
+    {
+        if (!node)
+            return false;
+        const Node* n = node;
+        while (n->parent)
+            n = n->parent;
+        return n == &tree().root && node != &tree().root;
+    }
+
+    GtkTreePath* pathOf(Node* node) const
+    {
+        GtkTreePath* path = gtk_tree_path_new();
+        for (Node* n = node; n && n->parent; n = n->parent)
+            gtk_tree_path_prepend_index(path, n->index());
+        return path;
+    }
+
+    void expandPath(Node* node, bool children)
+    {
+        if (!inTree(node))
+            return;
+        GtkTreePath* path = pathOf(node);
+        gtk_tree_view_expand_row(view(), path, children);
+        gtk_tree_path_free(path);
+    }
+
+    // The remembered expanded nodes that are still in the tree.
+    void collectExpanded(Node* n, std::set<Node*>& out) const
+    {
+        for (Node* c : n->children) {
+            if (m_expanded.count(c))
+                out.insert(c);
+            collectExpanded(c, out);
+        }
+    }
+
+    static void collectAll(Node* n, std::set<Node*>& out)
+    {
+        for (Node* c : n->children) {
+            out.insert(c);
+            collectAll(c, out);
+        }
+    }
+
+    GtkWidget* m_scroll = nullptr; // owned reference
+    GtkWidget* m_tree = nullptr;
+    FwTreeModel* m_model = nullptr;
+    FwNodeRenderer* m_renderer = nullptr;
+    std::unique_ptr<ui::Painter> m_painter;
+    std::set<Node*> m_expanded;
+    int m_rowHeight = 22;
+};
+
+static void nodeRender(GtkCellRenderer* cell, cairo_t* cr, GtkWidget*, const GdkRectangle* background,
+                       const GdkRectangle* area, GtkCellRendererState)
+{
+    auto* r = reinterpret_cast<FwNodeRenderer*>(cell);
+    if (r->owner)
+        r->owner->render(r, cr, background, area);
+}
+
+static void nodePreferredHeight(GtkCellRenderer* cell, GtkWidget*, gint* min, gint* nat)
+{
+    auto* r = reinterpret_cast<FwNodeRenderer*>(cell);
+    const int h = r->owner ? std::max(1, r->owner->rowHeight()) : 22;
+    if (min)
+        *min = h;
+    if (nat)
+        *nat = h;
+}
+
+void InstallTreeViewMaker()
+{
+    NTreeViewPrivate::setMaker([](ui::NWidget* owner) -> NTreeViewPrivate* { return new TreeGtk(owner); });
+}

@@ -1,0 +1,573 @@
+// The native list view on GTK under Xvfb: selection, keys, columns, events,
+// drawing and row drag and drop, over a fake model of 10 rows × 3 columns.
+#include "core/CoreApp.h"
+#include "platform/CairoPainter.h"
+#include "platform/DragDrop.h"
+#include "platform/Screens.h"
+#include "platform/NListViewGtk.h"
+#include "platform/NativeWindowGtk.h"
+#include "tests/platform/NativeTestSupport.h"
+#include "tests/support/TempDir.h"
+#include "ui/Application.h"
+#include "ui/ColorSettings.h"
+#include "ui/NEdit.h"
+#include "ui/NListView.h"
+#include "ui/WindowPrivate.h"
+
+#include <gtest/gtest.h>
+#include <optional>
+#include <thread>
+
+#define NEED_DISPLAY()                                                                                                 \
+    if (!pt::setUp())                                                                                                  \
+    GTEST_SKIP() << "no X display"
+
+namespace {
+
+const char* const kNames[] = {"alpha", "beta", "bar", "banana", "gamma", "delta", "epsilon", "zeta", "eta", "theta"};
+
+class FakeList : public NListView
+{
+public:
+    explicit FakeList(ui::Window& w, int rows = 10) : NListView(w), n(rows) {}
+    int rows() const override { return n; }
+    int columns() const override { return static_cast<int>(titles.size()); }
+    std::string headerText(int c) const override { return titles[static_cast<std::size_t>(c)]; }
+    std::string itemText(int row, int column) const override
+    {
+        if (column == 0)
+            return kNames[row % 10];
+        return "r" + std::to_string(row) + "c" + std::to_string(column);
+    }
+    bool isColumnCheckable(int c) const override { return c == checkColumn; }
+    bool isItemChecked(int row, int) const override { return checked.count(row) != 0; }
+    void setItemChecked(int row, int, bool v) override
+    {
+        if (v)
+            checked.insert(row);
+        else
+            checked.erase(row);
+    }
+    void onDropMove(int row) override { log.push_back("move " + std::to_string(row)); }
+    void onDropCopy(int row, NListView* source) override
+    {
+        log.push_back("copy " + std::to_string(row) + (source == other ? " from other" : ""));
+    }
+    void onDropFiles(qv::vector<std::string>&& files) override { log.push_back("files " + std::to_string(files.size())); }
+    bool acceptsDrop(const ui::AnyWidget&) const override { return accepts; }
+    void onContextMenu(const MouseEvent& e) override
+    {
+        log.push_back("menu " + std::to_string(e.x) + "," + std::to_string(e.y));
+    }
+    void onItemClicked(int row, int column) override
+    {
+        log.push_back("clicked " + std::to_string(row) + "," + std::to_string(column));
+    }
+    std::string rowMimeData(int row) const override { return "row " + std::to_string(row); }
+
+    int n;
+    std::vector<std::string> titles{"Name", "Two", "Three"};
+    int checkColumn = -1;
+    std::set<int> checked;
+    std::vector<std::string> log;
+    bool accepts = true;
+    NListView* other = nullptr;
+};
+
+struct ListWindow
+{
+    pt::RecordingWindow w;
+    std::unique_ptr<FakeList> list;
+    bool ok = false;
+    explicit ListWindow(int rows = 10, ui::Rect at = {40, 40, 360, 300})
+    {
+        ok = pt::showAt(w, at);
+        list = std::make_unique<FakeList>(w, rows);
+        list->setRect({10, 10, 330, 260});
+        list->updateContents(true, true);
+        pt::pump(std::chrono::milliseconds(60));
+    }
+    GtkTreeView* tree() const { return ListTreeViewOf(*list); }
+    GtkWidget* top() const { return pt::toplevelOf(w); }
+    GdkWindow* bin() const { return gtk_tree_view_get_bin_window(tree()); }
+    // The middle of a row in bin window coordinates.
+    double rowY(int row) const { return (row + 0.5) * list->modelRowHeight(); }
+};
+
+qv::vector<int> sel(const NListView& l) { return l.selectedRows(); }
+
+} // namespace
+
+TEST(NativeList, SelectionRules)
+{
+    NEED_DISPLAY();
+    ListWindow lw;
+    ASSERT_TRUE(lw.ok);
+    FakeList& l = *lw.list;
+    l.setCurSel(5, {1, 2});
+    EXPECT_EQ(sel(l), (qv::vector<int>{1, 2, 5}));
+    EXPECT_EQ(l.curSel(), 5);
+    l.selectRows({7, 8}, true);
+    EXPECT_EQ(sel(l), (qv::vector<int>{1, 2, 5, 7, 8}));
+    l.invertSelection();
+    EXPECT_EQ(sel(l), (qv::vector<int>{0, 3, 4, 6, 9}));
+    l.setCurSel(-1, {});
+    EXPECT_TRUE(sel(l).empty());
+    EXPECT_EQ(l.curSel(), -1);
+
+    ListWindow empty(0);
+    empty.list->setCurSel(-1, {});
+    EXPECT_EQ(empty.list->curSel(), -1);
+    EXPECT_EQ(empty.list->keyToRow(Key::End), -1);
+}
+
+TEST(NativeList, KeysOfTheList)
+{
+    NEED_DISPLAY();
+    ListWindow lw;
+    ASSERT_TRUE(lw.ok);
+    FakeList& l = *lw.list;
+    gtk_widget_grab_focus(GTK_WIDGET(lw.tree()));
+    l.setCurSel(4, {2, 3});
+    ASSERT_EQ(l.curSel(), 4);
+    pt::sendKey(lw.top(), GDK_KEY_End, GDK_SHIFT_MASK);
+    EXPECT_EQ(sel(l), (qv::vector<int>{2, 3, 4, 5, 6, 7, 8, 9}));
+    EXPECT_EQ(l.curSel(), 9);
+
+    l.setDragDropEnabled(true);
+    struct Case
+    {
+        qv::vector<int> selected;
+        guint key;
+        const char* call;
+    };
+    const Case cases[] = {{{3, 4}, GDK_KEY_Down, "move 6"}, {{8, 9}, GDK_KEY_Down, "move 10"}, {{0}, GDK_KEY_Up, "move 0"}};
+    for (const Case& c : cases) {
+        l.log.clear();
+        l.selectRows(c.selected, false);
+        pt::sendKey(lw.top(), c.key, GDK_SHIFT_MASK | GDK_MOD1_MASK);
+        EXPECT_EQ(l.log, (std::vector<std::string>{c.call}));
+    }
+    l.setDragDropEnabled(false);
+
+    l.setCurSel(3, {});
+    pt::pump(std::chrono::milliseconds(20));
+    pt::sendKey(lw.top(), GDK_KEY_Down);
+    EXPECT_EQ(sel(l), (qv::vector<int>{4})) << "Down is the native table's";
+    pt::sendKey(lw.top(), GDK_KEY_Home);
+    EXPECT_EQ(sel(l), (qv::vector<int>{0}));
+
+    lw.w.log.clear();
+    pt::sendKey(lw.top(), GDK_KEY_a, GDK_CONTROL_MASK);
+    EXPECT_EQ(l.selectedRowsCount(), 10);
+    EXPECT_EQ(lw.w.log, (std::vector<std::string>{"key 0x41 1"})) << "Control+A stays unhandled";
+
+    l.typeAhead = true;
+    l.setCurSel(0, {});
+    pt::sendKey(lw.top(), GDK_KEY_b);
+    pt::sendKey(lw.top(), GDK_KEY_a);
+    EXPECT_EQ(l.curSel(), 0) << "nothing before the pause";
+    EXPECT_TRUE(pt::pumpUntil(
+        [&] {
+            CoreApp::processTasks();
+            return l.curSel() == 2;
+        },
+        std::chrono::seconds(2)))
+        << "\"ba\" selects bar after 500 ms";
+}
+
+TEST(NativeList, Columns)
+{
+    NEED_DISPLAY();
+    ui::InstallPainterBackends();
+    ListWindow lw;
+    ASSERT_TRUE(lw.ok);
+    FakeList& l = *lw.list;
+    const float s = l.scaleUIX();
+    EXPECT_EQ(l.columnCount(), 3);
+    GtkTreeViewColumn* first = gtk_tree_view_get_column(lw.tree(), 0);
+    EXPECT_STREQ(gtk_tree_view_column_get_title(first), " Name") << "titles start with one space";
+
+    l.setColumnWidth(1, 77);
+    EXPECT_EQ(l.columnWidth(1), 77);
+    l.setColumnWidth(2, -1);
+    const int fit = l.columnWidth(2);
+    EXPECT_GT(fit, static_cast<int>(36 * s));
+    EXPECT_LT(fit, static_cast<int>(36 * s) + 60);
+
+    l.titles = {"Name", "", "Three"};
+    l.updateContents(true, false);
+    l.setColumnWidth(1, 120);
+    EXPECT_EQ(l.columnWidth(1), 0) << "an empty title hides its column";
+    EXPECT_FALSE(gtk_tree_view_column_get_visible(gtk_tree_view_get_column(lw.tree(), 1)));
+
+    l.titles.clear();
+    l.updateContents(true, false);
+    EXPECT_EQ(l.columnCount(), 0) << "no columns: nothing built";
+    l.setColumnWidth(0, 50);
+    EXPECT_EQ(l.columnWidth(0), 0);
+
+    ui::Rect low{10, 10, 200, 5};
+    l.setRect(low);
+    EXPECT_EQ(l.visibleRows(), 1);
+    EXPECT_EQ(l.rect().width, 0) << "a rect lower than the header is header high and zero wide";
+    EXPECT_EQ(static_cast<int>(l.rect().height), lw.list->native()->wantedHeaderHeight());
+}
+
+TEST(NativeList, ColumnWidthsPersistUnderTheirKey)
+{
+    NEED_DISPLAY();
+    testsupport::TempDir config;
+    const char* old = std::getenv("XDG_CONFIG_HOME");
+    const std::string oldConfig = old ? old : "";
+    setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
+    {
+        Application app;
+        ListWindow a;
+        ASSERT_TRUE(a.ok);
+        a.list->setColumnSizingUser("widths");
+        a.list->updateContents(true, false);
+        a.list->setColumnWidth(0, 40);
+        a.list->setColumnWidth(1, 200);
+        a.list->setColumnWidth(2, 80);
+        a.list->onDestroy();
+        const float s = a.list->scaleUIX();
+        EXPECT_EQ(app.readProfileString("NListView", "widths", ""),
+                  std::to_string(int(40 / s)) + "," + std::to_string(int(200 / s)) + "," + std::to_string(int(80 / s)));
+        ListWindow b;
+        b.list->setColumnSizingUser("widths");
+        b.list->updateContents(true, false);
+        EXPECT_EQ(b.list->columnWidth(1), int(s * int(200 / s)));
+    }
+    setenv("XDG_CONFIG_HOME", oldConfig.c_str(), 1);
+}
+
+TEST(NativeList, SelectionNotificationsAndClicks)
+{
+    NEED_DISPLAY();
+    ListWindow lw;
+    ASSERT_TRUE(lw.ok);
+    FakeList& l = *lw.list;
+    int changed = 0;
+    std::vector<std::pair<int, int>> doubles;
+    l.selChanged.connect([&] { ++changed; });
+    l.dblClicked.connect([&](int r, int c) { doubles.emplace_back(r, c); });
+    GtkTreeSelection* selection = gtk_tree_view_get_selection(lw.tree());
+    for (int i = 0; i < 100; ++i) {
+        GtkTreePath* p = gtk_tree_path_new_from_indices(i % 10, -1);
+        gtk_tree_selection_unselect_all(selection);
+        gtk_tree_selection_select_path(selection, p);
+        gtk_tree_path_free(p);
+    }
+    EXPECT_EQ(changed, 0);
+    EXPECT_TRUE(pt::pumpUntil(
+        [&] {
+            CoreApp::processTasks();
+            return changed > 0;
+        },
+        std::chrono::seconds(2)));
+    pt::pump(std::chrono::milliseconds(100));
+    CoreApp::processTasks();
+    EXPECT_EQ(changed, 1) << "one notification for the burst";
+
+    // A plain press posts itemClicked, which toggles a checkable cell.
+    l.checkColumn = 0;
+    changed = 0;
+    guint32 t = 10000;
+    pt::sendPress(lw.bin(), 1, 20, lw.rowY(3), t);
+    pt::sendRelease(lw.bin(), 1, 20, lw.rowY(3), t + 5);
+    CoreApp::processTasks();
+    EXPECT_TRUE(l.checked.count(3));
+    EXPECT_EQ(l.log.back(), "clicked 3,0");
+
+    // A double click drops the pending notification.
+    t += 5000;
+    pt::sendPress(lw.bin(), 1, 20, lw.rowY(6), t);
+    pt::sendPress(lw.bin(), 1, 20, lw.rowY(6), t + 40, 0, GDK_2BUTTON_PRESS);
+    EXPECT_EQ(doubles, (std::vector<std::pair<int, int>>{{6, 0}}));
+    pt::pump(std::chrono::milliseconds(150));
+    CoreApp::processTasks();
+    EXPECT_EQ(changed, 0) << "the double click cancelled the pending selChanged";
+}
+
+TEST(NativeList, RightClicks)
+{
+    NEED_DISPLAY();
+    ListWindow lw(6);
+    ASSERT_TRUE(lw.ok);
+    FakeList& l = *lw.list;
+    l.setCurSel(4, {1, 2});
+    guint32 t = 50000;
+    // Below the last row: nothing selected, row 0 in view, the menu posted.
+    const double below = lw.rowY(5) + 3 * l.modelRowHeight();
+    pt::sendPress(lw.bin(), 3, 20, below, t);
+    EXPECT_TRUE(sel(l).empty());
+    CoreApp::processTasks();
+    ASSERT_FALSE(l.log.empty());
+    EXPECT_EQ(l.log.back().rfind("menu ", 0), 0u);
+    const ui::Point mouse = GetMousePos();
+    EXPECT_EQ(l.log.back(), "menu " + std::to_string(int(mouse.x)) + "," + std::to_string(int(mouse.y)))
+        << "at the pointer's screen position";
+    l.setCurSel(4, {1, 2});
+    pt::sendPress(lw.bin(), 3, 20, lw.rowY(2), t += 2000);
+    EXPECT_EQ(sel(l), (qv::vector<int>{1, 2, 4})) << "a selected row keeps the selection";
+    pt::sendPress(lw.bin(), 3, 20, lw.rowY(3), t += 2000);
+    EXPECT_EQ(sel(l), (qv::vector<int>{3})) << "an unselected row is selected alone";
+    CoreApp::processTasks();
+}
+
+TEST(NativeList, DrawsRowBandsSelectionAndText)
+{
+    NEED_DISPLAY();
+    ui::InstallPainterBackends();
+    ListWindow lw(10, {40, 40, 360, 300});
+    ASSERT_TRUE(lw.ok);
+    FakeList& l = *lw.list;
+    l.setCurSel(2, {});
+    gtk_widget_grab_focus(GTK_WIDGET(lw.tree()));
+    pt::pump(std::chrono::milliseconds(200));
+    pt::screenshot(lw.top(), "issue38-list-view");
+    int bx = 0, by = 0;
+    gtk_widget_translate_coordinates(GTK_WIDGET(lw.tree()), lw.top(), 0, 0, &bx, &by);
+    int hx = 0, hy = 0;
+    gtk_tree_view_convert_bin_window_to_widget_coords(lw.tree(), 0, 0, &hx, &hy);
+    const int h = l.modelRowHeight();
+    // A point in the last column's empty right part of each row.
+    const int x = bx + 300;
+    auto at = [&](int row) { return pt::pixelAt(lw.top(), x, by + hy + row * h + h / 2); };
+    const unsigned even = at(4), odd = at(5), selected = at(2);
+    EXPECT_NE(even, odd) << "odd rows have the separator band";
+    const int shade = int(even & 0xFF) - int(odd & 0xFF);
+    EXPECT_GE(shade, 1);
+    EXPECT_LE(shade, 8);
+    const Color want = l.colorSettings().selectedItemColor(true);
+    const float a = want.alphaf();
+    auto over = [&](int c, unsigned base) { return int(c * a + float(base) * (1 - a) + 0.5f); };
+    EXPECT_NEAR(int((selected >> 16) & 0xFF), over(want.red(), (even >> 16) & 0xFF), 12);
+    EXPECT_NEAR(int((selected >> 8) & 0xFF), over(want.green(), (even >> 8) & 0xFF), 12);
+    EXPECT_NEAR(int(selected & 0xFF), over(want.blue(), even & 0xFF), 12);
+    // Ink of the text inside the first cell of row 4.
+    bool ink = false;
+    for (int dx = 4; dx < 60 && !ink; ++dx)
+        for (int dy = 2; dy < h - 2 && !ink; ++dy)
+            ink = pt::pixelAt(lw.top(), bx + hx + dx, by + hy + 4 * h + dy) != even;
+    EXPECT_TRUE(ink) << "the cell's text is drawn inside it";
+}
+
+TEST(NativeListDrop, Decisions)
+{
+    NEED_DISPLAY();
+    ListWindow a, b;
+    ASSERT_TRUE(a.ok && b.ok);
+    FakeList& la = *a.list;
+    FakeList& lb = *b.list;
+    lb.other = &la;
+    la.setDragDropEnabled(true);
+    lb.setDragDropEnabled(true);
+    g_src_widget = ui::AnyWidget(static_cast<ui::NWidget*>(&la));
+    EXPECT_EQ(ListDropOperation(la, {}, false), 16) << "own rows move";
+    EXPECT_EQ(ListDropOperation(la, {}, true), 0) << "onto a row is refused";
+    EXPECT_EQ(ListDropOperation(lb, {}, false), 1);
+    lb.accepts = false;
+    EXPECT_EQ(ListDropOperation(lb, {}, false), 0);
+    lb.accepts = true;
+    lb.setDragDropEnabled(false);
+    EXPECT_EQ(ListDropOperation(lb, {}, false), 0) << "the switch off refuses rows";
+    lb.setDragAcceptsExtensions({"wav"});
+    EXPECT_EQ(ListDropOperation(lb, {"/x/a.wav"}, false), 1) << "but takes files it accepts";
+    EXPECT_EQ(ListDropOperation(lb, {"/x/a.txt"}, false), 0) << "files nobody accepts";
+    b.w.setDragAcceptsExtensions({"txt"});
+    b.w.setDragDropEnabled(true);
+    EXPECT_EQ(ListDropOperation(lb, {"/x/a.txt"}, false), 1);
+    ListAcceptDrop(lb, {"/x/a.txt"}, 0);
+    EXPECT_TRUE(lb.log.empty()) << "the window's files";
+    ListAcceptDrop(lb, {"/x/a.wav"}, 0);
+    EXPECT_EQ(lb.log, (std::vector<std::string>{"files 1"}));
+
+    lb.setDragDropEnabled(true);
+    lb.log.clear();
+    g_src_widget = ui::AnyWidget(static_cast<ui::NWidget*>(&la));
+    ListAcceptDrop(lb, {}, 3);
+    EXPECT_EQ(lb.log, (std::vector<std::string>{"copy 3 from other"}));
+    EXPECT_TRUE(g_src_widget.empty());
+    g_src_widget = ui::AnyWidget(static_cast<ui::NWidget*>(&la));
+    ListAcceptDrop(la, {}, 8);
+    EXPECT_EQ(la.log, (std::vector<std::string>{"move 8"}));
+    EXPECT_TRUE(g_src_widget.empty());
+
+    // A list that goes while named as the drag source is forgotten.
+    auto* gone = new FakeList(a.w);
+    g_src_widget = ui::AnyWidget(static_cast<ui::NWidget*>(gone));
+    delete gone;
+    EXPECT_TRUE(g_src_widget.empty());
+}
+
+namespace {
+// The screen point of a row's top quarter (x inside the first column).
+std::pair<int, int> screenOfRow(const ListWindow& lw, int row, double fraction)
+{
+    int ox = 0, oy = 0;
+    gdk_window_get_origin(lw.bin(), &ox, &oy);
+    return {ox + 30, oy + static_cast<int>((row + fraction) * lw.list->modelRowHeight())};
+}
+
+// Presses at the point and moves until the list's drag has begun.
+bool beginDrag(GtkWidget* source, std::pair<int, int> at,
+               std::chrono::milliseconds limit = std::chrono::seconds(10))
+{
+    bool begun = false;
+    const gulong id = g_signal_connect(source, "drag-begin", G_CALLBACK(+[](GtkWidget*, GdkDragContext*, gpointer p) {
+                                           *static_cast<bool*>(p) = true;
+                                       }),
+                                       &begun);
+    const std::string x = std::to_string(at.first), y = std::to_string(at.second);
+    bool ok = pt::xdotool({"mousemove", x, y, "sleep", "0.1", "mousedown", "1", "sleep", "0.1", "mousemove",
+                           std::to_string(at.first + 10), std::to_string(at.second + 3), "sleep", "0.1", "mousemove",
+                           std::to_string(at.first + 25), std::to_string(at.second + 6)});
+    ok = ok && pt::pumpUntil([&] { return begun; }, limit);
+    g_signal_handler_disconnect(source, id);
+    return ok;
+}
+
+// Moves over the target in steps, lets it answer, releases.
+bool dropAt(std::pair<int, int> at)
+{
+    const std::string x = std::to_string(at.first), y = std::to_string(at.second);
+    bool ok = pt::xdotool({"mousemove", std::to_string(at.first - 15), std::to_string(at.second - 8), "sleep", "0.15",
+                           "mousemove", std::to_string(at.first - 5), y, "sleep", "0.15", "mousemove", x, y, "sleep",
+                           "0.2"});
+    pt::pump(std::chrono::milliseconds(200));
+    ok = ok && pt::xdotool({"mouseup", "1"});
+    pt::pump(std::chrono::milliseconds(300));
+    return ok;
+}
+} // namespace
+
+TEST(NativeListDrop, RowImagesAndXdotoolDrags)
+{
+    NEED_DISPLAY();
+    ui::InstallPainterBackends();
+    ListWindow a(10, {40, 40, 360, 300}), b(10, {600, 40, 360, 300});
+    ASSERT_TRUE(a.ok && b.ok);
+    FakeList& la = *a.list;
+    FakeList& lb = *b.list;
+    lb.other = &la;
+    la.setDragDropEnabled(true);
+    lb.setDragDropEnabled(true);
+
+    // One drag icon of two row images.
+    cairo_surface_t* icon = ListDragImage(la, {2, 5});
+    const int h = la.modelRowHeight();
+    EXPECT_EQ(cairo_image_surface_get_height(icon), 2 * h);
+    auto inkIn = [&](int top) {
+        cairo_surface_flush(icon);
+        const unsigned char* data = cairo_image_surface_get_data(icon);
+        const int stride = cairo_image_surface_get_stride(icon);
+        for (int y = top + 2; y < top + h - 2; ++y)
+            for (int x = 4; x < 40; ++x)
+                if (data[y * stride + x * 4 + 3] > 128)
+                    return true;
+        return false;
+    };
+    EXPECT_TRUE(inkIn(0));
+    EXPECT_TRUE(inkIn(h));
+    cairo_surface_destroy(icon);
+
+    if (!pt::xdotool({"sleep", "0"}))
+        GTEST_SKIP() << "no xdotool";
+    // Rows 2 and 5 of A dragged onto B between rows 2 and 3.
+    la.setCurSel(5, {2});
+    pt::pump(std::chrono::milliseconds(100));
+    ASSERT_TRUE(beginDrag(GTK_WIDGET(a.tree()), screenOfRow(a, 5, 0.5)));
+    EXPECT_EQ(sel(la), (qv::vector<int>{2, 5})) << "the press on a selected row kept the selection";
+    EXPECT_EQ(g_src_widget.nwidget(), &la);
+    ASSERT_TRUE(dropAt(screenOfRow(b, 3, 0.1)));
+    EXPECT_EQ(lb.log, (std::vector<std::string>{"copy 3 from other"}));
+    EXPECT_TRUE(g_src_widget.empty());
+
+    // Inside A between rows 7 and 8: one move.
+    la.log.clear();
+    la.setCurSel(5, {2});
+    pt::pump(std::chrono::milliseconds(100));
+    ASSERT_TRUE(beginDrag(GTK_WIDGET(a.tree()), screenOfRow(a, 2, 0.5)));
+    ASSERT_TRUE(dropAt(screenOfRow(a, 8, 0.1)));
+    EXPECT_EQ(la.log, (std::vector<std::string>{"move 8"}));
+
+    // Refused by B, and onto the middle of a row: nothing.
+    lb.log.clear();
+    lb.accepts = false;
+    la.setCurSel(5, {2});
+    ASSERT_TRUE(beginDrag(GTK_WIDGET(a.tree()), screenOfRow(a, 5, 0.5)));
+    ASSERT_TRUE(dropAt(screenOfRow(b, 3, 0.1)));
+    EXPECT_TRUE(lb.log.empty());
+    lb.accepts = true;
+    la.setCurSel(5, {2});
+    ASSERT_TRUE(beginDrag(GTK_WIDGET(a.tree()), screenOfRow(a, 5, 0.5)));
+    ASSERT_TRUE(dropAt(screenOfRow(b, 3, 0.5)));
+    EXPECT_TRUE(lb.log.empty()) << "a drop onto a row is refused";
+    EXPECT_TRUE(g_src_widget.empty()) << "the ended drag left no source";
+
+    // A list with the switch off starts no row drag.
+    la.setDragDropEnabled(false);
+    la.setCurSel(5, {2});
+    EXPECT_FALSE(beginDrag(GTK_WIDGET(a.tree()), screenOfRow(a, 5, 0.5), std::chrono::seconds(1)));
+    pt::xdotool({"mouseup", "1"});
+}
+
+TEST(NativeControls, ScreenshotOfAWindow)
+{
+    NEED_DISPLAY();
+    ui::InstallPainterBackends();
+    ListWindow lw(10, {40, 40, 620, 320});
+    ASSERT_TRUE(lw.ok);
+    lw.list->setRect({10, 44, 330, 260});
+    ui::NEdit edit("Edit field", lw.w);
+    edit.setRect({10, 10, 330, 24});
+    NCheckListCtrl checks(lw.w);
+    checks.add("First", true);
+    checks.add("Second", false);
+    checks.setRect({350, 10, 260, 80});
+    lw.list->setCurSel(3, {4});
+    pt::pump(std::chrono::milliseconds(200));
+    pt::screenshot(lw.top(), "issue38-native-controls");
+    EXPECT_TRUE(checks.checked(0));
+}
+
+TEST(NativeList, InPlaceEditOfACell)
+{
+    NEED_DISPLAY();
+    ListWindow lw(30);
+    ASSERT_TRUE(lw.ok);
+    FakeList& l = *lw.list;
+    std::vector<std::string> edits;
+    l.itemEdited.connect([&](int r, int c, const std::string& t) {
+        edits.push_back(std::to_string(r) + "," + std::to_string(c) + " " + t);
+    });
+    gtk_widget_grab_focus(GTK_WIDGET(lw.tree()));
+    l.beginEdit(2, 1, 5);
+    ASSERT_NE(l.inlineEdit(), nullptr);
+    EXPECT_TRUE(l.flags() & ui::NWidget::EditRunning);
+    const ui::Rect cell = l.itemRect(2, 1);
+    const ui::Rect view = l.viewportRect();
+    EXPECT_EQ(l.inlineEdit()->rect().x, cell.x + view.x);
+    EXPECT_EQ(l.inlineEdit()->rect().y, cell.y + view.y);
+    EXPECT_EQ(l.inlineEdit()->text(), "r2c1");
+    pt::sendKey(lw.top(), GDK_KEY_x);
+    pt::sendKey(lw.top(), GDK_KEY_y);
+    pt::sendKey(lw.top(), GDK_KEY_Return);
+    EXPECT_EQ(edits, (std::vector<std::string>{"2,1 xy"}));
+    EXPECT_EQ(l.inlineEdit(), nullptr);
+    EXPECT_FALSE(l.flags() & ui::NWidget::EditRunning);
+    EXPECT_TRUE(l.isFocused()) << "the list has the focus again";
+    CoreApp::runPendingTasks();
+
+    // Scrolling commits an open editor; the list going cancels it.
+    l.beginEdit(3, 0, -1);
+    GtkAdjustment* adj = gtk_scrollable_get_vadjustment(GTK_SCROLLABLE(lw.tree()));
+    gtk_adjustment_set_value(adj, gtk_adjustment_get_value(adj) + 1);
+    EXPECT_EQ(edits.back(), "3,0 banana");
+    l.beginEdit(4, 0, -1);
+    lw.list.reset();
+    CoreApp::runPendingTasks();
+    EXPECT_EQ(edits.size(), 2u);
+}

@@ -1,0 +1,31 @@
+#pragma once
+// Helpers of the native-control tests: a shown toolkit window and GDK key
+// and button events delivered as the X server would (keys to the toplevel,
+// presses to a widget's own GDK window).
+#include "tests/platform/PlatformTestSupport.h"
+
+#include <gtk/gtk.h>
+#include <memory>
+
+namespace pt {
+
+// The GtkWindow of a toolkit window.
+GtkWidget* toplevelOf(const ui::Window& w);
+// Shows the window at the rect and waits until it is mapped.
+bool showAt(ui::Window& w, ui::Rect r);
+// A key press and release through the toplevel (as GTK routes real keys).
+void sendKey(GtkWidget* toplevel, guint keyval, guint state = 0);
+void sendKeyDown(GtkWidget* toplevel, guint keyval, guint state = 0);
+// A button press (type GDK_BUTTON_PRESS or GDK_2BUTTON_PRESS) at a point of
+// the GdkWindow, delivered to the widget that owns it.
+void sendPress(GdkWindow* window, guint button, double x, double y, guint32 time, guint state = 0,
+               GdkEventType type = GDK_BUTTON_PRESS);
+// A press at a point of the widget (its own coordinates) handed to the
+// widget's event signals.
+void pressOn(GtkWidget* widget, guint button, double x, double y, guint32 time, guint state = 0,
+             GdkEventType type = GDK_BUTTON_PRESS);
+void sendRelease(GdkWindow* window, guint button, double x, double y, guint32 time, guint state = 0);
+// The colour of a pixel of a window's screenshot (r, g, b packed as 0xRRGGBB).
+unsigned pixelAt(GtkWidget* toplevel, int x, int y);
+
+} // namespace pt
