@@ -2,6 +2,7 @@
 // the field, the frame shows the focus ring and the field selects its text;
 // Tab moves on and the ring goes.
 #include "core/CoreApp.h"
+#include "platform/CairoPainter.h"
 #include "tests/platform/NativeTestSupport.h"
 #include "tests/support/TempDir.h"
 #include "tests/ui/SavedBackends.h"
@@ -35,6 +36,7 @@ protected:
         ui::SetNWidgetBackend(nwidgets);
         if (!pt::setUp())
             GTEST_SKIP() << "no X display";
+        ui::InstallPainterBackends();
         app.emplace();
         app->setTheme(ui::RoundedTheme);
     }
@@ -82,7 +84,8 @@ TEST_F(NCompositeWindowTest, ClickFocusesTheFieldAndTabMovesOn)
     field->focusChanged.connect([&](bool f) { focus.push_back(f); });
 
     ASSERT_TRUE(pt::showAt(w, {60, 60, 320, 60}));
-    pt::pump(std::chrono::milliseconds(50));
+    w.invalidateWindow();
+    pt::pump(std::chrono::milliseconds(300));
     GtkWidget* top = pt::toplevelOf(w);
     pt::setKeyboardFocus(top);
     pt::pump(std::chrono::milliseconds(20));
@@ -96,23 +99,24 @@ TEST_F(NCompositeWindowTest, ClickFocusesTheFieldAndTabMovesOn)
     gtk_widget_get_allocation(gtkEntry, &a);
     EXPECT_EQ(a.x, int(entry.x));
     EXPECT_EQ(a.y, int(entry.y));
+    EXPECT_EQ(a.width, int(entry.width));
+    EXPECT_EQ(a.height, int(entry.height));
 
+    // Showing focused the first control: start from the button.
+    w.setFocusWidget(button);
+    pt::pump(std::chrono::milliseconds(20));
+    focus.clear();
     gint ox = 0, oy = 0;
-    gdk_window_get_origin(gtk_widget_get_window(top), &ox, &oy);
-    ASSERT_TRUE(pt::xdotool({"mousemove", std::to_string(ox + int(entry.x + entry.width / 2)),
-                             std::to_string(oy + int(entry.y + entry.height / 2)), "click", "1"}));
+    gdk_window_get_origin(gtk_widget_get_window(gtkEntry), &ox, &oy);
+    ASSERT_TRUE(pt::xdotool({"mousemove", std::to_string(ox + a.x + a.width / 2),
+                             std::to_string(oy + a.y + a.height / 2), "click", "1"}));
     ASSERT_TRUE(pt::pumpUntil([&] { return !focus.empty(); }, std::chrono::seconds(2)));
     pt::pump(std::chrono::milliseconds(30));
-    {
-        GtkWidget* f = gtk_window_get_focus(GTK_WINDOW(top));
-        fprintf(stderr, "DEBUG focus widget %p gtk focus %s entry %p has-toplevel-focus %d\n", (void*)w.focusWidget(),
-                f ? G_OBJECT_TYPE_NAME(f) : "none", (void*)gtkEntry, gtk_window_has_toplevel_focus(GTK_WINDOW(top)));
-    }
     EXPECT_EQ(focus, (std::vector<bool>{true}));
     EXPECT_TRUE(field->isFocused());
     pt::pump(std::chrono::milliseconds(16));
     CoreApp::runPendingTasks();
-    pt::pump(std::chrono::milliseconds(40));
+    pt::pump(std::chrono::milliseconds(200));
 
     const Color accent = field->colorSettings().accentColor();
     const int topEdgeX = int(frame.x + frame.width / 2);
@@ -125,7 +129,7 @@ TEST_F(NCompositeWindowTest, ClickFocusesTheFieldAndTabMovesOn)
     ASSERT_TRUE(pt::pumpUntil([&] { return focus.size() >= 2; }, std::chrono::seconds(2)));
     EXPECT_EQ(focus, (std::vector<bool>{true, false}));
     EXPECT_EQ(w.focusWidget(), button);
-    pt::pump(std::chrono::milliseconds(40));
+    pt::pump(std::chrono::milliseconds(200));
     EXPECT_TRUE(near(pt::pixelAt(top, topEdgeX, int(frame.y)), OpaqueRgb(170, 170, 170), 2))
         << std::hex << pt::pixelAt(top, topEdgeX, int(frame.y));
     pt::screenshot(top, "issue39-composite-unfocused");
