@@ -325,8 +325,7 @@ TEST_F(NCompositeTest, ListViewDefaults)
     list.setBackgroundColor([] { return rgb(0, 0, 0); });
     EXPECT_EQ(list.itemColor(0, 0), list.colorSettings().lightColor());
 
-    list.addIcon(ui::Image::Stock(0));
-    list.addIcon(ui::Image::Stock(0));
+    // A list starts with two images (folder, document).
     EXPECT_NE(list.itemImage(0, 0), nullptr);
     EXPECT_NE(list.itemImage(1, 0), list.itemImage(0, 0));
     EXPECT_EQ(list.itemImage(2, 0), nullptr);
