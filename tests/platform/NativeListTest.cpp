@@ -11,6 +11,7 @@
 #include "ui/Application.h"
 #include "ui/ColorSettings.h"
 #include "ui/NEdit.h"
+#include "ui/InlineEdit.h"
 #include "ui/NListView.h"
 #include "ui/WindowPrivate.h"
 
