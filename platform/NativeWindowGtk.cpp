@@ -790,6 +790,26 @@ void installNWidgetBackend()
         if (GtkWidget* parent = gtk_widget_get_parent(w); parent && GTK_IS_FIXED(parent))
             gtk_fixed_move(GTK_FIXED(parent), w, static_cast<int>(r.x), static_cast<int>(r.y));
         gtk_widget_set_size_request(w, std::max(1, static_cast<int>(r.width)), std::max(1, static_cast<int>(r.height)));
+        // Placed from inside the window's own allocation (the layout follows
+        // the paint view's size), the queued resize would come too late: the
+        // controls' area has already allocated its children. Allocate the
+        // control in place as well.
+        if (GtkWidget* parent = gtk_widget_get_parent(w);
+            parent && GTK_IS_FIXED(parent) && gtk_widget_get_visible(w) && gtk_widget_get_realized(parent)) {
+            GtkAllocation area;
+            gtk_widget_get_allocation(parent, &area);
+            int minWidth = 0, minHeight = 0, natural = 0;
+            gtk_widget_get_preferred_width(w, &minWidth, &natural);
+            gtk_widget_get_preferred_height(w, &minHeight, &natural);
+            GtkAllocation a{static_cast<int>(r.x), static_cast<int>(r.y),
+                            std::max({1, minWidth, static_cast<int>(r.width)}),
+                            std::max({1, minHeight, static_cast<int>(r.height)})};
+            if (!gtk_widget_get_has_window(parent)) {
+                a.x += area.x;
+                a.y += area.y;
+            }
+            gtk_widget_size_allocate(w, &a);
+        }
     };
     b.detach = [](WidgetId v) {
         GtkWidget* w = asWidget(v);

@@ -40,6 +40,7 @@ public:
     void centerOnParent() override { ++centred; }
     void redraw(ui::Rect r) override { redrawn.push_back(r); }
     void takeFocus() override { ++focusTaken; }
+    ui::NWidget* focusNWidget() const override { return focused; }
     void addToolTipArea(ui::Widget* w, ui::Rect r) override
     {
         tipAreas[w] = r;
@@ -73,6 +74,8 @@ public:
     std::vector<std::pair<std::string, ui::Point>> tips;
     int centred = 0;
     int focusTaken = 0;
+    // The native control with the keyboard focus, as the test sets it.
+    ui::NWidget* focused = nullptr;
 };
 
 // Installs the fake as the native half of every window made while it lives.
