@@ -246,15 +246,4 @@ int w_ifind(std::wstring_view text, std::wstring_view pattern)
     return pos == std::wstring::npos ? -1 : int(pos);
 }
 
-std::string_view utf8_prefix(std::string_view text, std::size_t limit)
-{
-    if (text.size() <= limit)
-        return text;
-    std::size_t end = limit;
-    // Step back over continuation bytes to the start of the cut character.
-    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
-        --end;
-    return text.substr(0, end);
-}
-
 } // namespace qv

@@ -157,8 +157,4 @@ std::wstring w_to_lower(std::wstring_view text);
 bool w_iequals(std::wstring_view a, std::wstring_view b);
 int w_ifind(std::wstring_view text, std::wstring_view pattern);
 
-// The longest start of the UTF-8 text that is at most `limit` bytes and does
-// not end inside a character.
-std::string_view utf8_prefix(std::string_view text, std::size_t limit);
-
 } // namespace qv
