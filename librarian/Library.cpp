@@ -4,6 +4,7 @@
 #include "core/Formatter.h"
 #include "core/NumberText.h"
 #include "core/StringUtils.h"
+#include "core/TextConversions.h"
 #include "midi/DeviceBank.h"
 #include "midi/MidiDevice.h"
 #include "midi/PatchDump.h"

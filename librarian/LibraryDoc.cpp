@@ -5,6 +5,7 @@
 #include "core/Formatter.h"
 #include "core/MessageBoxes.h"
 #include "core/StringUtils.h"
+#include "core/TextConversions.h"
 #include "librarian/Library.h"
 #include "midi/MidiDevice.h"
 #include "ui/WaitCursor.h"

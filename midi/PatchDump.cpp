@@ -2,6 +2,7 @@
 
 #include "core/Archive.h"
 #include "core/StringUtils.h"
+#include "core/TextConversions.h"
 #include "midi/DeviceTable.h"
 #include "midi/MidiDevice.h"
 
