@@ -209,3 +209,14 @@ qv::vector<std::variant<std::string, int>> ParseMaskedString(std::string_view ma
         segments.push_back(std::move(current));
     return segments;
 }
+
+std::string_view qv::utf8_prefix(std::string_view text, std::size_t limit)
+{
+    if (text.size() <= limit)
+        return text;
+    std::size_t end = limit;
+    // Step back over continuation bytes to the start of the cut character.
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+        --end;
+    return text.substr(0, end);
+}

@@ -22,6 +22,10 @@ double stod(std::string_view text, double fallback);
 // gives 0. Overlong numbers wrap modulo 2^64.
 int64_t stoi(std::string_view text);
 
+// The longest start of the UTF-8 text that is at most `limit` bytes and does
+// not end inside a character (for length-prefixed text fields).
+std::string_view utf8_prefix(std::string_view text, std::size_t limit);
+
 } // namespace qv
 
 // Unsigned digits of `base` after an optional "-" (parsing stops at the

@@ -2,6 +2,7 @@
 
 #include "core/Archive.h"
 #include "core/StringUtils.h"
+#include "core/TextConversions.h"
 #include "midi/DeviceTable.h"
 #include "midi/MidiDevice.h"
 
@@ -173,7 +174,7 @@ bool PatchDump::fromArchive(Archive& archive, const std::string& model)
 void PatchDump::toArchive(Archive& archive) const
 {
     BulkDump::toArchive(archive);
-    archive.write_mfc_string(simplified(comment));
+    archive.write_mfc_string(qv::utf8_prefix(simplified(comment), 255));
 }
 
 bool PatchDump::translateDump(const std::string& from, const std::string& to)

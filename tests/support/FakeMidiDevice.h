@@ -5,8 +5,12 @@
 #include "midi/DeviceBank.h"
 #include "midi/DeviceTable.h"
 #include "midi/MidiDevice.h"
+#include "midi/PatchDump.h"
 
 #include <functional>
+#include <map>
+#include <memory>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,7 +20,10 @@ namespace testsupport {
 class FakeMidiDevice : public MidiDevice
 {
 public:
-    FakeMidiDevice() : MidiDevice("Yamaha", "Zodover") { setUserFolder(std::string()); }
+    explicit FakeMidiDevice(const std::string& model = "Zodover") : MidiDevice("Yamaha", model)
+    {
+        setUserFolder(std::string());
+    }
 
     // The device's table `name`, its entries replaced by `entries`.
     DeviceTable& setTable(const std::string& name, std::vector<TableData> entries)
@@ -55,6 +62,34 @@ public:
         return programText ? programText(patch) : MidiDevice::printProgram(patch);
     }
     std::function<std::string(Patch)> programText;
+
+    // Librarian answers: each falls back to the device's own when unset.
+    std::unique_ptr<PatchDump> createPatchDump(int type) override
+    {
+        ++patchDumpsCreated;
+        return makePatchDump ? makePatchDump(this, type) : MidiDevice::createPatchDump(type);
+    }
+    int bankType(uint16_t bank) override
+    {
+        const auto found = bankTypes.find(bank);
+        return found != bankTypes.end() ? found->second : MidiDevice::bankType(bank);
+    }
+    bool validModel(const std::string& name) override
+    {
+        return validModels.empty() ? MidiDevice::validModel(name) : validModels.count(name) > 0;
+    }
+    bool isUserBank(uint16_t bank) override { return userBanks.count(bank) > 0; }
+    Library* createLibrary(int kind) override
+    {
+        return makeLibrary ? makeLibrary(this, kind) : MidiDevice::createLibrary(kind);
+    }
+
+    std::function<std::unique_ptr<PatchDump>(MidiDevice*, int)> makePatchDump;
+    std::function<Library*(MidiDevice*, int)> makeLibrary;
+    std::map<uint16_t, int> bankTypes;
+    std::set<std::string> validModels;
+    std::set<uint16_t> userBanks;
+    int patchDumpsCreated = 0;
 };
 
 } // namespace testsupport
