@@ -12,6 +12,7 @@
 #include "instrument/X7_Document.h"
 #include "instrument/X7_Import.h"
 #include "instrument/Yamaha_XS.h"
+#include "librarian/Library.h"
 #include "midi/MidiApp.h"
 #include "midi/MidiDevice.h"
 #include "midi/zodover/DawExport.h"
@@ -131,6 +132,8 @@ void InstallStartupServices()
     MidiDevice::promptFileOpen = &midiPromptFileOpen;
     DawExport::promptFileSave = &dawPromptFileSave;
     MidiApp::runProgress = &runMidiProgress;
+    // A device's bank groups are the librarian's.
+    librarian::InstallBankPatchGroupFactory();
 
     // Document errors reach the user through the toolkit's message box.
     Document::errorBox = [](std::string_view message, std::string_view title) { error(message, title, nullptr); };

@@ -14,6 +14,7 @@
 #include "core/Vector.h"
 #include "midi/MidiClient.h"
 #include "midi/MidiMessage.h"
+#include "midi/PatchDump.h"
 
 #include <cstdint>
 #include <string>
@@ -22,7 +23,7 @@ class Archive;
 class BankSet;
 class DeviceBank;
 class MidiDevice;
-class PatchDump;
+// PatchDump is complete here: the group lists own and delete their dumps.
 namespace ui {
 class Painter;
 struct Rect;
