@@ -248,47 +248,41 @@ bool keptByControl(int flags, int key)
         return false;
     }
 }
-} // namespace
 
-bool NWidget_onKeyDown(NWidget* w, int key)
+// A key goes to the control first; what it leaves, and the control does not
+// keep for itself, goes on to its window.
+bool routeKey(NWidget* w, int key, void (NWidget::*toControl)(const KeyEvent&),
+              void (Window::*toWindow)(const KeyEvent&))
 {
     if (!w)
         return false;
-    if (key >= 0 && key <= 127 && std::isprint(key))
-        key = std::toupper(key);
     KeyEvent e;
     e.key = key;
     // The handler may end (an in-place editor); read what follows first.
     Window* window = w->parent();
     const int flags = w->flags();
-    w->onKeyDown(e);
+    (w->*toControl)(e);
     if (keptByControl(flags, e.key))
         e.nativeKeeps = true;
     if (e.handled)
         return true;
     if (e.nativeKeeps || !window)
         return false;
-    window->onKeyDown(e);
+    (window->*toWindow)(e);
     return e.handled;
+}
+} // namespace
+
+bool NWidget_onKeyDown(NWidget* w, int key)
+{
+    if (key >= 0 && key <= 127 && std::isprint(key))
+        key = std::toupper(key);
+    return routeKey(w, key, &NWidget::onKeyDown, &Window::onKeyDown);
 }
 
 bool NWidget_onKeyUp(NWidget* w, int key)
 {
-    if (!w)
-        return false;
-    KeyEvent e;
-    e.key = key;
-    Window* window = w->parent();
-    const int flags = w->flags();
-    w->onKeyUp(e);
-    if (keptByControl(flags, e.key))
-        e.nativeKeeps = true;
-    if (e.handled)
-        return true;
-    if (e.nativeKeeps || !window)
-        return false;
-    window->onKeyUp(e);
-    return e.handled;
+    return routeKey(w, key, &NWidget::onKeyUp, &Window::onKeyUp);
 }
 
 bool NWidget_onMouseDown(NWidget* w, int32_t buttons, int clickCount, Point position)
