@@ -15,6 +15,7 @@
 #include <string_view>
 
 class Archive;
+class ProgressIndicator;
 
 class Document
 {
@@ -64,6 +65,11 @@ public:
     // Set by the document's window to stop a load running on a worker thread;
     // loaders may test it between their steps.
     std::atomic<bool> aborted{false};
+    // Where a load reports how far it has come (from the thread that loads);
+    // the document's window registers itself here before a load. Documents
+    // whose loaders keep their own pointer override the setter.
+    virtual void setProgressIndicator(ProgressIndicator* indicator) { progressIndicator = indicator; }
+    ProgressIndicator* progressIndicator = nullptr;
 
     // ---- Services, replaceable (the UI installs its message box; tests
     // capture the text or fake the free space) ---------------------------

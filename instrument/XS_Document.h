@@ -150,6 +150,11 @@ public:
     uint8_t loadMode = 0;
     // Told how far the reading of the sample data has come; none by default.
     ProgressIndicator* progress = nullptr;
+    void setProgressIndicator(ProgressIndicator* indicator) override
+    {
+        Document::setProgressIndicator(indicator);
+        progress = indicator;
+    }
     // After a load: the file ends before a chunk that its catalogue or a
     // chunk size says is there (a file cut short).
     bool fileCutShort() const { return cutShort; }

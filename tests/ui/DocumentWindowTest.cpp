@@ -1,0 +1,589 @@
+// Document templates, recent files and the document window's file flows
+// (new, hand-over, load, save, close, undo, lifetime) over a fake text
+// format, headless, with scripted boxes and panels.
+#include "tests/support/Unprivileged.h"
+#include "tests/ui/DocWindowFixture.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+namespace {
+
+using namespace doctest;
+namespace fs = std::filesystem;
+
+std::string readText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::vector<std::string> folderNames(const fs::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// ---- Templates -------------------------------------------------------------------
+
+TEST_F(DocWindowTest, FiltersAndTypeLookup)
+{
+    FakeWindow* w = window();
+    EXPECT_EQ(w->templates[0].buildFilter(), "Zodover User File (*.X7U)");
+    EXPECT_EQ(w->buildMultiFilter("All"), "All (*.X7U;*.X7L;*.X7A)");
+    EXPECT_EQ(w->buildMultiFilter("Some", {3, 3, 9}), "Some (*.X7A;*.X7A)");
+    EXPECT_EQ(w->buildSingleFilters(),
+              (qv::vector<std::string>{"Zodover User File (*.X7U)", "Zodover Library File (*.X7L)",
+                                       "Zodover All File (*.X7A)"}));
+    EXPECT_EQ(w->allExtenstions(), (std::set<std::string>{"X7A", "X7L", "X7U"}));
+
+    const struct
+    {
+        std::string path;
+        int id; // 0: none
+    } cases[] = {{"a.x7u", 1}, {"/d/b.X7L", 2}, {"c.X7a", 3}, {"", 0}, {"a.wav", 0}, {"X7U", 0}};
+    for (const auto& c : cases) {
+        const DocTemplate* t = w->getDocTemplate(c.path);
+        EXPECT_EQ(t ? t->id : 0, c.id) << c.path;
+    }
+
+    DocTemplateOwner bare;
+    bare.templates.push_back(DocTemplate(1, "One", {}, "", ""));
+    bare.templates.push_back(DocTemplate(2, "Two", {}, "", ""));
+    EXPECT_EQ(bare.buildMultiFilter("All"), "All ()");
+}
+
+// ---- Recent files ------------------------------------------------------------------
+
+TEST_F(DocWindowTest, RecentFilesRecordOnlyKnownTypes)
+{
+    FakeWindow* w = window();
+    w->addToMru(work.file("a.wav"));
+    EXPECT_TRUE(mru().empty());
+    w->addToMru(work.file("a.X7U"));
+    w->addToMru(work.file("b.X7L"));
+    EXPECT_EQ(mru(), (Settings::StringList{work.file("b.X7L"), work.file("a.X7U")}));
+    EXPECT_EQ(w->mruFileAt(1), work.file("a.X7U"));
+    EXPECT_EQ(w->mruFileAt(5), "");
+}
+
+TEST_F(DocWindowTest, ChoosingAnExistingRecentFileHandsItOver)
+{
+    FakeWindow* w = window();
+    const std::string a = file("a.X7U");
+    w->addToMru(a);
+    w->mruMenu->slot(0)->triggered();
+    EXPECT_EQ(w->instanceData, (std::vector<std::string>{a}));
+    EXPECT_TRUE(questions.empty());
+}
+
+TEST_F(DocWindowTest, ChoosingAMissingRecentFileOffersToRemoveIt)
+{
+    const std::string question = "File not found!\n\nb.X7U\n\nRemove it from the Recent Files list?";
+    const struct
+    {
+        const char* name;
+        int answer;
+        bool hangs;
+        bool removed;
+    } cases[] = {{"ok", ui::ResultOK, false, true},
+                 {"cancel", ui::ResultCancel, false, false},
+                 {"check hangs, ok", ui::ResultOK, true, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeWindow* w = window();
+        const std::string b = work.file("b.X7U"); // never written
+        const std::string a = file("a.X7U");
+        w->addToMru(b);
+        w->addToMru(a);
+        auto release = std::make_shared<std::promise<void>>();
+        std::shared_future<void> released = release->get_future().share();
+        if (c.hangs) {
+            DocTemplateOwner::setExistenceLimit(std::chrono::milliseconds(50));
+            // Answers "exists" only long after the limit.
+            DocTemplateOwner::setFileExists([released](const std::string&) {
+                released.wait();
+                return true;
+            });
+        }
+        questions.clear();
+        answers = {c.answer};
+        w->mruMenu->slot(1)->triggered();
+        release->set_value();
+        ASSERT_EQ(questions.size(), 1u);
+        EXPECT_EQ(questions[0].message, question);
+        EXPECT_EQ(questions[0].title, "");
+        EXPECT_TRUE(w->instanceData.empty());
+        const Settings::StringList expected =
+            c.removed ? Settings::StringList{a} : Settings::StringList{a, b};
+        EXPECT_EQ(mru(), expected);
+        EXPECT_EQ(w->mruMenu->slot(1)->isVisible(), !c.removed);
+        DocTemplateOwner::setFileExists({});
+        DocTemplateOwner::setExistenceLimit(std::chrono::milliseconds(3000));
+        delete w;
+        app->writeProfileStrings("", "MRU", {});
+    }
+}
+
+// ---- New document ------------------------------------------------------------------
+
+TEST_F(DocWindowTest, NewViewMakesAnUntouchedDocument)
+{
+    FakeWindow* w = window();
+    w->newView(1);
+    EXPECT_EQ(w->windowTitle(), "Untitled");
+    EXPECT_EQ(w->filePath, "Untitled");
+    EXPECT_EQ(w->docTemplateId, 1);
+    EXPECT_FALSE(w->isDocumentModified());
+    EXPECT_EQ(w->undoList.undoList.size(), 1u);
+    EXPECT_EQ(w->opened, 1);
+    ASSERT_FALSE(w->undoStates.empty());
+    EXPECT_EQ(w->undoStates.front(), std::make_pair(false, false));
+    EXPECT_TRUE(mru().empty());
+
+    w->newView(2);
+    EXPECT_EQ(w->windowTitle(), "New Library");
+    EXPECT_EQ(w->doc()->kind, 2);
+
+    Document* before = w->document();
+    w->newView(99);
+    EXPECT_EQ(w->document(), before);
+    EXPECT_EQ(w->windowTitle(), "New Library");
+    EXPECT_EQ(w->docTemplateId, 2);
+    EXPECT_EQ(w->opened, 2);
+
+    // "Untitled" has no known type: Save goes to Save As (cancelled here).
+    w->newView(1);
+    EXPECT_FALSE(w->save());
+    ASSERT_EQ(savePanels.size(), 1u);
+    EXPECT_EQ(fs::path(savePanels[0]).filename(), "Untitled.X7U");
+    EXPECT_EQ(script().fileStores, 0);
+}
+
+// ---- Hand-over ----------------------------------------------------------------------
+
+TEST_F(DocWindowTest, HandOverChoosesTheWindow)
+{
+    enum Caller { Untouched, Saved, Edited };
+    const struct
+    {
+        const char* name;
+        Caller caller;
+        int created;
+    } cases[] = {{"untouched window opens in place", Untouched, 0},
+                 {"window with a saved file makes a new one", Saved, 1},
+                 {"edited new document makes a new one", Edited, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        delegate.calls = 0;
+        delegate.made.clear();
+        const std::string a = file("a.X7U", {"from a"});
+        FakeWindow* w = window();
+        w->newView(1);
+        if (c.caller == Saved) {
+            w->openDocument(file("other.X7U"));
+            ASSERT_TRUE(loaded(w));
+            ASSERT_EQ(w->windowTitle(), "other.X7U");
+        } else if (c.caller == Edited) {
+            w->edit("x");
+            w->setDocumentModified(false); // an edit, whatever the mark says
+        }
+        w->onInstanceData(a);
+        EXPECT_EQ(delegate.calls, c.created);
+        FakeWindow* target = c.created ? delegate.made.at(0) : w;
+        ASSERT_TRUE(loaded(target));
+        EXPECT_EQ(target->windowTitle(), "a.X7U");
+        EXPECT_EQ(target->doc()->lines, (std::vector<std::string>{"from a"}));
+        EXPECT_EQ(target->isWindowVisible(), true);
+        for (DocumentWindow* d : std::vector<DocumentWindow*>(DocumentWindow::m_windows))
+            delete d;
+    }
+}
+
+TEST_F(DocWindowTest, AFileAlreadyShownActivatesItsWindow)
+{
+    const std::string a = file("a.X7U");
+    FakeWindow* w1 = window();
+    w1->openDocument(a);
+    ASSERT_TRUE(loaded(w1));
+    file("b.X7U");
+    w1->addToMru(work.file("b.X7U"));
+    FakeWindow* w2 = window();
+    ASSERT_TRUE(w2->isWindowActivated());
+    app->writeProfileString("FileDialog", "FileOpen", "/");
+
+    // Another spelling of the same file.
+    const std::string same = work.path().string() + "/./a.X7U";
+    w2->onInstanceData(same);
+    EXPECT_TRUE(w1->isWindowActivated());
+    EXPECT_EQ(delegate.calls, 0);
+    EXPECT_EQ(mru().at(0), same);
+    EXPECT_EQ(app->readProfileString("FileDialog", "FileOpen", ""), same);
+    EXPECT_EQ(w2->filePath, "");
+    EXPECT_FALSE(w2->isLoading());
+}
+
+TEST_F(DocWindowTest, UnsupportedAndMissingPaths)
+{
+    FakeWindow* w = window();
+    w->newView(1);
+    const std::string notes = work.write("notes.txt", "hello");
+    w->mruMenu->addItem(notes);
+    w->onInstanceData(notes);
+    EXPECT_EQ(errors(), (std::vector<std::string>{"|Unsupported file type\n\nnotes.txt"}));
+    EXPECT_TRUE(mru().empty());
+
+    recorded->clear();
+    w->onInstanceData(work.file("missing.X7U"));
+    w->onInstanceData("");
+    EXPECT_TRUE(errors().empty());
+    EXPECT_TRUE(questions.empty());
+    EXPECT_EQ(delegate.calls, 0);
+    EXPECT_EQ(w->windowTitle(), "Untitled");
+    EXPECT_FALSE(w->isLoading());
+}
+
+// ---- Load -------------------------------------------------------------------------------
+
+TEST_F(DocWindowTest, LoadRunsOnThePoolAndCompletesOnTheGuiThread)
+{
+    FakeWindow* w = window();
+    w->newView(1);
+    const std::string a = file("a.X7U", {"p", "q"});
+    w->opened = 0;
+    w->undoStates.clear();
+    w->openDocument(a);
+    EXPECT_TRUE(w->isLoading());
+    ASSERT_TRUE(loaded(w));
+    {
+        std::lock_guard lock(script().mutex);
+        ASSERT_EQ(script().loadThreads.size(), 1u);
+        EXPECT_NE(script().loadThreads[0], std::this_thread::get_id());
+    }
+    EXPECT_EQ(w->progressReports(), (std::vector<std::pair<int, int>>{{1, 3}, {2, 3}, {3, 3}, {0, 0}}));
+    EXPECT_EQ(w->windowTitle(), "a.X7U");
+    EXPECT_EQ(w->filePath, a);
+    EXPECT_EQ(mru().at(0), a);
+    EXPECT_EQ(app->readProfileString("FileDialog", "FileOpen", ""), a);
+    EXPECT_FALSE(w->isDocumentModified());
+    EXPECT_EQ(w->undoList.undoList.size(), 1u);
+    EXPECT_EQ(w->opened, 1);
+    EXPECT_EQ(w->undoStates.back(), std::make_pair(false, false));
+    EXPECT_EQ(w->doc()->lines, (std::vector<std::string>{"p", "q"}));
+    EXPECT_TRUE(errors().empty());
+}
+
+TEST_F(DocWindowTest, FailedLoadKeepsTheWindowAsItWas)
+{
+    FakeWindow* w = window();
+    const std::string a = file("a.X7U", {"good"});
+    w->openDocument(a);
+    ASSERT_TRUE(loaded(w));
+    w->edit("edited");
+    const std::string bad = work.write("bad.X7U", "not the format\n");
+    w->openDocument(bad);
+    ASSERT_TRUE(loaded(w));
+    EXPECT_EQ(errors(), (std::vector<std::string>{"Document Error|Error loading file\n\nbad.X7U\n\nStatus: Bad header"}));
+    EXPECT_EQ(w->filePath, a);
+    EXPECT_EQ(w->windowTitle(), "a.X7U");
+    EXPECT_TRUE(w->isDocumentModified());
+    EXPECT_EQ(w->undoList.undoList.size(), 2u);
+    EXPECT_EQ(mru(), (Settings::StringList{a}));
+}
+
+// ---- Save --------------------------------------------------------------------------------
+
+TEST_F(DocWindowTest, FailedSaveLeavesTheOldFileUntouched)
+{
+    FakeWindow* w = window();
+    const std::string a = file("a.X7U", {"old", "content"});
+    const std::string before = readText(a);
+    struct stat st{};
+    ASSERT_EQ(::stat(a.c_str(), &st), 0);
+    const ino_t inode = st.st_ino;
+    w->openDocument(a);
+    ASSERT_TRUE(loaded(w));
+    w->edit("new");
+    script().failStore = true;
+    EXPECT_FALSE(w->save());
+    EXPECT_EQ(errors(), (std::vector<std::string>{"Document Error|Error saving file\n\na.X7U\n\nStatus: Disk on fire"}));
+    EXPECT_TRUE(w->isDocumentModified());
+    EXPECT_EQ(readText(a), before);
+    ASSERT_EQ(::stat(a.c_str(), &st), 0);
+    EXPECT_EQ(st.st_ino, inode);
+    EXPECT_EQ(folderNames(work.path()), (std::vector<std::string>{"a.X7U"}));
+
+    // A save that works replaces the file and clears the mark.
+    script().failStore = false;
+    recorded->clear();
+    EXPECT_TRUE(w->save());
+    EXPECT_EQ(readText(a), "X7\nold\ncontent\nnew\n");
+    EXPECT_FALSE(w->isDocumentModified());
+    EXPECT_EQ(w->undoList.undoList.size(), 1u);
+    EXPECT_TRUE(errors().empty());
+}
+
+TEST_F(DocWindowTest, ProbingTheTargetDoesNotTouchIt)
+{
+    FakeWindow* w = window();
+    const std::string a = file("a.X7U", {"keep"});
+    w->openDocument(a);
+    ASSERT_TRUE(loaded(w));
+    struct timespec old[2] = {{1000000, 0}, {1000000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, a.c_str(), old, 0), 0);
+    // The write itself is refused: only the probe reaches the file.
+    int runs = 0;
+    const auto previous = DocumentWindow::setFileWorkRunner([&runs](const std::function<bool()>&) {
+        ++runs;
+        return false;
+    });
+    EXPECT_FALSE(w->saveDocument(a));
+    DocumentWindow::setFileWorkRunner(previous);
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(readText(a), "X7\nkeep\n");
+    struct stat st{};
+    ASSERT_EQ(::stat(a.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mtim.tv_sec, 1000000);
+}
+
+TEST_F(DocWindowTest, ReadOnlyFolderGoesToSaveAs)
+{
+    testsupport::TempDir folder;
+    const std::string a = (folder.path() / "a.X7U").string();
+    {
+        std::ofstream(a) << "X7\nkeep\n";
+    }
+    FakeWindow* w = window();
+    w->openDocument(a);
+    ASSERT_TRUE(loaded(w));
+    w->edit("more");
+    ::chmod(folder.path().c_str(), 0555);
+    std::string why;
+    const std::optional<bool> result = testsupport::asUnprivileged(folder.path(), [&] {
+        const bool saved = w->saveDocument(a);
+        const auto boxes = recorded->boxes();
+        return !saved && boxes.size() == 1 && boxes[0].text == "Cannot save file\n\na.X7U" && boxes[0].title.empty() &&
+               savePanels.size() == 1 && script().fileStores == 0;
+    }, why);
+    ::chmod(folder.path().c_str(), 0755);
+    if (!result)
+        GTEST_SKIP() << why;
+    EXPECT_TRUE(*result);
+    EXPECT_EQ(readText(a), "X7\nkeep\n");
+}
+
+TEST_F(DocWindowTest, AddedExtensionAsksBeforeReplacing)
+{
+    const struct
+    {
+        const char* name;
+        bool custom;
+        int answer;
+    } cases[] = {{"save as, cancel", false, ui::ResultCancel},
+                 {"save as, ok", false, ui::ResultOK},
+                 {"export, cancel", true, ui::ResultCancel},
+                 {"export, ok", true, ui::ResultOK}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string song = file("song.X7U", {"old song"});
+        const std::string a = file("a.X7U", {"lib"});
+        FakeWindow* w = window();
+        w->openDocument(a);
+        ASSERT_TRUE(loaded(w));
+        w->edit("changed");
+        questions.clear();
+        script().fileStores = 0;
+        saveAnswer = (work.path() / "song").string();
+        answers = {c.answer};
+        const bool written = c.custom ? w->saveCustom(&w->templates[0], "Export User File") : w->saveAs();
+        const bool yes = c.answer == ui::ResultOK;
+        EXPECT_EQ(written, yes);
+        ASSERT_EQ(questions.size(), 1u);
+        EXPECT_EQ(questions[0].message, "song.X7U already exists.\nDo you want to replace it?");
+        EXPECT_EQ(script().fileStores, yes ? 1 : 0);
+        EXPECT_EQ(readText(song), yes ? "X7\nlib\nchanged\n" : "X7\nold song\n");
+        EXPECT_FALSE(fs::exists(work.path() / "song"));
+        if (c.custom || !yes) {
+            // The window stays as it was.
+            EXPECT_EQ(w->filePath, a);
+            EXPECT_EQ(w->windowTitle(), "a.X7U");
+            EXPECT_TRUE(w->isDocumentModified());
+            EXPECT_EQ(w->undoList.undoList.size(), 2u);
+            EXPECT_EQ(mru(), (Settings::StringList{a}));
+        } else {
+            EXPECT_EQ(w->filePath, song);
+            EXPECT_FALSE(w->isDocumentModified());
+        }
+        delete w;
+        app->writeProfileStrings("", "MRU", {});
+    }
+    // The export proposed the file's title with the type's extension.
+    ASSERT_FALSE(savePanels.empty());
+    EXPECT_EQ(fs::path(savePanels.back()).filename(), "a.X7U");
+}
+
+// ---- Close --------------------------------------------------------------------------------
+
+TEST_F(DocWindowTest, CloseAsksAndFollowsTheAnswer)
+{
+    const struct
+    {
+        const char* name;
+        int answer;
+        bool closes;
+    } cases[] = {{"cancel", ui::ResultCancel, false}, {"don't save", ui::ResultNo, true}, {"save, save as cancelled", ui::ResultYes, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeWindow* w = window();
+        w->newView(1);
+        w->edit("x");
+        questions.clear();
+        answers = {c.answer};
+        saveAnswer.clear();
+        script().fileStores = 0;
+        w->closeWindow();
+        ASSERT_EQ(questions.size(), 1u);
+        EXPECT_EQ(questions[0].message, "Save changes to Untitled?\nYour changes will be lost if you don't save.");
+        EXPECT_EQ(w->isDismissed(), c.closes);
+        EXPECT_EQ(script().fileStores, 0);
+        if (c.closes) {
+            // Destroyed by a task on the GUI queue.
+            EXPECT_EQ(std::count(DocumentWindow::m_windows.begin(), DocumentWindow::m_windows.end(), w), 1);
+            CoreApp::runPendingTasks();
+            EXPECT_EQ(std::count(DocumentWindow::m_windows.begin(), DocumentWindow::m_windows.end(), w), 0);
+        } else {
+            delete w;
+        }
+    }
+}
+
+TEST_F(DocWindowTest, ClosingDuringALoadWaitsAndShowsNothing)
+{
+    FakeWindow* w = window();
+    w->newView(1);
+    script().loadDelayMs = 2000;
+    w->openDocument(file("slow.X7U"));
+    ASSERT_TRUE(waitUntil([] {
+        std::lock_guard lock(script().mutex);
+        return !script().loadThreads.empty();
+    }));
+    const auto start = std::chrono::steady_clock::now();
+    w->closeWindow();
+    EXPECT_TRUE(w->isDismissed());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
+    EXPECT_EQ(script().cancelledLoads, 1);
+    CoreApp::runPendingTasks();
+    EXPECT_TRUE(DocumentWindow::m_windows.empty());
+    EXPECT_TRUE(errors().empty());
+    EXPECT_TRUE(questions.empty());
+}
+
+// ---- Undo ---------------------------------------------------------------------------------
+
+TEST_F(DocWindowTest, UndoAndRedoRestoreSnapshots)
+{
+    FakeWindow* w = window();
+    w->newView(1);
+    w->undo();
+    EXPECT_TRUE(w->doc()->lines.empty());
+    EXPECT_FALSE(w->isDocumentModified());
+
+    w->edit("a");
+    w->setDocumentModified(false);
+    EXPECT_TRUE(w->canUndo());
+    w->undo();
+    EXPECT_TRUE(w->doc()->lines.empty());
+    EXPECT_TRUE(w->isDocumentModified());
+    EXPECT_TRUE(w->canRedo());
+    EXPECT_EQ(w->undoStates.back(), std::make_pair(false, true));
+    w->redo();
+    EXPECT_EQ(w->doc()->lines, (std::vector<std::string>{"a"}));
+
+    w->newView(1);
+    w->setUndoLimit(16);
+    for (int i = 0; i < 20; ++i)
+        w->edit("e" + std::to_string(i));
+    int undone = 0;
+    while (w->canUndo() && undone < 100) {
+        w->undo();
+        ++undone;
+    }
+    EXPECT_EQ(undone, 16);
+    EXPECT_EQ(w->doc()->lines.size(), 4u);
+
+    w->enableUndo(false);
+    EXPECT_EQ(w->undoStates.back(), std::make_pair(false, false));
+    w->edit("ignored");
+    EXPECT_FALSE(w->canUndo());
+}
+
+// ---- Lifetime -------------------------------------------------------------------------------
+
+TEST_F(DocWindowTest, DestroyingAWindowDuringItsLoadIsSafe)
+{
+    FakeWindow* w = window();
+    script().loadDelayMs = 2000;
+    w->openDocument(file("slow.X7U"));
+    ASSERT_TRUE(waitUntil([] {
+        std::lock_guard lock(script().mutex);
+        return !script().loadThreads.empty();
+    }));
+    delete w;
+    CoreApp::runPendingTasks();
+    EXPECT_EQ(script().cancelledLoads, 1);
+    EXPECT_TRUE(errors().empty());
+}
+
+TEST_F(DocWindowTest, TwoDroppedFilesBothOpen)
+{
+    FakeWindow* w = window();
+    w->newView(1);
+    const std::string a = file("a.X7U", {"A"});
+    const std::string b = file("b.X7L", {"B"});
+    script().loadDelayMs = 100;
+    w->onDropFiles({a, b});
+    ASSERT_EQ(delegate.calls, 1);
+    FakeWindow* other = delegate.made[0];
+    ASSERT_TRUE(loaded(w));
+    ASSERT_TRUE(loaded(other));
+    EXPECT_EQ(w->windowTitle(), "a.X7U");
+    EXPECT_EQ(w->doc()->lines, (std::vector<std::string>{"A"}));
+    EXPECT_EQ(other->windowTitle(), "b.X7L");
+    EXPECT_EQ(other->doc()->lines, (std::vector<std::string>{"B"}));
+}
+
+TEST_F(DocWindowTest, ASupersededLoadDoesNotActOnTheNewerDocument)
+{
+    FakeWindow* w = window();
+    const std::string a = file("a.X7U", {"A"});
+    const std::string b = file("b.X7U", {"B"});
+    script().loadDelayMs = 30;
+    w->openDocument(a);
+    w->openDocument(b);
+    ASSERT_TRUE(loaded(w));
+    // Whatever the first load left in the queue has run by now.
+    CoreApp::runPendingTasks();
+    EXPECT_EQ(w->windowTitle(), "b.X7U");
+    EXPECT_EQ(w->doc()->lines, (std::vector<std::string>{"B"}));
+    EXPECT_EQ(w->opened, 1);
+    EXPECT_EQ(mru(), (Settings::StringList{b}));
+    EXPECT_TRUE(errors().empty());
+}
+
+TEST_F(DocWindowTest, OpenCommandUsesTheFiltersAndHandsTheChoiceOver)
+{
+    FakeWindow* w = window();
+    w->newView(1);
+    openAnswer = file("a.X7U");
+    w->open();
+    ASSERT_EQ(openFilters.size(), 1u);
+    EXPECT_EQ(openFilters[0], "Zodover Files (*.X7U;*.X7L;*.X7A)");
+    EXPECT_EQ(w->instanceData, (std::vector<std::string>{openAnswer}));
+    ASSERT_TRUE(loaded(w));
+    EXPECT_EQ(w->windowTitle(), "a.X7U");
+}
+
+} // namespace

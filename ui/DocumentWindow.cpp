@@ -1,0 +1,573 @@
+#include "ui/DocumentWindow.h"
+
+#include "core/CoreApp.h"
+#include "core/Document.h"
+#include "core/Formatter.h"
+#include "core/MessageBoxes.h"
+#include "core/Paths.h"
+#include "core/ScopeGuard.h"
+#include "core/Startup.h"
+#include "core/StringUtils.h"
+#include "ui/Application.h"
+#include "ui/Dialog.h"
+#include "ui/FilePrompts.h"
+#include "ui/MessageBox.h"
+#include "ui/ProgressDlg.h"
+#include "ui/WaitCursor.h"
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <mutex>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr std::chrono::milliseconds kIdlePeriod{250};
+// A file operation shorter than this shows no progress dialog.
+constexpr std::chrono::milliseconds kProgressDelay{250};
+
+std::mutex g_runnerMutex;
+DocumentWindow::FileWorkRunner g_runner;
+
+// Runs the work on the worker pool. The GUI thread waits a moment, then
+// shows a progress dialog (modal, so the document cannot change meanwhile)
+// and keeps handling events until the work has ended.
+bool runOnPool(const std::function<bool()>& work)
+{
+    CoreApp* app = CoreApp::instance();
+    if (!app || !CoreApp::isGuiThread())
+        return work();
+    std::future<bool> result = app->pool.submit_task([&work] { return work(); });
+    if (result.wait_for(kProgressDelay) != std::future_status::ready) {
+        ProgressDlg dialog;
+        dialog.start("Saving", 1);
+        while (result.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready)
+            CoreApp::repeatProcessEvents(std::chrono::milliseconds(16));
+        dialog.closeProgress();
+    }
+    try {
+        return result.get();
+    } catch (...) {
+        return false;
+    }
+}
+
+std::string folderOf(const std::string& path)
+{
+    const std::filesystem::path parent = std::filesystem::path(path).parent_path();
+    return parent.empty() ? std::string(".") : parent.string();
+}
+
+// Whether a save to the path can succeed as far as the permissions tell,
+// without opening, creating or truncating anything: the new file is written
+// beside the target and renamed over it, so the folder must take new files,
+// and an existing target must be writable.
+bool canWriteTo(const std::string& path)
+{
+    if (path.empty())
+        return false;
+    struct stat folder{};
+    const std::string dir = folderOf(path);
+    if (::stat(dir.c_str(), &folder) != 0 || !S_ISDIR(folder.st_mode))
+        return false;
+    if (::access(dir.c_str(), W_OK | X_OK) != 0)
+        return false;
+    struct stat target{};
+    if (::stat(path.c_str(), &target) == 0) {
+        if (S_ISDIR(target.st_mode))
+            return false;
+        if (::access(path.c_str(), W_OK) != 0)
+            return false;
+    }
+    return true;
+}
+
+void unsupportedFile(const std::string& path, WindowId window)
+{
+    qv::error(qv::sprintf("Unsupported file type\n\n%s", GetFileName(path)), "", window);
+}
+
+void rememberFolder(const std::string& path)
+{
+    if (Application* app = Application::instance())
+        app->writeFileDialogPath(DocumentWindow::file_section, path);
+}
+
+} // namespace
+
+// What the loader reports from its worker thread reaches the window's
+// reportProgress on the GUI thread, and never once the window is going: the
+// view's part of the window may be gone while the load is being stopped.
+class DocumentWindow::LoadProgress final : public ProgressIndicator
+{
+public:
+    LoadProgress(DocumentWindow& owner, std::weak_ptr<int> alive) : m_owner(&owner), m_alive(std::move(alive)) {}
+    void reportProgress(int position, int total) override
+    {
+        CoreApp::post([owner = m_owner, alive = m_alive, position, total] {
+            if (alive.lock())
+                owner->reportProgress(position, total);
+        });
+    }
+
+private:
+    DocumentWindow* m_owner;
+    std::weak_ptr<int> m_alive;
+};
+
+std::vector<DocumentWindow*> DocumentWindow::m_windows;
+const std::string DocumentWindow::file_section = "FileOpen";
+
+// ---- Construction ------------------------------------------------------------
+
+DocumentWindow::DocumentWindow(WindowId parent)
+    : ui::Window(parent, ui::AcrylicNone), undoList(this), m_progress(std::make_unique<LoadProgress>(*this, m_alive))
+{
+    setAutoDelete();
+    setDragDropEnabled(true);
+    m_windows.push_back(this);
+    connect(undoList.changed, [this](bool canUndo, bool canRedo) { undoChanged(canUndo, canRedo); });
+}
+
+DocumentWindow::~DocumentWindow()
+{
+    std::erase(m_windows, this);
+    m_alive.reset();
+    // A worker may still be writing into the document.
+    cancelLoad();
+    m_document.reset();
+}
+
+void DocumentWindow::onInitWindow()
+{
+    ui::Window::onInitWindow();
+    setDragAcceptsExtensions(allExtenstions());
+    onDocumentChanged();
+}
+
+// ---- Lookup ----------------------------------------------------------------------
+
+DocumentWindow* DocumentWindow::findWindow(const std::string& path)
+{
+    for (DocumentWindow* w : m_windows)
+        if (PathCompare(w->filePath, path))
+            return w;
+    return nullptr;
+}
+
+void DocumentWindow::setFilePath(const std::string& path)
+{
+    filePath = path;
+    setDocumentTitle(filePath);
+    if (const DocTemplate* t = getDocTemplate(filePath)) {
+        docTemplateId = t->id;
+        addToMru(filePath);
+    }
+}
+
+bool DocumentWindow::typeKnown(const std::string& path) const { return getDocTemplate(path) != nullptr; }
+
+bool DocumentWindow::isUntouched() const { return !typeKnown(filePath) && !canUndo() && !isLoading(); }
+
+void DocumentWindow::restartIdle()
+{
+    if (!isDismissed())
+        startIdle(kIdlePeriod);
+}
+
+// ---- New documents and start-up ----------------------------------------------------
+
+void DocumentWindow::newView(int id)
+{
+    const DocTemplate* type = templateById(id);
+    if (!type)
+        return;
+    const std::string name = type->name.empty() ? std::string("Untitled") : type->name;
+    docTemplateId = id;
+    stopIdle();
+    qv::scope_guard idle([this] { restartIdle(); });
+    cancelLoad();
+    resetView();
+    m_document.reset(createDocument(id));
+    m_document->newDocument(id);
+    onFileNew();
+    setFilePath(name);
+    updateView(true);
+    setDocumentModified(false);
+    undoList.reset();
+    m_document->validateDocument();
+    undoList.checkPoint();
+    onDocumentChanged();
+    if (CoreApp::isGuiThread())
+        documentOpened();
+    else
+        documentOpened.post();
+}
+
+void DocumentWindow::showView(int id)
+{
+    newView(id);
+    showWindow(true);
+}
+
+bool DocumentWindow::showFile(const std::string& path)
+{
+    const DocTemplate* type = getDocTemplate(path);
+    if (!type || type->id == -1)
+        return false;
+    newView(type->id);
+    showWindow(true);
+    openFile(path);
+    return true;
+}
+
+void DocumentWindow::showLastFileOrView(int id)
+{
+    const std::string last = mruFileAt(0);
+    const DocTemplate* type = getDocTemplate(last);
+    if (!last.empty() && type && type->id != -1) {
+        newView(type->id);
+        showWindow(true);
+        openFile(last);
+        return;
+    }
+    newView(id);
+    showWindow(true);
+}
+
+void DocumentWindow::startup()
+{
+    const std::string file = AppShellFilename();
+    const DocTemplate* type = getDocTemplate(file);
+    if (type && type->id != -1) {
+        newView(type->id);
+        showWindow(true);
+        openFile(file);
+        return;
+    }
+    onStartup();
+}
+
+// ---- Opening -------------------------------------------------------------------------
+
+void DocumentWindow::open()
+{
+    const std::string path = PromptFileOpen(qx<char>::join(filters, "|"), "Open File", file_section, nullptr);
+    if (!path.empty())
+        onInstanceData(path);
+}
+
+void DocumentWindow::onInstanceData(const std::string& path)
+{
+    if (path.empty() || !fileExistsWithin(path))
+        return;
+    const DocTemplate* type = getDocTemplate(path);
+    if (!type) {
+        unsupportedFile(path, windowId());
+        removeFromMru(path);
+        return;
+    }
+    if (DocumentWindow* shown = findWindow(path)) {
+        addToMru(path);
+        rememberFolder(path);
+        shown->activateWindow();
+        return;
+    }
+    if (type->id == -1)
+        return;
+    DocumentWindow* target = this;
+    if (!isUntouched()) {
+        Application* app = Application::instance();
+        ApplicationDelegate* delegate = app ? app->delegate() : nullptr;
+        target = delegate ? dynamic_cast<DocumentWindow*>(delegate->createWindow()) : nullptr;
+        if (!target)
+            return;
+        const DocTemplate* there = target->getDocTemplate(path);
+        if (!there || there->id == -1)
+            return;
+        target->newView(there->id);
+        target->showWindow(true);
+    }
+    target->openFile(path);
+}
+
+bool DocumentWindow::openFile(const std::string& path)
+{
+    const bool allowed = mayClose();
+    if (allowed)
+        openDocument(path);
+    return allowed;
+}
+
+void DocumentWindow::cancelLoad()
+{
+    if (pendingLoad.valid()) {
+        Document* loading = m_document.get();
+        // The loader clears the flag when it starts, so it is set again
+        // until the load has ended.
+        do {
+            if (loading)
+                loading->aborted = true;
+        } while (pendingLoad.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready);
+        try {
+            pendingLoad.get();
+        } catch (...) {
+        }
+    }
+    // A completion still queued belongs to a load that no longer counts.
+    if (m_loadingGeneration != 0) {
+        ++m_generation;
+        m_loadingGeneration = 0;
+    }
+}
+
+void DocumentWindow::openDocument(const std::string& path)
+{
+    if (path.empty() || !fileExistsWithin(path))
+        return;
+    const DocTemplate* type = getDocTemplate(path);
+    if (!type) {
+        unsupportedFile(path, windowId());
+        removeFromMru(path);
+        return;
+    }
+    if (type->id == -1)
+        return;
+    const int id = type->id;
+    // One load at a time: the running one ends before its document goes.
+    cancelLoad();
+    stopIdle();
+    bool started = false;
+    qv::scope_guard idle([this, &started] {
+        if (!started)
+            restartIdle();
+    });
+    onFileClose();
+    resetView();
+    m_document.reset(createDocument(id));
+    m_document->setProgressIndicator(m_progress.get());
+
+    const uint64_t generation = ++m_generation;
+    m_loadingGeneration = generation;
+    Document* doc = m_document.get();
+    auto load = [this, doc, path, generation, alive = std::weak_ptr<int>(m_alive)] {
+        bool ok = false;
+        try {
+            ok = doc->fromFile(path);
+        } catch (...) {
+            ok = false;
+        }
+        // Posted before the future completes: whoever waits for the load
+        // finds the completion queued.
+        CoreApp::post([this, alive, generation, path, ok] {
+            if (alive.lock())
+                loadCompleted(generation, path, ok);
+        });
+    };
+    if (CoreApp* app = CoreApp::instance())
+        pendingLoad = app->pool.submit_task(std::move(load));
+    else
+        pendingLoad = std::async(std::launch::async, std::move(load));
+    started = true;
+}
+
+void DocumentWindow::loadCompleted(uint64_t generation, const std::string& path, bool ok)
+{
+    if (generation != m_generation || m_loadingGeneration != generation)
+        return;
+    m_loadingGeneration = 0;
+    qv::scope_guard idle([this] { restartIdle(); });
+    if (!ok) {
+        m_document->showDocError(path);
+        return;
+    }
+    onFileOpen();
+    setFilePath(path);
+    rememberFolder(path);
+    updateView(true);
+    setDocumentModified(false);
+    undoList.reset();
+    m_document->validateDocument();
+    undoList.checkPoint();
+    onDocumentChanged();
+    documentOpened();
+}
+
+// ---- Saving ----------------------------------------------------------------------------
+
+DocumentWindow::FileWorkRunner DocumentWindow::setFileWorkRunner(FileWorkRunner runner)
+{
+    std::lock_guard lock(g_runnerMutex);
+    std::swap(runner, g_runner);
+    return runner;
+}
+
+bool DocumentWindow::runFileWork(const std::function<bool()>& work)
+{
+    FileWorkRunner runner;
+    {
+        std::lock_guard lock(g_runnerMutex);
+        runner = g_runner;
+    }
+    return runner ? runner(work) : runOnPool(work);
+}
+
+bool DocumentWindow::writeTo(const std::string& path)
+{
+    if (!m_document || isLoading() || m_saving)
+        return false;
+    m_saving = true;
+    qv::scope_guard saving([this] { m_saving = false; });
+    Document* doc = m_document.get();
+    return runFileWork([doc, path] { return doc->toFile(path); });
+}
+
+bool DocumentWindow::save()
+{
+    if (typeKnown(filePath))
+        return saveDocument(filePath);
+    return saveAs();
+}
+
+bool DocumentWindow::saveAs()
+{
+    const DocTemplate* type = templateById(docTemplateId);
+    const std::string filter = type ? type->buildFilter() : buildMultiFilter("All Documents");
+    const std::string path = PromptFileSave(filter, "Save File", filePath, {}, nullptr);
+    if (path.empty())
+        return false;
+    return saveDocument(path);
+}
+
+bool DocumentWindow::saveDocument(const std::string& path)
+{
+    if (!m_document || isLoading() || m_saving)
+        return false;
+    if (!canWriteTo(path)) {
+        qv::error(qv::sprintf("Cannot save file\n\n%s", GetFileName(path)), "", windowId());
+        return saveAs();
+    }
+    WaitCursor wait(true);
+    const bool written = writeTo(path);
+    if (written) {
+        setFilePath(path);
+        invalidateWindow();
+        setDocumentModified(false);
+        undoList.reset();
+        m_document->validateDocument();
+        undoList.checkPoint();
+        onDocumentChanged();
+    } else {
+        invalidateWindow();
+        wait.close();
+        m_document->showDocError(path);
+    }
+    return written;
+}
+
+bool DocumentWindow::saveCustom(const DocTemplate* type, const std::string& title)
+{
+    if (!type || !m_document || isLoading() || m_saving)
+        return false;
+    const std::string path = PromptFileSave(type->buildFilter(), title, GetFileTitle(filePath), {}, nullptr);
+    if (path.empty())
+        return false;
+    if (!canWriteTo(path)) {
+        qv::error(qv::sprintf("Cannot save file\n\n%s", GetFileName(path)), "", windowId());
+        return false;
+    }
+    WaitCursor wait(true);
+    const bool written = writeTo(path);
+    if (!written) {
+        wait.close();
+        m_document->showDocError(path);
+    }
+    return written;
+}
+
+// ---- Closing ---------------------------------------------------------------------------
+
+bool DocumentWindow::mayClose()
+{
+    if (!isDocumentModified())
+        return true;
+    const int answer = promptSave(filePath, {}, windowId());
+    if (answer == ui::ResultNo)
+        return true;
+    if (answer != ui::ResultYes)
+        return false;
+    return typeKnown(filePath) ? saveDocument(filePath) : saveAs();
+}
+
+bool DocumentWindow::onCloseWindow()
+{
+    if (m_saving)
+        return false;
+    if (!mayClose())
+        return false;
+    if (pendingLoad.valid() || isLoading()) {
+        WaitCursor wait(true);
+        cancelLoad();
+    }
+    stopIdle();
+    onFileClose();
+    return true;
+}
+
+// ---- Undo --------------------------------------------------------------------------------
+
+void DocumentWindow::undoCheck()
+{
+    if (!m_document || isLoading())
+        return;
+    m_document->validateDocument();
+    undoList.checkPoint();
+    onDocumentChanged();
+}
+
+bool DocumentWindow::canUndo() const
+{
+    return m_document && !isLoading() && undoList.enabled && undoList.undoList.size() >= 2;
+}
+
+bool DocumentWindow::canRedo() const
+{
+    return m_document && !isLoading() && undoList.enabled && !undoList.redoList.empty();
+}
+
+void DocumentWindow::undo()
+{
+    if (!canUndo())
+        return;
+    resetView();
+    undoList.undo();
+    updateView(true);
+    setDocumentModified(true);
+    onDocumentChanged();
+}
+
+void DocumentWindow::redo()
+{
+    if (!canRedo())
+        return;
+    resetView();
+    undoList.redo();
+    updateView(true);
+    setDocumentModified(true);
+    onDocumentChanged();
+}
+
+void DocumentWindow::undoReset() { undoList.reset(); }
+
+void DocumentWindow::enableUndo(bool on)
+{
+    undoList.enabled = on;
+    if (!on)
+        undoList.reset();
+    undoList.changed(canUndo(), canRedo());
+}
+
+void DocumentWindow::setUndoLimit(int count) { undoList.limit = count; }

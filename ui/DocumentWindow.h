@@ -1,0 +1,146 @@
+#pragma once
+// The top-level window that owns one document: the document object, its
+// path and type, the modified mark, the snapshot undo history and a running
+// load. It carries every file flow: a new document, Open, dropped files,
+// recent files, the file given at launch, Save, Save As, export under
+// another type, the save question on close, undo and redo.
+//
+// Abstract: the application's document view derives from it, makes the
+// document in createDocument and reacts to the hooks. Loads run on the
+// worker pool; their completion is posted back to the GUI thread. The live
+// document windows are listed, in order of construction, in m_windows.
+#include "core/ProgressIndicator.h"
+#include "core/Signal.h"
+#include "core/UndoList.h"
+#include "ui/DocTemplate.h"
+#include "ui/Window.h"
+
+#include <cstdint>
+#include <functional>
+#include <future>
+#include <memory>
+#include <string>
+#include <vector>
+
+class Document;
+
+class DocumentWindow : public ui::Window, public IDocumentOwner, public DocTemplateOwner, public ProgressIndicator
+{
+public:
+    explicit DocumentWindow(WindowId parent = nullptr);
+    // Stops a running load and waits for it before the document goes.
+    ~DocumentWindow() override;
+
+    // (can undo, can redo) after every change of the undo history.
+    qv::signal<bool, bool> undoChanged;
+    // A new document or a loaded file is in place.
+    qv::signal<> documentOpened;
+    // The document's file; for a new document its type's name, or "Untitled".
+    std::string filePath;
+    UndoList undoList;
+    int docTemplateId = 0;
+    // The load running on the worker pool; empty when none was started.
+    std::future<void> pendingLoad;
+
+    // The live document windows, in order of construction.
+    static std::vector<DocumentWindow*> m_windows;
+    // The dialog id under which the Open dialog and every load remember the
+    // folder.
+    static const std::string file_section;
+
+    // ---- ui::Window ---------------------------------------------------------
+    void startup() override;
+    void onInstanceData(const std::string& path) override;
+    void onInitWindow() override;
+    bool onCloseWindow() override;
+    bool openFile(const std::string& path) override;
+
+    // ---- Hooks ---------------------------------------------------------------
+    Document* document() override { return m_document.get(); }
+    // A new, empty document of the type; the window takes it.
+    virtual Document* createDocument(int id) = 0;
+    // After a new document, a load, undo and redo.
+    virtual void updateView(bool) {}
+    // After a new document is made, before its path is set.
+    virtual void onFileNew() {}
+    // After a successful load, before its path is set.
+    virtual void onFileOpen() {}
+    // Before a load replaces the document, and when the window closes.
+    virtual void onFileClose() {}
+    // Before the document is replaced or restored: drop all that points into it.
+    virtual void resetView() {}
+    // After every change of the document.
+    virtual void onDocumentChanged() {}
+    // At start-up when no file was given.
+    virtual void onStartup() {}
+    // Where a window menu would be added; the desktop's menu bar has its own.
+    virtual void addWindowMenu() {}
+
+    // ---- Lookup --------------------------------------------------------------
+    // The window showing the same file on disk, or null.
+    static DocumentWindow* findWindow(const std::string& path);
+    // The path, the title, and for a known type the type and the recent files.
+    void setFilePath(const std::string& path);
+
+    // ---- New documents and start-up ------------------------------------------
+    void newView(int id);
+    void showView(int id);
+    bool showFile(const std::string& path);
+    void showLastFileOrView(int id);
+
+    // ---- Opening and saving ----------------------------------------------------
+    // The Open command.
+    void open();
+    // Loads the file into a new document on the worker pool.
+    void openDocument(const std::string& path);
+    // Whether a load has been started and its completion has not yet run.
+    bool isLoading() const { return m_loadingGeneration != 0; }
+    bool save();
+    bool saveAs();
+    bool saveDocument(const std::string& path);
+    // Writes the document under another type; the window stays as it is.
+    bool saveCustom(const DocTemplate* type, const std::string& title);
+
+    // ---- Closing ---------------------------------------------------------------
+    // The save question; false keeps the window open.
+    bool mayClose();
+
+    // ---- Undo ------------------------------------------------------------------
+    // After every edit (the caller has refreshed the view and set the mark).
+    void undoCheck();
+    bool canUndo() const;
+    bool canRedo() const;
+    void undo();
+    void redo();
+    void undoReset();
+    void enableUndo(bool on);
+    void setUndoLimit(int count);
+
+    // Runs `work` (file access) on the worker pool while the GUI stays
+    // responsive; a progress dialog shows when it takes long. Returns its
+    // result. Tests replace the runner; returns the previous one.
+    using FileWorkRunner = std::function<bool(const std::function<bool()>& work)>;
+    static FileWorkRunner setFileWorkRunner(FileWorkRunner runner);
+
+private:
+    bool runFileWork(const std::function<bool()>& work);
+    // Sets the cancel flag of the running load and waits until it has ended.
+    void cancelLoad();
+    bool typeKnown(const std::string& path) const;
+    // A new, unsaved and unedited document, with no load running.
+    bool isUntouched() const;
+    void restartIdle();
+    void loadCompleted(uint64_t generation, const std::string& path, bool ok);
+    bool writeTo(const std::string& path);
+
+    class LoadProgress;
+
+    std::unique_ptr<Document> m_document;
+    uint64_t m_generation = 0;
+    uint64_t m_loadingGeneration = 0;
+    bool m_saving = false;
+    // Expires when the destructor starts; posted completions hold it weakly.
+    std::shared_ptr<int> m_alive = std::make_shared<int>(0);
+    // Registered with every loading document in the window's place.
+    std::unique_ptr<ProgressIndicator> m_progress;
+};
