@@ -32,6 +32,7 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <stdexcept>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -145,7 +146,13 @@ public:
         connect(undoChanged, [this](bool u, bool r) { undoStates.emplace_back(u, r); });
     }
 
-    Document* createDocument(int id) override { return new FakeDoc(id); }
+    Document* createDocument(int id) override
+    {
+        if (throwOnCreate)
+            throw std::runtime_error("no memory for the document");
+        return new FakeDoc(id);
+    }
+    void onIdle() override { ++idles; }
     void reportProgress(int position, int total) override
     {
         std::lock_guard lock(m_mutex);
@@ -172,6 +179,8 @@ public:
     }
 
     int opened = 0;
+    int idles = 0;
+    bool throwOnCreate = false;
     std::vector<std::pair<bool, bool>> undoStates;
     std::vector<std::string> instanceData;
 

@@ -163,6 +163,27 @@ TEST_F(DocWindowTest, NewViewMakesAnUntouchedDocument)
     EXPECT_EQ(script().fileStores, 0);
 }
 
+TEST_F(DocWindowTest, IdleTimerRestartsAfterNewAndLoadEvenWhenTheyThrow)
+{
+    // Every (re)start of the idle timer calls onIdle once at once.
+    FakeWindow* w = window();
+    w->newView(1);
+    EXPECT_EQ(w->idles, 1);
+    w->throwOnCreate = true;
+    EXPECT_THROW(w->newView(1), std::runtime_error);
+    EXPECT_EQ(w->idles, 2);
+    const std::string a = file("a.X7U");
+    EXPECT_THROW(w->openDocument(a), std::runtime_error);
+    EXPECT_EQ(w->idles, 3);
+    EXPECT_FALSE(w->isLoading());
+    w->throwOnCreate = false;
+    w->openDocument(a);
+    EXPECT_EQ(w->idles, 3); // stopped while the load runs
+    ASSERT_TRUE(loaded(w));
+    EXPECT_EQ(w->idles, 4);
+    EXPECT_EQ(w->windowTitle(), "a.X7U");
+}
+
 // ---- Hand-over ----------------------------------------------------------------------
 
 TEST_F(DocWindowTest, HandOverChoosesTheWindow)
