@@ -16,6 +16,7 @@
 #include "ui/DuplicateRowDlg.h"
 #include "ui/Image.h"
 #include "ui/Label.h"
+#include "ui/ListSearchDlg.h"
 #include "ui/Painter.h"
 #include "ui/TextMeasure.h"
 
@@ -155,6 +156,61 @@ TEST_F(ListDialogsWindowTest, DuplicateFinderGroupsInTheBackgroundAndTicksByButt
         pumpUntil([&] { return dlg.isDismissed(); }, 3s);
         EXPECT_TRUE(dlg.rowsToDelete.empty());
     }
+    source.reset();
+    CoreApp::runPendingTasks();
+}
+
+TEST_F(ListDialogsWindowTest, ListSearchFiltersTypedTextAndEndsOnADoubleClick)
+{
+    if (!pt::xdotool({"sleep", "0"}))
+        GTEST_SKIP() << "no xdotool";
+    ui::Window host;
+    host.setWindowRect({0, 0, 300, 200});
+    host.showWindow(true);
+    pumpUntil([&] { return gtk_widget_get_mapped(gtk_widget_get_toplevel(ContentViewOf(host))); }, 3s);
+    auto source = std::make_unique<SourceList>(host);
+    for (int i = 0; i < 30; ++i)
+        source->cells.push_back({(i % 3 ? "Voice " : "Abc voice ") + std::to_string(i), i % 2 ? "Odd" : "Even"});
+    int ended = 0;
+    {
+        ListSearchDlg dlg(host.windowId(), "Find Voice", source.get(), nullptr, -1);
+        dlg.beginModal([&](int result) { ended = result; });
+        host.setWindowRect({1200, 960, 60, 40});
+        ListSearchDlg::ListCtrl* list = dlg.list();
+        GtkTreeView* tree = ListTreeViewOf(*list);
+        ASSERT_NE(tree, nullptr);
+        ASSERT_TRUE(pumpUntil([&] { return gtk_widget_get_mapped(GTK_WIDGET(tree)); }, 5s));
+        EXPECT_EQ(gtk_tree_model_iter_n_children(gtk_tree_view_get_model(tree), nullptr), 30);
+
+        // Typed into the field through the X server: one reload after the pause.
+        pt::setKeyboardFocus(gtk_widget_get_toplevel(ContentViewOf(dlg)));
+        dlg.edit()->setFocused();
+        pumpUntil([&] { return dlg.edit()->isFocused(); }, 3s);
+        ASSERT_TRUE(pt::xdotool({"type", "--delay", "20", "aBc"}));
+        ASSERT_TRUE(pumpUntil([&] { return list->rows() == 10; }, 5s)) << list->rows();
+        EXPECT_EQ(dlg.edit()->text(), "aBc");
+        EXPECT_EQ(gtk_tree_model_iter_n_children(gtk_tree_view_get_model(tree), nullptr), 10);
+        // Down from the field selects the first row.
+        ASSERT_TRUE(pt::xdotool({"key", "Down"}));
+        EXPECT_TRUE(pumpUntil([&] { return list->curSel() == 0; }, 3s));
+        EXPECT_TRUE(dlg.edit()->isFocused());
+        pt::screenshot(ContentViewOf(dlg), "issue42-list-search");
+
+        // A double click on the third row ends the dialog with its source row.
+        GdkRectangle cell;
+        GtkTreePath* path = gtk_tree_path_new_from_indices(2, -1);
+        gtk_tree_view_get_cell_area(tree, path, gtk_tree_view_get_column(tree, 0), &cell);
+        gtk_tree_path_free(path);
+        int bx = 0, by = 0;
+        gdk_window_get_origin(gtk_tree_view_get_bin_window(tree), &bx, &by);
+        ASSERT_TRUE(pt::xdotool({"mousemove", std::to_string(bx + cell.x + 20), std::to_string(by + cell.y + cell.height / 2),
+                                 "sleep", "0.1", "click", "--repeat", "2", "--delay", "80", "1"}));
+        ASSERT_TRUE(pumpUntil([&] { return ended != 0; }, 5s));
+        EXPECT_EQ(ended, ui::ResultOK);
+        EXPECT_EQ(dlg.selectedIndex(), 6);
+    }
+    // The text is remembered under the title.
+    EXPECT_EQ(app->readProfileString("ListSearch_Find Voice", "filter", ""), "aBc");
     source.reset();
     CoreApp::runPendingTasks();
 }
