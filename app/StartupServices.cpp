@@ -16,6 +16,7 @@
 #include "midi/MidiApp.h"
 #include "midi/MidiDevice.h"
 #include "midi/zodover/DawExport.h"
+#include "midi/zodover/ZodoverLibrary.h"
 #include "midi/MidiInit.h"
 #include "platform/CairoPainter.h"
 #include "platform/FileDialogs.h"
@@ -86,6 +87,21 @@ std::string dawPromptFileSave(const std::string& filter, std::string_view title,
     return PromptFileSave(filter, title, fileName, dialogId, parent);
 }
 
+// The instrument library imports run on the GUI thread under a progress
+// dialog of one step.
+void showImportProgress(const std::string& title, bool running)
+{
+    static std::unique_ptr<ProgressDlg> dialog;
+    if (running) {
+        dialog = std::make_unique<ProgressDlg>();
+        dialog->start(title, 1);
+    } else if (dialog) {
+        dialog->step();
+        dialog->closeProgress();
+        dialog.reset();
+    }
+}
+
 ToolkitMessageBoxes& toolkitBoxes()
 {
     static ToolkitMessageBoxes boxes;
@@ -134,6 +150,8 @@ void InstallStartupServices()
     MidiApp::runProgress = &runMidiProgress;
     // A device's bank groups are the librarian's.
     librarian::InstallBankPatchGroupFactory();
+    // The instrument's library imports show the progress dialog.
+    g_importProgress = &showImportProgress;
 
     // Document errors reach the user through the toolkit's message box.
     Document::errorBox = [](std::string_view message, std::string_view title) { error(message, title, nullptr); };

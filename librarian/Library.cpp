@@ -41,7 +41,7 @@ long long bytesLeft(const Archive& archive) { return archive.size() - archive.po
 
 // Checks that a whole dump record (length, data, comment) lies ahead
 // without moving the read position.
-bool recordFits(Archive& archive)
+bool wholeRecordAhead(Archive& archive)
 {
     const long long start = archive.pos();
     const long long left = bytesLeft(archive);
@@ -95,7 +95,7 @@ int Library::columns() const
 
 std::string Library::headerText(int column) const
 {
-    if (column < 0 || column >= columns())
+    if (column < 0 || column >= Library::columns())
         return {};
     switch (type()) {
     case BankGroup:
@@ -119,7 +119,7 @@ std::string Library::headerText(int column) const
 
 int Library::headerWidth(int column) const
 {
-    if (column < 0 || column >= columns())
+    if (column < 0 || column >= Library::columns())
         return 0;
     switch (type()) {
     case BankGroup:
@@ -409,13 +409,18 @@ bool PatchGroup::reorganize(int& position, const qv::vector<int>& rows)
     return qv::reorganize(dumps, position, rows);
 }
 
+bool PatchGroup::recordFits(Archive& archive)
+{
+    return wholeRecordAhead(archive);
+}
+
 bool PatchGroup::skipGroup(Archive& archive)
 {
     uint32_t count = 0;
     if (!readCount(archive, count))
         return false;
     for (uint32_t i = 0; i < count; ++i) {
-        if (!recordFits(archive))
+        if (!PatchGroup::recordFits(archive))
             return false;
         const long long length = archive.readValue_LE(4);
         archive.seek(archive.pos() + length);
@@ -433,7 +438,7 @@ bool PatchGroup::readDumps(Archive& archive, const std::string& model, int slots
     const bool append = slots < 0;
     const uint32_t rows = append ? count : std::min<uint32_t>(count, static_cast<uint32_t>(slots));
     for (uint32_t row = 0; row < rows; ++row) {
-        if (!recordFits(archive))
+        if (!PatchGroup::recordFits(archive))
             return false;
         std::unique_ptr<PatchDump> made;
         PatchDump* dump = append ? nullptr : patchDumpAt(static_cast<int>(row));

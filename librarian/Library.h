@@ -143,6 +143,9 @@ public:
     // Passes over a record's count and dumps (the key is read); false when
     // the record runs past the end of the data.
     static bool skipGroup(Archive& archive);
+    // Whether a whole dump record (4-byte length, data, comment) lies ahead;
+    // the read position stays.
+    static bool recordFits(Archive& archive);
 
     ChangeTracker<PatchDump> dumps;
 

@@ -19,6 +19,7 @@
 #include <vector>
 
 class IniFile;
+class Library;
 
 class DeviceBank : public MidiDeviceClient
 {
@@ -76,12 +77,22 @@ public:
     BankSet() = default;
     // load(device, bankList).
     BankSet(MidiDevice* device, const std::string& bankList);
+    // load(library).
+    explicit BankSet(Library* library);
 
     // Fills the set from a bank-list section of the description: entries
     // "msb,lsb,[group|]section" or "HHHH,[group|]section" (the 14-bit bank
     // number in hex); each bank's section gives its "Total". A missing section
     // leaves the set empty.
     void load(MidiDevice* device, const std::string& bankList);
+    // The library forms are defined by the librarian, which knows the
+    // library's nodes; only programs that link it call them.
+    // Empties the set, then loadLibrary(library, "").
+    void load(Library* library);
+    // Adds the bank of every bank group below `library` in depth-first
+    // order with its library's item count as the total; a node with children
+    // passes its own name as the group of the banks below it.
+    void loadLibrary(Library* library, const std::string& group);
     // Empties the set; the banks stay with the device.
     void clear();
     // Appends the device's bank of that number (made when it has none) and

@@ -8,6 +8,7 @@
 #include "midi/MidiPort.h"
 #include "midi/Sysex.h"
 #include "midi/zodover/Zodover_Dump.h"
+#include "midi/zodover/ZodoverLibrary.h"
 
 #include <algorithm>
 #include <chrono>
@@ -135,6 +136,24 @@ int Zodover::bankType(uint16_t bank)
     if (isLiveSetBank(bank))
         return LiveSetType;
     return -1;
+}
+
+Library* Zodover::createLibrary(int kind)
+{
+    switch (kind) {
+    case 0: return new MoAll_Library(this);
+    case 1: return new MoPLib_Library(this);
+    default: return nullptr;
+    }
+}
+
+BankPatchGroup* Zodover::createBankPatchGroup(uint16_t bank)
+{
+    if (isPerformanceBank(bank))
+        return new MixPatchGroup(this, bank);
+    if (isLiveSetBank(bank))
+        return new LivePatchGroup(this, bank);
+    return MidiDevice::createBankPatchGroup(bank);
 }
 
 std::string Zodover::bankTypeName(int type)

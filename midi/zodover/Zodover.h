@@ -84,6 +84,10 @@ public:
     void storeAllPatches() override;
     void storePatch(Patch patch) override;
     void storeGlobal() override;
+    // The librarian: 0 the whole instrument, 1 the performance library.
+    Library* createLibrary(int kind) override;
+    // Performance banks and the live-set bank get their own columns.
+    BankPatchGroup* createBankPatchGroup(uint16_t bank) override;
 
     // ---- solo and mute ------------------------------------------------------------
     // `what` is "part", "elm" or "op"; the iterator holds the part (its last

@@ -261,3 +261,39 @@ TEST_F(LibraryTest, BankNamesComeFromTheLibraryByNumberOrName)
     ASSERT_EQ(own.size(), 1u);
     EXPECT_EQ(own[0], "x1");
 }
+
+TEST_F(LibraryTest, BankSetOfALibraryTakesItsBankGroupsGroupedByTheirParents)
+{
+    LibraryFolder root(&device, "Root");
+    auto* performances = new LibraryFolder(&device, "Performances");
+    performances->children.push_back(bankGroup(0x4000, 4));
+    performances->children.push_back(typeGroup("Free"));
+    performances->children.push_back(new LibraryFolder(&device, "Empty folder"));
+    root.children.push_back(performances);
+    root.children.push_back(bankGroup(0x4001, 2));
+    // A bank the device already has keeps its own names.
+    BankSet described;
+    device.addBank(described, 0x4002, "Known", {"x", "y", "z"});
+    root.children.push_back(bankGroup(0x4002, 5));
+
+    BankSet set(&root);
+    ASSERT_EQ(set.banks.size(), 3u);
+    EXPECT_EQ(set.banks[0]->bank, 0x4000);
+    EXPECT_EQ(set.banks[1]->bank, 0x4001);
+    EXPECT_EQ(set.banks[2], device.getBank(0x4002));
+    EXPECT_EQ(set.groups.at(set.banks[0]), "Performances");
+    EXPECT_EQ(set.groups.at(set.banks[1]), "Root");
+    EXPECT_EQ(set.banks[0]->names.size(), 4u);
+    EXPECT_EQ(set.banks[1]->names.size(), 2u);
+    EXPECT_EQ(set.banks[2]->names.size(), 3u);
+    EXPECT_EQ(set.nextPatch(Patch(0x400101)), Patch(0x400200));
+
+    // A lone bank group is a set of its bank without a group; loading again
+    // replaces the set.
+    set.load(root.children[1]);
+    ASSERT_EQ(set.banks.size(), 1u);
+    EXPECT_EQ(set.banks[0]->bank, 0x4001);
+    EXPECT_EQ(set.groups.at(set.banks[0]), "");
+    set.load(performances->children[1]);
+    EXPECT_TRUE(set.banks.empty());
+}

@@ -4,6 +4,7 @@
 // its callback itself.
 #include "core/CoreApp.h"
 #include "tests/support/FakeTextMetrics.h"
+#include "tests/ui/FakeListNatives.h"
 #include "tests/support/HeadlessWindow.h"
 #include "tests/support/RecordingPainter.h"
 #include "tests/support/TempDir.h"
@@ -24,53 +25,8 @@
 
 namespace {
 
-class FakeTable : public NListViewPrivate
-{
-public:
-    using NListViewPrivate::NListViewPrivate;
-
-    void rebuild(int rowHeight, const std::vector<std::string>& titles, const std::vector<int>& widths) override
-    {
-        NListViewPrivate::rebuild(rowHeight, titles, widths);
-        ++rebuilds;
-    }
-    void reloadCells() override { ++reloads; }
-    void setSortIndicator(int column, std::optional<qv::SortDir> dir) override { indicators[column] = dir; }
-    int cellSpacing() const override { return spacing; }
-    ui::Size viewSize() const override { return size; }
-    float scrollTop() const override { return top; }
-    void ensureVisible(int row) override { shown.push_back(row); }
-    std::vector<int>& widths() { return m_widths; }
-
-    int rebuilds = 0;
-    int reloads = 0;
-    int spacing = 3;
-    ui::Size size{315, 400};
-    float top = 0;
-    std::vector<int> shown;
-    std::map<int, std::optional<qv::SortDir>> indicators;
-};
-
-// Installs the fake table and a silent native-widget backend for one test.
-struct FakeNatives
-{
-    FakeNatives()
-        : oldMaker(NListViewPrivate::setMaker([](ui::NWidget* o) { return new FakeTable(o); })),
-          oldBackend(ui::SetNWidgetBackend({})), oldScroller(NListViewScrollerWidth())
-    {
-        NListViewScrollerWidth() = [] { return 15; };
-    }
-    ~FakeNatives()
-    {
-        NListViewScrollerWidth() = std::move(oldScroller);
-        NListViewPrivate::setMaker(std::move(oldMaker));
-        ui::SetNWidgetBackend(std::move(oldBackend));
-    }
-    NListViewPrivate::Maker oldMaker;
-    ui::NWidgetBackend oldBackend;
-    std::function<int()> oldScroller;
-    testsupport::HeadlessWindows windows;
-};
+using uitest::FakeNatives;
+using uitest::FakeTable;
 
 class TestList : public NListView
 {

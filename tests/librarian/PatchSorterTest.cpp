@@ -1,0 +1,118 @@
+// Sorting a patch group by one column: the keys come from the group's
+// columns, empty slots go last in both directions, equal keys keep their
+// order.
+#include "midi/PatchSorter.h"
+
+#include "core/ChangeTracker.h"
+#include "tests/librarian/LibrarianTestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace librariantest;
+
+namespace {
+
+class PatchSorterTest : public LibrarianTest
+{
+protected:
+    void TearDown() override
+    {
+        PatchSorter::string_map.clear();
+        PatchSorter::value_map.clear();
+        LibrarianTest::TearDown();
+    }
+    // The group's patches named, in list order.
+    static std::vector<std::string> names(const PatchGroup& group)
+    {
+        std::vector<std::string> result;
+        for (const PatchDump* dump : group.dumps.items)
+            result.push_back(dump->name() + (dump->comment.empty() ? "" : "/" + dump->comment));
+        return result;
+    }
+    static bool sort(PatchGroup& group, int column, qv::SortDir direction)
+    {
+        PatchSorter::InitMap(&group, column);
+        return qv::stable_sort(group.dumps, PatchSorter(column, direction, &group));
+    }
+};
+
+// Column 1 holds a number the sort takes as a value; column 4 a text.
+class KeyedGroup : public TypePatchGroup
+{
+public:
+    using TypePatchGroup::TypePatchGroup;
+    int columns() const override { return 5; }
+    bool isValueColumn(int column) const override { return column == 1; }
+    int itemValue(int column, const PatchDump* dump) const override
+    {
+        return column == 1 && dump != nullptr && !dump->comment.empty() ? std::stoi(dump->comment) : 0;
+    }
+    std::string itemText(int row, int column) const override
+    {
+        const PatchDump* dump = patchDumpAt(row);
+        return column == 4 && dump != nullptr ? "k" + dump->comment : TypePatchGroup::itemText(row, column);
+    }
+};
+
+} // namespace
+
+TEST_F(PatchSorterTest, NamesSortNaturallyWithEmptySlotsLastInBothDirections)
+{
+    TypePatchGroup group(&device, "Free", kVoice);
+    group.addPatchDump(named("B2"), -1);
+    group.addPatchDump(nullptr, -1);
+    group.addPatchDump(named("A10"), -1);
+    group.addPatchDump(named("A9"), -1);
+
+    EXPECT_TRUE(sort(group, 0, qv::SortDir::Ascending));
+    EXPECT_EQ(names(group), (std::vector<std::string>{"A9", "A10", "B2", "(empty)"}));
+    EXPECT_EQ(group.dumps.changes, (qv::vector<int>{2, 3, 1, 0}));
+    EXPECT_TRUE(sort(group, 0, qv::SortDir::Descending));
+    EXPECT_EQ(names(group), (std::vector<std::string>{"B2", "A10", "A9", "(empty)"}));
+    // Sorted already: nothing moves.
+    EXPECT_FALSE(sort(group, 0, qv::SortDir::Descending));
+}
+
+TEST_F(PatchSorterTest, CategoriesCommentsTextsAndValuesKeepEqualKeysInOrder)
+{
+    struct Case
+    {
+        int column;
+        qv::SortDir direction;
+        std::vector<std::string> expected;
+    };
+    const std::vector<Case> cases = {
+        // Categories 2, 1, 2, 0 as numbers.
+        {2, qv::SortDir::Ascending, {"D/10", "B/9", "A/2", "C/2"}},
+        {2, qv::SortDir::Descending, {"A/2", "C/2", "B/9", "D/10"}},
+        // Comments in natural order: 2, 2, 9, 10.
+        {3, qv::SortDir::Ascending, {"A/2", "C/2", "B/9", "D/10"}},
+        // The value column compares numbers.
+        {1, qv::SortDir::Descending, {"D/10", "B/9", "A/2", "C/2"}},
+        // A text column compares the cell texts naturally: k2 k9 k2 k10.
+        {4, qv::SortDir::Ascending, {"A/2", "C/2", "B/9", "D/10"}},
+    };
+    for (const Case& c : cases) {
+        KeyedGroup group(&device, "Free", kVoice);
+        const std::vector<std::pair<std::string, int>> patches = {{"A", 2}, {"B", 1}, {"C", 2}, {"D", 0}};
+        const std::vector<std::string> comments = {"2", "9", "2", "10"};
+        for (std::size_t i = 0; i < patches.size(); ++i) {
+            PatchDump* dump = named(patches[i].first);
+            dump->setCategory(patches[i].second, true);
+            dump->comment = comments[i];
+            group.addPatchDump(dump, -1);
+        }
+        sort(group, c.column, c.direction);
+        EXPECT_EQ(names(group), c.expected) << "column " << c.column;
+        const bool valueColumn = c.column == 1;
+        const bool textColumn = c.column == 4;
+        EXPECT_EQ(PatchSorter::value_map.size(), valueColumn ? 4u : 0u);
+        EXPECT_EQ(PatchSorter::string_map.size(), textColumn ? 4u : 0u);
+    }
+
+    // A folder has no patches: both maps are emptied and stay empty.
+    LibraryFolder folder(&device, "Folder");
+    PatchSorter::InitMap(&folder, 4);
+    EXPECT_TRUE(PatchSorter::string_map.empty());
+    EXPECT_TRUE(PatchSorter::value_map.empty());
+}

@@ -1,0 +1,218 @@
+// The list dialogs in real windows under Xvfb: the duplicate finder groups
+// under a real progress dialog and its buttons are clicked through the X
+// server. The rows of GTK lists are checked through the list's state and
+// GTK's model, not their pixels.
+#include "core/CoreApp.h"
+#include "platform/AppShell.h"
+#include "platform/CairoPainter.h"
+#include "platform/NListViewGtk.h"
+#include "platform/NativeWindowGtk.h"
+#include "tests/platform/PlatformTestSupport.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/Xvfb.h"
+#include "tests/ui/SavedBackends.h"
+#include "ui/Application.h"
+#include "ui/Button.h"
+#include "ui/DuplicateRowDlg.h"
+#include "ui/Image.h"
+#include "ui/Label.h"
+#include "ui/ListSearchDlg.h"
+#include "ui/Painter.h"
+#include "ui/TextMeasure.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 10s)
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!done() && std::chrono::steady_clock::now() < end) {
+        while (g_main_context_iteration(nullptr, FALSE)) {
+        }
+        CoreApp::processTasks();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return done();
+}
+
+// A source list of texts by row and column.
+class SourceList : public NListView
+{
+public:
+    explicit SourceList(ui::Window& w) : NListView(w) {}
+
+    int rows() const override { return static_cast<int>(cells.size()); }
+    int columns() const override { return 2; }
+    std::string headerText(int c) const override { return c == 0 ? "Name" : "Kind"; }
+    std::string itemText(int row, int c) const override
+    {
+        return cells[static_cast<std::size_t>(row)][static_cast<std::size_t>(c)];
+    }
+    int modelColumnWidth(int c) const override { return c == 0 ? 200 : 120; }
+
+    std::vector<std::vector<std::string>> cells;
+};
+
+class ListDialogsWindowTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        setenv("GSETTINGS_BACKEND", "memory", 0);
+        setenv("NO_AT_BRIDGE", "1", 0);
+        if (!testsupport::ensureDisplay() || !PlatformInitGtk())
+            GTEST_SKIP() << "no X display";
+        const char* old = std::getenv("XDG_CONFIG_HOME");
+        oldConfig = old ? old : "";
+        setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
+        saved.emplace();
+        painter = ui::SetPainterBackend({});
+        text = ui::SetTextMeasureBackend({});
+        images = ui::SetImageBackend({});
+        ui::InstallPainterBackends();
+        InstallPlatformBackends();
+        app.emplace();
+        CoreApp::markGuiThread();
+    }
+    void TearDown() override
+    {
+        if (!saved)
+            return;
+        CoreApp::runPendingTasks();
+        app.reset();
+        ui::SetPainterBackend(painter);
+        ui::SetTextMeasureBackend(text);
+        ui::SetImageBackend(images);
+        saved.reset();
+        if (!oldConfig.empty())
+            setenv("XDG_CONFIG_HOME", oldConfig.c_str(), 1);
+    }
+
+    // A click of the first button at the middle of a widget, through the X
+    // server; false when xdotool is missing.
+    static bool click(const ui::Widget& widget)
+    {
+        const ui::Rect r = widget.rect();
+        const ui::Point p = widget.toScreen(ui::Point{r.width / 2, r.height / 2});
+        return pt::xdotool({"mousemove", std::to_string(static_cast<int>(p.x)), std::to_string(static_cast<int>(p.y)),
+                            "sleep", "0.1", "click", "1"});
+    }
+
+    testsupport::TempDir config;
+    std::string oldConfig;
+    std::optional<uitest::SavedBackends> saved;
+    ui::PainterBackend painter;
+    ui::TextMeasureBackend text;
+    ui::ImageBackend images;
+    std::optional<Application> app;
+};
+
+TEST_F(ListDialogsWindowTest, DuplicateFinderGroupsInTheBackgroundAndTicksByButtons)
+{
+    if (!pt::xdotool({"sleep", "0"}))
+        GTEST_SKIP() << "no xdotool";
+    // The owner of the source list, a shown window as in the program.
+    ui::Window host;
+    host.setWindowRect({0, 0, 300, 200});
+    host.showWindow(true);
+    pumpUntil([&] { return gtk_widget_get_mapped(gtk_widget_get_toplevel(ContentViewOf(host))); }, 3s);
+    auto source = std::make_unique<SourceList>(host);
+    source->cells = {{"Grand Piano", "Keys"}, {"Fat Bass", "Bass"}, {"grand piano", "Keys"},
+                     {"Lead", "Synth"},       {"GRAND PIANO", "Layer"}, {"fat bass", "Bass"}};
+    const qv::vector<int> columns{0};
+    {
+        DuplicateRowDlg dlg(source.get(), columns);
+        dlg.showModeless();
+        // Out of the dialog's way: without a window manager the owner stays on top.
+        host.setWindowRect({1200, 960, 60, 40});
+        DuplicateRowListView* list = dlg.list();
+        ASSERT_TRUE(pumpUntil([&] { return dlg.statusLabel()->text() == "5 Duplicates"; }))
+            << dlg.statusLabel()->text();
+        EXPECT_EQ(list->rows(), 5);
+        EXPECT_EQ(list->items.selectedItems().size(), 3u);
+        GtkTreeView* tree = ListTreeViewOf(*list);
+        ASSERT_NE(tree, nullptr);
+        EXPECT_EQ(gtk_tree_model_iter_n_children(gtk_tree_view_get_model(tree), nullptr), 5);
+        EXPECT_EQ(gtk_tree_view_get_n_columns(tree), 2u);
+        pumpUntil([] { return false; }, 300ms);
+        pt::screenshot(ContentViewOf(dlg), "issue42-duplicates");
+        ASSERT_TRUE(click(*dlg.selectNoneButton()));
+        EXPECT_TRUE(pumpUntil([&] { return list->items.selectedItems().empty(); }, 5s));
+        ASSERT_TRUE(click(*dlg.selectAllButton()));
+        EXPECT_TRUE(pumpUntil([&] { return list->items.selectedItems().size() == 3u; }, 5s));
+
+        dlg.endDialog(ui::ResultCancel);
+        pumpUntil([&] { return dlg.isDismissed(); }, 3s);
+        EXPECT_TRUE(dlg.rowsToDelete.empty());
+    }
+    source.reset();
+    CoreApp::runPendingTasks();
+}
+
+TEST_F(ListDialogsWindowTest, ListSearchFiltersTypedTextAndEndsOnADoubleClick)
+{
+    if (!pt::xdotool({"sleep", "0"}))
+        GTEST_SKIP() << "no xdotool";
+    ui::Window host;
+    host.setWindowRect({0, 0, 300, 200});
+    host.showWindow(true);
+    pumpUntil([&] { return gtk_widget_get_mapped(gtk_widget_get_toplevel(ContentViewOf(host))); }, 3s);
+    auto source = std::make_unique<SourceList>(host);
+    for (int i = 0; i < 30; ++i)
+        source->cells.push_back({(i % 3 ? "Voice " : "Abc voice ") + std::to_string(i), i % 2 ? "Odd" : "Even"});
+    int ended = 0;
+    {
+        ListSearchDlg dlg(host.windowId(), "Find Voice", source.get(), nullptr, -1);
+        dlg.beginModal([&](int result) { ended = result; });
+        host.setWindowRect({1200, 960, 60, 40});
+        ListSearchDlg::ListCtrl* list = dlg.list();
+        GtkTreeView* tree = ListTreeViewOf(*list);
+        ASSERT_NE(tree, nullptr);
+        ASSERT_TRUE(pumpUntil([&] { return gtk_widget_get_mapped(GTK_WIDGET(tree)); }, 5s));
+        EXPECT_EQ(gtk_tree_model_iter_n_children(gtk_tree_view_get_model(tree), nullptr), 30);
+
+        // Typed into the field through the X server: one reload after the pause.
+        pt::setKeyboardFocus(gtk_widget_get_toplevel(ContentViewOf(dlg)));
+        dlg.edit()->setFocused();
+        pumpUntil([&] { return dlg.edit()->isFocused(); }, 3s);
+        ASSERT_TRUE(pt::xdotool({"type", "--delay", "20", "aBc"}));
+        ASSERT_TRUE(pumpUntil([&] { return list->rows() == 10; }, 5s)) << list->rows();
+        EXPECT_EQ(dlg.edit()->text(), "aBc");
+        EXPECT_EQ(gtk_tree_model_iter_n_children(gtk_tree_view_get_model(tree), nullptr), 10);
+        // Down from the field selects the first row.
+        ASSERT_TRUE(pt::xdotool({"key", "Down"}));
+        EXPECT_TRUE(pumpUntil([&] { return list->curSel() == 0; }, 3s));
+        EXPECT_TRUE(dlg.edit()->isFocused());
+        pt::screenshot(ContentViewOf(dlg), "issue42-list-search");
+
+        // A double click on the third row ends the dialog with its source row.
+        GdkRectangle cell;
+        GtkTreePath* path = gtk_tree_path_new_from_indices(2, -1);
+        gtk_tree_view_get_cell_area(tree, path, gtk_tree_view_get_column(tree, 0), &cell);
+        gtk_tree_path_free(path);
+        int bx = 0, by = 0;
+        gdk_window_get_origin(gtk_tree_view_get_bin_window(tree), &bx, &by);
+        ASSERT_TRUE(pt::xdotool({"mousemove", std::to_string(bx + cell.x + 20), std::to_string(by + cell.y + cell.height / 2),
+                                 "sleep", "0.1", "click", "--repeat", "2", "--delay", "80", "1"}));
+        ASSERT_TRUE(pumpUntil([&] { return ended != 0; }, 5s));
+        EXPECT_EQ(ended, ui::ResultOK);
+        EXPECT_EQ(dlg.selectedIndex(), 6);
+    }
+    // The text is remembered under the title.
+    EXPECT_EQ(app->readProfileString("ListSearch_Find Voice", "filter", ""), "aBc");
+    source.reset();
+    CoreApp::runPendingTasks();
+}
+
+} // namespace
