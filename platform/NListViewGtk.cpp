@@ -251,6 +251,9 @@ private:
     // onContextMenu at the pointer's screen position.
     void contextMenu(int row);
     void disconnect();
+    // Until the table is shown and allocated with its present rows, GTK
+    // cannot scroll minimally.
+    bool layoutPending() const;
 
     GtkWidget* m_scroll = nullptr; // owned reference
     GtkWidget* m_tree = nullptr;
@@ -269,6 +272,12 @@ private:
     double m_pendingX = 0;
     double m_pendingY = 0;
     bool m_dragging = false;
+    // The cursor row and a row to scroll into view once the table is
+    // allocated.
+    int m_cursorPending = -1;
+    int m_scrollPending = -1;
+    // A new model or row height not yet allocated.
+    bool m_stale = false;
     // Files of the drag over this list (fetched once per drag).
     GdkDragContext* m_filesContext = nullptr;
     bool m_filesKnown = false;
@@ -534,6 +543,9 @@ void ListGtk::rebuild(int rowHeight, const std::vector<std::string>& titles, con
     if (m_columns > 0)
         gtk_tree_view_set_fixed_height_mode(tv, TRUE);
     m_cur = -1;
+    m_scrollPending = -1;
+    m_cursorPending = -1;
+    m_stale = true;
     m_building = false;
 }
 
@@ -570,15 +582,22 @@ int ListGtk::curSel() const
 void ListGtk::setCurSel(int row, const qv::vector<int>& extra)
 {
     GtkTreeSelection* sel = gtk_tree_view_get_selection(tree());
+    m_cursorPending = -1;
     if (row < 0 || row >= (m_model ? m_model->rows : 0)) {
         gtk_tree_selection_unselect_all(sel);
         m_cur = -1;
         return;
     }
-    // The cursor row alone, then the others.
-    GtkTreePath* path = pathOf(row);
-    gtk_tree_view_set_cursor(tree(), path, nullptr, FALSE);
-    gtk_tree_path_free(path);
+    // The cursor row alone, then the others. GTK scrolls to its cursor, and
+    // before the table has its rows and height it would bring the row to
+    // the top: the cursor then waits for the allocation.
+    if (layoutPending()) {
+        m_cursorPending = row;
+    } else {
+        GtkTreePath* path = pathOf(row);
+        gtk_tree_view_set_cursor(tree(), path, nullptr, FALSE);
+        gtk_tree_path_free(path);
+    }
     gtk_tree_selection_unselect_all(sel);
     for (int r : extra)
         if (r >= 0 && r < m_model->rows) {
@@ -586,7 +605,7 @@ void ListGtk::setCurSel(int row, const qv::vector<int>& extra)
             gtk_tree_selection_select_path(sel, p);
             gtk_tree_path_free(p);
         }
-    path = pathOf(row);
+    GtkTreePath* path = pathOf(row);
     gtk_tree_selection_select_path(sel, path);
     gtk_tree_path_free(path);
     m_cur = row;
@@ -646,10 +665,23 @@ qv::vector<int> ListGtk::selectedRows() const
     return rows;
 }
 
+bool ListGtk::layoutPending() const
+{
+    GtkAdjustment* a = gtk_scrollable_get_vadjustment(GTK_SCROLLABLE(m_tree));
+    return m_stale || !gtk_widget_get_mapped(m_tree) || !a || gtk_adjustment_get_page_size(a) <= 0;
+}
+
 void ListGtk::ensureVisible(int row)
 {
     if (row < 0 || !m_model || row >= m_model->rows || m_columns == 0)
         return;
+    // Before the table has its height GTK would bring any row below the
+    // first to the top; the scroll waits for the allocation instead.
+    if (layoutPending()) {
+        m_scrollPending = row;
+        return;
+    }
+    m_scrollPending = -1;
     GtkTreePath* p = pathOf(row);
     gtk_tree_view_scroll_to_cell(tree(), p, nullptr, FALSE, 0, 0);
     gtk_tree_path_free(p);
@@ -773,6 +805,26 @@ void ListGtk::onScrolled(GtkAdjustment*, ListGtk* self) { self->list().onScroll(
 
 void ListGtk::onAllocated(GtkWidget*, GdkRectangle* a, ListGtk* self)
 {
+    self->m_stale = false;
+    if (!self->layoutPending()) {
+        if (const int row = self->m_cursorPending; row >= 0) {
+            // The cursor GTK selects alone; the selection stays ours.
+            self->m_cursorPending = -1;
+            if (self->isRowSelected(row)) {
+                const qv::vector<int> rows = self->selectedRows();
+                const bool building = self->m_building;
+                self->m_building = true;
+                GtkTreePath* path = pathOf(row);
+                gtk_tree_view_set_cursor(self->tree(), path, nullptr, FALSE);
+                gtk_tree_path_free(path);
+                self->selectRows(rows, false);
+                self->m_cur = row;
+                self->m_building = building;
+            }
+        }
+        if (self->m_scrollPending >= 0)
+            self->ensureVisible(self->m_scrollPending);
+    }
     self->list().onResize({static_cast<float>(a->width), static_cast<float>(a->height)});
 }
 

@@ -328,31 +328,7 @@ TEST(NativeList, DrawsRowBandsSelectionAndText)
     gtk_widget_grab_focus(GTK_WIDGET(lw.tree()));
     pt::pump(std::chrono::milliseconds(200));
     pt::screenshot(lw.top(), "issue38-list-view");
-    int bx = 0, by = 0;
-    gtk_widget_translate_coordinates(GTK_WIDGET(lw.tree()), lw.top(), 0, 0, &bx, &by);
-    int hx = 0, hy = 0;
-    gtk_tree_view_convert_bin_window_to_widget_coords(lw.tree(), 0, 0, &hx, &hy);
-    const int h = l.modelRowHeight();
-    // A point in the last column's empty right part of each row.
-    const int x = bx + 300;
-    auto at = [&](int row) { return pt::pixelAt(lw.top(), x, by + hy + row * h + h / 2); };
-    const unsigned even = at(4), odd = at(5), selected = at(2);
-    EXPECT_NE(even, odd) << "odd rows have the separator band";
-    const int shade = int(even & 0xFF) - int(odd & 0xFF);
-    EXPECT_GE(shade, 1);
-    EXPECT_LE(shade, 8);
-    const Color want = l.colorSettings().selectedItemColor(true);
-    const float a = want.alphaf();
-    auto over = [&](int c, unsigned base) { return int(c * a + float(base) * (1 - a) + 0.5f); };
-    EXPECT_NEAR(int((selected >> 16) & 0xFF), over(want.red(), (even >> 16) & 0xFF), 12);
-    EXPECT_NEAR(int((selected >> 8) & 0xFF), over(want.green(), (even >> 8) & 0xFF), 12);
-    EXPECT_NEAR(int(selected & 0xFF), over(want.blue(), even & 0xFF), 12);
-    // Ink of the text inside the first cell of row 4.
-    bool ink = false;
-    for (int dx = 4; dx < 60 && !ink; ++dx)
-        for (int dy = 2; dy < h - 2 && !ink; ++dy)
-            ink = pt::pixelAt(lw.top(), bx + hx + dx, by + hy + 4 * h + dy) != even;
-    EXPECT_TRUE(ink) << "the cell's text is drawn inside it";
+    pt::expectListPainting(l, lw.top(), 4, 5, 2, true);
 }
 
 TEST(NativeListDrop, Decisions)

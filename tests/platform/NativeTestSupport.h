@@ -7,6 +7,8 @@
 #include <gtk/gtk.h>
 #include <memory>
 
+class NListView;
+
 namespace pt {
 
 // The GtkWindow of a toolkit window.
@@ -27,5 +29,14 @@ void pressOn(GtkWidget* widget, guint button, double x, double y, guint32 time, 
 void sendRelease(GdkWindow* window, guint button, double x, double y, guint32 time, guint state = 0);
 // The colour of a pixel of a window's screenshot (r, g, b packed as 0xRRGGBB).
 unsigned pixelAt(GtkWidget* toplevel, int x, int y);
+// A list's cell (column -1: the whole row) in its toplevel's coordinates.
+GdkRectangle listCellOnToplevel(const NListView& list, GtkWidget* toplevel, int row, int column);
+// Whether some pixel inside the rectangle differs from the colour by more
+// than the tolerance in a channel.
+bool inkIn(GtkWidget* toplevel, GdkRectangle r, unsigned colour, int tolerance = 40);
+// Checks a list's painting in its window: the odd row's band over the even
+// row, the selected row in the selection colour (focused or not), and text
+// ink inside the first two cells of the even row.
+void expectListPainting(const NListView& list, GtkWidget* toplevel, int even, int odd, int selected, bool focused);
 
 } // namespace pt
