@@ -233,6 +233,7 @@ private:
     static void onColumnClicked(GtkTreeViewColumn* c, ListGtk* self);
     static void onColumnWidth(GtkTreeViewColumn* c, GParamSpec*, ListGtk* self);
     static void onScrolled(GtkAdjustment*, ListGtk* self);
+    static void onTreeDestroyed(GtkWidget*, ListGtk* self);
     static void onAllocated(GtkWidget*, GdkRectangle* a, ListGtk* self);
     static void cellData(GtkTreeViewColumn*, GtkCellRenderer* cell, GtkTreeModel*, GtkTreeIter* it, gpointer);
     // Drag and drop.
@@ -256,7 +257,9 @@ private:
     bool layoutPending() const;
 
     GtkWidget* m_scroll = nullptr; // owned reference
-    GtkWidget* m_tree = nullptr;
+    GtkWidget* m_tree = nullptr;   // owned reference
+    // The table was destroyed with its window: the stand-in answers.
+    bool m_gone = false;
     FwListModel* m_model = nullptr;
     std::vector<GtkTreeViewColumn*> m_cols;
     std::unique_ptr<ui::Painter> m_painter;
@@ -330,6 +333,10 @@ static void cellPreferredHeight(GtkCellRenderer* cell, GtkWidget*, gint* min, gi
 ListGtk::~ListGtk()
 {
     disconnect();
+    if (m_tree) {
+        g_signal_handlers_disconnect_by_data(m_tree, this);
+        g_object_unref(m_tree);
+    }
     if (m_model)
         g_object_unref(m_model);
     if (m_scroll)
@@ -344,7 +351,11 @@ void ListGtk::disconnect()
     if (!m_tree)
         return;
     g_signal_handlers_disconnect_by_data(m_tree, this);
-    g_signal_handlers_disconnect_by_data(gtk_tree_view_get_selection(tree()), this);
+    // The table's end is still watched (see onTreeDestroyed).
+    if (!m_gone)
+        g_signal_connect(m_tree, "destroy", G_CALLBACK(onTreeDestroyed), this);
+    if (GtkTreeSelection* selection = gtk_tree_view_get_selection(tree()))
+        g_signal_handlers_disconnect_by_data(selection, this);
     if (GtkAdjustment* a = gtk_scrollable_get_vadjustment(GTK_SCROLLABLE(m_tree)))
         g_signal_handlers_disconnect_by_data(a, this);
     if (m_scroll)
@@ -363,9 +374,23 @@ void ListGtk::disconnect()
 
 void ListGtk::shutdown() { disconnect(); }
 
+void ListGtk::onTreeDestroyed(GtkWidget*, ListGtk* self)
+{
+    // The window went before the list: its last selection stays readable,
+    // and nothing touches the dead table again.
+    const qv::vector<int> rows = self->selectedRows();
+    const int cur = self->curSel();
+    self->disconnect();
+    self->m_gone = true;
+    g_signal_handlers_disconnect_by_data(self->m_tree, self);
+    self->m_selected = std::set<int>(rows.begin(), rows.end());
+    self->m_cur = cur;
+}
+
 void ListGtk::build(ui::Window& window)
 {
     m_tree = gtk_tree_view_new();
+    g_object_ref_sink(m_tree);
     GtkTreeView* tv = tree();
     gtk_tree_view_set_enable_search(tv, FALSE);
     gtk_tree_view_set_reorderable(tv, FALSE);
@@ -395,6 +420,7 @@ void ListGtk::build(ui::Window& window)
     gtk_scrolled_window_set_overlay_scrolling(GTK_SCROLLED_WINDOW(m_scroll), FALSE);
     gtk_container_add(GTK_CONTAINER(m_scroll), m_tree);
 
+    g_signal_connect(m_tree, "destroy", G_CALLBACK(onTreeDestroyed), this);
     g_signal_connect(m_tree, "draw", G_CALLBACK(onDraw), this);
     g_signal_connect(m_tree, "key-press-event", G_CALLBACK(onKey), this);
     g_signal_connect(m_tree, "button-press-event", G_CALLBACK(onPress), this);
@@ -494,6 +520,8 @@ gboolean ListGtk::onDraw(GtkWidget* w, cairo_t* cr, ListGtk* self)
 
 void ListGtk::rebuild(int rowHeight, const std::vector<std::string>& titles, const std::vector<int>& widths)
 {
+    if (m_gone)
+        return NListViewPrivate::rebuild(rowHeight, titles, widths);
     GtkTreeView* tv = tree();
     m_building = true;
     m_rowHeight = rowHeight;
@@ -551,12 +579,16 @@ void ListGtk::rebuild(int rowHeight, const std::vector<std::string>& titles, con
 
 void ListGtk::reloadCells()
 {
+    if (m_gone)
+        return;
     if (m_tree)
         gtk_widget_queue_draw(m_tree);
 }
 
 void ListGtk::setRowHeight(int h)
 {
+    if (m_gone)
+        return;
     m_rowHeight = h;
     if (m_columns > 0) {
         gtk_tree_view_set_fixed_height_mode(tree(), FALSE);
@@ -567,12 +599,16 @@ void ListGtk::setRowHeight(int h)
 
 void ListGtk::setSelectionMode(int mode)
 {
+    if (m_gone)
+        return;
     gtk_tree_selection_set_mode(gtk_tree_view_get_selection(tree()),
                                 mode == 2 ? GTK_SELECTION_MULTIPLE : GTK_SELECTION_SINGLE);
 }
 
 int ListGtk::curSel() const
 {
+    if (m_gone)
+        return NListViewPrivate::curSel();
     if (m_cur >= 0 && isRowSelected(m_cur))
         return m_cur;
     const qv::vector<int> rows = selectedRows();
@@ -581,6 +617,8 @@ int ListGtk::curSel() const
 
 void ListGtk::setCurSel(int row, const qv::vector<int>& extra)
 {
+    if (m_gone)
+        return NListViewPrivate::setCurSel(row, extra);
     GtkTreeSelection* sel = gtk_tree_view_get_selection(tree());
     m_cursorPending = -1;
     if (row < 0 || row >= (m_model ? m_model->rows : 0)) {
@@ -613,6 +651,8 @@ void ListGtk::setCurSel(int row, const qv::vector<int>& extra)
 
 void ListGtk::selectRows(const qv::vector<int>& rows, bool extend)
 {
+    if (m_gone)
+        return NListViewPrivate::selectRows(rows, extend);
     GtkTreeSelection* sel = gtk_tree_view_get_selection(tree());
     if (!extend)
         gtk_tree_selection_unselect_all(sel);
@@ -628,6 +668,8 @@ void ListGtk::selectRows(const qv::vector<int>& rows, bool extend)
 
 bool ListGtk::isRowSelected(int row) const
 {
+    if (m_gone)
+        return NListViewPrivate::isRowSelected(row);
     if (row < 0 || !m_model || row >= m_model->rows)
         return false;
     GtkTreePath* p = pathOf(row);
@@ -638,6 +680,8 @@ bool ListGtk::isRowSelected(int row) const
 
 void ListGtk::deselectRow(int row)
 {
+    if (m_gone)
+        return NListViewPrivate::deselectRow(row);
     if (row < 0 || !m_model || row >= m_model->rows)
         return;
     GtkTreePath* p = pathOf(row);
@@ -645,10 +689,17 @@ void ListGtk::deselectRow(int row)
     gtk_tree_path_free(p);
 }
 
-void ListGtk::deselectAll() { gtk_tree_selection_unselect_all(gtk_tree_view_get_selection(tree())); }
+void ListGtk::deselectAll()
+{
+    if (m_gone)
+        return NListViewPrivate::deselectAll();
+    gtk_tree_selection_unselect_all(gtk_tree_view_get_selection(tree()));
+}
 
 void ListGtk::selectAll()
 {
+    if (m_gone)
+        return NListViewPrivate::selectAll();
     GtkTreeSelection* sel = gtk_tree_view_get_selection(tree());
     if (gtk_tree_selection_get_mode(sel) == GTK_SELECTION_MULTIPLE)
         gtk_tree_selection_select_all(sel);
@@ -656,6 +707,8 @@ void ListGtk::selectAll()
 
 qv::vector<int> ListGtk::selectedRows() const
 {
+    if (m_gone)
+        return NListViewPrivate::selectedRows();
     qv::vector<int> rows;
     GList* list = gtk_tree_selection_get_selected_rows(gtk_tree_view_get_selection(tree()), nullptr);
     for (GList* i = list; i; i = i->next)
@@ -667,6 +720,8 @@ qv::vector<int> ListGtk::selectedRows() const
 
 bool ListGtk::layoutPending() const
 {
+    if (m_gone)
+        return true;
     GtkAdjustment* a = gtk_scrollable_get_vadjustment(GTK_SCROLLABLE(m_tree));
     return m_stale || !gtk_widget_get_mapped(m_tree) || !a || gtk_adjustment_get_page_size(a) <= 0;
 }
@@ -689,12 +744,16 @@ void ListGtk::ensureVisible(int row)
 
 void ListGtk::hideHeader()
 {
+    if (m_gone)
+        return;
     gtk_tree_view_set_headers_visible(tree(), FALSE);
     gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(m_scroll), GTK_POLICY_NEVER, GTK_POLICY_AUTOMATIC);
 }
 
 void ListGtk::setColumnWidth(int column, int width)
 {
+    if (m_gone)
+        return NListViewPrivate::setColumnWidth(column, width);
     if (column < 0 || column >= static_cast<int>(m_cols.size()))
         return;
     m_widths[static_cast<std::size_t>(column)] = width;
@@ -709,6 +768,8 @@ void ListGtk::setColumnWidth(int column, int width)
 
 void ListGtk::setSortIndicator(int column, std::optional<qv::SortDir> dir)
 {
+    if (m_gone)
+        return;
     if (column < 0 || column >= static_cast<int>(m_cols.size()))
         return;
     GtkTreeViewColumn* c = m_cols[static_cast<std::size_t>(column)];
@@ -720,6 +781,8 @@ void ListGtk::setSortIndicator(int column, std::optional<qv::SortDir> dir)
 
 int ListGtk::headerHeight() const
 {
+    if (m_gone)
+        return 0;
     if (!gtk_tree_view_get_headers_visible(tree()))
         return 0;
     for (GtkTreeViewColumn* c : m_cols)
@@ -734,6 +797,8 @@ int ListGtk::headerHeight() const
 
 ui::Size ListGtk::viewSize() const
 {
+    if (m_gone)
+        return NListViewPrivate::viewSize();
     // The rect given last (the allocation follows it later).
     if (owner->rect().width > 0 || owner->rect().height > 0)
         return owner->rect().size();
@@ -746,18 +811,24 @@ ui::Size ListGtk::viewSize() const
 
 float ListGtk::scrollTop() const
 {
+    if (m_gone)
+        return 0;
     GtkAdjustment* a = gtk_scrollable_get_vadjustment(GTK_SCROLLABLE(m_tree));
     return a ? static_cast<float>(gtk_adjustment_get_value(a)) : 0.0f;
 }
 
 void ListGtk::setBackground(std::optional<Color> c)
 {
+    if (m_gone)
+        return;
     SetWidgetCss(m_scroll, c ? "scrolledwindow { background-color: " + CssColor(*c) + "; }"
                              : std::string("scrolledwindow { background-color: transparent; }"));
 }
 
 std::pair<int, int> ListGtk::hit(double x, double y) const
 {
+    if (m_gone)
+        return {-1, -1};
     int tx = 0, ty = 0;
     gtk_tree_view_convert_bin_window_to_tree_coords(tree(), static_cast<int>(x), static_cast<int>(y), &tx, &ty);
     return itemAt({static_cast<float>(tx), static_cast<float>(ty)});

@@ -13,6 +13,7 @@
 #include "ui/NEdit.h"
 #include "ui/InlineEdit.h"
 #include "ui/NListView.h"
+#include "ui/NTreeView.h"
 #include "ui/WindowPrivate.h"
 
 #include <gtest/gtest.h>
@@ -716,4 +717,42 @@ TEST(NativeList, InPlaceEditOfACell)
     lw.list.reset();
     CoreApp::runPendingTasks();
     EXPECT_EQ(edits.size(), 2u);
+}
+
+TEST(NativeControls, ListAndTreeOutliveTheirNativeWindow)
+{
+    NEED_DISPLAY();
+    ui::InstallPainterBackends();
+    pt::LogCounter logs;
+    pt::RecordingWindow w;
+    ASSERT_TRUE(pt::showAt(w, {40, 40, 420, 300}));
+    auto list = std::make_unique<FakeList>(w);
+    list->setRect({10, 10, 200, 260});
+    list->updateContents(true, true);
+    list->setCurSel(3, {1});
+    auto tree = std::make_unique<NTreeView>(w);
+    tree->setRect({220, 10, 190, 260});
+    NodeData d;
+    TreeNode<NodeData>* a = tree->root.addItem("A", d);
+    a->addItem("a1", d);
+    tree->reloadModel();
+    tree->native()->selectNode(a);
+    pt::pump(std::chrono::milliseconds(100));
+
+    // The window's native part goes first (GTK destroys the tables with it).
+    w.d_func()->native->destroy();
+    pt::pump(std::chrono::milliseconds(50));
+    EXPECT_EQ(list->selectedRows(), (qv::vector<int>{1, 3})) << "the last selection stays readable";
+    EXPECT_EQ(list->curSel(), 3);
+    EXPECT_EQ(tree->native()->selectedNode(), a);
+    list->setCurSel(5, {});
+    list->updateContents(true, false);
+    list->setColumnWidth(0, 50);
+    EXPECT_EQ(list->curSel(), -1) << "a new model clears the selection";
+    tree->reloadModel();
+    tree->expandItem(a, true);
+    list.reset();
+    tree.reset();
+    CoreApp::runPendingTasks();
+    EXPECT_EQ(logs.count, 0) << logs.last;
 }

@@ -119,6 +119,23 @@ unsigned pixelAt(GtkWidget* toplevel, int x, int y)
     return v;
 }
 
+LogCounter::LogCounter()
+{
+    m_previous = g_log_set_default_handler(
+        [](const gchar* domain, GLogLevelFlags level, const gchar* message, gpointer data) {
+            auto* self = static_cast<LogCounter*>(data);
+            if (level & (G_LOG_LEVEL_WARNING | G_LOG_LEVEL_CRITICAL)) {
+                ++self->count;
+                self->last = std::string(domain ? domain : "") + ": " + (message ? message : "");
+            }
+            if (self->m_previous)
+                self->m_previous(domain, level, message, self->m_previousData);
+        },
+        this);
+}
+
+LogCounter::~LogCounter() { g_log_set_default_handler(m_previous, m_previousData); }
+
 GdkRectangle listCellOnToplevel(const NListView& list, GtkWidget* toplevel, int row, int column)
 {
     GtkTreeView* tree = ListTreeViewOf(list);
