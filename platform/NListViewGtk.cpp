@@ -234,6 +234,7 @@ private:
     static void onColumnWidth(GtkTreeViewColumn* c, GParamSpec*, ListGtk* self);
     static void onScrolled(GtkAdjustment*, ListGtk* self);
     static void onTreeDestroyed(GtkWidget*, ListGtk* self);
+    static gboolean onQueryTooltip(GtkWidget* w, gint x, gint y, gboolean keyboard, GtkTooltip* tip, ListGtk* self);
     static void onAllocated(GtkWidget*, GdkRectangle* a, ListGtk* self);
     static void cellData(GtkTreeViewColumn*, GtkCellRenderer* cell, GtkTreeModel*, GtkTreeIter* it, gpointer);
     // Drag and drop.
@@ -396,7 +397,7 @@ void ListGtk::build(ui::Window& window)
     gtk_tree_view_set_reorderable(tv, FALSE);
     gtk_tree_view_set_headers_clickable(tv, TRUE);
     gtk_tree_view_set_rubber_banding(tv, FALSE);
-    gtk_widget_set_has_tooltip(m_tree, FALSE);
+    gtk_widget_set_has_tooltip(m_tree, TRUE);
     SetWidgetCss(m_tree, "treeview.view, treeview.view:selected, treeview.view:selected:focus, treeview.view:hover "
                          "{ background-color: transparent; color: inherit; outline-width: 0; "
                          "-GtkTreeView-vertical-separator: 0; -GtkTreeView-horizontal-separator: 0; "
@@ -422,6 +423,7 @@ void ListGtk::build(ui::Window& window)
 
     g_signal_connect(m_tree, "destroy", G_CALLBACK(onTreeDestroyed), this);
     g_signal_connect(m_tree, "draw", G_CALLBACK(onDraw), this);
+    g_signal_connect(m_tree, "query-tooltip", G_CALLBACK(onQueryTooltip), this);
     g_signal_connect(m_tree, "key-press-event", G_CALLBACK(onKey), this);
     g_signal_connect(m_tree, "button-press-event", G_CALLBACK(onPress), this);
     g_signal_connect(m_tree, "button-release-event", G_CALLBACK(onRelease), this);
@@ -874,6 +876,33 @@ void ListGtk::onColumnWidth(GtkTreeViewColumn* c, GParamSpec*, ListGtk* self)
 
 void ListGtk::onScrolled(GtkAdjustment*, ListGtk* self) { self->list().onScroll(); }
 
+gboolean ListGtk::onQueryTooltip(GtkWidget* w, gint x, gint y, gboolean keyboard, GtkTooltip* tip, ListGtk* self)
+{
+    // The tool tip of the cell under the pointer (of the cursor row's first
+    // cell from the keyboard); none where the model gives no text.
+    GtkTreeView* tv = GTK_TREE_VIEW(w);
+    GtkTreePath* path = nullptr;
+    if (!gtk_tree_view_get_tooltip_context(tv, &x, &y, keyboard, nullptr, &path, nullptr))
+        return FALSE;
+    GtkTreeViewColumn* column = nullptr;
+    if (!keyboard)
+        gtk_tree_view_get_path_at_pos(tv, x, y, nullptr, &column, nullptr, nullptr);
+    else if (!self->m_cols.empty())
+        column = self->m_cols.front();
+    NListView& l = self->list();
+    const int row = gtk_tree_path_get_indices(path)[0];
+    const int c = column ? columnIndex(column) : -1;
+    std::string text;
+    if (row >= 0 && row < l.rows() && c >= 0 && c < l.columns())
+        text = l.itemTip(row, c);
+    if (!text.empty()) {
+        gtk_tooltip_set_text(tip, text.c_str());
+        gtk_tree_view_set_tooltip_cell(tv, tip, path, column, nullptr);
+    }
+    gtk_tree_path_free(path);
+    return text.empty() ? FALSE : TRUE;
+}
+
 void ListGtk::onAllocated(GtkWidget*, GdkRectangle* a, ListGtk* self)
 {
     self->m_stale = false;
@@ -942,7 +971,19 @@ gboolean ListGtk::onPress(GtkWidget* w, GdkEventButton* e, ListGtk* self)
     NListView& l = self->list();
     GdkWindow* bin = gtk_tree_view_get_bin_window(GTK_TREE_VIEW(w));
     if (e->window != bin) {
-        // A press on the header: a column drag may follow.
+        // A press on the header: the right button asks for the header's
+        // menu (the left one belongs to the column's button); else a column
+        // drag may follow.
+        if (e->type == GDK_BUTTON_PRESS && e->button == 3) {
+            std::weak_ptr<int> alive = self->m_alive;
+            NListView* lp = &l;
+            l.setFocused();
+            CoreApp::post([lp, alive] {
+                if (!alive.expired())
+                    lp->onHeaderMenu();
+            });
+            return TRUE;
+        }
         self->m_headerPressed = true;
         return FALSE;
     }

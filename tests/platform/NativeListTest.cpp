@@ -17,6 +17,7 @@
 #include "ui/WindowPrivate.h"
 
 #include <gtest/gtest.h>
+#include <functional>
 #include <optional>
 #include <thread>
 
@@ -66,6 +67,11 @@ public:
         log.push_back("clicked " + std::to_string(row) + "," + std::to_string(column));
     }
     std::string rowMimeData(int row) const override { return "row " + std::to_string(row); }
+    std::string itemTip(int row, int column) const override
+    {
+        return row == 1 ? std::string() : "tip " + std::to_string(row) + "," + std::to_string(column);
+    }
+    void onHeaderMenu() override { log.push_back("header menu"); }
 
     int n;
     std::vector<std::string> titles{"Name", "Two", "Three"};
@@ -755,4 +761,77 @@ TEST(NativeControls, ListAndTreeOutliveTheirNativeWindow)
     tree.reset();
     CoreApp::runPendingTasks();
     EXPECT_EQ(logs.count, 0) << logs.last;
+}
+
+namespace {
+// The text of the shown tool tip window, or "".
+std::string shownToolTip()
+{
+    std::string text;
+    GList* windows = gtk_window_list_toplevels();
+    for (GList* i = windows; i && text.empty(); i = i->next) {
+        GtkWidget* w = GTK_WIDGET(i->data);
+        if (std::string(G_OBJECT_TYPE_NAME(w)) != "GtkTooltipWindow" || !gtk_widget_get_visible(w))
+            continue;
+        std::function<void(GtkWidget*)> find = [&](GtkWidget* c) {
+            if (GTK_IS_LABEL(c) && gtk_widget_get_visible(c))
+                text = gtk_label_get_text(GTK_LABEL(c));
+            else if (GTK_IS_CONTAINER(c))
+                gtk_container_forall(
+                    GTK_CONTAINER(c), [](GtkWidget* child, gpointer f) { (*static_cast<decltype(find)*>(f))(child); },
+                    &find);
+        };
+        find(w);
+    }
+    g_list_free(windows);
+    return text;
+}
+} // namespace
+
+TEST(NativeList, CellToolTipsAndTheHeaderMenu)
+{
+    NEED_DISPLAY();
+    if (!pt::xdotool({"sleep", "0"}))
+        GTEST_SKIP() << "no xdotool";
+    ui::InstallPainterBackends();
+    ListWindow lw;
+    ASSERT_TRUE(lw.ok);
+    FakeList& l = *lw.list;
+    int ox = 0, oy = 0;
+    gdk_window_get_origin(gtk_widget_get_window(lw.top()), &ox, &oy);
+    // Two motions, as a hand makes: the first one leaves the old tip's cell.
+    auto hover = [&](int row, int column) {
+        const GdkRectangle cell = pt::listCellOnToplevel(l, lw.top(), row, column);
+        const std::string y = std::to_string(oy + cell.y + cell.height / 2);
+        return pt::xdotool({"mousemove", std::to_string(ox + cell.x + 8), y})
+               && pt::xdotool({"mousemove", std::to_string(ox + cell.x + 10), y});
+    };
+
+    // The cell under the pointer gives its tool tip; a cell without one none.
+    ASSERT_TRUE(hover(3, 1));
+    EXPECT_TRUE(pt::pumpUntil([] { return shownToolTip() == "tip 3,1"; }, std::chrono::seconds(5))) << shownToolTip();
+    ASSERT_TRUE(hover(4, 2));
+    EXPECT_TRUE(pt::pumpUntil([] { return shownToolTip() == "tip 4,2"; }, std::chrono::seconds(5))) << shownToolTip();
+    ASSERT_TRUE(hover(1, 0));
+    EXPECT_TRUE(pt::pumpUntil([] { return shownToolTip().empty(); }, std::chrono::seconds(5))) << shownToolTip();
+
+    // A right click on the header asks for the header's menu, and only that.
+    GtkWidget* button = gtk_tree_view_column_get_button(gtk_tree_view_get_column(lw.tree(), 1));
+    GtkAllocation a;
+    gtk_widget_get_allocation(button, &a);
+    int hx = 0, hy = 0;
+    gtk_widget_translate_coordinates(gtk_widget_get_parent(button), lw.top(), a.x + a.width / 2, a.y + a.height / 2,
+                                     &hx, &hy);
+    l.log.clear();
+    ASSERT_TRUE(pt::xdotool({"mousemove", std::to_string(ox + hx), std::to_string(oy + hy), "click", "3"}));
+    EXPECT_TRUE(pt::pumpUntil(
+        [&] {
+            CoreApp::processTasks();
+            return !l.log.empty();
+        },
+        std::chrono::seconds(5)));
+    pt::pump(std::chrono::milliseconds(100));
+    CoreApp::processTasks();
+    EXPECT_EQ(l.log, (std::vector<std::string>{"header menu"}));
+    pt::xdotool({"mousemove", "0", "0"});
 }
