@@ -233,6 +233,8 @@ private:
     static void onColumnClicked(GtkTreeViewColumn* c, ListGtk* self);
     static void onColumnWidth(GtkTreeViewColumn* c, GParamSpec*, ListGtk* self);
     static void onScrolled(GtkAdjustment*, ListGtk* self);
+    static void onTreeDestroyed(GtkWidget*, ListGtk* self);
+    static gboolean onQueryTooltip(GtkWidget* w, gint x, gint y, gboolean keyboard, GtkTooltip* tip, ListGtk* self);
     static void onAllocated(GtkWidget*, GdkRectangle* a, ListGtk* self);
     static void cellData(GtkTreeViewColumn*, GtkCellRenderer* cell, GtkTreeModel*, GtkTreeIter* it, gpointer);
     // Drag and drop.
@@ -251,9 +253,14 @@ private:
     // onContextMenu at the pointer's screen position.
     void contextMenu(int row);
     void disconnect();
+    // Until the table is shown and allocated with its present rows, GTK
+    // cannot scroll minimally.
+    bool layoutPending() const;
 
     GtkWidget* m_scroll = nullptr; // owned reference
-    GtkWidget* m_tree = nullptr;
+    GtkWidget* m_tree = nullptr;   // owned reference
+    // The table was destroyed with its window: the stand-in answers.
+    bool m_gone = false;
     FwListModel* m_model = nullptr;
     std::vector<GtkTreeViewColumn*> m_cols;
     std::unique_ptr<ui::Painter> m_painter;
@@ -269,6 +276,12 @@ private:
     double m_pendingX = 0;
     double m_pendingY = 0;
     bool m_dragging = false;
+    // The cursor row and a row to scroll into view once the table is
+    // allocated.
+    int m_cursorPending = -1;
+    int m_scrollPending = -1;
+    // A new model or row height not yet allocated.
+    bool m_stale = false;
     // Files of the drag over this list (fetched once per drag).
     GdkDragContext* m_filesContext = nullptr;
     bool m_filesKnown = false;
@@ -321,6 +334,10 @@ static void cellPreferredHeight(GtkCellRenderer* cell, GtkWidget*, gint* min, gi
 ListGtk::~ListGtk()
 {
     disconnect();
+    if (m_tree) {
+        g_signal_handlers_disconnect_by_data(m_tree, this);
+        g_object_unref(m_tree);
+    }
     if (m_model)
         g_object_unref(m_model);
     if (m_scroll)
@@ -335,7 +352,11 @@ void ListGtk::disconnect()
     if (!m_tree)
         return;
     g_signal_handlers_disconnect_by_data(m_tree, this);
-    g_signal_handlers_disconnect_by_data(gtk_tree_view_get_selection(tree()), this);
+    // The table's end is still watched (see onTreeDestroyed).
+    if (!m_gone)
+        g_signal_connect(m_tree, "destroy", G_CALLBACK(onTreeDestroyed), this);
+    if (GtkTreeSelection* selection = gtk_tree_view_get_selection(tree()))
+        g_signal_handlers_disconnect_by_data(selection, this);
     if (GtkAdjustment* a = gtk_scrollable_get_vadjustment(GTK_SCROLLABLE(m_tree)))
         g_signal_handlers_disconnect_by_data(a, this);
     if (m_scroll)
@@ -354,15 +375,29 @@ void ListGtk::disconnect()
 
 void ListGtk::shutdown() { disconnect(); }
 
+void ListGtk::onTreeDestroyed(GtkWidget*, ListGtk* self)
+{
+    // The window went before the list: its last selection stays readable,
+    // and nothing touches the dead table again.
+    const qv::vector<int> rows = self->selectedRows();
+    const int cur = self->curSel();
+    self->disconnect();
+    self->m_gone = true;
+    g_signal_handlers_disconnect_by_data(self->m_tree, self);
+    self->m_selected = std::set<int>(rows.begin(), rows.end());
+    self->m_cur = cur;
+}
+
 void ListGtk::build(ui::Window& window)
 {
     m_tree = gtk_tree_view_new();
+    g_object_ref_sink(m_tree);
     GtkTreeView* tv = tree();
     gtk_tree_view_set_enable_search(tv, FALSE);
     gtk_tree_view_set_reorderable(tv, FALSE);
     gtk_tree_view_set_headers_clickable(tv, TRUE);
     gtk_tree_view_set_rubber_banding(tv, FALSE);
-    gtk_widget_set_has_tooltip(m_tree, FALSE);
+    gtk_widget_set_has_tooltip(m_tree, TRUE);
     SetWidgetCss(m_tree, "treeview.view, treeview.view:selected, treeview.view:selected:focus, treeview.view:hover "
                          "{ background-color: transparent; color: inherit; outline-width: 0; "
                          "-GtkTreeView-vertical-separator: 0; -GtkTreeView-horizontal-separator: 0; "
@@ -386,7 +421,9 @@ void ListGtk::build(ui::Window& window)
     gtk_scrolled_window_set_overlay_scrolling(GTK_SCROLLED_WINDOW(m_scroll), FALSE);
     gtk_container_add(GTK_CONTAINER(m_scroll), m_tree);
 
+    g_signal_connect(m_tree, "destroy", G_CALLBACK(onTreeDestroyed), this);
     g_signal_connect(m_tree, "draw", G_CALLBACK(onDraw), this);
+    g_signal_connect(m_tree, "query-tooltip", G_CALLBACK(onQueryTooltip), this);
     g_signal_connect(m_tree, "key-press-event", G_CALLBACK(onKey), this);
     g_signal_connect(m_tree, "button-press-event", G_CALLBACK(onPress), this);
     g_signal_connect(m_tree, "button-release-event", G_CALLBACK(onRelease), this);
@@ -485,6 +522,8 @@ gboolean ListGtk::onDraw(GtkWidget* w, cairo_t* cr, ListGtk* self)
 
 void ListGtk::rebuild(int rowHeight, const std::vector<std::string>& titles, const std::vector<int>& widths)
 {
+    if (m_gone)
+        return NListViewPrivate::rebuild(rowHeight, titles, widths);
     GtkTreeView* tv = tree();
     m_building = true;
     m_rowHeight = rowHeight;
@@ -534,17 +573,24 @@ void ListGtk::rebuild(int rowHeight, const std::vector<std::string>& titles, con
     if (m_columns > 0)
         gtk_tree_view_set_fixed_height_mode(tv, TRUE);
     m_cur = -1;
+    m_scrollPending = -1;
+    m_cursorPending = -1;
+    m_stale = true;
     m_building = false;
 }
 
 void ListGtk::reloadCells()
 {
+    if (m_gone)
+        return;
     if (m_tree)
         gtk_widget_queue_draw(m_tree);
 }
 
 void ListGtk::setRowHeight(int h)
 {
+    if (m_gone)
+        return;
     m_rowHeight = h;
     if (m_columns > 0) {
         gtk_tree_view_set_fixed_height_mode(tree(), FALSE);
@@ -555,12 +601,16 @@ void ListGtk::setRowHeight(int h)
 
 void ListGtk::setSelectionMode(int mode)
 {
+    if (m_gone)
+        return;
     gtk_tree_selection_set_mode(gtk_tree_view_get_selection(tree()),
                                 mode == 2 ? GTK_SELECTION_MULTIPLE : GTK_SELECTION_SINGLE);
 }
 
 int ListGtk::curSel() const
 {
+    if (m_gone)
+        return NListViewPrivate::curSel();
     if (m_cur >= 0 && isRowSelected(m_cur))
         return m_cur;
     const qv::vector<int> rows = selectedRows();
@@ -569,16 +619,25 @@ int ListGtk::curSel() const
 
 void ListGtk::setCurSel(int row, const qv::vector<int>& extra)
 {
+    if (m_gone)
+        return NListViewPrivate::setCurSel(row, extra);
     GtkTreeSelection* sel = gtk_tree_view_get_selection(tree());
+    m_cursorPending = -1;
     if (row < 0 || row >= (m_model ? m_model->rows : 0)) {
         gtk_tree_selection_unselect_all(sel);
         m_cur = -1;
         return;
     }
-    // The cursor row alone, then the others.
-    GtkTreePath* path = pathOf(row);
-    gtk_tree_view_set_cursor(tree(), path, nullptr, FALSE);
-    gtk_tree_path_free(path);
+    // The cursor row alone, then the others. GTK scrolls to its cursor, and
+    // before the table has its rows and height it would bring the row to
+    // the top: the cursor then waits for the allocation.
+    if (layoutPending()) {
+        m_cursorPending = row;
+    } else {
+        GtkTreePath* path = pathOf(row);
+        gtk_tree_view_set_cursor(tree(), path, nullptr, FALSE);
+        gtk_tree_path_free(path);
+    }
     gtk_tree_selection_unselect_all(sel);
     for (int r : extra)
         if (r >= 0 && r < m_model->rows) {
@@ -586,7 +645,7 @@ void ListGtk::setCurSel(int row, const qv::vector<int>& extra)
             gtk_tree_selection_select_path(sel, p);
             gtk_tree_path_free(p);
         }
-    path = pathOf(row);
+    GtkTreePath* path = pathOf(row);
     gtk_tree_selection_select_path(sel, path);
     gtk_tree_path_free(path);
     m_cur = row;
@@ -594,6 +653,8 @@ void ListGtk::setCurSel(int row, const qv::vector<int>& extra)
 
 void ListGtk::selectRows(const qv::vector<int>& rows, bool extend)
 {
+    if (m_gone)
+        return NListViewPrivate::selectRows(rows, extend);
     GtkTreeSelection* sel = gtk_tree_view_get_selection(tree());
     if (!extend)
         gtk_tree_selection_unselect_all(sel);
@@ -609,6 +670,8 @@ void ListGtk::selectRows(const qv::vector<int>& rows, bool extend)
 
 bool ListGtk::isRowSelected(int row) const
 {
+    if (m_gone)
+        return NListViewPrivate::isRowSelected(row);
     if (row < 0 || !m_model || row >= m_model->rows)
         return false;
     GtkTreePath* p = pathOf(row);
@@ -619,6 +682,8 @@ bool ListGtk::isRowSelected(int row) const
 
 void ListGtk::deselectRow(int row)
 {
+    if (m_gone)
+        return NListViewPrivate::deselectRow(row);
     if (row < 0 || !m_model || row >= m_model->rows)
         return;
     GtkTreePath* p = pathOf(row);
@@ -626,10 +691,17 @@ void ListGtk::deselectRow(int row)
     gtk_tree_path_free(p);
 }
 
-void ListGtk::deselectAll() { gtk_tree_selection_unselect_all(gtk_tree_view_get_selection(tree())); }
+void ListGtk::deselectAll()
+{
+    if (m_gone)
+        return NListViewPrivate::deselectAll();
+    gtk_tree_selection_unselect_all(gtk_tree_view_get_selection(tree()));
+}
 
 void ListGtk::selectAll()
 {
+    if (m_gone)
+        return NListViewPrivate::selectAll();
     GtkTreeSelection* sel = gtk_tree_view_get_selection(tree());
     if (gtk_tree_selection_get_mode(sel) == GTK_SELECTION_MULTIPLE)
         gtk_tree_selection_select_all(sel);
@@ -637,6 +709,8 @@ void ListGtk::selectAll()
 
 qv::vector<int> ListGtk::selectedRows() const
 {
+    if (m_gone)
+        return NListViewPrivate::selectedRows();
     qv::vector<int> rows;
     GList* list = gtk_tree_selection_get_selected_rows(gtk_tree_view_get_selection(tree()), nullptr);
     for (GList* i = list; i; i = i->next)
@@ -646,10 +720,25 @@ qv::vector<int> ListGtk::selectedRows() const
     return rows;
 }
 
+bool ListGtk::layoutPending() const
+{
+    if (m_gone)
+        return true;
+    GtkAdjustment* a = gtk_scrollable_get_vadjustment(GTK_SCROLLABLE(m_tree));
+    return m_stale || !gtk_widget_get_mapped(m_tree) || !a || gtk_adjustment_get_page_size(a) <= 0;
+}
+
 void ListGtk::ensureVisible(int row)
 {
     if (row < 0 || !m_model || row >= m_model->rows || m_columns == 0)
         return;
+    // Before the table has its height GTK would bring any row below the
+    // first to the top; the scroll waits for the allocation instead.
+    if (layoutPending()) {
+        m_scrollPending = row;
+        return;
+    }
+    m_scrollPending = -1;
     GtkTreePath* p = pathOf(row);
     gtk_tree_view_scroll_to_cell(tree(), p, nullptr, FALSE, 0, 0);
     gtk_tree_path_free(p);
@@ -657,12 +746,16 @@ void ListGtk::ensureVisible(int row)
 
 void ListGtk::hideHeader()
 {
+    if (m_gone)
+        return;
     gtk_tree_view_set_headers_visible(tree(), FALSE);
     gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(m_scroll), GTK_POLICY_NEVER, GTK_POLICY_AUTOMATIC);
 }
 
 void ListGtk::setColumnWidth(int column, int width)
 {
+    if (m_gone)
+        return NListViewPrivate::setColumnWidth(column, width);
     if (column < 0 || column >= static_cast<int>(m_cols.size()))
         return;
     m_widths[static_cast<std::size_t>(column)] = width;
@@ -677,6 +770,8 @@ void ListGtk::setColumnWidth(int column, int width)
 
 void ListGtk::setSortIndicator(int column, std::optional<qv::SortDir> dir)
 {
+    if (m_gone)
+        return;
     if (column < 0 || column >= static_cast<int>(m_cols.size()))
         return;
     GtkTreeViewColumn* c = m_cols[static_cast<std::size_t>(column)];
@@ -688,6 +783,8 @@ void ListGtk::setSortIndicator(int column, std::optional<qv::SortDir> dir)
 
 int ListGtk::headerHeight() const
 {
+    if (m_gone)
+        return 0;
     if (!gtk_tree_view_get_headers_visible(tree()))
         return 0;
     for (GtkTreeViewColumn* c : m_cols)
@@ -702,6 +799,8 @@ int ListGtk::headerHeight() const
 
 ui::Size ListGtk::viewSize() const
 {
+    if (m_gone)
+        return NListViewPrivate::viewSize();
     // The rect given last (the allocation follows it later).
     if (owner->rect().width > 0 || owner->rect().height > 0)
         return owner->rect().size();
@@ -714,18 +813,24 @@ ui::Size ListGtk::viewSize() const
 
 float ListGtk::scrollTop() const
 {
+    if (m_gone)
+        return 0;
     GtkAdjustment* a = gtk_scrollable_get_vadjustment(GTK_SCROLLABLE(m_tree));
     return a ? static_cast<float>(gtk_adjustment_get_value(a)) : 0.0f;
 }
 
 void ListGtk::setBackground(std::optional<Color> c)
 {
+    if (m_gone)
+        return;
     SetWidgetCss(m_scroll, c ? "scrolledwindow { background-color: " + CssColor(*c) + "; }"
                              : std::string("scrolledwindow { background-color: transparent; }"));
 }
 
 std::pair<int, int> ListGtk::hit(double x, double y) const
 {
+    if (m_gone)
+        return {-1, -1};
     int tx = 0, ty = 0;
     gtk_tree_view_convert_bin_window_to_tree_coords(tree(), static_cast<int>(x), static_cast<int>(y), &tx, &ty);
     return itemAt({static_cast<float>(tx), static_cast<float>(ty)});
@@ -771,8 +876,55 @@ void ListGtk::onColumnWidth(GtkTreeViewColumn* c, GParamSpec*, ListGtk* self)
 
 void ListGtk::onScrolled(GtkAdjustment*, ListGtk* self) { self->list().onScroll(); }
 
+gboolean ListGtk::onQueryTooltip(GtkWidget* w, gint x, gint y, gboolean keyboard, GtkTooltip* tip, ListGtk* self)
+{
+    // The tool tip of the cell under the pointer (of the cursor row's first
+    // cell from the keyboard); none where the model gives no text.
+    GtkTreeView* tv = GTK_TREE_VIEW(w);
+    GtkTreePath* path = nullptr;
+    if (!gtk_tree_view_get_tooltip_context(tv, &x, &y, keyboard, nullptr, &path, nullptr))
+        return FALSE;
+    GtkTreeViewColumn* column = nullptr;
+    if (!keyboard)
+        gtk_tree_view_get_path_at_pos(tv, x, y, nullptr, &column, nullptr, nullptr);
+    else if (!self->m_cols.empty())
+        column = self->m_cols.front();
+    NListView& l = self->list();
+    const int row = gtk_tree_path_get_indices(path)[0];
+    const int c = column ? columnIndex(column) : -1;
+    std::string text;
+    if (row >= 0 && row < l.rows() && c >= 0 && c < l.columns())
+        text = l.itemTip(row, c);
+    if (!text.empty()) {
+        gtk_tooltip_set_text(tip, text.c_str());
+        gtk_tree_view_set_tooltip_cell(tv, tip, path, column, nullptr);
+    }
+    gtk_tree_path_free(path);
+    return text.empty() ? FALSE : TRUE;
+}
+
 void ListGtk::onAllocated(GtkWidget*, GdkRectangle* a, ListGtk* self)
 {
+    self->m_stale = false;
+    if (!self->layoutPending()) {
+        if (const int row = self->m_cursorPending; row >= 0) {
+            // The cursor GTK selects alone; the selection stays ours.
+            self->m_cursorPending = -1;
+            if (self->isRowSelected(row)) {
+                const qv::vector<int> rows = self->selectedRows();
+                const bool building = self->m_building;
+                self->m_building = true;
+                GtkTreePath* path = pathOf(row);
+                gtk_tree_view_set_cursor(self->tree(), path, nullptr, FALSE);
+                gtk_tree_path_free(path);
+                self->selectRows(rows, false);
+                self->m_cur = row;
+                self->m_building = building;
+            }
+        }
+        if (self->m_scrollPending >= 0)
+            self->ensureVisible(self->m_scrollPending);
+    }
     self->list().onResize({static_cast<float>(a->width), static_cast<float>(a->height)});
 }
 
@@ -819,7 +971,19 @@ gboolean ListGtk::onPress(GtkWidget* w, GdkEventButton* e, ListGtk* self)
     NListView& l = self->list();
     GdkWindow* bin = gtk_tree_view_get_bin_window(GTK_TREE_VIEW(w));
     if (e->window != bin) {
-        // A press on the header: a column drag may follow.
+        // A press on the header: the right button asks for the header's
+        // menu (the left one belongs to the column's button); else a column
+        // drag may follow.
+        if (e->type == GDK_BUTTON_PRESS && e->button == 3) {
+            std::weak_ptr<int> alive = self->m_alive;
+            NListView* lp = &l;
+            l.setFocused();
+            CoreApp::post([lp, alive] {
+                if (!alive.expired())
+                    lp->onHeaderMenu();
+            });
+            return TRUE;
+        }
         self->m_headerPressed = true;
         return FALSE;
     }

@@ -198,7 +198,9 @@ public:
     {
         if (m_tree) {
             g_signal_handlers_disconnect_by_data(m_tree, this);
-            g_signal_handlers_disconnect_by_data(gtk_tree_view_get_selection(GTK_TREE_VIEW(m_tree)), this);
+            if (GtkTreeSelection* selection = gtk_tree_view_get_selection(view()))
+                g_signal_handlers_disconnect_by_data(selection, this);
+            g_object_unref(m_tree);
         }
         if (m_renderer)
             m_renderer->owner = nullptr;
@@ -216,6 +218,7 @@ public:
     void build(ui::Window& window) override
     {
         m_tree = gtk_tree_view_new();
+        g_object_ref_sink(m_tree);
         GtkTreeView* tv = view();
         gtk_tree_view_set_headers_visible(tv, FALSE);
         gtk_tree_view_set_enable_search(tv, FALSE);
@@ -242,6 +245,7 @@ public:
         gtk_scrolled_window_set_shadow_type(GTK_SCROLLED_WINDOW(m_scroll), GTK_SHADOW_NONE);
         gtk_container_add(GTK_CONTAINER(m_scroll), m_tree);
         g_signal_connect(gtk_tree_view_get_selection(tv), "changed", G_CALLBACK(onSelectionChanged), this);
+        g_signal_connect(m_tree, "destroy", G_CALLBACK(onTreeDestroyed), this);
         g_signal_connect(m_tree, "button-press-event", G_CALLBACK(onPress), this);
         g_signal_connect(m_tree, "row-expanded", G_CALLBACK(onExpanded), this);
         g_signal_connect(m_tree, "row-collapsed", G_CALLBACK(onCollapsed), this);
@@ -251,6 +255,8 @@ public:
 
     Node* selectedNode() const override
     {
+        if (m_gone)
+            return NTreeViewPrivate::selectedNode();
         GtkTreeModel* model = nullptr;
         GtkTreeIter it;
         if (!gtk_tree_selection_get_selected(gtk_tree_view_get_selection(view()), &model, &it))
@@ -260,6 +266,8 @@ public:
 
     void selectNode(Node* node) override
     {
+        if (m_gone)
+            return NTreeViewPrivate::selectNode(node);
         if (!inTree(node))
             return;
         GtkTreePath* path = pathOf(node);
@@ -267,14 +275,20 @@ public:
         gtk_tree_path_free(path);
     }
 
-    void reloadData() override { gtk_widget_queue_draw(m_tree); }
+    void reloadData() override
+    {
+        if (!m_gone)
+            gtk_widget_queue_draw(m_tree);
+    }
 
     void shutdown() override
     {
         // The nodes go before the outline: GTK must not reach them.
         allowSelectionChanged = false;
-        g_signal_handlers_disconnect_by_data(gtk_tree_view_get_selection(view()), this);
-        gtk_tree_view_set_model(view(), nullptr);
+        if (!m_gone) {
+            g_signal_handlers_disconnect_by_data(gtk_tree_view_get_selection(view()), this);
+            gtk_tree_view_set_model(view(), nullptr);
+        }
         if (m_model) {
             m_model->root = nullptr;
             g_object_unref(m_model);
@@ -284,6 +298,8 @@ public:
 
     void reloadModel() override
     {
+        if (m_gone)
+            return NTreeViewPrivate::reloadModel();
         // A new model: GTK keeps no iterator or path of a removed node.
         newModel();
         std::set<Node*> keep;
@@ -295,6 +311,8 @@ public:
 
     void expandAll(bool expand) override
     {
+        if (m_gone)
+            return;
         if (expand) {
             gtk_tree_view_expand_all(view());
         } else {
@@ -313,7 +331,7 @@ public:
 
     bool isExpanded(Node* node) const override
     {
-        if (!inTree(node))
+        if (m_gone || !inTree(node))
             return false;
         GtkTreePath* path = pathOf(node);
         const bool r = gtk_tree_view_row_expanded(view(), path);
@@ -323,6 +341,8 @@ public:
 
     Node* nodeAt(ui::Point p) const override
     {
+        if (m_gone)
+            return nullptr;
         int bx = 0, by = 0;
         gtk_tree_view_convert_tree_to_bin_window_coords(view(), static_cast<int>(p.x), static_cast<int>(p.y), &bx, &by);
         GtkTreePath* path = nullptr;
@@ -336,7 +356,7 @@ public:
 
     void setBackground(std::optional<Color> c) override
     {
-        if (m_scroll)
+        if (m_scroll && !m_gone)
             SetWidgetCss(m_scroll, c ? "scrolledwindow { background-color: " + CssColor(*c) + "; }"
                                      : std::string("scrolledwindow { background-color: transparent; }"));
     }
@@ -344,6 +364,8 @@ public:
     void setRowHeight(int h) override
     {
         m_rowHeight = h;
+        if (m_gone)
+            return;
         gtk_tree_view_set_fixed_height_mode(view(), FALSE);
         gtk_tree_view_columns_autosize(view());
         gtk_tree_view_set_fixed_height_mode(view(), TRUE);
@@ -382,6 +404,21 @@ private:
     static void cellData(GtkTreeViewColumn*, GtkCellRenderer* cell, GtkTreeModel*, GtkTreeIter* it, gpointer)
     {
         reinterpret_cast<FwNodeRenderer*>(cell)->node = nodeOf(it);
+    }
+
+    // The window went before the tree: the last selection stays readable
+    // and nothing touches the dead outline again.
+    static void onTreeDestroyed(GtkWidget*, TreeGtk* self)
+    {
+        Node* selected = self->selectedNode();
+        g_signal_handlers_disconnect_by_data(self->m_tree, self);
+        g_signal_handlers_disconnect_by_data(gtk_tree_view_get_selection(self->view()), self);
+        // The renderer goes with the outline's column.
+        if (self->m_renderer)
+            self->m_renderer->owner = nullptr;
+        self->m_renderer = nullptr;
+        self->m_gone = true;
+        self->NTreeViewPrivate::selectNode(selected);
     }
 
     static void onSelectionChanged(GtkTreeSelection*, TreeGtk* self)
@@ -463,7 +500,7 @@ private:
 
     void expandPath(Node* node, bool children)
     {
-        if (!inTree(node))
+        if (m_gone || !inTree(node))
             return;
         GtkTreePath* path = pathOf(node);
         gtk_tree_view_expand_row(view(), path, children);
@@ -489,7 +526,8 @@ private:
     }
 
     GtkWidget* m_scroll = nullptr; // owned reference
-    GtkWidget* m_tree = nullptr;
+    GtkWidget* m_tree = nullptr; // owned reference
+    bool m_gone = false;
     FwTreeModel* m_model = nullptr;
     FwNodeRenderer* m_renderer = nullptr;
     std::unique_ptr<ui::Painter> m_painter;

@@ -2,6 +2,7 @@
 // selection, header clicks through the X server and double clicks.
 #include "core/CoreApp.h"
 #include "core/Formatter.h"
+#include "platform/CairoPainter.h"
 #include "platform/NListViewGtk.h"
 #include "tests/platform/NativeTestSupport.h"
 #include "ui/NListCtrl.h"
@@ -11,16 +12,16 @@
 namespace {
 const int kRows = 50;
 
-// Parked: in the merged tree the rows of the GTK list are not the model's
-// row height (they also paint blank), so the double click lands on row 5.
-TEST(NativeListCtrl, DISABLED_SortsByHeaderClicksAndReportsDoubleClicks)
+TEST(NativeListCtrl, PaintsSortsByHeaderClicksAndReportsDoubleClicks)
 {
     if (!pt::setUp())
         GTEST_SKIP() << "no X display";
     if (!pt::xdotool({"sleep", "0"}))
         GTEST_SKIP() << "no xdotool";
+    ui::InstallPainterBackends();
     pt::RecordingWindow w;
     ASSERT_TRUE(pt::showAt(w, {40, 40, 420, 320}));
+    // Filled and selected before GTK has laid the table out.
     auto list = std::make_unique<NListCtrl>(w);
     list->setRect({10, 10, 390, 290});
     list->addColumn("Name", 120, false);
@@ -34,13 +35,35 @@ TEST(NativeListCtrl, DISABLED_SortsByHeaderClicksAndReportsDoubleClicks)
     }
     list->updateContents(true, true);
     list->setCurSel(2, {});
+    GtkTreeView* tree = ListTreeViewOf(*list);
+    gtk_widget_grab_focus(GTK_WIDGET(tree));
     std::vector<std::pair<int, int>> doubles;
     list->dblClicked.connect([&](int row, int column) { doubles.emplace_back(row, column); });
+    ASSERT_TRUE(pt::pumpUntil([&] { return gdk_window_get_height(gtk_tree_view_get_bin_window(tree)) > 100; },
+                              std::chrono::seconds(3)));
     pt::pump(std::chrono::milliseconds(150));
     pt::screenshot(pt::toplevelOf(w), "issue42-list-ctrl");
 
+    // The rows are the model's height and a visible selected row scrolls
+    // nothing; GTK's cursor follows the selection.
+    const int h = list->modelRowHeight();
+    for (int row : {0, 1, 4}) {
+        GdkRectangle area;
+        GtkTreePath* path = gtk_tree_path_new_from_indices(row, -1);
+        gtk_tree_view_get_background_area(tree, path, nullptr, &area);
+        gtk_tree_path_free(path);
+        EXPECT_EQ(area.y, row * h);
+        EXPECT_EQ(area.height, h);
+    }
+    GtkTreePath* cursor = nullptr;
+    gtk_tree_view_get_cursor(tree, &cursor, nullptr);
+    ASSERT_NE(cursor, nullptr);
+    EXPECT_EQ(gtk_tree_path_get_indices(cursor)[0], 2);
+    gtk_tree_path_free(cursor);
+    EXPECT_EQ(list->selectedRows(), (qv::vector<int>{2}));
+    pt::expectListPainting(*list, pt::toplevelOf(w), 4, 5, 2, true);
+
     // Two clicks on the second header: descending, indicator shown.
-    GtkTreeView* tree = ListTreeViewOf(*list);
     GtkWidget* button = gtk_tree_view_column_get_button(gtk_tree_view_get_column(tree, 1));
     ASSERT_NE(button, nullptr);
     GdkWindow* win = gtk_widget_get_window(button);
@@ -49,13 +72,21 @@ TEST(NativeListCtrl, DISABLED_SortsByHeaderClicksAndReportsDoubleClicks)
     GtkAllocation a;
     gtk_widget_get_allocation(button, &a);
     const std::string hx = std::to_string(ox + a.x + a.width / 2), hy = std::to_string(oy + a.y + a.height / 2);
-    for (int click = 0; click < 2; ++click) {
+    GtkTreeViewColumn* number = gtk_tree_view_get_column(tree, 1);
+    for (GtkSortType order : {GTK_SORT_ASCENDING, GTK_SORT_DESCENDING}) {
         ASSERT_TRUE(pt::xdotool({"mousemove", hx, hy, "sleep", "0.1", "click", "1"}));
-        pt::pump(std::chrono::milliseconds(700));
+        EXPECT_TRUE(pt::pumpUntil(
+            [&] {
+                return gtk_tree_view_column_get_sort_indicator(number)
+                       && gtk_tree_view_column_get_sort_order(number) == order;
+            },
+            std::chrono::seconds(5)));
+        // Past the double-click time before the next click.
+        pt::pump(std::chrono::milliseconds(500));
     }
     EXPECT_EQ(list->itemText(0, 1), std::to_string(kRows - 1));
-    EXPECT_TRUE(gtk_tree_view_column_get_sort_indicator(gtk_tree_view_get_column(tree, 1)));
-    EXPECT_EQ(gtk_tree_view_column_get_sort_order(gtk_tree_view_get_column(tree, 1)), GTK_SORT_DESCENDING);
+    // The header click gave the list the focus.
+    pt::expectListPainting(*list, pt::toplevelOf(w), 4, 5, list->curSel(), true);
 
     // A double click on the fourth row.
     GdkWindow* bin = gtk_tree_view_get_bin_window(tree);

@@ -13,9 +13,11 @@
 #include "ui/NEdit.h"
 #include "ui/InlineEdit.h"
 #include "ui/NListView.h"
+#include "ui/NTreeView.h"
 #include "ui/WindowPrivate.h"
 
 #include <gtest/gtest.h>
+#include <functional>
 #include <optional>
 #include <thread>
 
@@ -65,6 +67,11 @@ public:
         log.push_back("clicked " + std::to_string(row) + "," + std::to_string(column));
     }
     std::string rowMimeData(int row) const override { return "row " + std::to_string(row); }
+    std::string itemTip(int row, int column) const override
+    {
+        return row == 1 ? std::string() : "tip " + std::to_string(row) + "," + std::to_string(column);
+    }
+    void onHeaderMenu() override { log.push_back("header menu"); }
 
     int n;
     std::vector<std::string> titles{"Name", "Two", "Three"};
@@ -328,31 +335,7 @@ TEST(NativeList, DrawsRowBandsSelectionAndText)
     gtk_widget_grab_focus(GTK_WIDGET(lw.tree()));
     pt::pump(std::chrono::milliseconds(200));
     pt::screenshot(lw.top(), "issue38-list-view");
-    int bx = 0, by = 0;
-    gtk_widget_translate_coordinates(GTK_WIDGET(lw.tree()), lw.top(), 0, 0, &bx, &by);
-    int hx = 0, hy = 0;
-    gtk_tree_view_convert_bin_window_to_widget_coords(lw.tree(), 0, 0, &hx, &hy);
-    const int h = l.modelRowHeight();
-    // A point in the last column's empty right part of each row.
-    const int x = bx + 300;
-    auto at = [&](int row) { return pt::pixelAt(lw.top(), x, by + hy + row * h + h / 2); };
-    const unsigned even = at(4), odd = at(5), selected = at(2);
-    EXPECT_NE(even, odd) << "odd rows have the separator band";
-    const int shade = int(even & 0xFF) - int(odd & 0xFF);
-    EXPECT_GE(shade, 1);
-    EXPECT_LE(shade, 8);
-    const Color want = l.colorSettings().selectedItemColor(true);
-    const float a = want.alphaf();
-    auto over = [&](int c, unsigned base) { return int(c * a + float(base) * (1 - a) + 0.5f); };
-    EXPECT_NEAR(int((selected >> 16) & 0xFF), over(want.red(), (even >> 16) & 0xFF), 12);
-    EXPECT_NEAR(int((selected >> 8) & 0xFF), over(want.green(), (even >> 8) & 0xFF), 12);
-    EXPECT_NEAR(int(selected & 0xFF), over(want.blue(), even & 0xFF), 12);
-    // Ink of the text inside the first cell of row 4.
-    bool ink = false;
-    for (int dx = 4; dx < 60 && !ink; ++dx)
-        for (int dy = 2; dy < h - 2 && !ink; ++dy)
-            ink = pt::pixelAt(lw.top(), bx + hx + dx, by + hy + 4 * h + dy) != even;
-    EXPECT_TRUE(ink) << "the cell's text is drawn inside it";
+    pt::expectListPainting(l, lw.top(), 4, 5, 2, true);
 }
 
 TEST(NativeListDrop, Decisions)
@@ -404,7 +387,7 @@ TEST(NativeListDrop, Decisions)
 }
 
 namespace {
-// The screen point of a row's top quarter (x inside the first column).
+// The screen point at a fraction of a row's height (x inside the first column).
 std::pair<int, int> screenOfRow(const ListWindow& lw, int row, double fraction)
 {
     int ox = 0, oy = 0;
@@ -412,41 +395,191 @@ std::pair<int, int> screenOfRow(const ListWindow& lw, int row, double fraction)
     return {ox + 30, oy + static_cast<int>((row + fraction) * lw.list->modelRowHeight())};
 }
 
-// Presses at the point and moves until the list's drag has begun.
-bool beginDrag(GtkWidget* source, std::pair<int, int> at,
-               std::chrono::milliseconds limit = std::chrono::seconds(10))
+bool move(std::pair<int, int> at) { return pt::xdotool({"mousemove", std::to_string(at.first), std::to_string(at.second)}); }
+
+// Whether a shown popup window of the program (a drag icon) lies over the
+// screen point.
+bool popupCovers(std::pair<int, int> at)
 {
-    bool begun = false;
-    const gulong id = g_signal_connect(source, "drag-begin", G_CALLBACK(+[](GtkWidget*, GdkDragContext*, gpointer p) {
-                                           *static_cast<bool*>(p) = true;
-                                       }),
-                                       &begun);
-    const std::string x = std::to_string(at.first), y = std::to_string(at.second);
-    bool ok = pt::xdotool({"mousemove", x, y, "sleep", "0.1", "mousedown", "1", "sleep", "0.1", "mousemove",
-                           std::to_string(at.first + 10), std::to_string(at.second + 3), "sleep", "0.1", "mousemove",
-                           std::to_string(at.first + 25), std::to_string(at.second + 6)});
-    ok = ok && pt::pumpUntil([&] { return begun; }, limit);
-    g_signal_handler_disconnect(source, id);
-    return ok;
+    GList* windows = gtk_window_list_toplevels();
+    bool covers = false;
+    for (GList* i = windows; i && !covers; i = i->next) {
+        GtkWindow* w = GTK_WINDOW(i->data);
+        GdkWindow* gw = gtk_widget_get_window(GTK_WIDGET(w));
+        if (gtk_window_get_window_type(w) != GTK_WINDOW_POPUP || !gw || !gdk_window_is_visible(gw))
+            continue;
+        int x = 0, y = 0;
+        gdk_window_get_origin(gw, &x, &y);
+        covers = at.first >= x && at.first < x + gdk_window_get_width(gw) && at.second >= y
+                 && at.second < y + gdk_window_get_height(gw);
+    }
+    g_list_free(windows);
+    return covers;
 }
 
-// Moves over the target in steps, lets it answer, releases.
-bool dropAt(std::pair<int, int> at)
+// Which widget saw a drag motion last, and where (its own coordinates).
+struct MotionSeen
 {
-    const std::string x = std::to_string(at.first), y = std::to_string(at.second);
-    bool ok = pt::xdotool({"mousemove", std::to_string(at.first - 15), std::to_string(at.second - 8), "sleep", "0.15",
-                           "mousemove", std::to_string(at.first - 5), y, "sleep", "0.15", "mousemove", x, y, "sleep",
-                           "0.2"});
-    pt::pump(std::chrono::milliseconds(200));
-    ok = ok && pt::xdotool({"mouseup", "1"});
-    pt::pump(std::chrono::milliseconds(300));
-    return ok;
+    GtkWidget* widget = nullptr;
+    int x = -1;
+    int y = -1;
+};
+
+gboolean recordMotion(GSignalInvocationHint*, guint count, const GValue* values, gpointer data)
+{
+    auto* seen = static_cast<MotionSeen*>(data);
+    if (count >= 4) {
+        seen->widget = GTK_WIDGET(g_value_get_object(&values[0]));
+        seen->x = g_value_get_int(&values[2]);
+        seen->y = g_value_get_int(&values[3]);
+    }
+    return TRUE;
 }
+
+// One xdotool row drag from a list, waiting for each state it needs with a
+// deadline. Whatever happens, it ends with the button released, the drag
+// over and the pointer back where it was.
+class RowDrag
+{
+public:
+    explicit RowDrag(GtkWidget* source) : m_source(source)
+    {
+        GdkSeat* seat = gdk_display_get_default_seat(gdk_display_get_default());
+        gdk_device_get_position(gdk_seat_get_pointer(seat), nullptr, &m_home.first, &m_home.second);
+        m_ids[0] = g_signal_connect(source, "drag-begin", G_CALLBACK(+[](GtkWidget*, GdkDragContext*, gpointer p) {
+                                        static_cast<RowDrag*>(p)->m_begun = true;
+                                        static_cast<RowDrag*>(p)->m_ended = false;
+                                    }),
+                                    this);
+        m_ids[1] = g_signal_connect(source, "drag-end", G_CALLBACK(+[](GtkWidget*, GdkDragContext*, gpointer p) {
+                                        static_cast<RowDrag*>(p)->m_ended = true;
+                                    }),
+                                    this);
+        // Hooks see the emissions that the list's own handlers stop.
+        m_pressSignal = g_signal_lookup("button-press-event", GTK_TYPE_WIDGET);
+        m_pressHook = g_signal_add_emission_hook(
+            m_pressSignal, 0,
+            +[](GSignalInvocationHint*, guint count, const GValue* values, gpointer p) -> gboolean {
+                auto* self = static_cast<RowDrag*>(p);
+                if (count >= 1 && g_value_get_object(&values[0]) == self->m_source)
+                    self->m_pressSeen = true;
+                return TRUE;
+            },
+            this, nullptr);
+        m_motionSignal = g_signal_lookup("drag-motion", GTK_TYPE_WIDGET);
+        m_hook = g_signal_add_emission_hook(m_motionSignal, 0, recordMotion, &m_motion, nullptr);
+    }
+
+    ~RowDrag()
+    {
+        if (m_pressed)
+            pt::xdotool({"mouseup", "1"});
+        if (m_begun)
+            pt::pumpUntil([&] { return m_ended; }, std::chrono::seconds(10));
+        move(m_home);
+        pt::pump(std::chrono::milliseconds(50));
+        g_signal_remove_emission_hook(m_motionSignal, m_hook);
+        g_signal_remove_emission_hook(m_pressSignal, m_pressHook);
+        for (gulong id : m_ids)
+            g_signal_handler_disconnect(m_source, id);
+    }
+
+    // Presses at the point and moves on in small steps until the drag has
+    // begun; false when none begins within the limit.
+    bool begin(std::pair<int, int> at, std::chrono::milliseconds limit = std::chrono::seconds(10))
+    {
+        // The icon of a refused drag slides back to where the drag began and
+        // lingers a moment: press only where no popup covers the list, and
+        // again when a press still went elsewhere.
+        if (!move(at)) {
+            why = "xdotool failed";
+            return false;
+        }
+        for (int attempt = 0; attempt < 3 && !m_pressSeen; ++attempt) {
+            if (!pt::pumpUntil([&] { return !popupCovers(at); }, std::chrono::seconds(5))) {
+                why = "a popup covers the list";
+                return false;
+            }
+            if (!pt::xdotool({"mousedown", "1"})) {
+                why = "xdotool failed";
+                return false;
+            }
+            m_pressed = true;
+            if (!pt::pumpUntil([&] { return m_pressSeen; }, std::chrono::seconds(2))) {
+                pt::xdotool({"mouseup", "1"});
+                m_pressed = false;
+                pt::pump(std::chrono::milliseconds(300));
+            }
+        }
+        if (!m_pressSeen) {
+            why = "the list saw no press";
+            return false;
+        }
+        const auto end = std::chrono::steady_clock::now() + limit;
+        for (int step = 1; !m_begun && std::chrono::steady_clock::now() < end; ++step) {
+            const int d = std::min(step * 4, 40);
+            move({at.first + d, at.second + d / 4});
+            pt::pumpUntil([&] { return m_begun; }, std::chrono::milliseconds(200));
+        }
+        if (!m_begun)
+            why = "no drag began";
+        return m_begun;
+    }
+
+    // Moves onto the point of the target in steps, waits until the target
+    // has answered there, releases and waits for the drag's end.
+    bool dropAt(GtkWidget* target, std::pair<int, int> at)
+    {
+        if (!m_begun)
+            return false;
+        move({at.first - 15, at.second - 8});
+        move({at.first - 5, at.second});
+        int ox = 0, oy = 0;
+        gdk_window_get_origin(gtk_widget_get_window(target), &ox, &oy);
+        GtkAllocation a;
+        gtk_widget_get_allocation(target, &a);
+        const int wx = at.first - ox - (gtk_widget_get_has_window(target) ? 0 : a.x);
+        const int wy = at.second - oy - (gtk_widget_get_has_window(target) ? 0 : a.y);
+        bool answered = false;
+        why = "the target did not answer";
+        for (int tries = 0; tries < 5 && !answered; ++tries) {
+            move(at);
+            answered = pt::pumpUntil(
+                [&] { return m_motion.widget == target && std::abs(m_motion.x - wx) <= 2 && std::abs(m_motion.y - wy) <= 2; },
+                std::chrono::seconds(2));
+            if (!answered)
+                move({at.first - 3, at.second});
+        }
+        pt::pump(std::chrono::milliseconds(50));
+        const bool released = pt::xdotool({"mouseup", "1"});
+        m_pressed = !released;
+        const bool ended = pt::pumpUntil([&] { return m_ended; }, std::chrono::seconds(10));
+        CoreApp::processTasks();
+        if (answered)
+            why = !released ? "xdotool failed" : !ended ? "the drag did not end" : "";
+        return answered && released && ended;
+    }
+
+    // Why begin or dropAt failed.
+    std::string why;
+
+private:
+    GtkWidget* m_source;
+    std::pair<int, int> m_home{0, 0};
+    gulong m_ids[2] = {};
+    guint m_pressSignal = 0;
+    gulong m_pressHook = 0;
+    guint m_motionSignal = 0;
+    gulong m_hook = 0;
+    MotionSeen m_motion;
+    bool m_pressed = false;
+    bool m_pressSeen = false;
+    bool m_begun = false;
+    bool m_ended = false;
+};
 } // namespace
 
-// Parked: the xdotool drag never starts on the row, and the drag it leaves
-// behind breaks the pointer tests that follow in this process.
-TEST(NativeListDrop, DISABLED_RowImagesAndXdotoolDrags)
+TEST(NativeListDrop, RowImagesAndXdotoolDrags)
 {
     NEED_DISPLAY();
     ui::InstallPainterBackends();
@@ -478,43 +611,60 @@ TEST(NativeListDrop, DISABLED_RowImagesAndXdotoolDrags)
 
     if (!pt::xdotool({"sleep", "0"}))
         GTEST_SKIP() << "no xdotool";
+    GtkWidget* treeA = GTK_WIDGET(a.tree());
+    GtkWidget* treeB = GTK_WIDGET(b.tree());
     // Rows 2 and 5 of A dragged onto B between rows 2 and 3.
     la.setCurSel(5, {2});
-    pt::pump(std::chrono::milliseconds(100));
-    ASSERT_TRUE(beginDrag(GTK_WIDGET(a.tree()), screenOfRow(a, 5, 0.5)));
-    EXPECT_EQ(sel(la), (qv::vector<int>{2, 5})) << "the press on a selected row kept the selection";
-    EXPECT_EQ(g_src_widget.nwidget(), &la);
-    ASSERT_TRUE(dropAt(screenOfRow(b, 3, 0.1)));
+    {
+        RowDrag drag(treeA);
+        ASSERT_TRUE(drag.begin(screenOfRow(a, 5, 0.5))) << drag.why;
+        EXPECT_EQ(sel(la), (qv::vector<int>{2, 5})) << "the press on a selected row kept the selection";
+        EXPECT_EQ(g_src_widget.nwidget(), &la);
+        ASSERT_TRUE(drag.dropAt(treeB, screenOfRow(b, 3, 0.1))) << drag.why;
+    }
     EXPECT_EQ(lb.log, (std::vector<std::string>{"copy 3 from other"}));
     EXPECT_TRUE(g_src_widget.empty());
 
     // Inside A between rows 7 and 8: one move.
     la.log.clear();
     la.setCurSel(5, {2});
-    pt::pump(std::chrono::milliseconds(100));
-    ASSERT_TRUE(beginDrag(GTK_WIDGET(a.tree()), screenOfRow(a, 2, 0.5)));
-    ASSERT_TRUE(dropAt(screenOfRow(a, 8, 0.1)));
-    EXPECT_EQ(la.log, (std::vector<std::string>{"move 8"}));
+    {
+        RowDrag drag(treeA);
+        ASSERT_TRUE(drag.begin(screenOfRow(a, 2, 0.5))) << drag.why;
+        ASSERT_TRUE(drag.dropAt(treeA, screenOfRow(a, 8, 0.1))) << drag.why;
+    }
+    // The press itself still posts its click.
+    EXPECT_EQ(la.log, (std::vector<std::string>{"move 8", "clicked 2,0"}));
 
     // Refused by B, and onto the middle of a row: nothing.
     lb.log.clear();
     lb.accepts = false;
     la.setCurSel(5, {2});
-    ASSERT_TRUE(beginDrag(GTK_WIDGET(a.tree()), screenOfRow(a, 5, 0.5)));
-    ASSERT_TRUE(dropAt(screenOfRow(b, 3, 0.1)));
+    {
+        RowDrag drag(treeA);
+        ASSERT_TRUE(drag.begin(screenOfRow(a, 5, 0.5))) << drag.why;
+        ASSERT_TRUE(drag.dropAt(treeB, screenOfRow(b, 3, 0.1))) << drag.why;
+    }
     EXPECT_TRUE(lb.log.empty());
     lb.accepts = true;
     la.setCurSel(5, {2});
-    ASSERT_TRUE(beginDrag(GTK_WIDGET(a.tree()), screenOfRow(a, 5, 0.5)));
-    ASSERT_TRUE(dropAt(screenOfRow(b, 3, 0.5)));
+    {
+        RowDrag drag(treeA);
+        ASSERT_TRUE(drag.begin(screenOfRow(a, 5, 0.5))) << drag.why;
+        ASSERT_TRUE(drag.dropAt(treeB, screenOfRow(b, 3, 0.5))) << drag.why;
+    }
     EXPECT_TRUE(lb.log.empty()) << "a drop onto a row is refused";
     EXPECT_TRUE(g_src_widget.empty()) << "the ended drag left no source";
 
     // A list with the switch off starts no row drag.
     la.setDragDropEnabled(false);
     la.setCurSel(5, {2});
-    EXPECT_FALSE(beginDrag(GTK_WIDGET(a.tree()), screenOfRow(a, 5, 0.5), std::chrono::seconds(1)));
-    pt::xdotool({"mouseup", "1"});
+    {
+        RowDrag drag(treeA);
+        EXPECT_FALSE(drag.begin(screenOfRow(a, 5, 0.5), std::chrono::seconds(1)));
+    }
+    EXPECT_TRUE(g_src_widget.empty());
+    CoreApp::runPendingTasks();
 }
 
 TEST(NativeControls, ScreenshotOfAWindow)
@@ -573,4 +723,115 @@ TEST(NativeList, InPlaceEditOfACell)
     lw.list.reset();
     CoreApp::runPendingTasks();
     EXPECT_EQ(edits.size(), 2u);
+}
+
+TEST(NativeControls, ListAndTreeOutliveTheirNativeWindow)
+{
+    NEED_DISPLAY();
+    ui::InstallPainterBackends();
+    pt::LogCounter logs;
+    pt::RecordingWindow w;
+    ASSERT_TRUE(pt::showAt(w, {40, 40, 420, 300}));
+    auto list = std::make_unique<FakeList>(w);
+    list->setRect({10, 10, 200, 260});
+    list->updateContents(true, true);
+    list->setCurSel(3, {1});
+    auto tree = std::make_unique<NTreeView>(w);
+    tree->setRect({220, 10, 190, 260});
+    NodeData d;
+    TreeNode<NodeData>* a = tree->root.addItem("A", d);
+    a->addItem("a1", d);
+    tree->reloadModel();
+    tree->native()->selectNode(a);
+    pt::pump(std::chrono::milliseconds(100));
+
+    // The window's native part goes first (GTK destroys the tables with it).
+    w.d_func()->native->destroy();
+    pt::pump(std::chrono::milliseconds(50));
+    EXPECT_EQ(list->selectedRows(), (qv::vector<int>{1, 3})) << "the last selection stays readable";
+    EXPECT_EQ(list->curSel(), 3);
+    EXPECT_EQ(tree->native()->selectedNode(), a);
+    list->setCurSel(5, {});
+    list->updateContents(true, false);
+    list->setColumnWidth(0, 50);
+    EXPECT_EQ(list->curSel(), -1) << "a new model clears the selection";
+    tree->reloadModel();
+    tree->expandItem(a, true);
+    list.reset();
+    tree.reset();
+    CoreApp::runPendingTasks();
+    EXPECT_EQ(logs.count, 0) << logs.last;
+}
+
+namespace {
+// The text of the shown tool tip window, or "".
+std::string shownToolTip()
+{
+    std::string text;
+    GList* windows = gtk_window_list_toplevels();
+    for (GList* i = windows; i && text.empty(); i = i->next) {
+        GtkWidget* w = GTK_WIDGET(i->data);
+        if (std::string(G_OBJECT_TYPE_NAME(w)) != "GtkTooltipWindow" || !gtk_widget_get_visible(w))
+            continue;
+        std::function<void(GtkWidget*)> find = [&](GtkWidget* c) {
+            if (GTK_IS_LABEL(c) && gtk_widget_get_visible(c))
+                text = gtk_label_get_text(GTK_LABEL(c));
+            else if (GTK_IS_CONTAINER(c))
+                gtk_container_forall(
+                    GTK_CONTAINER(c), [](GtkWidget* child, gpointer f) { (*static_cast<decltype(find)*>(f))(child); },
+                    &find);
+        };
+        find(w);
+    }
+    g_list_free(windows);
+    return text;
+}
+} // namespace
+
+TEST(NativeList, CellToolTipsAndTheHeaderMenu)
+{
+    NEED_DISPLAY();
+    if (!pt::xdotool({"sleep", "0"}))
+        GTEST_SKIP() << "no xdotool";
+    ui::InstallPainterBackends();
+    ListWindow lw;
+    ASSERT_TRUE(lw.ok);
+    FakeList& l = *lw.list;
+    int ox = 0, oy = 0;
+    gdk_window_get_origin(gtk_widget_get_window(lw.top()), &ox, &oy);
+    // Two motions, as a hand makes: the first one leaves the old tip's cell.
+    auto hover = [&](int row, int column) {
+        const GdkRectangle cell = pt::listCellOnToplevel(l, lw.top(), row, column);
+        const std::string y = std::to_string(oy + cell.y + cell.height / 2);
+        return pt::xdotool({"mousemove", std::to_string(ox + cell.x + 8), y})
+               && pt::xdotool({"mousemove", std::to_string(ox + cell.x + 10), y});
+    };
+
+    // The cell under the pointer gives its tool tip; a cell without one none.
+    ASSERT_TRUE(hover(3, 1));
+    EXPECT_TRUE(pt::pumpUntil([] { return shownToolTip() == "tip 3,1"; }, std::chrono::seconds(5))) << shownToolTip();
+    ASSERT_TRUE(hover(4, 2));
+    EXPECT_TRUE(pt::pumpUntil([] { return shownToolTip() == "tip 4,2"; }, std::chrono::seconds(5))) << shownToolTip();
+    ASSERT_TRUE(hover(1, 0));
+    EXPECT_TRUE(pt::pumpUntil([] { return shownToolTip().empty(); }, std::chrono::seconds(5))) << shownToolTip();
+
+    // A right click on the header asks for the header's menu, and only that.
+    GtkWidget* button = gtk_tree_view_column_get_button(gtk_tree_view_get_column(lw.tree(), 1));
+    GtkAllocation a;
+    gtk_widget_get_allocation(button, &a);
+    int hx = 0, hy = 0;
+    gtk_widget_translate_coordinates(gtk_widget_get_parent(button), lw.top(), a.x + a.width / 2, a.y + a.height / 2,
+                                     &hx, &hy);
+    l.log.clear();
+    ASSERT_TRUE(pt::xdotool({"mousemove", std::to_string(ox + hx), std::to_string(oy + hy), "click", "3"}));
+    EXPECT_TRUE(pt::pumpUntil(
+        [&] {
+            CoreApp::processTasks();
+            return !l.log.empty();
+        },
+        std::chrono::seconds(5)));
+    pt::pump(std::chrono::milliseconds(100));
+    CoreApp::processTasks();
+    EXPECT_EQ(l.log, (std::vector<std::string>{"header menu"}));
+    pt::xdotool({"mousemove", "0", "0"});
 }

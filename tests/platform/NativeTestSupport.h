@@ -6,6 +6,9 @@
 
 #include <gtk/gtk.h>
 #include <memory>
+#include <string>
+
+class NListView;
 
 namespace pt {
 
@@ -27,5 +30,31 @@ void pressOn(GtkWidget* widget, guint button, double x, double y, guint32 time, 
 void sendRelease(GdkWindow* window, guint button, double x, double y, guint32 time, guint state = 0);
 // The colour of a pixel of a window's screenshot (r, g, b packed as 0xRRGGBB).
 unsigned pixelAt(GtkWidget* toplevel, int x, int y);
+// Counts GLib warnings and criticals (GTK's failed checks, bad casts) while
+// it lives.
+class LogCounter
+{
+public:
+    LogCounter();
+    ~LogCounter();
+    LogCounter(const LogCounter&) = delete;
+    LogCounter& operator=(const LogCounter&) = delete;
+    int count = 0;
+    std::string last;
+
+private:
+    GLogFunc m_previous = nullptr;
+    gpointer m_previousData = nullptr;
+};
+
+// A list's cell (column -1: the whole row) in its toplevel's coordinates.
+GdkRectangle listCellOnToplevel(const NListView& list, GtkWidget* toplevel, int row, int column);
+// Whether some pixel inside the rectangle differs from the colour by more
+// than the tolerance in a channel.
+bool inkIn(GtkWidget* toplevel, GdkRectangle r, unsigned colour, int tolerance = 40);
+// Checks a list's painting in its window: the odd row's band over the even
+// row, the selected row in the selection colour (focused or not), and text
+// ink inside the first two cells of the even row.
+void expectListPainting(const NListView& list, GtkWidget* toplevel, int even, int odd, int selected, bool focused);
 
 } // namespace pt
