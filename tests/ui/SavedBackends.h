@@ -10,7 +10,7 @@
 #include "ui/InputState.h"
 #include "ui/NativeWindow.h"
 #include "ui/UIX.h"
-#include "ui/ValueChanger.h"
+#include "ui/PointerBackend.h"
 #include "ui/WaitCursor.h"
 #include "ui/Window.h"
 #include "ui/WindowPlacement.h"
