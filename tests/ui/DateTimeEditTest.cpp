@@ -1,6 +1,7 @@
 // The date and time edit without a display: masks of the display formats,
 // wrapping and clamping of typed parts, day correction, the calendar's pick
 // and a stored month outside the year.
+#include "tests/ui/HeadlessNatives.h"
 #include "tests/ui/WidgetFixture.h"
 
 #include "ui/DateTimeEdit.h"
@@ -17,6 +18,7 @@ namespace {
 class DateTimeEditTest : public WidgetFixture
 {
 protected:
+    uitest::HeadlessNatives headless;
     void SetUp() override
     {
         WidgetFixture::SetUp();

@@ -1,6 +1,7 @@
 // The edit box and its completer without a display: the pop-up's size and
 // place, when it shows and hides, its keys, the commit of a choice and the
 // buttons.
+#include "tests/ui/HeadlessNatives.h"
 #include "tests/ui/WidgetFixture.h"
 
 #include "ui/EditBox.h"
@@ -22,6 +23,7 @@ namespace {
 class EditBoxTest : public WidgetFixture
 {
 protected:
+    uitest::HeadlessNatives headless;
     void SetUp() override
     {
         WidgetFixture::SetUp();

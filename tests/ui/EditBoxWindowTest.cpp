@@ -38,17 +38,6 @@ protected:
         oldConfig = old ? old : "";
         setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
         saved.emplace();
-        edits = ui::NEditPrivate::setMaker({});
-        ui::NEditPrivate::setMaker(edits);
-        lists = NListViewPrivate::setMaker({});
-        NListViewPrivate::setMaker(lists);
-        trees = NTreeViewPrivate::setMaker({});
-        NTreeViewPrivate::setMaker(trees);
-        calendars = NCalendarPrivate::setMaker({});
-        NCalendarPrivate::setMaker(calendars);
-        scroller = NListViewScrollerWidth();
-        nwidgets = ui::SetNWidgetBackend({});
-        ui::SetNWidgetBackend(nwidgets);
         if (!pt::setUp())
             GTEST_SKIP() << "no X display";
         ui::InstallPainterBackends();
@@ -61,12 +50,6 @@ protected:
         app.reset();
         CoreApp::runPendingTasks();
         SetResourceBufferFolder("");
-        ui::NEditPrivate::setMaker(std::move(edits));
-        NListViewPrivate::setMaker(std::move(lists));
-        NTreeViewPrivate::setMaker(std::move(trees));
-        NCalendarPrivate::setMaker(std::move(calendars));
-        NListViewScrollerWidth() = std::move(scroller);
-        ui::SetNWidgetBackend(std::move(nwidgets));
         saved.reset();
         setenv("XDG_CONFIG_HOME", oldConfig.c_str(), 1);
     }
@@ -117,12 +100,6 @@ protected:
     testsupport::TempDir config;
     std::string oldConfig;
     std::optional<uitest::SavedBackends> saved;
-    ui::NEditPrivate::Maker edits;
-    NListViewPrivate::Maker lists;
-    NTreeViewPrivate::Maker trees;
-    NCalendarPrivate::Maker calendars;
-    std::function<int()> scroller;
-    ui::NWidgetBackend nwidgets;
     std::optional<Application> app;
 };
 
@@ -231,6 +208,29 @@ TEST_F(EditBoxWindowTest, TheCalendarDropDownSetsThePickedDay)
     screenshotArea({main.x - 10, main.y - 10, std::max(main.width, p.x + p.width - main.x) + 20,
                     p.y + p.height - main.y + 20},
                    "issue41-calendar-popup");
+
+    // Turning the month with the header's arrow keeps the pop-up open; so does
+    // turning it back.
+    gint hx = 0, hy = 0;
+    {
+        GtkAllocation ca;
+        gtk_widget_get_allocation(calendar, &ca);
+        gdk_window_get_origin(gtk_widget_get_window(calendar), &hx, &hy);
+        hx += ca.x;
+        hy += ca.y;
+        const int arrowY = hy + 12;
+        ASSERT_TRUE(clickAt(hx + int(ca.width * 0.46), arrowY));
+        ASSERT_TRUE(waitFor([&] { return popup.calendar()->selectedDate().month == 7; }));
+        pt::pump(std::chrono::milliseconds(200));
+        CoreApp::runPendingTasks();
+        EXPECT_TRUE(mapped(popup));
+        EXPECT_EQ(dt->dateTime().month, 6);
+        ASSERT_TRUE(clickAt(hx + int(ca.width * 0.04), arrowY));
+        ASSERT_TRUE(waitFor([&] { return popup.calendar()->selectedDate().month == 6; }));
+        pt::pump(std::chrono::milliseconds(200));
+        CoreApp::runPendingTasks();
+        ASSERT_TRUE(mapped(popup));
+    }
 
     // June 2024 starts on a Saturday: the 15th is the last column of the third
     // week. The day grid fills the calendar below its heading and day names.

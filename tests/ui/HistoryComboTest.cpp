@@ -1,8 +1,10 @@
 // History combos keep the committed texts in the settings, most recent
 // first; the file chooser adds the browse prompt.
+#include "tests/ui/HeadlessNatives.h"
 #include "tests/ui/WidgetFixture.h"
 
 #include "core/CoreApp.h"
+#include "tests/support/TempDir.h"
 #include "ui/FilePrompts.h"
 #include "ui/HistoryCombo.h"
 #include "ui/StringListView.h"
@@ -10,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -21,8 +24,13 @@ namespace {
 class HistoryComboTest : public WidgetFixture
 {
 protected:
+    uitest::HeadlessNatives headless;
     void SetUp() override
     {
+        // Settings of their own: nothing stored by an earlier run.
+        const char* old = std::getenv("XDG_CONFIG_HOME");
+        oldConfig = old ? old : "";
+        setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
         WidgetFixture::SetUp();
         oldClock = ui::WindowPrivate::setClock([this] { return tick += 100ms; });
         // A key of its own for each test: the settings outlive the application.
@@ -32,10 +40,13 @@ protected:
     {
         ui::WindowPrivate::setClock(std::move(oldClock));
         WidgetFixture::TearDown();
+        setenv("XDG_CONFIG_HOME", oldConfig.c_str(), 1);
     }
     std::string stored() const { return app->readProfileString("HistoryCombo", key, "<none>"); }
     void store(const std::string& value) { app->writeProfileString("HistoryCombo", key, value); }
 
+    testsupport::TempDir config;
+    std::string oldConfig;
     ui::WindowPrivate::Clock::time_point tick{};
     std::function<ui::WindowPrivate::Clock::time_point()> oldClock;
     std::string key;

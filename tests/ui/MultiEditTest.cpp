@@ -1,6 +1,7 @@
 // The segmented number edit: fields from a mask, typed digits committed after
 // 750 ms within the field's range, keys, mouse and drawing; and the framed
 // multi-line text edit's change signal.
+#include "tests/ui/HeadlessNatives.h"
 #include "tests/ui/WidgetFixture.h"
 
 #include "ui/MultiEdit.h"
@@ -19,6 +20,7 @@ namespace {
 class MultiEditTest : public WidgetFixture
 {
 protected:
+    uitest::HeadlessNatives headless;
     void SetUp() override
     {
         WidgetFixture::SetUp();

@@ -1,6 +1,7 @@
 // Profiles as files in their own folder under a temporary configuration
 // folder: labels, saving with the replace question, cleaned names, picking
 // and deleting. The message boxes are scripted.
+#include "tests/ui/HeadlessNatives.h"
 #include "tests/ui/WidgetFixture.h"
 
 #include "core/FileOperations.h"
@@ -33,6 +34,7 @@ std::string readAll(const std::string& path)
 class ProfileWidgetTest : public WidgetFixture
 {
 protected:
+    uitest::HeadlessNatives headless;
     void SetUp() override
     {
         const char* old = std::getenv("XDG_CONFIG_HOME");
