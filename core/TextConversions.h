@@ -7,6 +7,7 @@
 #include "core/Vector.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -25,6 +26,10 @@ int64_t stoi(std::string_view text);
 // The longest start of the UTF-8 text that is at most `limit` bytes and does
 // not end inside a character (for length-prefixed text fields).
 std::string_view utf8_prefix(std::string_view text, std::size_t limit);
+
+// The UTF-8 text as wide characters, decoded whatever the process locale;
+// no value for a malformed or overlong sequence.
+std::optional<std::wstring> utf8_to_wide(std::string_view text);
 
 } // namespace qv
 

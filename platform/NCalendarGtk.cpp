@@ -4,6 +4,7 @@
 #include "ui/NCalendarCtrl.h"
 
 #include <gtk/gtk.h>
+#include <utility>
 
 namespace {
 
@@ -27,6 +28,9 @@ public:
                                          static_cast<GtkCalendarDisplayOptions>(GTK_CALENDAR_SHOW_HEADING
                                                                                 | GTK_CALENDAR_SHOW_DAY_NAMES));
         m_handler = g_signal_connect(m_calendar, "day-selected", G_CALLBACK(onDaySelected), this);
+        m_monthHandler = g_signal_connect(m_calendar, "month-changed", G_CALLBACK(onMonthChanged), this);
+        g_signal_connect(m_calendar, "button-press-event", G_CALLBACK(onInput), this);
+        g_signal_connect(m_calendar, "key-press-event", G_CALLBACK(onInput), this);
         AttachNativeControl(*owner, window, m_calendar, m_calendar);
         setNWidget(reinterpret_cast<WidgetId>(m_calendar));
         control = reinterpret_cast<WidgetId>(m_calendar);
@@ -38,10 +42,12 @@ public:
         // are 0-based. The program's own selection reports nothing.
         const Date d = NormalizedCalendarDate(date);
         g_signal_handler_block(m_calendar, m_handler);
+        g_signal_handler_block(m_calendar, m_monthHandler);
         gtk_calendar_select_day(GTK_CALENDAR(m_calendar), 1);
         gtk_calendar_select_month(GTK_CALENDAR(m_calendar), static_cast<guint>(d.month - 1),
                                   static_cast<guint>(d.year));
         gtk_calendar_select_day(GTK_CALENDAR(m_calendar), static_cast<guint>(d.day));
+        g_signal_handler_unblock(m_calendar, m_monthHandler);
         g_signal_handler_unblock(m_calendar, m_handler);
     }
 
@@ -61,8 +67,21 @@ public:
     }
 
 private:
+    // Turning the month (its arrows, or a click on a day of the month before
+    // or after) selects a day of the new month first: that selection is no
+    // pick of the user's. A click on a day of another month picks it next.
+    static void onMonthChanged(GtkCalendar*, NCalendarGtk* self) { self->m_monthTurned = true; }
+    // Every input starts afresh.
+    static gboolean onInput(GtkWidget*, GdkEvent*, NCalendarGtk* self)
+    {
+        self->m_monthTurned = false;
+        return FALSE;
+    }
+
     static void onDaySelected(GtkCalendar*, NCalendarGtk* self)
     {
+        if (std::exchange(self->m_monthTurned, false))
+            return;
         if (!IsRegisteredNativeControl(self->owner))
             return;
         if (auto* c = dynamic_cast<NCalendarCtrl*>(self->owner))
@@ -71,6 +90,8 @@ private:
 
     GtkWidget* m_calendar = nullptr;
     gulong m_handler = 0;
+    gulong m_monthHandler = 0;
+    bool m_monthTurned = false;
 };
 
 } // namespace

@@ -25,6 +25,10 @@ public:
             g_signal_handlers_disconnect_by_data(m_buffer, this);
         if (m_textView)
             g_signal_handlers_disconnect_by_data(m_textView, this);
+        if (m_buffer)
+            g_object_unref(m_buffer);
+        if (m_textView)
+            g_object_unref(m_textView);
         if (m_scroll)
             g_object_unref(m_scroll);
         if (m_entry)
@@ -86,8 +90,10 @@ void NEditGtk::build(ui::Window& window, std::string_view text, bool multiLine)
         setNWidget(owner, reinterpret_cast<WidgetId>(m_entry));
         return;
     }
-    m_textView = gtk_text_view_new();
-    m_buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(m_textView));
+    // The window's destruction destroys the scroll view's children: the
+    // text view and its buffer are held until this part goes.
+    m_textView = GTK_WIDGET(g_object_ref_sink(gtk_text_view_new()));
+    m_buffer = GTK_TEXT_BUFFER(g_object_ref(gtk_text_view_get_buffer(GTK_TEXT_VIEW(m_textView))));
     gtk_text_view_set_wrap_mode(GTK_TEXT_VIEW(m_textView), GTK_WRAP_WORD_CHAR);
     m_scroll = gtk_scrolled_window_new(nullptr, nullptr);
     g_object_ref_sink(m_scroll);

@@ -1,5 +1,5 @@
 #include "platform/Screens.h"
-#include "ui/ValueChanger.h"
+#include "ui/PointerBackend.h"
 
 #include "platform/AppShell.h"
 #include "platform/NativeWindowGtk.h"
@@ -10,6 +10,8 @@
 #include <X11/extensions/Xfixes.h>
 #include <cmath>
 #include <gdk/gdkx.h>
+#include <gtk/gtk.h>
+#include <optional>
 
 namespace {
 
@@ -313,6 +315,16 @@ void InstallScreenQueries()
     pointer.moveMouse = MoveMouse;
     pointer.showMouse = ShowMouse;
     pointer.workspaceRect = [](ui::Point p) { return GetWorkspaceRect(p); };
+    // Native lists are tree views: the pointer in the coordinates of their rows.
+    pointer.pointerInView = [](void* view) -> std::optional<ui::Point> {
+        if (!view || !GTK_IS_TREE_VIEW(view))
+            return std::nullopt;
+        const ui::Point p = FromScreen(reinterpret_cast<WidgetId>(view), GetMousePos());
+        int tx = 0, ty = 0;
+        gtk_tree_view_convert_widget_to_tree_coords(GTK_TREE_VIEW(view), static_cast<int>(p.x), static_cast<int>(p.y),
+                                                    &tx, &ty);
+        return ui::Point{static_cast<float>(tx), static_cast<float>(ty)};
+    };
     ui::SetPointerBackend(std::move(pointer));
     // The toolkit's cursors (busy, resize, arrow) go to SetCursor.
     WaitCursor::setBackend({[](int cursor) { SetCursor(static_cast<ui::MouseCursor>(cursor)); }});

@@ -1,25 +1,23 @@
 #include "ui/StringListView.h"
 
-namespace {
-CompleterListView::PointerInView& pointerInView()
-{
-    static CompleterListView::PointerInView f;
-    return f;
-}
-} // namespace
+#include "ui/PointerBackend.h"
+
+#include <utility>
 
 CompleterListView::PointerInView CompleterListView::setPointerInView(PointerInView f)
 {
-    PointerInView old = std::move(pointerInView());
-    pointerInView() = std::move(f);
+    ui::PointerBackend b = ui::GetPointerBackend();
+    PointerInView old = std::exchange(b.pointerInView, std::move(f));
+    ui::SetPointerBackend(std::move(b));
     return old;
 }
 
 void CompleterListView::onMouseMove(const MouseEvent&)
 {
-    if (!pointerInView())
+    const auto& pointerInView = ui::GetPointerBackend().pointerInView;
+    if (!pointerInView)
         return;
-    const std::optional<ui::Point> p = pointerInView()(viewportHandle());
+    const std::optional<ui::Point> p = pointerInView(viewportHandle());
     if (!p)
         return;
     const int row = itemAt(*p).first;

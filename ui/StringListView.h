@@ -32,8 +32,9 @@ public:
     // Emitted for every click, with -1 below the last row.
     qv::signal<int> rowClicked;
 
-    // The pointer's present position in the coordinates of a list's rows
-    // (given its viewport handle); the platform installs it, tests fake it.
+    // Installs the pointer's position over a list's rows as the pointer
+    // backend's pointerInView (ui::SetPointerBackend installs all of it);
+    // returns the previous one.
     using PointerInView = std::function<std::optional<ui::Point>(void* viewport)>;
     static PointerInView setPointerInView(PointerInView f);
 };

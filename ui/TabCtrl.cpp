@@ -4,6 +4,7 @@
 #include "core/Formatter.h"
 #include "ui/Application.h"
 #include "ui/ColorSettings.h"
+#include "ui/InlineEdit.h"
 #include "ui/Painter.h"
 #include "ui/TextMeasure.h"
 #include "ui/ThemeList.h"
@@ -72,7 +73,13 @@ void TabCtrl_Item::draw(Painter& painter, const TabCtrl& control, Color base)
 
 TabCtrl::TabCtrl(Direction direction, Window& window) : Widget(window), m_direction(direction) {}
 
-TabCtrl::~TabCtrl() = default;
+TabCtrl::~TabCtrl()
+{
+    // An open rename ends without reporting to this control.
+    disconnectAll();
+    if (m_editor)
+        m_editor->dismiss(false);
+}
 
 void TabCtrl::addTab(const std::string& text, int id)
 {
@@ -190,9 +197,18 @@ void TabCtrl::setDrawBackground(bool flag)
 
 void TabCtrl::editSelectedTab(int maximumLength)
 {
-    // The in-place field is a native control; until the platform offers one
-    // to this widget the rename is not opened.
-    (void)maximumLength;
+    if (m_selected < 0 || m_selected >= count() || !parent())
+        return;
+    const TabCtrl_Item& tab = m_tabs[size_t(m_selected)];
+    if (m_editor)
+        m_editor->dismiss(false);
+    m_editor = new InlineEdit(*parent(), tab.editRect, tab.text, true, maximumLength);
+    // The editor deletes itself; the connection goes with this control.
+    Connector::connect(m_editor->editFinished, [this, old = tab.text](const std::optional<std::string>& text) {
+        m_editor = nullptr;
+        if (text)
+            finishRename(old, *text);
+    });
 }
 
 void TabCtrl::finishRename(const std::string& oldText, const std::string& newText)

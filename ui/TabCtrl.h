@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+class InlineEdit;
+
 namespace ui {
 
 class TabCtrl;
@@ -73,6 +75,8 @@ public:
     // Opens an in-place rename field over the selected tab; a committed new
     // text is reported through tabRenamed (the owner renames the tab).
     void editSelectedTab(int maximumLength);
+    // The open rename field, or null.
+    InlineEdit* renameEditor() const { return m_editor; }
     // Reports an ended rename: emits tabRenamed when the text is new.
     void finishRename(const std::string& oldText, const std::string& newText);
 
@@ -106,6 +110,7 @@ private:
     std::vector<TabCtrl_Item> m_tabs;
     DynValue m_offset;
     bool m_drawBackground = true;
+    InlineEdit* m_editor = nullptr;
 };
 
 } // namespace ui

@@ -8,11 +8,7 @@
 namespace ui {
 
 namespace {
-PointerBackend& pointer()
-{
-    static PointerBackend b;
-    return b;
-}
+const PointerBackend& pointer() { return GetPointerBackend(); }
 
 Point mousePos() { return pointer().mousePos ? pointer().mousePos() : Point{}; }
 void showMouse(bool show)
@@ -27,9 +23,6 @@ void moveMouse(Point p)
 }
 } // namespace
 
-PointerBackend SetPointerBackend(PointerBackend backend) { return std::exchange(pointer(), std::move(backend)); }
-
-const PointerBackend& GetPointerBackend() { return pointer(); }
 
 void ValueChanger::start(int value, int min, int max, Direction dir, int defaultValue)
 {

@@ -4,25 +4,13 @@
 // back and shown again afterwards. Also the paging to quarter marks that the
 // value controls share.
 #include "ui/Geometry.h"
+#include "ui/PointerBackend.h"
 
 #include <functional>
 #include <optional>
 
 namespace ui {
 
-// The pointer services the changer needs; the platform layer installs them.
-// Without them the pointer stays at the origin of an empty screen.
-struct PointerBackend
-{
-    std::function<Point()> mousePos;
-    std::function<void(Point)> moveMouse;
-    std::function<void(bool)> showMouse;
-    // The usable area of the screen holding the point.
-    std::function<Rect(Point)> workspaceRect;
-};
-// Installs the backend and returns the previous one.
-PointerBackend SetPointerBackend(PointerBackend backend);
-const PointerBackend& GetPointerBackend();
 
 struct ValueChanger
 {

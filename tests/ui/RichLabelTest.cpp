@@ -156,3 +156,38 @@ TEST_F(RichLabelTest, SetTextChangesOnlyTheAccessibilityText)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(RichLabelTest, PlainBoldAndLinkBlocksAtTenPixelsACharacter)
+{
+    RichLabel label(window);
+    label.setRect({0, 0, 300, 20});
+    label.addText("ab");
+    label.addText("cd", true);
+    label.addLink("ef", "mailto:a@b.c");
+    const auto& r = label.blockRects();
+    ASSERT_EQ(r.size(), 3u);
+    EXPECT_EQ(r[0], (ui::Rect{0, 0, 20, 20}));
+    EXPECT_EQ(r[1], (ui::Rect{20, 0, 20, 20}));
+    EXPECT_EQ(r[2], (ui::Rect{40, 0, 20, 20}));
+    ASSERT_EQ(label.scaleUIX(), 1.0f);
+    EXPECT_EQ(label.defaultWidth(), 62);
+
+    std::vector<std::vector<std::string>> launched;
+    qv::set_launcher([&](const std::vector<std::string>& argv, bool) { launched.push_back(argv); });
+    std::vector<std::string> links;
+    label.linkClicked.connect([&](const std::string& l) { links.push_back(l); });
+    MouseEvent e;
+    e.buttons = 1;
+    e.x = 45;
+    e.y = 5;
+    label.onMouseDown(e);
+    label.onMouseUp(e);
+    EXPECT_TRUE(links.empty());
+    ASSERT_EQ(launched.size(), 1u);
+    EXPECT_EQ(launched[0].back(), "mailto:a@b.c");
+    qv::set_launcher({});
+}
+
+} // namespace

@@ -1,5 +1,6 @@
 #include "tests/ui/WidgetFixture.h"
 
+#include "ui/InlineEdit.h"
 #include "ui/TabCtrl.h"
 #include "ui/TextMeasure.h"
 
@@ -186,4 +187,37 @@ TEST_F(TabCtrlTest, RenameEmitsOnlyForANewText)
     ASSERT_EQ(renames.size(), 1u);
     EXPECT_EQ(renames[0], (std::pair<int, std::string>{1, "z"}));
     EXPECT_EQ(tabs.tab(1).text, "b"); // the owner renames
+
+    // The in-place field opens over the selected tab with its text.
+    struct Case
+    {
+        const char* typed;
+        bool commit;
+        std::size_t renames;
+    };
+    for (const Case c : {Case{"b", true, 1}, Case{"y", false, 1}, Case{"long name", true, 2}}) {
+        tabs.editSelectedTab(4);
+        InlineEdit* editor = tabs.renameEditor();
+        ASSERT_NE(editor, nullptr);
+        EXPECT_EQ(editor->text(), "b");
+        EXPECT_EQ(editor->rect(), tabs.tab(1).editRect);
+        editor->setText(c.typed);
+        editor->dismiss(c.commit);
+        EXPECT_EQ(tabs.renameEditor(), nullptr);
+        gui.pump();
+        EXPECT_EQ(renames.size(), c.renames) << c.typed;
+    }
+    EXPECT_EQ(renames.back(), (std::pair<int, std::string>{1, "long"}));
+    // A control that goes with its field open.
+    {
+        ui::TabCtrl other(ui::TabCtrl::Bottom, *window);
+        other.addTabs({"x"});
+        other.selectTab(0);
+        other.editSelectedTab(-1);
+        ASSERT_NE(other.renameEditor(), nullptr);
+    }
+    gui.pump();
+    tabs.unselectTab();
+    tabs.editSelectedTab(4);
+    EXPECT_EQ(tabs.renameEditor(), nullptr);
 }
