@@ -2,15 +2,18 @@
 // windows under Xvfb and driven by synthetic events.
 #include "core/CoreApp.h"
 #include "core/MessageBoxes.h"
+#include "core/Startup.h"
 #include "platform/AppShell.h"
 #include "platform/CairoPainter.h"
 #include "platform/NativeWindowGtk.h"
 #include "platform/ResourcePath.h"
 #include "tests/support/TempDir.h"
+#include "tests/ui/DialogFixture.h"
 #include "tests/support/Xvfb.h"
 #include "tests/ui/SavedBackends.h"
 #include "ui/Application.h"
 #include "ui/Button.h"
+#include "ui/Icon.h"
 #include "ui/TextMeasure.h"
 #include "ui/FilePrompts.h"
 #include "ui/InputState.h"
@@ -32,112 +35,15 @@
 
 namespace {
 
-using uitest::SavedBackends;
+using dialogtest::chr;
+using dialogtest::key;
+using dialogtest::pumpUntil;
+using dialogtest::saveShot;
 namespace fs = std::filesystem;
 
-bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(10))
+class DialogsTest : public dialogtest::DialogFixture
 {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!done() && std::chrono::steady_clock::now() < end) {
-        while (g_main_context_iteration(nullptr, FALSE)) {
-        }
-        CoreApp::processTasks();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return done();
-}
-
-void saveShot(ui::Window& w, const std::string& name)
-{
-    GtkWidget* view = ContentViewOf(w);
-    pumpUntil([&] { return gtk_widget_get_mapped(view); }, std::chrono::seconds(3));
-    pumpUntil([] { return false; }, std::chrono::milliseconds(150));
-    GdkPixbuf* shot = gdk_pixbuf_get_from_window(gtk_widget_get_window(view), 0, 0, gtk_widget_get_allocated_width(view),
-                                                 gtk_widget_get_allocated_height(view));
-    ASSERT_NE(shot, nullptr);
-    fs::create_directories("/work/shots");
-    gdk_pixbuf_save(shot, ("/work/shots/" + name).c_str(), "png", nullptr, nullptr);
-    g_object_unref(shot);
-}
-
-std::string resourceFolder()
-{
-    for (fs::path p = fs::current_path(); !p.empty() && p != p.root_path(); p = p.parent_path())
-        if (fs::exists(p / "resources" / "error.png"))
-            return (p / "resources").string();
-    return {};
-}
-
-class DialogsTest : public testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        if (!testsupport::ensureDisplay() || !PlatformInitGtk())
-            GTEST_SKIP() << "no X display";
-        const char* old = std::getenv("XDG_CONFIG_HOME");
-        oldConfig = old ? old : "";
-        setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
-        saved.emplace();
-        painter = ui::SetPainterBackend({});
-        text = ui::SetTextMeasureBackend({});
-        images = ui::SetImageBackend({});
-        ui::InstallPainterBackends();
-        InstallPlatformBackends();
-        SetResourceFolder(resourceFolder());
-        app.emplace();
-        CoreApp::markGuiThread();
-        boxes = SetMessageBoxBackend(ShowMessageDlg);
-    }
-    void TearDown() override
-    {
-        if (!saved)
-            return;
-        SetMessageBoxBackend(boxes);
-        SetMessageDlgOpened({});
-        CoreApp::runPendingTasks();
-        app.reset();
-        SetResourceFolder("");
-        ui::SetPainterBackend(painter);
-        ui::SetTextMeasureBackend(text);
-        ui::SetImageBackend(images);
-        saved.reset();
-        if (!oldConfig.empty())
-            setenv("XDG_CONFIG_HOME", oldConfig.c_str(), 1);
-    }
-
-    // Runs `act` on the next drawn box inside its loop.
-    void onNextBox(std::function<void(ui::Dialog&)> act)
-    {
-        SetMessageDlgOpened([act](ui::Dialog& d) {
-            ui::Dialog* dialog = &d;
-            CoreApp::post([act, dialog] { act(*dialog); });
-        });
-    }
-
-    testsupport::TempDir config;
-    std::string oldConfig;
-    std::optional<SavedBackends> saved;
-    std::optional<Application> app;
-    ui::PainterBackend painter;
-    ui::TextMeasureBackend text;
-    ui::ImageBackend images;
-    MessageBoxShow boxes;
 };
-
-void key(ui::Dialog& d, int32_t k)
-{
-    KeyEvent e;
-    e.key = k;
-    d.onKeyDown(e);
-}
-
-void chr(ui::Dialog& d, char c)
-{
-    CharEvent e;
-    e.ch = static_cast<unsigned char>(c);
-    d.onChar(e);
-}
 
 } // namespace
 
@@ -304,6 +210,55 @@ TEST_F(DialogsTest, BoxLayoutAndScreenshot)
     okCancel("One line", "Neutral");
     EXPECT_GE(widthWithout, 315);
     EXPECT_EQ(headed, "[Title]\nNeutral\n\n[Message]\nOne line\n\n[Cancel] [OK]");
+}
+
+TEST_F(DialogsTest, BoxIconsShowTheirPictures)
+{
+    using Rgb = std::function<bool(int, int, int)>;
+    struct Case
+    {
+        std::function<void()> show;
+        int size;
+        Rgb colour; // the picture's main colour
+    };
+    const Rgb red = [](int r, int g, int b) { return r > 180 && g < 110 && b < 110; };
+    const Rgb amber = [](int r, int g, int b) { return r > 180 && g > 120 && b < 90; };
+    const Rgb blue = [](int r, int, int b) { return b > 170 && r < 120; };
+    const Rgb slate = [](int r, int g, int b) { return r < 90 && g < 90 && b > r + 10 && b < 120; };
+    const std::vector<Case> cases = {
+        {[] { error("Disk gone", "Save"); }, 48, red},
+        {[] { warning("Careful", "Note"); }, 48, amber},
+        {[] { info("Done", "Note"); }, 48, blue},
+        {[] { okCancel("Go on?", "Load Failed"); }, 48, red},
+        {[] { okCancel("Go on?", AppTitle()); }, 32, slate},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        double share = -1, elsewhere = -1;
+        int size = 0;
+        onNextBox([&](ui::Dialog& d) {
+            ui::Icon* icon = nullptr;
+            for (ui::Widget* w : d.widgets())
+                if (auto* found = dynamic_cast<ui::Icon*>(w))
+                    icon = found;
+            if (icon) {
+                size = icon->iconSize();
+                GdkPixbuf* shot = dialogtest::grabWindow(d);
+                const ui::Rect r = icon->rect();
+                share = dialogtest::pixelShare(shot, r, cases[i].colour);
+                // The same colour is not the background of the box.
+                elsewhere = dialogtest::pixelShare(shot, ui::Rect{r.x + r.width + 40, r.y, r.width, r.height},
+                                                   cases[i].colour);
+                g_object_unref(shot);
+                if (i == 4)
+                    saveShot(d, "issue43-message-box-app-icon.png");
+            }
+            key(d, Key::Escape);
+        });
+        cases[i].show();
+        EXPECT_EQ(size, cases[i].size) << "case " << i;
+        EXPECT_GT(share, 0.25) << "case " << i;
+        EXPECT_LT(elsewhere, 0.02) << "case " << i;
+    }
 }
 
 TEST_F(DialogsTest, CompletionFormReturnsAtOnce)
