@@ -6,7 +6,9 @@
 #include "platform/AppShell.h"
 #include "platform/CairoPainter.h"
 #include "platform/NativeWindowGtk.h"
+#include "platform/FileDialogs.h"
 #include "platform/ResourcePath.h"
+#include "tests/platform/PlatformTestSupport.h"
 #include "tests/support/TempDir.h"
 #include "tests/ui/DialogFixture.h"
 #include "tests/support/Xvfb.h"
@@ -295,6 +297,121 @@ TEST_F(DialogsTest, WorkerErrorShowsOnTheGuiThreadAndWaits)
     qv::SetMessageBoxes(previous);
 }
 
+TEST_F(DialogsTest, WorkerBoxIsUndecoratedAndEscapeFromXdotoolAnswersIt)
+{
+    std::atomic<int> answer{0};
+    bool decorated = true, closed = false;
+    int width = 0;
+    std::string leftmost;
+    // Inside the box's own loop: look at it, then press Escape with xdotool.
+    onNextBox([&](ui::Dialog& box) {
+        GtkWidget* view = ContentViewOf(box);
+        GtkWidget* top = gtk_widget_get_toplevel(view);
+        ASSERT_TRUE(pumpUntil([&] { return gtk_widget_get_mapped(top); }));
+        GdkWMDecoration decorations = GDK_DECOR_ALL;
+        decorated = !gdk_window_get_decorations(gtk_widget_get_window(top), &decorations) || decorations != 0;
+        width = gtk_widget_get_allocated_width(view);
+        float left = 1e9f;
+        for (ui::Widget* w : box.widgets())
+            if (auto* b = dynamic_cast<ui::Button*>(w); b && b->rect().x < left) {
+                left = b->rect().x;
+                leftmost = b->text();
+            }
+        saveShot(box, "issue43-worker-box.png");
+        EXPECT_EQ(answer.load(), 0);
+        for (int attempt = 0; attempt < 5 && !closed; ++attempt) {
+            pt::setKeyboardFocus(top);
+            pumpUntil([&] { return gtk_window_has_toplevel_focus(GTK_WINDOW(top)); }, std::chrono::seconds(3));
+            ASSERT_TRUE(pt::xdotool({"key", "Escape"}));
+            closed = pumpUntil([&] { return !box.isWindowVisible(); }, std::chrono::seconds(3));
+        }
+    });
+    std::thread worker(
+        [&] { answer = yesNoCancel("Replace the bank?\nAll voices will be overwritten.", "Load Failed"); });
+    const bool answered = pumpUntil([&] { return answer.load() != 0; }, std::chrono::seconds(60));
+    EXPECT_TRUE(answered);
+    worker.join();
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(answer.load(), 2);
+    EXPECT_FALSE(decorated);
+    EXPECT_GE(width, 363);
+    EXPECT_EQ(leftmost, "Cancel");
+    CoreApp::runPendingTasks();
+}
+
+TEST_F(DialogsTest, RealSavePanelAsksBeforeTheAddedExtensionReplacesAFile)
+{
+    testsupport::TempDir dir;
+    const std::string folder = dir.path().string();
+    std::ofstream(folder + "/song.X7U") << "old";
+    app->writeFileDialogPath("real", folder);
+    const FilePanels old = SetFilePanels({Mac_PromptFileOpen, Mac_PromptFilesOpen, Mac_PromptFileSave, Mac_PromptDir});
+    std::vector<std::string> questions;
+    const MessageBoxShow oldBoxes = SetMessageBoxBackend([&](const MessageBoxRequest& r, MessageCompletion) {
+        questions.push_back(r.message);
+        return int(ui::ResultCancel);
+    });
+
+    // Drives the panel from timers of its own loop: types "song" into the
+    // name field with xdotool, then presses Return.
+    struct Driver
+    {
+        int state = 0;
+        GtkWidget* panel = nullptr;
+        std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+        std::chrono::steady_clock::time_point typedAt;
+        std::string typed;
+    } driver;
+    const guint timer = g_timeout_add(
+        100,
+        +[](gpointer p) -> gboolean {
+            auto* d = static_cast<Driver*>(p);
+            if (std::chrono::steady_clock::now() - d->start > std::chrono::seconds(40)) {
+                if (d->panel)
+                    gtk_dialog_response(GTK_DIALOG(d->panel), GTK_RESPONSE_CANCEL);
+                return G_SOURCE_REMOVE;
+            }
+            if (!d->panel) {
+                GList* tops = gtk_window_list_toplevels();
+                for (GList* l = tops; l; l = l->next)
+                    if (GTK_IS_FILE_CHOOSER_DIALOG(l->data) && gtk_widget_get_mapped(GTK_WIDGET(l->data)))
+                        d->panel = GTK_WIDGET(l->data);
+                g_list_free(tops);
+                return G_SOURCE_CONTINUE;
+            }
+            auto spawn = [](std::vector<const char*> argv) {
+                argv.push_back(nullptr);
+                g_spawn_async(nullptr, const_cast<gchar**>(argv.data()), nullptr, G_SPAWN_SEARCH_PATH, nullptr,
+                              nullptr, nullptr, nullptr);
+            };
+            gchar* name = gtk_file_chooser_get_current_name(GTK_FILE_CHOOSER(d->panel));
+            d->typed = name ? name : "";
+            g_free(name);
+            const auto now = std::chrono::steady_clock::now();
+            if (d->state == 0 || (d->state == 1 && d->typed.empty() && now - d->typedAt > std::chrono::seconds(3))) {
+                pt::setKeyboardFocus(d->panel);
+                spawn({"xdotool", "type", "--delay", "40", "song"});
+                d->state = 1;
+                d->typedAt = now;
+            } else if (d->state == 1 && d->typed == "song") {
+                spawn({"xdotool", "key", "Return"});
+                d->state = 2;
+                return G_SOURCE_REMOVE;
+            }
+            return G_SOURCE_CONTINUE;
+        },
+        &driver);
+    const std::string chosen = PromptFileSave("Zodover User File (*.X7U)|", "Save Song", "", "real");
+    g_source_remove(timer);
+    EXPECT_EQ(driver.typed, "song");
+    EXPECT_EQ(chosen, "");
+    EXPECT_EQ(questions, std::vector<std::string>{"song.X7U already exists.\nDo you want to replace it?"});
+    // Nothing remembered: the folder stays the one stored before.
+    EXPECT_EQ(app->readProfileString("FileDialog", "real", ""), folder);
+    SetMessageBoxBackend(oldBoxes);
+    SetFilePanels(old);
+}
+
 // ---- Progress ---------------------------------------------------------------------------------
 
 TEST_F(DialogsTest, ProgressStartsOnlyWithSteps)
@@ -312,6 +429,41 @@ TEST_F(DialogsTest, ProgressStartsOnlyWithSteps)
         EXPECT_EQ(dlg.caption(), caption);
         dlg.closeProgress();
     }
+}
+
+TEST_F(DialogsTest, SynchronousRunProcessesEventsOnEveryStepAndShowsTheEnd)
+{
+    int nativeSteps = 0;
+    std::vector<int> slices;
+    CoreApp::NativeEventsStep previous;
+    previous = CoreApp::setNativeEventsStep([&] {
+        ++nativeSteps;
+        if (previous)
+            previous();
+    });
+    const CoreApp::Sleeper oldSleeper = CoreApp::setSleeper([&](std::chrono::milliseconds d) {
+        slices.push_back(static_cast<int>(d.count()));
+        std::this_thread::sleep_for(d);
+    });
+    ProgressDlg dlg;
+    dlg.start("Count", 10);
+    std::vector<int> perStep;
+    for (int i = 0; i < 9; ++i) {
+        const int before = nativeSteps;
+        dlg.step("Step " + std::to_string(i));
+        perStep.push_back(nativeSteps - before);
+    }
+    EXPECT_TRUE(slices.empty()); // no waiting while the steps run
+    for (int n : perStep)
+        EXPECT_GE(n, 1);
+    dlg.step(); // the last step ends the run and shows "Done!" for 650 ms
+    EXPECT_EQ(dlg.caption(), "Done!");
+    int waited = 0;
+    for (int s : slices)
+        waited += s;
+    EXPECT_EQ(waited, 650);
+    CoreApp::setSleeper(oldSleeper);
+    CoreApp::setNativeEventsStep(previous);
 }
 
 TEST_F(DialogsTest, BackgroundRunEndsAfterTheLastStep)
