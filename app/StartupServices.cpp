@@ -9,11 +9,13 @@
 #include "core/Startup.h"
 #include "core/UndoList.h"
 #include "dsp/simd_hwy.h"
+#include "instrument/X7_DeviceNames.h"
 #include "instrument/X7_Document.h"
 #include "instrument/X7_Import.h"
 #include "instrument/Yamaha_XS.h"
 #include "librarian/Library.h"
 #include "midi/MidiApp.h"
+#include "midi/DeviceBank.h"
 #include "midi/MidiDevice.h"
 #include "midi/zodover/DawExport.h"
 #include "midi/zodover/ZodoverLibrary.h"
@@ -28,6 +30,7 @@
 #include "ui/ImageCache.h"
 #include "ui/ColorSettings.h"
 #include "ui/FilePrompts.h"
+#include "ui/ItemPrompts.h"
 #include "ui/Font.h"
 #include "ui/MessageBox.h"
 #include "ui/ProgressDlg.h"
@@ -36,6 +39,9 @@
 
 #include <memory>
 #include <optional>
+#include <span>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -102,6 +108,19 @@ void showImportProgress(const std::string& title, bool running)
     }
 }
 
+// The device's model choice starts on the first model.
+std::string midiPromptItem(std::string_view title, std::string_view label, std::span<const std::string> items)
+{
+    return PromptItem(title, std::string(label), std::vector<std::string>(items.begin(), items.end()), 0);
+}
+
+// The bank choice ticks every bank on first use; it always allows several.
+std::vector<int> bankPromptPathItems(std::string_view title, const BankSet::PathItems& items, std::string_view text,
+                                     std::string_view key, bool /*multiple*/, bool /*extra*/)
+{
+    return PromptPathItems({}, items, title, std::string(text), true, std::string(key));
+}
+
 ToolkitMessageBoxes& toolkitBoxes()
 {
     static ToolkitMessageBoxes boxes;
@@ -148,6 +167,9 @@ void InstallStartupServices()
     MidiDevice::promptFileOpen = &midiPromptFileOpen;
     DawExport::promptFileSave = &dawPromptFileSave;
     MidiApp::runProgress = &runMidiProgress;
+    MidiDevice::promptItem = &midiPromptItem;
+    ImportNamesPrompts::promptItems = &PromptItems;
+    BankSet::promptPathItems = &bankPromptPathItems;
     // A device's bank groups are the librarian's.
     librarian::InstallBankPatchGroupFactory();
     // The instrument's library imports show the progress dialog.

@@ -1,5 +1,6 @@
 #include "ui/Application.h"
 
+#include "ui/AboutDlg.h"
 #include "ui/ColorSettings.h"
 #include "ui/Window.h"
 
@@ -16,6 +17,12 @@ AppShell& shell()
     return s;
 }
 Application* g_application = nullptr;
+
+std::function<void()>& versionRequest()
+{
+    static std::function<void()> request;
+    return request;
+}
 } // namespace
 
 AppShell SetAppShell(AppShell s)
@@ -150,4 +157,23 @@ void Application::writeFileDialogPath(const std::string& id, const std::string& 
         return;
     }
     writeProfileString(kFileDialogSection, fileDialogKey(id), absolute);
+}
+
+// ---- About box ------------------------------------------------------------------------
+
+void Application::about()
+{
+    AboutDlg dialog;
+    dialog.doModal();
+}
+
+void Application::requestVersion()
+{
+    if (const std::function<void()> request = versionRequest())
+        request();
+}
+
+std::function<void()> Application::setVersionRequest(std::function<void()> request)
+{
+    return std::exchange(versionRequest(), std::move(request));
 }

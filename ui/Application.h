@@ -88,9 +88,8 @@ public:
     // Deletes the splash screen if one is shown; nothing otherwise.
     virtual void closeSplash() {}
     bool showsSplash() const { return m_showsSplash; }
-    // Shows the program's About box (the application's own object does);
-    // nothing here.
-    virtual void about() {}
+    // Shows the About box modally.
+    virtual void about();
     // Shows the progress of a long run on the task bar; (-1, -1) ends it.
     // Nothing here.
     virtual void showProgressInTaskBar(int /*pos*/, int /*total*/) {}
@@ -103,6 +102,22 @@ public:
     std::string readFileDialogPath(const std::string& id) const;
     // Remembers the absolute path for the id; nothing for an empty path.
     void writeFileDialogPath(const std::string& id, const std::string& path);
+
+    // ---- About box: the texts it shows and the check for a newer version.
+    const std::string& rightsNotice() const { return m_rightsNotice; }
+    void setRightsNotice(const std::string& text) { m_rightsNotice = text; }
+    const std::string& productPage() const { return m_productPage; }
+    void setProductPage(const std::string& address) { m_productPage = address; }
+    const std::string& contactEmail() const { return m_contactEmail; }
+    void setContactEmail(const std::string& address) { m_contactEmail = address; }
+    // Empty: the program has no version check.
+    const std::string& productCode() const { return m_productCode; }
+    void setProductCode(const std::string& code) { m_productCode = code; }
+    // Starts the asynchronous check for a newer version through the installed
+    // request (nothing without one); the request reports its answer itself.
+    void requestVersion();
+    // Installs the version request and returns the previous.
+    static std::function<void()> setVersionRequest(std::function<void()> request);
 
     // ---- Appearance: read at every paint, never cached by the drawing code.
     // The theme; Rounded by default.
@@ -130,4 +145,8 @@ private:
     std::vector<std::unique_ptr<ColorSettings>> m_userColors;
     ui::PopupWindow* m_popup = nullptr;
     std::vector<WindowId> m_dialogs;
+    std::string m_rightsNotice;
+    std::string m_productPage;
+    std::string m_contactEmail;
+    std::string m_productCode;
 };

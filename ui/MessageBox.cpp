@@ -122,6 +122,15 @@ int MessageBox(WindowId parent, std::string_view message, std::string_view title
     }
     if (!show)
         return headlessShow(request, completion);
+    if (CoreApp::instance() && !CoreApp::isGuiThread()) {
+        // A worker's box is shown by the GUI thread; the blocking form
+        // waits there for the answer, the completion form returns at once.
+        if (completion) {
+            CoreApp::post([show, request, completion = std::move(completion)] { show(request, completion); });
+            return 0;
+        }
+        return CoreApp::send([&] { return show(request, {}); });
+    }
     return show(request, std::move(completion));
 }
 

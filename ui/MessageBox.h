@@ -66,7 +66,8 @@ MBIcon IconFromWording(std::string_view title, std::string_view message);
 // Shows a box with the standard buttons (a set of ModalResult bits; none when
 // empty), the icon and the extra buttons. Without a completion it returns the
 // result when the box closes; with one it returns 0 at once and the
-// completion gets the result.
+// completion gets the result. From a worker thread the box is shown by the
+// GUI thread, the worker waiting for the answer in the blocking form.
 int MessageBox(WindowId parent, std::string_view message, std::string_view title, std::optional<int> buttons,
                MBIcon icon, const std::vector<MBButton>& extra, MessageCompletion completion = {});
 

@@ -73,8 +73,16 @@ NTreeView::NTreeView(ui::Window& window, bool triState)
     setBackgroundColor([this] { return colorSettings().controlColor(); });
 }
 
-NTreeView::~NTreeView()
+NTreeView::~NTreeView() { shutdownNative(); }
+
+void NTreeView::onDestroy() { shutdownNative(); }
+
+// Once: after its window went, the native view is gone too.
+void NTreeView::shutdownNative()
 {
+    if (m_shutDown)
+        return;
+    m_shutDown = true;
     native()->allowSelectionChanged = false;
     native()->shutdown();
 }

@@ -126,6 +126,8 @@ public:
     NTreeView(ui::Window& window, bool triState);
     ~NTreeView() override;
 
+    // The outline drops its model while its native view still exists.
+    void onDestroy() override;
     void onRescale() override;
     void updateBackground() override;
     virtual void onDrawItem(ui::Painter& painter, ui::Rect rect, TreeNode<NodeData>* node);
@@ -183,6 +185,10 @@ protected:
     int m_selectionMode = 1;
     std::function<Color()> m_selectionColor;
     std::unordered_map<TreeNode<NodeData>*, int> m_reported;
+
+private:
+    void shutdownNative();
+    bool m_shutDown = false;
 };
 
 // Every descendant of the node gets the state.

@@ -17,6 +17,10 @@
 #include "ui/WaitCursor.h"
 #include "core/UndoList.h"
 #include "midi/MidiDevice.h"
+#include "midi/DeviceBank.h"
+#include "instrument/X7_DeviceNames.h"
+#include "ui/Dialog.h"
+#include "ui/ItemPrompts.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -139,4 +143,28 @@ TEST(StartupServicesTest, BundledFaceBecomesTheDefaultFace)
 
     SetResourceBufferFolder("");
     ui::Font::setDefaultFace(before);
+}
+
+TEST(StartupServicesTest, EngineChoicesShowTheItemPrompts)
+{
+    InstallStartupServices();
+    std::vector<std::string> titles;
+    // Each prompt is accepted with OK as soon as its loop runs.
+    SetItemPromptOpened([&](ui::Dialog& d) {
+        titles.push_back(d.windowTitle());
+        ui::Dialog* dialog = &d;
+        CoreApp::post([dialog] { dialog->endDialog(ui::ResultOK); });
+    });
+    CoreApp::markGuiThread();
+    const std::vector<std::string> models{"MODX", "Zodover"};
+    EXPECT_EQ(MidiDevice::promptItem("Select model", "Instrument model:", models), "MODX");
+    EXPECT_EQ(ImportNamesPrompts::promptItems("", {"Performances", "Waveforms"}, "Import User Names", "Names:", true,
+                                              "StartupImportNames"),
+              (std::vector<int>{0, 1}));
+    EXPECT_EQ(BankSet::promptPathItems("Select Banks", {{"User", "Bank 1"}, {"User", "Bank 2"}}, "Banks:",
+                                       "StartupSelectBanks", true, false),
+              (std::vector<int>{0, 1}));
+    EXPECT_EQ(titles, (std::vector<std::string>{"Select model", "Import User Names", "Select Banks"}));
+    SetItemPromptOpened({});
+    CoreApp::runPendingTasks();
 }

@@ -2,15 +2,20 @@
 // windows under Xvfb and driven by synthetic events.
 #include "core/CoreApp.h"
 #include "core/MessageBoxes.h"
+#include "core/Startup.h"
 #include "platform/AppShell.h"
 #include "platform/CairoPainter.h"
 #include "platform/NativeWindowGtk.h"
+#include "platform/FileDialogs.h"
 #include "platform/ResourcePath.h"
+#include "tests/platform/PlatformTestSupport.h"
 #include "tests/support/TempDir.h"
+#include "tests/ui/DialogFixture.h"
 #include "tests/support/Xvfb.h"
 #include "tests/ui/SavedBackends.h"
 #include "ui/Application.h"
 #include "ui/Button.h"
+#include "ui/Icon.h"
 #include "ui/TextMeasure.h"
 #include "ui/FilePrompts.h"
 #include "ui/InputState.h"
@@ -32,112 +37,15 @@
 
 namespace {
 
-using uitest::SavedBackends;
+using dialogtest::chr;
+using dialogtest::key;
+using dialogtest::pumpUntil;
+using dialogtest::saveShot;
 namespace fs = std::filesystem;
 
-bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(10))
+class DialogsTest : public dialogtest::DialogFixture
 {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!done() && std::chrono::steady_clock::now() < end) {
-        while (g_main_context_iteration(nullptr, FALSE)) {
-        }
-        CoreApp::processTasks();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return done();
-}
-
-void saveShot(ui::Window& w, const std::string& name)
-{
-    GtkWidget* view = ContentViewOf(w);
-    pumpUntil([&] { return gtk_widget_get_mapped(view); }, std::chrono::seconds(3));
-    pumpUntil([] { return false; }, std::chrono::milliseconds(150));
-    GdkPixbuf* shot = gdk_pixbuf_get_from_window(gtk_widget_get_window(view), 0, 0, gtk_widget_get_allocated_width(view),
-                                                 gtk_widget_get_allocated_height(view));
-    ASSERT_NE(shot, nullptr);
-    fs::create_directories("/work/shots");
-    gdk_pixbuf_save(shot, ("/work/shots/" + name).c_str(), "png", nullptr, nullptr);
-    g_object_unref(shot);
-}
-
-std::string resourceFolder()
-{
-    for (fs::path p = fs::current_path(); !p.empty() && p != p.root_path(); p = p.parent_path())
-        if (fs::exists(p / "resources" / "error.png"))
-            return (p / "resources").string();
-    return {};
-}
-
-class DialogsTest : public testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        if (!testsupport::ensureDisplay() || !PlatformInitGtk())
-            GTEST_SKIP() << "no X display";
-        const char* old = std::getenv("XDG_CONFIG_HOME");
-        oldConfig = old ? old : "";
-        setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
-        saved.emplace();
-        painter = ui::SetPainterBackend({});
-        text = ui::SetTextMeasureBackend({});
-        images = ui::SetImageBackend({});
-        ui::InstallPainterBackends();
-        InstallPlatformBackends();
-        SetResourceFolder(resourceFolder());
-        app.emplace();
-        CoreApp::markGuiThread();
-        boxes = SetMessageBoxBackend(ShowMessageDlg);
-    }
-    void TearDown() override
-    {
-        if (!saved)
-            return;
-        SetMessageBoxBackend(boxes);
-        SetMessageDlgOpened({});
-        CoreApp::runPendingTasks();
-        app.reset();
-        SetResourceFolder("");
-        ui::SetPainterBackend(painter);
-        ui::SetTextMeasureBackend(text);
-        ui::SetImageBackend(images);
-        saved.reset();
-        if (!oldConfig.empty())
-            setenv("XDG_CONFIG_HOME", oldConfig.c_str(), 1);
-    }
-
-    // Runs `act` on the next drawn box inside its loop.
-    void onNextBox(std::function<void(ui::Dialog&)> act)
-    {
-        SetMessageDlgOpened([act](ui::Dialog& d) {
-            ui::Dialog* dialog = &d;
-            CoreApp::post([act, dialog] { act(*dialog); });
-        });
-    }
-
-    testsupport::TempDir config;
-    std::string oldConfig;
-    std::optional<SavedBackends> saved;
-    std::optional<Application> app;
-    ui::PainterBackend painter;
-    ui::TextMeasureBackend text;
-    ui::ImageBackend images;
-    MessageBoxShow boxes;
 };
-
-void key(ui::Dialog& d, int32_t k)
-{
-    KeyEvent e;
-    e.key = k;
-    d.onKeyDown(e);
-}
-
-void chr(ui::Dialog& d, char c)
-{
-    CharEvent e;
-    e.ch = static_cast<unsigned char>(c);
-    d.onChar(e);
-}
 
 } // namespace
 
@@ -306,6 +214,55 @@ TEST_F(DialogsTest, BoxLayoutAndScreenshot)
     EXPECT_EQ(headed, "[Title]\nNeutral\n\n[Message]\nOne line\n\n[Cancel] [OK]");
 }
 
+TEST_F(DialogsTest, BoxIconsShowTheirPictures)
+{
+    using Rgb = std::function<bool(int, int, int)>;
+    struct Case
+    {
+        std::function<void()> show;
+        int size;
+        Rgb colour; // the picture's main colour
+    };
+    const Rgb red = [](int r, int g, int b) { return r > 180 && g < 110 && b < 110; };
+    const Rgb amber = [](int r, int g, int b) { return r > 180 && g > 120 && b < 90; };
+    const Rgb blue = [](int r, int, int b) { return b > 170 && r < 120; };
+    const Rgb slate = [](int r, int g, int b) { return r < 90 && g < 90 && b > r + 10 && b < 120; };
+    const std::vector<Case> cases = {
+        {[] { error("Disk gone", "Save"); }, 48, red},
+        {[] { warning("Careful", "Note"); }, 48, amber},
+        {[] { info("Done", "Note"); }, 48, blue},
+        {[] { okCancel("Go on?", "Load Failed"); }, 48, red},
+        {[] { okCancel("Go on?", AppTitle()); }, 32, slate},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        double share = -1, elsewhere = -1;
+        int size = 0;
+        onNextBox([&](ui::Dialog& d) {
+            ui::Icon* icon = nullptr;
+            for (ui::Widget* w : d.widgets())
+                if (auto* found = dynamic_cast<ui::Icon*>(w))
+                    icon = found;
+            if (icon) {
+                size = icon->iconSize();
+                GdkPixbuf* shot = dialogtest::grabWindow(d);
+                const ui::Rect r = icon->rect();
+                share = dialogtest::pixelShare(shot, r, cases[i].colour);
+                // The same colour is not the background of the box.
+                elsewhere = dialogtest::pixelShare(shot, ui::Rect{r.x + r.width + 40, r.y, r.width, r.height},
+                                                   cases[i].colour);
+                g_object_unref(shot);
+                if (i == 4)
+                    saveShot(d, "issue43-message-box-app-icon.png");
+            }
+            key(d, Key::Escape);
+        });
+        cases[i].show();
+        EXPECT_EQ(size, cases[i].size) << "case " << i;
+        EXPECT_GT(share, 0.25) << "case " << i;
+        EXPECT_LT(elsewhere, 0.02) << "case " << i;
+    }
+}
+
 TEST_F(DialogsTest, CompletionFormReturnsAtOnce)
 {
     ui::Dialog* box = nullptr;
@@ -340,6 +297,121 @@ TEST_F(DialogsTest, WorkerErrorShowsOnTheGuiThreadAndWaits)
     qv::SetMessageBoxes(previous);
 }
 
+TEST_F(DialogsTest, WorkerBoxIsUndecoratedAndEscapeFromXdotoolAnswersIt)
+{
+    std::atomic<int> answer{0};
+    bool decorated = true, closed = false;
+    int width = 0;
+    std::string leftmost;
+    // Inside the box's own loop: look at it, then press Escape with xdotool.
+    onNextBox([&](ui::Dialog& box) {
+        GtkWidget* view = ContentViewOf(box);
+        GtkWidget* top = gtk_widget_get_toplevel(view);
+        ASSERT_TRUE(pumpUntil([&] { return gtk_widget_get_mapped(top); }));
+        GdkWMDecoration decorations = GDK_DECOR_ALL;
+        decorated = !gdk_window_get_decorations(gtk_widget_get_window(top), &decorations) || decorations != 0;
+        width = gtk_widget_get_allocated_width(view);
+        float left = 1e9f;
+        for (ui::Widget* w : box.widgets())
+            if (auto* b = dynamic_cast<ui::Button*>(w); b && b->rect().x < left) {
+                left = b->rect().x;
+                leftmost = b->text();
+            }
+        saveShot(box, "issue43-worker-box.png");
+        EXPECT_EQ(answer.load(), 0);
+        for (int attempt = 0; attempt < 5 && !closed; ++attempt) {
+            pt::setKeyboardFocus(top);
+            pumpUntil([&] { return gtk_window_has_toplevel_focus(GTK_WINDOW(top)); }, std::chrono::seconds(3));
+            ASSERT_TRUE(pt::xdotool({"key", "Escape"}));
+            closed = pumpUntil([&] { return !box.isWindowVisible(); }, std::chrono::seconds(3));
+        }
+    });
+    std::thread worker(
+        [&] { answer = yesNoCancel("Replace the bank?\nAll voices will be overwritten.", "Load Failed"); });
+    const bool answered = pumpUntil([&] { return answer.load() != 0; }, std::chrono::seconds(60));
+    EXPECT_TRUE(answered);
+    worker.join();
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(answer.load(), 2);
+    EXPECT_FALSE(decorated);
+    EXPECT_GE(width, 363);
+    EXPECT_EQ(leftmost, "Cancel");
+    CoreApp::runPendingTasks();
+}
+
+TEST_F(DialogsTest, RealSavePanelAsksBeforeTheAddedExtensionReplacesAFile)
+{
+    testsupport::TempDir dir;
+    const std::string folder = dir.path().string();
+    std::ofstream(folder + "/song.X7U") << "old";
+    app->writeFileDialogPath("real", folder);
+    const FilePanels old = SetFilePanels({Mac_PromptFileOpen, Mac_PromptFilesOpen, Mac_PromptFileSave, Mac_PromptDir});
+    std::vector<std::string> questions;
+    const MessageBoxShow oldBoxes = SetMessageBoxBackend([&](const MessageBoxRequest& r, MessageCompletion) {
+        questions.push_back(r.message);
+        return int(ui::ResultCancel);
+    });
+
+    // Drives the panel from timers of its own loop: types "song" into the
+    // name field with xdotool, then presses Return.
+    struct Driver
+    {
+        int state = 0;
+        GtkWidget* panel = nullptr;
+        std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+        std::chrono::steady_clock::time_point typedAt;
+        std::string typed;
+    } driver;
+    const guint timer = g_timeout_add(
+        100,
+        +[](gpointer p) -> gboolean {
+            auto* d = static_cast<Driver*>(p);
+            if (std::chrono::steady_clock::now() - d->start > std::chrono::seconds(40)) {
+                if (d->panel)
+                    gtk_dialog_response(GTK_DIALOG(d->panel), GTK_RESPONSE_CANCEL);
+                return G_SOURCE_REMOVE;
+            }
+            if (!d->panel) {
+                GList* tops = gtk_window_list_toplevels();
+                for (GList* l = tops; l; l = l->next)
+                    if (GTK_IS_FILE_CHOOSER_DIALOG(l->data) && gtk_widget_get_mapped(GTK_WIDGET(l->data)))
+                        d->panel = GTK_WIDGET(l->data);
+                g_list_free(tops);
+                return G_SOURCE_CONTINUE;
+            }
+            auto spawn = [](std::vector<const char*> argv) {
+                argv.push_back(nullptr);
+                g_spawn_async(nullptr, const_cast<gchar**>(argv.data()), nullptr, G_SPAWN_SEARCH_PATH, nullptr,
+                              nullptr, nullptr, nullptr);
+            };
+            gchar* name = gtk_file_chooser_get_current_name(GTK_FILE_CHOOSER(d->panel));
+            d->typed = name ? name : "";
+            g_free(name);
+            const auto now = std::chrono::steady_clock::now();
+            if (d->state == 0 || (d->state == 1 && d->typed.empty() && now - d->typedAt > std::chrono::seconds(3))) {
+                pt::setKeyboardFocus(d->panel);
+                spawn({"xdotool", "type", "--delay", "40", "song"});
+                d->state = 1;
+                d->typedAt = now;
+            } else if (d->state == 1 && d->typed == "song") {
+                spawn({"xdotool", "key", "Return"});
+                d->state = 2;
+                return G_SOURCE_REMOVE;
+            }
+            return G_SOURCE_CONTINUE;
+        },
+        &driver);
+    const std::string chosen = PromptFileSave("Zodover User File (*.X7U)|", "Save Song", "", "real");
+    g_source_remove(timer);
+    EXPECT_EQ(driver.typed, "song");
+    EXPECT_EQ(chosen, "");
+    EXPECT_EQ(questions, std::vector<std::string>{"song.X7U already exists.\nDo you want to replace it?"});
+    // Nothing remembered: the folder stays the one stored before.
+    EXPECT_EQ(app->readProfileString("FileDialog", "real", ""), folder);
+    SetMessageBoxBackend(oldBoxes);
+    SetFilePanels(old);
+}
+
 // ---- Progress ---------------------------------------------------------------------------------
 
 TEST_F(DialogsTest, ProgressStartsOnlyWithSteps)
@@ -357,6 +429,41 @@ TEST_F(DialogsTest, ProgressStartsOnlyWithSteps)
         EXPECT_EQ(dlg.caption(), caption);
         dlg.closeProgress();
     }
+}
+
+TEST_F(DialogsTest, SynchronousRunProcessesEventsOnEveryStepAndShowsTheEnd)
+{
+    int nativeSteps = 0;
+    std::vector<int> slices;
+    CoreApp::NativeEventsStep previous;
+    previous = CoreApp::setNativeEventsStep([&] {
+        ++nativeSteps;
+        if (previous)
+            previous();
+    });
+    const CoreApp::Sleeper oldSleeper = CoreApp::setSleeper([&](std::chrono::milliseconds d) {
+        slices.push_back(static_cast<int>(d.count()));
+        std::this_thread::sleep_for(d);
+    });
+    ProgressDlg dlg;
+    dlg.start("Count", 10);
+    std::vector<int> perStep;
+    for (int i = 0; i < 9; ++i) {
+        const int before = nativeSteps;
+        dlg.step("Step " + std::to_string(i));
+        perStep.push_back(nativeSteps - before);
+    }
+    EXPECT_TRUE(slices.empty()); // no waiting while the steps run
+    for (int n : perStep)
+        EXPECT_GE(n, 1);
+    dlg.step(); // the last step ends the run and shows "Done!" for 650 ms
+    EXPECT_EQ(dlg.caption(), "Done!");
+    int waited = 0;
+    for (int s : slices)
+        waited += s;
+    EXPECT_EQ(waited, 650);
+    CoreApp::setSleeper(oldSleeper);
+    CoreApp::setNativeEventsStep(previous);
 }
 
 TEST_F(DialogsTest, BackgroundRunEndsAfterTheLastStep)

@@ -1,0 +1,180 @@
+// The wizard and the About box in real windows under Xvfb.
+#include "tests/ui/DialogFixture.h"
+#include "ui/AboutDlg.h"
+#include "ui/Button.h"
+#include "ui/Label.h"
+#include "ui/Layout.h"
+#include "core/Startup.h"
+#include "core/TextConversions.h"
+#include "ui/RichLabel.h"
+#include "ui/Wizard.h"
+
+namespace {
+
+using dialogtest::key;
+using dialogtest::pumpUntil;
+using dialogtest::saveShot;
+
+class WizardAboutTest : public dialogtest::DialogFixture
+{
+};
+
+// A page that refuses to be left forward while `valid` is false.
+class TestPage : public WizardPage
+{
+public:
+    TestPage(ui::Window& w, const std::string& title) : WizardPage(w)
+    {
+        setTitle(title);
+        setSubTitle("Subtitle of " + title);
+        contentLayout()->addRow(new ui::Label("Content of " + title, w));
+    }
+    bool validatePage() override
+    {
+        ++asked;
+        return valid;
+    }
+    bool valid = true;
+    int asked = 0;
+};
+
+// Runs `act` inside the wizard's modal loop, then returns its result.
+int runWizard(Wizard& wizard, std::function<void(Wizard&)> act)
+{
+    CoreApp::post([&wizard, act] { act(wizard); });
+    return wizard.doModal();
+}
+
+// Back enabled, Next enabled, Cancel visible, Finish visible.
+std::string buttons(const Wizard& w)
+{
+    std::string s;
+    s += w.backButton()->isEnabled() ? 'B' : 'b';
+    s += w.nextButton()->isEnabled() ? 'N' : 'n';
+    s += w.cancelButton()->isVisible() ? 'C' : 'c';
+    s += w.finishButton()->isVisible() ? 'F' : 'f';
+    return s;
+}
+
+} // namespace
+
+TEST_F(WizardAboutTest, OnePageWizardShowsFinishOnly)
+{
+    Wizard wizard("Setup");
+    auto* page = new TestPage(wizard, "Only");
+    wizard.addPage(page);
+    EXPECT_TRUE(page->isVisible());
+    std::string shown;
+    const int result = runWizard(wizard, [&](Wizard& w) {
+        shown = buttons(w);
+        w.finishButton()->clicked();
+    });
+    EXPECT_EQ(shown, "bncF");
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(page->asked, 1);
+}
+
+TEST_F(WizardAboutTest, PagesMoveValidateAndEnd)
+{
+    Wizard wizard("Import");
+    auto* first = new TestPage(wizard, "First");
+    auto* middle = new TestPage(wizard, "Middle");
+    auto* last = new TestPage(wizard, "Last");
+    for (TestPage* p : {first, middle, last})
+        wizard.addPage(p);
+    EXPECT_TRUE(first->isVisible());
+    EXPECT_FALSE(middle->isVisible());
+    EXPECT_FALSE(last->isVisible());
+
+    std::vector<std::string> steps;
+    auto note = [&](Wizard& w) { steps.push_back(std::to_string(w.currentIndex()) + buttons(w)); };
+    const int result = runWizard(wizard, [&](Wizard& w) {
+        note(w); // first page, no validation on show
+        EXPECT_EQ(first->asked, 0);
+        w.backButton()->clicked(); // stays
+        note(w);
+        first->valid = false;
+        w.nextButton()->clicked(); // refused
+        note(w);
+        first->valid = true;
+        // Return, with no focused control taking it, on a page before the
+        // last moves on.
+        w.setFocusWidget(nullptr);
+        key(w, Key::Return);
+        note(w);
+        saveShot(w, "issue43-wizard.png");
+        EXPECT_TRUE(middle->isVisible());
+        EXPECT_FALSE(first->isVisible());
+        w.nextButton()->clicked();
+        note(w);
+        last->valid = false;
+        w.finishButton()->clicked(); // refused by the last page
+        w.setFocusWidget(nullptr);
+        key(w, Key::Return);
+        note(w);
+        EXPECT_TRUE(w.isWindowVisible());
+        w.backButton()->clicked(); // back never validates
+        note(w);
+        key(w, Key::Escape); // ends unvalidated
+    });
+    EXPECT_EQ(result, 2);
+    EXPECT_EQ(steps, (std::vector<std::string>{"0bNCf", "0bNCf", "0bNCf", "1BNCf", "2BncF", "2BncF", "1BNCf"}));
+    EXPECT_EQ(first->asked, 2);
+    EXPECT_EQ(middle->asked, 1);
+    EXPECT_EQ(last->asked, 2);
+}
+
+TEST_F(WizardAboutTest, AboutBoxLinksSizeAndVersionCheck)
+{
+    struct Case
+    {
+        std::string code;
+        int requests;
+    } cases[] = {{"", 0}, {"FW1", 1}};
+    for (const Case& c : cases) {
+        app->setProductCode(c.code);
+        app->setContactEmail("x@y.z");
+        app->setProductPage("https://example.org/ferrowin");
+        app->setRightsNotice("(c) 2026 The Makers");
+        int requests = 0;
+        const auto old = Application::setVersionRequest([&] { ++requests; });
+        {
+            AboutDlg about;
+            EXPECT_EQ(requests, c.requests) << c.code;
+            std::vector<RichLabel*> links;
+            for (ui::Widget* w : about.widgets())
+                if (auto* l = dynamic_cast<RichLabel*>(w))
+                    links.push_back(l);
+            ASSERT_EQ(links.size(), 2u);
+            const RichText& page = links[0]->richText();
+            ASSERT_EQ(page.size(), 2u);
+            EXPECT_EQ(page[0].text, "Product page: ");
+            EXPECT_EQ(page[1].link, "https://example.org/ferrowin");
+            const RichText& contact = links[1]->richText();
+            ASSERT_EQ(contact.size(), 2u);
+            EXPECT_EQ(contact[0].text, "Contact information: ");
+            EXPECT_EQ(contact[1].text, "x@y.z");
+            EXPECT_EQ(contact[1].link, AboutContactTarget("x@y.z", AppTitle()));
+            if (c.code.empty()) {
+                CoreApp::post([&about] {
+                    saveShot(about, "issue43-about.png");
+                    // 38 + icon 32 + 38 + 310 + 16 + 56 + 24 units, each scaled.
+                    int width = 0;
+                    for (int units : {38, 32, 38, 310, 16, 56, 24})
+                        width += static_cast<int>(units * about.scaleUIX());
+                    EXPECT_EQ(static_cast<int>(about.clientSize().width), width);
+                    key(about, Key::Return);
+                });
+                EXPECT_EQ(about.doModal(), 1);
+            }
+        }
+        Application::setVersionRequest(old);
+        app->setProductCode("");
+    }
+}
+
+TEST(AboutTextTest, ContactSubjectEncodesTheTitle)
+{
+    EXPECT_EQ(AboutContactTarget("x@y.z", "My App & Co"), "mailto:x@y.z?subject=My%20App%20%26%20Co");
+    EXPECT_EQ(AboutContactTarget("a.b@c.d", "Ferrowin"), "mailto:a.b@c.d?subject=Ferrowin");
+}
