@@ -150,6 +150,9 @@ TEST_F(AppearanceDlgTest, FurtherSetsAreOfferedUnderMore)
     ASSERT_EQ(d.moreMenu()->items().size(), 1u);
     ui::Command* stage = d.moreMenu()->items()[0]->command();
     EXPECT_EQ(stage->title(), "Stage");
+    d.showWindow();
+    if (GdkPixbuf* shot = screenshot(d, "appearance-dialog-more"))
+        g_object_unref(shot);
 
     std::string title;
     bool colourOnly = false;
