@@ -4,6 +4,7 @@
 
 #include "core/CoreApp.h"
 #include "core/Startup.h"
+#include "platform/AppearanceServices.h"
 #include "platform/EventTranslation.h"
 #include "platform/NativeModal.h"
 #include "platform/NativeWindowGtk.h"
@@ -85,6 +86,7 @@ void InstallPlatformBackends()
     InstallNativeControls();
     InstallInputStateBackend();
     InstallScreenQueries();
+    InstallAppearanceServices();
     ui::Window::setWindowKeyHook(Mac_OnWindowKeyDown);
     // Waits of the GUI thread keep the windows alive.
     CoreApp::setNativeEventsStep(AppProcessNativeEvents);

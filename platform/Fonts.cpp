@@ -241,6 +241,8 @@ std::string RegisterFontData(std::span<const unsigned char> ttf)
     return family;
 }
 
+bool HasFontFamily(const std::string& face) { return hasFamily(face); }
+
 FontDescription to_ns(const Font& font)
 {
     FontDescription d(pango_font_description_new());

@@ -40,6 +40,9 @@ Size nsWrapTextSizeF(const PangoFontDescription* font, std::string_view text, fl
 // Ascent and descent (both positive) of the font, in points.
 void nsFontMetrics(const PangoFontDescription* font, float& ascent, float& descent);
 
+// Whether the font map knows the family (case ignored); false for "".
+bool HasFontFamily(const std::string& face);
+
 // The family of TrueType bytes, registered with fontconfig on first sight:
 // the bytes are written once per distinct content to "font_<n>.ttf" in the
 // application's private temporary folder (a new file, mode 0600, links never

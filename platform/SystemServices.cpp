@@ -2,7 +2,9 @@
 
 #include "core/Paths.h"
 #include "platform/AppShell.h"
+#include "platform/Fonts.h"
 #include "platform/NativeModal.h"
+#include "ui/Font.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -111,6 +113,11 @@ Color MenuItemTextColor(bool selected, bool) { return menuItemColor(selected); }
 
 std::string DefaultFontFace()
 {
+    // The interface face the application registered (the bundled one)
+    // once it is known to the font map.
+    const std::string& registered = ui::Font::defaultFace();
+    if (ui::HasFontFamily(registered))
+        return registered;
     if (g_font_face.empty() && PlatformInitGtk()) {
         gchar* name = nullptr;
         g_object_get(gtk_settings_get_default(), "gtk-font-name", &name, nullptr);
@@ -137,7 +144,6 @@ qv::vector<std::string> GetSystemFonts()
     for (int i = 0; i < n; ++i)
         names.push_back(pango_font_family_get_name(families[i]));
     g_free(families);
-    std::sort(names.begin(), names.end());
     return names;
 }
 

@@ -29,9 +29,11 @@ Color SelectedMenuItemColor(bool);
 // The theme's selected or normal menu text colour.
 Color MenuItemTextColor(bool selected, bool);
 
-// The family of the desktop's interface font (kept after the first call).
+// The default face: the application's registered interface face (the
+// default font's face once the font map knows it), else the family of the
+// desktop's interface font (kept after the first call).
 std::string DefaultFontFace();
-// The installed font families, sorted.
+// The installed font families in the order Pango lists them.
 qv::vector<std::string> GetSystemFonts();
 // The width of a vertical scroll bar.
 int Mac_ScrollerWidth();

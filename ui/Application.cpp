@@ -1,8 +1,15 @@
 #include "ui/Application.h"
 
 #include "ui/AboutDlg.h"
+#include "ui/AppearanceDlg.h"
 #include "ui/ColorSettings.h"
+#include "ui/ThemeList.h"
+#include "ui/UIX.h"
+#include "ui/UserColorSettings.h"
 #include "ui/Window.h"
+
+#include "core/Formatter.h"
+#include "core/TextConversions.h"
 
 #include "core/OSServices.h"
 #include "core/Paths.h"
@@ -120,7 +127,74 @@ const ColorSettings& Application::userColors(int id) const
     return systemColors();
 }
 
-void Application::setUserColors(std::vector<std::unique_ptr<ColorSettings>> sets) { m_userColors = std::move(sets); }
+void Application::setUserColors(std::vector<std::unique_ptr<ColorSettings>> sets)
+{
+    m_userColors = std::move(sets);
+    m_colorSetNames.assign(m_userColors.size(), std::string());
+    if (!m_colorSetNames.empty())
+        m_colorSetNames[0] = "Main";
+}
+
+// ---- Appearance sets and their settings -------------------------------------------
+
+namespace {
+const char* const kAppearanceSection = "Appearance";
+} // namespace
+
+bool Application::setFont(const ui::Font& font)
+{
+    const bool unitChanged = FontFactorUIX(font) != FontFactorUIX(m_font);
+    m_font = font;
+    return unitChanged;
+}
+
+void Application::addColorSet(const std::string& name, std::unique_ptr<UserColorSettings> set)
+{
+    m_userColors.push_back(std::move(set));
+    m_colorSetNames.push_back(name);
+}
+
+std::string Application::colorSetName(int k) const
+{
+    return k >= 0 && size_t(k) < m_colorSetNames.size() ? m_colorSetNames[size_t(k)] : std::string();
+}
+
+UserColorSettings* Application::userColorSet(int k) const
+{
+    if (k < 0 || size_t(k) >= m_userColors.size())
+        return nullptr;
+    return dynamic_cast<UserColorSettings*>(m_userColors[size_t(k)].get());
+}
+
+void Application::loadAppearance()
+{
+    const int theme = readProfileInt(kAppearanceSection, "theme", ui::DefaultTheme());
+    const auto themes = ui::ThemeList();
+    m_theme = std::find(themes.begin(), themes.end(), theme) != themes.end() ? ui::Theme(theme) : ui::DefaultTheme();
+
+    m_font = ui::GetFontScheme(0).font;
+    const std::string text = readProfileString(kAppearanceSection, "font", std::string());
+    const size_t a = text.find(';');
+    const size_t b = a == std::string::npos ? a : text.find(';', a + 1);
+    if (b != std::string::npos) {
+        const int size = StringToIntBase(text.substr(a + 1, b - a - 1), 10, 0);
+        const int weight = StringToIntBase(text.substr(b + 1), 10, 0);
+        if (size > 0 && weight > 0)
+            m_font = ui::Font(text.substr(0, a), size, weight);
+    }
+}
+
+void Application::storeAppearance()
+{
+    writeProfileInt(kAppearanceSection, "theme", m_theme);
+    writeProfileString(kAppearanceSection, "font", qv::sprintf("%s;%d;%d", m_font.face, m_font.size, m_font.weight));
+}
+
+void Application::setupAppearance()
+{
+    AppearanceDlg dialog(0, nullptr);
+    dialog.doModal();
+}
 
 // ---- Remembered prompt folders ---------------------------------------------------
 

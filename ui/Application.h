@@ -16,6 +16,7 @@
 #include <vector>
 
 class ColorSettings;
+class UserColorSettings;
 
 namespace ui {
 class Window;
@@ -125,13 +126,33 @@ public:
     void setTheme(ui::Theme theme) { m_theme = theme; }
     // The font of widgets without a font of their own; the default font.
     const ui::Font& font() const { return m_font; }
-    void setFont(const ui::Font& font) { m_font = font; }
+    // Makes the font the application font; true when the size of a UI unit
+    // that the font gives differs from the previous font's.
+    bool setFont(const ui::Font& font);
     // The system colour set: the fixed light set until one is installed.
     const ColorSettings& systemColors() const;
     void setSystemColors(std::unique_ptr<ColorSettings> colors);
     // The user colour set of the index; the system set for an index without one.
     const ColorSettings& userColors(int id) const;
     void setUserColors(std::vector<std::unique_ptr<ColorSettings>> sets);
+
+    // ---- Appearance sets and their settings --------------------------------
+    // Appends a named user colour set; the first is the main set, set 0.
+    void addColorSet(const std::string& name, std::unique_ptr<UserColorSettings> set);
+    int colorSetCount() const { return int(m_userColors.size()); }
+    // The set's name ("Main" for a set 0 installed by setUserColors); empty
+    // outside the sets.
+    std::string colorSetName(int k) const;
+    // The user colour set k, or null when k is no set or not a user set.
+    UserColorSettings* userColorSet(int k) const;
+    // Reads ("Appearance", "theme") and ("Appearance", "font"): a theme that
+    // is not listed gives the default theme; a font that does not read as
+    // "face;size;weight" gives font scheme 0.
+    void loadAppearance();
+    // Writes the theme as an int and the font as "face;size;weight".
+    void storeAppearance();
+    // Runs the appearance dialog for colour set 0.
+    void setupAppearance();
 
 protected:
     bool m_showsSplash = false;
@@ -143,6 +164,7 @@ private:
     ui::Font m_font;
     std::unique_ptr<ColorSettings> m_systemColors;
     std::vector<std::unique_ptr<ColorSettings>> m_userColors;
+    std::vector<std::string> m_colorSetNames;
     ui::PopupWindow* m_popup = nullptr;
     std::vector<WindowId> m_dialogs;
     std::string m_rightsNotice;

@@ -58,7 +58,7 @@ FontSchemes& fontSchemes()
     static FontSchemes schemes;
     if (!schemes.built) {
         schemes.built = true;
-        const std::string face = faceSource() ? faceSource()() : std::string();
+        const std::string face = faceSource() ? faceSource()() : Font::defaultFace();
         static const char* const names[FontScheme::Count] = {"Small Fonts", "Medium Fonts", "Large Fonts",
                                                              "Extra Large Fonts", "Huge Fonts"};
         for (int i = 0; i < FontScheme::Count; ++i)
@@ -74,6 +74,8 @@ FontFaceSource SetDefaultFontFaceSource(FontFaceSource source)
     fontSchemes().built = false; // built again with the new face on next use
     return std::exchange(faceSource(), std::move(source));
 }
+
+const std::string& SchemeFontFace() { return fontSchemes().entries[0].font.face; }
 
 const FontScheme& GetFontScheme(int index)
 {

@@ -46,6 +46,9 @@ const FontScheme& GetFontScheme(int index);
 // The first entry whose face, size and weight equal the font's; -1 for none.
 int FindFontScheme(const Font& font);
 
+// The default face as the font schemes use it (the installed source's, or
+// the default font's face without one).
+const std::string& SchemeFontFace();
 // Where the font schemes take the default face from: the platform layer
 // installs the desktop's (or the registered UI font's) family. The table is
 // built on first use after that, so the registered face is the one compared.

@@ -2,6 +2,7 @@
 
 #include "ui/TextMeasure.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -35,6 +36,16 @@ void InitUIX()
 }
 
 ui::Size BaseSizeUIX() { return g_base_font_size; }
+
+float FontFactorUIX(const ui::Font& font)
+{
+    const ui::Size base = g_base_font_size;
+    // A base of one point or less: the UI unit has not been measured yet.
+    if (!(base.width > 1 && base.height > 1))
+        return 1.0f;
+    const ui::Size s = GetSizeUIX(font);
+    return std::max({1.0f, s.width * 1.09f / base.width, s.height / base.height});
+}
 
 ui::Size SetBaseSizeUIX(ui::Size size) { return std::exchange(g_base_font_size, size); }
 

@@ -18,6 +18,10 @@ ui::Size BaseSizeUIX();
 // Replaces the base size and returns the previous one (tests put back the
 // size they found).
 ui::Size SetBaseSizeUIX(ui::Size size);
+// The factor by which the font enlarges a UI unit at device scale 1:
+// max(1, sample width x 1.09 / base width, sample height / base height);
+// 1 while the base size has not been measured.
+float FontFactorUIX(const ui::Font& font);
 // The sample text that InitUIX measures.
 std::string_view SampleTextUIX();
 

@@ -584,15 +584,7 @@ Rect Window::toScreen(Rect r) const
 
 // ---- Scale and colours ----------------------------------------------------------------
 
-float Window::fontUIX(const Font& font) const
-{
-    const Size s = GetSizeUIX(font);
-    const Size base = BaseSizeUIX();
-    // A base of one point or less: the UI unit has not been measured yet.
-    if (!(base.width > 1 && base.height > 1))
-        return scaleDPI();
-    return scaleDPI() * std::max({1.0f, s.width * 1.09f / base.width, s.height / base.height});
-}
+float Window::fontUIX(const Font& font) const { return scaleDPI() * FontFactorUIX(font); }
 
 void Window::uixChanged()
 {

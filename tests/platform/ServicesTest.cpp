@@ -4,6 +4,7 @@
 #include "core/CoreApp.h"
 #include "core/ResourceBuffer.h"
 #include "platform/DragDrop.h"
+#include "platform/Fonts.h"
 #include "platform/FileDialogs.h"
 #include "platform/NativeWindowGtk.h"
 #include "platform/ResourcePath.h"
@@ -11,11 +12,15 @@
 #include "platform/SystemServices.h"
 #include "tests/support/TempDir.h"
 #include "ui/Application.h"
+#include "ui/Clipboard.h"
+#include "ui/Font.h"
+#include "ui/FontDlg.h"
 #include "ui/Widget.h"
 
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <pango/pangocairo.h>
 #include <sstream>
 
 // After the GTK headers.
@@ -768,6 +773,44 @@ TEST(SystemServices, ResourcesClipboardAndColours)
     EXPECT_FALSE(DefaultFontFace().empty());
     EXPECT_FALSE(GetSystemFonts().empty());
     EXPECT_GT(Mac_ScrollerWidth(), 0);
+}
+
+TEST(SystemServices, DefaultFaceIsTheRegisteredInterfaceFaceAndFamiliesKeepPangosOrder)
+{
+    if (!pt::setUp())
+        GTEST_SKIP() << "no X display";
+    const std::string oldFace = ui::Font::defaultFace();
+    const char* binary = std::getenv("FERROWIN_BINARY_DIR");
+    ASSERT_NE(binary, nullptr);
+    const auto bytes = testsupport::readFile(std::string(binary) + "/resources/Inter-VariableFont_slnt,wght.ttf");
+    const std::string family = ui::RegisterFontData(bytes);
+    ASSERT_EQ(family, "Inter");
+    ui::Font::setDefaultFace(family);
+    EXPECT_EQ(DefaultFontFace(), "Inter");
+    // An unknown face falls back to the desktop's interface family.
+    ui::Font::setDefaultFace("No Such Family Here");
+    EXPECT_NE(DefaultFontFace(), "No Such Family Here");
+    EXPECT_FALSE(DefaultFontFace().empty());
+    ui::Font::setDefaultFace(oldFace);
+
+    // The families as Pango lists them, unsorted; the toolkit's source and
+    // clipboard are the desktop's once the platform is installed.
+    PangoFontFamily** list = nullptr;
+    int n = 0;
+    pango_font_map_list_families(pango_cairo_font_map_get_default(), &list, &n);
+    std::vector<std::string> pango;
+    for (int i = 0; i < n; ++i)
+        pango.push_back(pango_font_family_get_name(list[i]));
+    g_free(list);
+    const qv::vector<std::string> fonts = GetSystemFonts();
+    EXPECT_EQ(std::vector<std::string>(fonts.begin(), fonts.end()), pango);
+    EXPECT_EQ(ui::SystemFontFamilies(), pango);
+    ui::CopyTextToClipboard("#1A2B3C");
+    EXPECT_EQ(PasteFromClipboard(), "#1A2B3C");
+    CopyToClipboard("#00FF00");
+    EXPECT_EQ(ui::PasteTextFromClipboard(), "#00FF00");
+    ui::SetClipboardBackend({});
+    ui::SetSystemFontsSource({});
 }
 
 TEST(SystemServices, Processes)
