@@ -21,6 +21,9 @@
 
 class Archive;
 class BankSet;
+template <class Item>
+class Duplicates;
+struct PatchDumpItem;
 class DeviceBank;
 class MidiDevice;
 // PatchDump is complete here: the group lists own and delete their dumps.
@@ -68,6 +71,8 @@ public:
     // false when the file is damaged.
     virtual bool fromArchive(Archive& archive, const std::string& model) = 0;
     virtual void toArchive(Archive& archive) const = 0;
+    // Adds every patch holding data of the subtree, in tree and row order.
+    virtual void calcDuplicates(Duplicates<PatchDumpItem>& duplicates) = 0;
     virtual std::string editBufferName() const;
     virtual bool editBufferSendPC() const;
     virtual bool hasDepends() const;
@@ -112,6 +117,7 @@ public:
     void removeEmptyPatches() override;
     bool fromArchive(Archive& archive, const std::string& model) override;
     void toArchive(Archive& archive) const override;
+    void calcDuplicates(Duplicates<PatchDumpItem>& duplicates) override;
 
     // Appends a bank group of empty patches for each bank of the device's
     // bank set `setName`.
@@ -125,6 +131,7 @@ public:
 
     int itemCount() const override;
     int totalPatchesCount() const override;
+    void calcDuplicates(Duplicates<PatchDumpItem>& duplicates) override;
 
     // The dump at the row; null outside the list.
     PatchDump* patchDumpAt(int row) const;

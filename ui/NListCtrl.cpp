@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -72,6 +73,36 @@ struct SpotifySorter
     bool operator()(const TableRow& a, const TableRow& b) const { return a.order < b.order; }
 };
 
+// Sorts the rows stably by `less`. Rows are large (their cells are kept
+// inline), so the sort orders row numbers and the rows are then put in place
+// by following the cycles of that order: each row moves about once and no
+// second table is allocated.
+template <class Less>
+void sort_rows(qv::vector<TableRow>& rows, Less less)
+{
+    const std::size_t n = rows.size();
+    std::vector<std::size_t> order(n);
+    for (std::size_t i = 0; i < n; ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&rows, &less](std::size_t a, std::size_t b) { return less(rows[a], rows[b]); });
+    // Position i takes the row at order[i].
+    for (std::size_t start = 0; start < n; ++start) {
+        if (order[start] == start)
+            continue;
+        TableRow held = std::move(rows[start]);
+        std::size_t i = start;
+        while (order[i] != start) {
+            const std::size_t from = order[i];
+            rows[i] = std::move(rows[from]);
+            order[i] = i;
+            i = from;
+        }
+        rows[i] = std::move(held);
+        order[i] = i;
+    }
+}
+
 } // namespace
 
 bool variant_less_than(const Variant& a, const Variant& b)
@@ -123,14 +154,14 @@ int NListCtrl::modelColumnWidth(int column) const
 
 void NListCtrl::sortByColumn(int column, qv::SortDir dir)
 {
-    std::stable_sort(m_table.rows.begin(), m_table.rows.end(), TableSorter{column, dir});
+    sort_rows(m_table.rows, TableSorter{column, dir});
     updateContents(false, false);
     selChanged();
 }
 
 void NListCtrl::defaultSort()
 {
-    std::stable_sort(m_table.rows.begin(), m_table.rows.end(), SpotifySorter{});
+    sort_rows(m_table.rows, SpotifySorter{});
     updateContents(false, false);
     selChanged();
 }

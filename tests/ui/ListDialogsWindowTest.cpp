@@ -133,8 +133,11 @@ TEST_F(ListDialogsWindowTest, DuplicateFinderGroupsInTheBackgroundAndTicksByButt
     const qv::vector<int> columns{0};
     {
         DuplicateRowDlg dlg(source.get(), columns);
-        dlg.showModeless();
-        // Out of the dialog's way: without a window manager the owner stays on top.
+        int ended = 0;
+        dlg.beginModal([&](int r) { ended = r; });
+        // The progress dialog's parent is the active window, else the first
+        // main window; without a window manager nothing is active, so the
+        // host would be raised over the dialog when the progress closes.
         host.setWindowRect({1200, 960, 60, 40});
         DuplicateRowListView* list = dlg.list();
         ASSERT_TRUE(pumpUntil([&] { return dlg.statusLabel()->text() == "5 Duplicates"; }))
@@ -154,6 +157,7 @@ TEST_F(ListDialogsWindowTest, DuplicateFinderGroupsInTheBackgroundAndTicksByButt
 
         dlg.endDialog(ui::ResultCancel);
         pumpUntil([&] { return dlg.isDismissed(); }, 3s);
+        EXPECT_EQ(ended, ui::ResultCancel);
         EXPECT_TRUE(dlg.rowsToDelete.empty());
     }
     source.reset();
