@@ -252,7 +252,9 @@ private:
     void timerStep();
     void resetCounters();
 
-    mutable std::mutex m_lock;
+    // Recursive: a send made by a step may come back (a processor recording
+    // what goes out) on the same thread.
+    mutable std::recursive_mutex m_lock;
     double m_position = 0;
     qv::vector<int> m_counters;
     int m_loopStart = 0;

@@ -498,3 +498,40 @@ TEST_F(PlayerTest, TheTimerPlaysWhileTheGuiThreadMovesAndRecords)
     document.reset();
     CoreApp::runPendingTasks();
 }
+
+namespace {
+
+// Records into the document what playback sends, on the sending thread.
+class EchoSynth : public devicetest::TestSynth
+{
+public:
+    void onSend(MidiOutPort& port, MidiMessage message) override
+    {
+        devicetest::TestSynth::onSend(port, message);
+        if (document != nullptr)
+            document->recordMessage(message);
+    }
+    MIDI_Document* document = nullptr;
+};
+
+} // namespace
+
+TEST_F(PlayerTest, APlaybackSendMayRecordOnTheSameThread)
+{
+    EchoSynth echo;
+    echo.mainOutPort().name = "Synth";
+    ASSERT_TRUE(echo.mainOutPort().open());
+    MIDI_Document document(nullptr);
+    document.addTrack("Take")->events = {shortEvent(5, 0x90, 60, 100)};
+    document.addTrack("Echo");
+    document.record(1);
+    document.device = &echo;
+    echo.document = &document;
+    EXPECT_FALSE(document.playTimer(10));
+    echo.document = nullptr;
+    document.stop();
+    ASSERT_EQ(document.tracks[1].events.size(), 3u);
+    EXPECT_EQ(document.tracks[1].events[1].message(), MidiMessage(0x90, 60, 100));
+    // Stamped with the position at the start of the step.
+    EXPECT_EQ(document.tracks[1].events[1].tick, 0);
+}

@@ -3,6 +3,7 @@
 // import of whole-library and performance-library files.
 #include "core/Archive.h"
 #include "core/MessageBoxes.h"
+#include "librarian/LibraryDoc.h"
 #include "midi/PatchSorter.h"
 #include "midi/Sysex.h"
 #include "midi/zodover/Zodover.h"
@@ -384,5 +385,34 @@ TEST_F(ZodoverLibraryTest, HugeCountsAndSizesEndTheImportKeepingWhatCameBefore)
         std::unique_ptr<Library> list(device.createLibrary(1));
         EXPECT_TRUE(static_cast<MoPLib_Library*>(list.get())->importFile(temp.write("perf.lib", bytesOf(perf))));
         EXPECT_EQ(list->itemCount(), 1);
+    }
+}
+
+TEST_F(ZodoverLibraryTest, LibraryDocumentsOfBothLibrariesReadBackWhatTheyWrote)
+{
+    for (int kind : {0, 1}) {
+        SCOPED_TRACE(kind);
+        LibraryDoc written(device.createLibrary(kind));
+        PatchGroup* group = static_cast<PatchGroup*>(written.library()->findPatchGroupOfType(Zodover::PerformanceType));
+        ASSERT_NE(group, nullptr);
+        if (kind == 1)
+            group->addPatchDump(nullptr, -1);
+        fill(*group->patchDumpAt(0), performance("Stored", 3, 64));
+        group->patchDumpAt(0)->comment = "kept";
+        Archive archive;
+        ASSERT_TRUE(written.storeDocument(archive));
+        const std::vector<unsigned char> bytes = bytesOf(archive);
+
+        LibraryDoc read(device.createLibrary(kind));
+        Archive in;
+        in.openBufferRead(bytes);
+        ASSERT_TRUE(read.loadDocument(in));
+        auto* loaded = static_cast<PatchGroup*>(read.library()->findPatchGroupOfType(Zodover::PerformanceType));
+        ASSERT_NE(loaded, nullptr);
+        ASSERT_GE(loaded->itemCount(), 1);
+        EXPECT_EQ(loaded->patchDumpAt(0)->name(), "Stored");
+        EXPECT_EQ(loaded->patchDumpAt(0)->comment, "kept");
+        EXPECT_EQ(loaded->itemText(0, loaded->isValueColumn(3) ? 3 : 2), "3");
+        EXPECT_EQ(read.library()->nonEmptyPatchesCount(), 1);
     }
 }
