@@ -45,6 +45,8 @@ struct Script
 {
     std::atomic<int> loadDelayMs{0};
     std::atomic<bool> failStore{false};
+    std::atomic<int> storeDelayMs{0};
+    std::atomic<bool> storedOnGuiThread{false};
     std::atomic<int> fileStores{0};
     std::atomic<int> cancelledLoads{0};
     std::mutex mutex;
@@ -54,6 +56,8 @@ struct Script
     {
         loadDelayMs = 0;
         failStore = false;
+        storeDelayMs = 0;
+        storedOnGuiThread = false;
         fileStores = 0;
         cancelledLoads = 0;
         std::lock_guard lock(mutex);
@@ -117,6 +121,9 @@ public:
         const bool toFile = archive.filename().find(".part") != std::string::npos;
         if (toFile) {
             ++script().fileStores;
+            if (CoreApp::isGuiThread())
+                script().storedOnGuiThread = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(script().storeDelayMs.load()));
             if (script().failStore) {
                 const std::string half = text.substr(0, text.size() / 2);
                 archive.writeData({reinterpret_cast<const unsigned char*>(half.data()), half.size()});

@@ -347,6 +347,32 @@ TEST_F(DocWindowTest, FailedSaveLeavesTheOldFileUntouched)
     EXPECT_TRUE(errors().empty());
 }
 
+TEST_F(DocWindowTest, SlowSaveRunsOffTheGuiThreadAndHoldsTheWindow)
+{
+    FakeWindow* w = window();
+    const std::string a = file("a.X7U", {"keep"});
+    w->openDocument(a);
+    ASSERT_TRUE(loaded(w));
+    w->edit("slow");
+    script().storeDelayMs = 600;
+    // Tasks keep running while the file is written; a close request then
+    // is refused rather than answered in the middle of the save.
+    bool ranDuringSave = false;
+    bool closeRefused = false;
+    CoreApp::post([&] {
+        ranDuringSave = true;
+        w->closeWindow();
+        closeRefused = !w->isDismissed();
+    });
+    EXPECT_TRUE(w->save());
+    EXPECT_FALSE(script().storedOnGuiThread);
+    EXPECT_TRUE(ranDuringSave);
+    EXPECT_TRUE(closeRefused);
+    EXPECT_FALSE(w->isDismissed());
+    EXPECT_EQ(readText(a), "X7\nkeep\nslow\n");
+    EXPECT_FALSE(w->isDocumentModified());
+}
+
 TEST_F(DocWindowTest, ProbingTheTargetDoesNotTouchIt)
 {
     FakeWindow* w = window();
