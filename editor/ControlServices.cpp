@@ -39,3 +39,10 @@ void ControlSetCursor(int cursor)
     else
         WaitCursor::setCursor(cursor);
 }
+
+void ControlStartDrag(ui::Widget* source, ui::Size size, const std::vector<ControlServices::PaintFn>& items,
+                      Color background)
+{
+    if (g_services.startDrag)
+        g_services.startDrag(source, size, items, background);
+}
