@@ -119,11 +119,21 @@ bool IMidiCtrl::sendController(const MidiParam& param, int value)
     return dev->mainOutPort().sendController(param.controller, MidiValue(byte / 127.0), param.channel);
 }
 
+bool IMidiCtrl::addressFits(const MidiParam& param)
+{
+    const int64_t a = param.lookupAddress();
+    return a >= 0 && a <= 0xFFFFFF && (a & 0x808080) == 0;
+}
+
 bool IMidiCtrl::sendParamChange(const MidiParam& param, int data, bool request)
 {
     MidiDevice* dev = device();
     if (dev == nullptr || !param.hasAddress())
         return false;
+    if (!addressFits(param)) {
+        refused("parameter change to an address beyond 7-bit bytes", param, data);
+        return false;
+    }
     if (!dataFits(param, data)) {
         refused("parameter change", param, data);
         return false;
@@ -151,8 +161,14 @@ bool IMidiCtrl::sendNrpn(const MidiParam& param, int value)
 
 void IMidiCtrl::requestParam(const MidiParam& param)
 {
-    if (MidiDevice* dev = device(); dev != nullptr && param.hasAddress())
-        dev->paramRequest(param);
+    MidiDevice* dev = device();
+    if (dev == nullptr || !param.hasAddress())
+        return;
+    if (!addressFits(param)) {
+        refused("parameter request to an address beyond 7-bit bytes", param, -1);
+        return;
+    }
+    dev->paramRequest(param);
 }
 
 void IMidiCtrl::requestGroup(int group)

@@ -111,6 +111,8 @@ public:
     // Whether a parameter of `size` bytes (4 bits each with nibbles, else 7)
     // holds the data; at most 31 bits are ever derived.
     static bool dataFits(const MidiParam& param, int data);
+    // Whether the address is three 7-bit bytes.
+    static bool addressFits(const MidiParam& param);
     // The largest data of the parameter's bytes.
     static int maxData(const MidiParam& param);
 
