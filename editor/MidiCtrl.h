@@ -1,0 +1,178 @@
+#pragma once
+// The MIDI-bound controls of the editor panels.
+//
+// IMidiCtrl is what a panel and the application's MIDI hooks hold of every
+// control: the toolkit widget, the kind, the description, the device traffic
+// it receives (all defaults ignore it) and the value road to the instrument.
+// MidiCtrl<Base, Kind, Info> binds it to one toolkit widget class and one
+// description type; its members are thin forwards to the shared code of
+// IMidiCtrl, so that the eleven instances add little of their own.
+//
+// Every control sends through the small send path of IMidiCtrl: controller,
+// parameter change with request, NRPN. The path refuses (and logs) what the
+// instrument must never see: data bytes above 127, parameter data of -1 or
+// wider than the parameter, NRPN numbers outside 0-16383, parameters without
+// an address.
+#include "core/Signal.h"
+#include "editor/CommonInfo.h"
+#include "editor/ParamInfo.h"
+#include "midi/MidiClient.h"
+#include "ui/Button.h"
+#include "ui/Label.h"
+#include "ui/Widget.h"
+
+#include <memory>
+#include <string>
+
+class Panel;
+class SynthApp;
+
+enum class ItemType : int
+{
+    Label = 0,
+    Button = 1,
+    Edit = 2,
+    Knob = 3,
+    Range = 4,
+    String = 5,
+    Check = 6,
+    PatchEdit = 7,
+    Eg = 8,
+    Drawbar = 9,
+    FileEdit = 10,
+};
+
+class IMidiCtrl : public MidiClient, public SynthClient, public MidiDeviceClient
+{
+public:
+    // The device is the client's; the panel is the client when it is one.
+    explicit IMidiCtrl(IMidiDeviceClient* client);
+    ~IMidiCtrl() override;
+    IMidiCtrl(const IMidiCtrl&) = delete;
+    IMidiCtrl& operator=(const IMidiCtrl&) = delete;
+
+    virtual ui::Widget* widget() const = 0;
+    virtual ItemType type() const = 0;
+    virtual const CommonInfo& gInfo() const = 0;
+    // Re-expands the parameter addresses with the panel's loop indices.
+    virtual void setParamsIter(const Iter& iter) = 0;
+    // The last index of the launch iterator.
+    virtual void setLaunchIter(int index) = 0;
+    // A key the panel passes on; controls react to their own key code.
+    virtual void onKey(int /*key*/) {}
+    // Forgets the shown value (shows -1) without sending.
+    virtual void resetValues() {}
+    // Applies the value as a user change, sending it even when unchanged.
+    virtual void performValueChange(int /*value*/, int /*second*/) {}
+
+    // Tells the application that the panel has the focus (at once).
+    void onFocus(Panel* panel);
+    // "description", else "tip", else "title", with "-" and the launch
+    // indices when iterated; the "id" for an empty or blank text.
+    std::string accessibilityInfo() const;
+    // The widget is enabled exactly when enabled and not deleted.
+    void setEnabled(bool on);
+    // Ignored with "no_disable".
+    void setDeleted(bool on);
+    bool isEnabledFlag() const { return m_enabled; }
+    bool isDeletedFlag() const { return m_deleted; }
+    // Drawn deleted: own flag, deleted panel, or disabled on a horizontal
+    // panel unless a button.
+    bool isDeleted() const;
+    // Drawn greyed: disabled widget or greyed panel.
+    bool isGrayed() const;
+    // Re-addresses the control to loop index `index`, then applies the value.
+    void performValueChangeWithIter(int value, int second, int index);
+
+    Panel* panel() const { return m_panel; }
+
+    // ---- The send path (all guarded; refusals are logged) --------------------
+    // A control change of the parameter's controller with a value byte
+    // (clamped to 0-127) on the parameter's channel.
+    bool sendController(const MidiParam& param, int value);
+    // A parameter change with `data` (refused for -1 or data wider than the
+    // parameter), then a request when asked.
+    bool sendParamChange(const MidiParam& param, int data, bool request);
+    // The NRPN of the parameter's number (refused outside 0-16383) with the
+    // value clamped to 0-16383, on the parameter's channel.
+    bool sendNrpn(const MidiParam& param, int value);
+    // A request when the parameter has an address.
+    void requestParam(const MidiParam& param);
+    // The panel re-reads the controls of the group.
+    void requestGroup(int group);
+    // The panel's dump and edit signal, then the synthesizer (see MidiCtrl).
+    void paramEdited(const ParamInfo& param, int value);
+    // The application's synthesizer object, when there is one.
+    static SynthApp* synthApp();
+    // beginEditParam/endEditParam of a synthesizer index; nothing for -1.
+    static void beginSynthEdit(int index);
+    static void endSynthEdit(int index);
+
+    // Whether a parameter of `size` bytes (4 bits each with nibbles, else 7)
+    // holds the data; at most 31 bits are ever derived.
+    static bool dataFits(const MidiParam& param, int data);
+    // Whether the address is three 7-bit bytes.
+    static bool addressFits(const MidiParam& param);
+    // The largest data of the parameter's bytes.
+    static int maxData(const MidiParam& param);
+
+protected:
+    // The shared halves of MidiCtrl.
+    bool panelTest() const;
+    int widthRule(const ui::Widget& w, int baseWidth) const;
+    int heightRule(const ui::Widget& w) const;
+    void focusReport();
+    static bool applyTip(ui::Widget& w, const CommonInfo& info);
+    // Expires with the control; posted tasks hold it weakly.
+    std::weak_ptr<void> aliveToken() const { return m_alive; }
+
+private:
+    Panel* m_panel = nullptr;
+    bool m_enabled = true;
+    bool m_deleted = false;
+    std::shared_ptr<void> m_alive = std::make_shared<int>(0);
+};
+
+// The toolkit base of a control kind built in a window with an empty text.
+template <class Base>
+struct MidiCtrlWidget : Base
+{
+    explicit MidiCtrlWidget(ui::Window& window) : Base(window, std::string()) {}
+};
+template <>
+struct MidiCtrlWidget<ui::Button> : ui::Button
+{
+    explicit MidiCtrlWidget(ui::Window& window) : ui::Button(std::string(), window) {}
+};
+template <>
+struct MidiCtrlWidget<ui::Label> : ui::Label
+{
+    explicit MidiCtrlWidget(ui::Window& window) : ui::Label(window) {}
+};
+
+template <class Base, ItemType Kind, class Info>
+class MidiCtrl : public IMidiCtrl, public MidiCtrlWidget<Base>
+{
+public:
+    MidiCtrl(ui::Window& window, IMidiDeviceClient* client, const Info& description)
+        : IMidiCtrl(client), MidiCtrlWidget<Base>(window), info(description)
+    {
+        tipFromInfo = applyTip(*this, info);
+    }
+
+    ui::Widget* widget() const override { return const_cast<MidiCtrl*>(this); }
+    ItemType type() const override { return Kind; }
+    const CommonInfo& gInfo() const override { return info; }
+    void setLaunchIter(int index) override { info.launch.launchIter.setTail(index); }
+
+    bool isOnPanel() const override { return panelTest(); }
+    int defaultWidth() const override { return widthRule(*this, Base::defaultWidth()); }
+    int defaultHeight() const override { return heightRule(*this); }
+    void onSetFocus() override { focusReport(); }
+    std::string accessibilityName() const override { return accessibilityInfo(); }
+
+    using IMidiCtrl::setEnabled;
+
+    bool tipFromInfo = false;
+    Info info;
+};

@@ -1,0 +1,330 @@
+// The MIDI controls in a real window under Xvfb: an envelope node dragged
+// with the X pointer (hidden during the drag, put back on the node), the
+// clipboard of the drawbars, and a screenshot of every kind.
+#include "editor/ControlServices.h"
+#include "editor/MidiButton.h"
+#include "editor/MidiCaptionCtrl.h"
+#include "editor/MidiDrawbarCtrl.h"
+#include "editor/MidiEgCtrl.h"
+#include "editor/MidiKnob.h"
+#include "editor/MidiLabel.h"
+#include "editor/MidiRange.h"
+#include "platform/AppShell.h"
+#include "platform/CairoPainter.h"
+#include "platform/NativeWindowGtk.h"
+#include "platform/Screens.h"
+#include "platform/SystemServices.h"
+#include "tests/editor/ControlFixtures.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/Xvfb.h"
+#include "tests/ui/SavedBackends.h"
+#include "ui/Application.h"
+#include "ui/Image.h"
+#include "ui/Painter.h"
+#include "ui/TextMeasure.h"
+#include "ui/WindowPrivate.h"
+
+#include <gtk/gtk.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <thread>
+
+using namespace ctrltest;
+
+namespace {
+
+void pumpFor(std::chrono::milliseconds d)
+{
+    const auto end = std::chrono::steady_clock::now() + d;
+    while (std::chrono::steady_clock::now() < end) {
+        while (g_main_context_iteration(nullptr, FALSE)) {
+        }
+        CoreApp::runPendingTasks();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
+bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit)
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!done() && std::chrono::steady_clock::now() < end) {
+        while (g_main_context_iteration(nullptr, FALSE)) {
+        }
+        CoreApp::runPendingTasks();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return done();
+}
+
+bool xdotool(const std::vector<std::string>& args)
+{
+    std::vector<gchar*> argv{const_cast<gchar*>("xdotool")};
+    for (const auto& a : args)
+        argv.push_back(const_cast<gchar*>(a.c_str()));
+    argv.push_back(nullptr);
+    gint status = 0;
+    const bool ran = g_spawn_sync(nullptr, argv.data(), nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr, nullptr,
+                                  nullptr, &status, nullptr);
+    pumpFor(std::chrono::milliseconds(30));
+    return ran && status == 0;
+}
+
+GtkWidget* toplevelOf(const ui::Window& w)
+{
+    auto* n = dynamic_cast<NativeWindowGtk*>(w.d_func()->native.get());
+    return n ? n->window() : nullptr;
+}
+
+void screenshot(const ui::Window& w, const std::string& name)
+{
+    GtkWidget* view = ContentViewOf(w);
+    GdkWindow* gw = view ? gtk_widget_get_window(view) : nullptr;
+    if (gw == nullptr)
+        return;
+    pumpFor(std::chrono::milliseconds(100));
+    if (GdkPixbuf* pixbuf =
+            gdk_pixbuf_get_from_window(gw, 0, 0, gdk_window_get_width(gw), gdk_window_get_height(gw))) {
+        std::filesystem::create_directories("/work/shots");
+        gdk_pixbuf_save(pixbuf, ("/work/shots/" + name + ".png").c_str(), "png", nullptr, nullptr);
+        g_object_unref(pixbuf);
+    }
+}
+
+class ControlWindowTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        setenv("GSETTINGS_BACKEND", "memory", 0);
+        setenv("NO_AT_BRIDGE", "1", 0);
+        if (!testsupport::ensureDisplay() || !PlatformInitGtk())
+            GTEST_SKIP() << "no X display";
+        const char* old = std::getenv("XDG_CONFIG_HOME");
+        oldConfig = old ? old : "";
+        setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
+        saved.emplace();
+        oldPainter = ui::SetPainterBackend({});
+        oldText = ui::SetTextMeasureBackend({});
+        oldImages = ui::SetImageBackend({});
+        ui::InstallPainterBackends();
+        InstallPlatformBackends();
+        app.emplace();
+        ControlServices s;
+        s.copyText = CopyToClipboard;
+        s.pasteText = PasteFromClipboard;
+        s.mouseVisible = IsMouseVisible;
+        oldServices = SetControlServices(std::move(s));
+        synth.emplace(journal);
+        device.spy = true;
+        window.emplace();
+        panel.emplace(*window, &device, ui::Vertical, journal);
+    }
+    void TearDown() override
+    {
+        if (!app)
+            return;
+        controls.clear();
+        panel.reset();
+        if (window) {
+            window->closeWindow();
+            pumpUntil([&] { return window->isDismissed(); }, std::chrono::seconds(2));
+        }
+        window.reset();
+        pumpFor(std::chrono::milliseconds(20));
+        ShowMouse(true);
+        synth.reset();
+        SetControlServices(std::move(oldServices));
+        app.reset();
+        ui::SetPainterBackend(oldPainter);
+        ui::SetTextMeasureBackend(oldText);
+        ui::SetImageBackend(oldImages);
+        saved.reset();
+        if (!oldConfig.empty())
+            setenv("XDG_CONFIG_HOME", oldConfig.c_str(), 1);
+    }
+
+    template <class T, class Info>
+    T& add(const Info& info, ui::Rect r)
+    {
+        auto c = std::make_unique<T>(*window, &*panel, info);
+        T& ref = *c;
+        ref.setRect(r);
+        panel->addControl(&ref);
+        controls.push_back(std::move(c));
+        return ref;
+    }
+    bool show(ui::Rect frame)
+    {
+        window->setWindowRect(frame);
+        window->showWindow(true);
+        GtkWidget* top = toplevelOf(*window);
+        return top && pumpUntil([&] { return gtk_widget_get_mapped(top) != FALSE; }, std::chrono::seconds(3));
+    }
+
+    testsupport::TempDir config;
+    std::string oldConfig;
+    std::optional<uitest::SavedBackends> saved;
+    ui::PainterBackend oldPainter;
+    ui::TextMeasureBackend oldText;
+    ui::ImageBackend oldImages;
+    std::optional<Application> app;
+    ControlServices oldServices;
+    Journal journal;
+    std::optional<FakeSynthApp> synth;
+    testsupport::FakeMidiDevice device;
+    std::optional<ui::Window> window;
+    std::optional<FakePanel> panel;
+    std::vector<std::unique_ptr<IMidiCtrl>> controls;
+};
+
+} // namespace
+
+TEST_F(ControlWindowTest, EnvelopeNodeDraggedWithTheHiddenPointer)
+{
+    EgInfo info;
+    info.title = "Amp EG";
+    info.nodes = "a;ATK;address=102010;address=102011|d;DEC;address=102012;nrpn=77 max=127|s;SUS;;address=102013";
+    MidiEgCtrl& eg = add<MidiEgCtrl>(info, {20, 20, 360, 180});
+    auto& n = eg.nodes();
+    n[0].time.value = 20;
+    n[0].level.value = 100;
+    n[1].time.value = 60;
+    n[1].level.value = 40;
+    n[2].level.value = 90;
+    ASSERT_TRUE(show({120, 120, 400, 240}));
+    eg.invalidate();
+    pumpFor(std::chrono::milliseconds(100));
+
+    const ui::Point node = eg.toScreen(eg.getDrawPoint(1));
+    ASSERT_TRUE(xdotool({"mousemove", std::to_string(int(node.x)), std::to_string(int(node.y))}));
+    device.sent.clear();
+    ASSERT_TRUE(xdotool({"mousedown", "1"}));
+    ASSERT_TRUE(pumpUntil([&] { return eg.isDragging(); }, std::chrono::seconds(5)));
+    EXPECT_EQ(eg.selected(), 1);
+    EXPECT_FALSE(IsMouseVisible());
+    // Moves change both values of the node, requesting nothing.
+    for (int step = 0; step < 3; ++step)
+        ASSERT_TRUE(xdotool({"mousemove_relative", "--", "25", "-15"}));
+    ASSERT_TRUE(pumpUntil([&] { return !device.sent.empty(); }, std::chrono::seconds(5)));
+    for (const auto& m : device.sent)
+        EXPECT_NE(m.kind, "request");
+    bool timeSent = false, levelSent = false;
+    for (const auto& m : device.sent) {
+        timeSent = timeSent || (m.kind == "change" && m.address == 0x102012);
+        levelSent = levelSent || (m.kind == "nrpn" && m.bytes[1] == 77);
+    }
+    EXPECT_TRUE(timeSent);
+    EXPECT_TRUE(levelSent);
+    screenshot(*window, "midi-eg-drag");
+
+    device.sent.clear();
+    ASSERT_TRUE(xdotool({"mouseup", "1"}));
+    ASSERT_TRUE(pumpUntil([&] { return !eg.isDragging(); }, std::chrono::seconds(5)));
+    ASSERT_TRUE(pumpUntil([] { return IsMouseVisible(); }, std::chrono::seconds(5)));
+    const ui::Point back = eg.toScreen(eg.getDrawPoint(1));
+    const ui::Point at = GetMousePos();
+    EXPECT_NEAR(at.x, back.x, 1);
+    EXPECT_NEAR(at.y, back.y, 1);
+    // Every addressed value is asked for again.
+    int requests = 0;
+    for (const auto& m : device.sent)
+        requests += m.kind == "request" ? 1 : 0;
+    EXPECT_EQ(requests, 4);
+
+    // A node with a fixed time moves on the level only.
+    const int timeBefore = n[2].time.value;
+    const ui::Point third = eg.toScreen(eg.getDrawPoint(2));
+    ASSERT_TRUE(xdotool({"mousemove", std::to_string(int(third.x)), std::to_string(int(third.y))}));
+    ASSERT_TRUE(xdotool({"mousedown", "1"}));
+    ASSERT_TRUE(pumpUntil([&] { return eg.isDragging(); }, std::chrono::seconds(5)));
+    ASSERT_TRUE(xdotool({"mousemove_relative", "--", "40", "30"}));
+    ASSERT_TRUE(xdotool({"mousemove_relative", "--", "40", "30"}));
+    ASSERT_TRUE(xdotool({"mouseup", "1"}));
+    ASSERT_TRUE(pumpUntil([&] { return !eg.isDragging(); }, std::chrono::seconds(5)));
+    EXPECT_EQ(n[2].time.value, timeBefore);
+    EXPECT_TRUE(pumpUntil([] { return IsMouseVisible(); }, std::chrono::seconds(5)));
+}
+
+TEST_F(ControlWindowTest, EveryKindInOneWindow)
+{
+    device.setTable("Waves", std::vector<std::string>{"Sine", "Saw", "Square"});
+    LabelInfo header;
+    header.title = "Filter";
+    header.header = true;
+    add<MidiLabel>(header, {10, 10, 200, 22});
+
+    KnobInfo k;
+    k.title = "Cutoff";
+    k.param = addressed(0x102001);
+    MidiKnob& knob = add<MidiKnob>(k, {10, 40, 90, 90});
+    knob.setValue(90);
+    KnobInfo pan = k;
+    pan.title = "Pan";
+    pan.param.offset = -64;
+    MidiKnob& panKnob = add<MidiKnob>(pan, {110, 40, 90, 90});
+    panKnob.setValue(30);
+
+    CheckInfo c;
+    c.title = "Enable";
+    c.param = addressed(0x102002);
+    add<MidiCheckBox>(c, {10, 140, 120, 22}).setValue(1);
+    CheckInfo solo = c;
+    solo.title = "Solo";
+    solo.solo = true;
+    add<MidiCheckBox>(solo, {140, 140, 100, 22}).setValue(1);
+    ButtonInfo b;
+    b.title = "Send";
+    b.param = addressed(0x102003);
+    add<MidiButton>(b, {250, 140, 85, 22});
+
+    RangeInfo r;
+    r.low = addressed(0x102004);
+    r.high = addressed(0x102005);
+    r.low.note = true;
+    r.piano = true;
+    MidiRange& range = add<MidiRange>(r, {10, 170, 0, 26});
+    range.setRect({10, 170, float(range.defaultWidth()), 26});
+    range.setValue(true, 36);
+    range.setValue(false, 84);
+
+    DrawbarInfo d;
+    d.param = addressed(0x102010);
+    d.setDrawbarValues("0;1;2;3;4;5;6;7;8");
+    add<MidiDrawbarCtrl>(d, {350, 10, 300, 160});
+
+    EgInfo e;
+    e.nodes = "a;ATK;nrpn=1;nrpn=2|d;DEC;nrpn=3;nrpn=4|s;SUS;nrpn=5;nrpn=6|r;REL;nrpn=7;nrpn=8";
+    MidiEgCtrl& eg = add<MidiEgCtrl>(e, {350, 180, 300, 160});
+    const int t[] = {10, 40, 64, 90}, l[] = {127, 80, 80, 0};
+    for (int i = 0; i < 4; ++i) {
+        eg.nodes()[std::size_t(i)].time.value = t[i];
+        eg.nodes()[std::size_t(i)].level.value = l[i];
+    }
+    MidiCaptionCtrl caption(&*panel);
+    caption.setText("Voice 1");
+    caption.setRect({10, 210, 200, 25});
+
+    ASSERT_TRUE(show({60, 60, 670, 360}));
+    window->invalidateWindow();
+    pumpFor(std::chrono::milliseconds(200));
+    screenshot(*window, "midi-controls");
+    EXPECT_TRUE(std::filesystem::exists("/work/shots/midi-controls.png"));
+
+    // The drawbar registration through the system clipboard.
+    auto* bars = dynamic_cast<MidiDrawbarCtrl*>(controls[7].get());
+    ASSERT_NE(bars, nullptr);
+    bars->copy();
+    ASSERT_TRUE(pumpUntil([] { return PasteFromClipboard() == "888000000"; }, std::chrono::seconds(3)));
+    CopyToClipboard("6 5 4 3");
+    ASSERT_TRUE(pumpUntil([] { return PasteFromClipboard() == "6 5 4 3"; }, std::chrono::seconds(3)));
+    bars->paste();
+    EXPECT_EQ(bars->position(0), 6);
+    EXPECT_EQ(bars->position(3), 3);
+    EXPECT_EQ(bars->position(4), 0);
+}
