@@ -416,7 +416,9 @@ void ListGtk::build(ui::Window& window)
 
     m_scroll = gtk_scrolled_window_new(nullptr, nullptr);
     g_object_ref_sink(m_scroll);
-    gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(m_scroll), GTK_POLICY_NEVER, GTK_POLICY_ALWAYS);
+    // No horizontal scroll bar, and the columns never widen the list past
+    // the rect it is given.
+    gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(m_scroll), GTK_POLICY_EXTERNAL, GTK_POLICY_ALWAYS);
     gtk_scrolled_window_set_shadow_type(GTK_SCROLLED_WINDOW(m_scroll), GTK_SHADOW_NONE);
     gtk_scrolled_window_set_overlay_scrolling(GTK_SCROLLED_WINDOW(m_scroll), FALSE);
     gtk_container_add(GTK_CONTAINER(m_scroll), m_tree);
@@ -749,7 +751,7 @@ void ListGtk::hideHeader()
     if (m_gone)
         return;
     gtk_tree_view_set_headers_visible(tree(), FALSE);
-    gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(m_scroll), GTK_POLICY_NEVER, GTK_POLICY_AUTOMATIC);
+    gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(m_scroll), GTK_POLICY_EXTERNAL, GTK_POLICY_AUTOMATIC);
 }
 
 void ListGtk::setColumnWidth(int column, int width)

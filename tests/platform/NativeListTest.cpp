@@ -199,6 +199,16 @@ TEST(NativeList, Columns)
     GtkTreeViewColumn* first = gtk_tree_view_get_column(lw.tree(), 0);
     EXPECT_STREQ(gtk_tree_view_column_get_title(first), " Name") << "titles start with one space";
 
+    // Columns wider than the list never widen it.
+    l.setColumnWidth(0, 500);
+    GtkWidget* scroll = gtk_widget_get_parent(GTK_WIDGET(lw.tree()));
+    EXPECT_TRUE(pt::pumpUntil([&] { return gtk_widget_get_allocated_width(scroll) == 330; }, std::chrono::seconds(2)))
+        << gtk_widget_get_allocated_width(scroll);
+    int minimum = 0, natural = 0;
+    gtk_widget_get_preferred_width(scroll, &minimum, &natural);
+    EXPECT_LE(minimum, 330);
+    l.setColumnWidth(0, 60);
+
     l.setColumnWidth(1, 77);
     EXPECT_EQ(l.columnWidth(1), 77);
     l.setColumnWidth(2, -1);
