@@ -922,3 +922,34 @@ TEST(NativeList, InPlaceEditCommitsUnchangedTextAndCancels)
         CoreApp::runPendingTasks();
     }
 }
+
+TEST(NativeList, SelectionMadeBeforeTheWindowShowsScrollsOnce)
+{
+    NEED_DISPLAY();
+    // Filled and selected while the window is hidden: once shown, the row is
+    // in view at the bottom (a minimal scroll) and GTK's cursor is on it.
+    pt::RecordingWindow w;
+    w.setWindowRect({40, 40, 360, 300});
+    FakeList l(w, 60);
+    l.setRect({10, 10, 330, 260});
+    l.updateContents(true, true);
+    l.setCurSel(30, {});
+    w.showWindow(true);
+    GtkTreeView* tree = ListTreeViewOf(l);
+    ASSERT_TRUE(pt::pumpUntil(
+        [&] {
+            GtkTreePath* cursor = nullptr;
+            gtk_tree_view_get_cursor(tree, &cursor, nullptr);
+            const bool on = cursor && gtk_tree_path_get_indices(cursor)[0] == 30;
+            if (cursor)
+                gtk_tree_path_free(cursor);
+            return on && gtk_widget_get_mapped(GTK_WIDGET(tree));
+        },
+        std::chrono::seconds(5)));
+    pt::pump(std::chrono::milliseconds(100));
+    const int h = l.modelRowHeight();
+    const int page = gdk_window_get_height(gtk_tree_view_get_bin_window(tree));
+    GtkAdjustment* adj = gtk_scrollable_get_vadjustment(GTK_SCROLLABLE(tree));
+    EXPECT_NEAR(gtk_adjustment_get_value(adj), 31 * h - page, 1) << "row 30 is the last row in view";
+    EXPECT_EQ(l.selectedRows(), (qv::vector<int>{30}));
+}
