@@ -256,6 +256,10 @@ private:
     // Until the table is shown and allocated with its present rows, GTK
     // cannot scroll minimally.
     bool layoutPending() const;
+    // The cursor and scroll kept while the layout was pending.
+    void applyPending();
+    void scrollMinimally(int row);
+    static void onMapped(GtkWidget*, ListGtk* self);
 
     GtkWidget* m_scroll = nullptr; // owned reference
     GtkWidget* m_tree = nullptr;   // owned reference
@@ -416,7 +420,9 @@ void ListGtk::build(ui::Window& window)
 
     m_scroll = gtk_scrolled_window_new(nullptr, nullptr);
     g_object_ref_sink(m_scroll);
-    gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(m_scroll), GTK_POLICY_NEVER, GTK_POLICY_ALWAYS);
+    // No horizontal scroll bar, and the columns never widen the list past
+    // the rect it is given.
+    gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(m_scroll), GTK_POLICY_EXTERNAL, GTK_POLICY_ALWAYS);
     gtk_scrolled_window_set_shadow_type(GTK_SCROLLED_WINDOW(m_scroll), GTK_SHADOW_NONE);
     gtk_scrolled_window_set_overlay_scrolling(GTK_SCROLLED_WINDOW(m_scroll), FALSE);
     gtk_container_add(GTK_CONTAINER(m_scroll), m_tree);
@@ -433,6 +439,7 @@ void ListGtk::build(ui::Window& window)
     g_signal_connect(gtk_scrollable_get_vadjustment(GTK_SCROLLABLE(m_tree)), "value-changed", G_CALLBACK(onScrolled),
                      this);
     g_signal_connect(m_scroll, "size-allocate", G_CALLBACK(onAllocated), this);
+    g_signal_connect_after(m_tree, "map", G_CALLBACK(onMapped), this);
 
     // Drops: files from anywhere, rows from lists of this program.
     const GtkTargetEntry targets[] = {{const_cast<gchar*>(kUriTarget), 0, 0},
@@ -720,6 +727,48 @@ qv::vector<int> ListGtk::selectedRows() const
     return rows;
 }
 
+void ListGtk::onMapped(GtkWidget*, ListGtk* self) { self->applyPending(); }
+
+void ListGtk::scrollMinimally(int row)
+{
+    // GTK, asked right after the layout, would bring a row below the page
+    // to the top: the least scroll that shows the row is set here first.
+    GtkAdjustment* a = gtk_scrollable_get_vadjustment(GTK_SCROLLABLE(m_tree));
+    if (!a || row < 0 || !m_model || row >= m_model->rows)
+        return;
+    const double h = std::max(1, m_rowHeight), top = row * h, page = gtk_adjustment_get_page_size(a);
+    double value = gtk_adjustment_get_value(a);
+    if (top < value)
+        value = top;
+    else if (top + h > value + page)
+        value = top + h - page;
+    gtk_adjustment_set_value(a, value);
+}
+
+void ListGtk::applyPending()
+{
+    if (layoutPending())
+        return;
+    if (m_cursorPending >= 0 || m_scrollPending >= 0)
+        scrollMinimally(m_scrollPending >= 0 ? m_scrollPending : m_cursorPending);
+    if (const int row = m_cursorPending; row >= 0) {
+        // The cursor GTK selects alone; the selection stays ours.
+        m_cursorPending = -1;
+        if (isRowSelected(row)) {
+            const qv::vector<int> rows = selectedRows();
+            const bool building = m_building;
+            m_building = true;
+            GtkTreePath* path = pathOf(row);
+            gtk_tree_view_set_cursor(tree(), path, nullptr, FALSE);
+            gtk_tree_path_free(path);
+            selectRows(rows, false);
+            m_cur = row;
+            m_building = building;
+        }
+    }
+    m_scrollPending = -1;
+}
+
 bool ListGtk::layoutPending() const
 {
     if (m_gone)
@@ -749,7 +798,7 @@ void ListGtk::hideHeader()
     if (m_gone)
         return;
     gtk_tree_view_set_headers_visible(tree(), FALSE);
-    gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(m_scroll), GTK_POLICY_NEVER, GTK_POLICY_AUTOMATIC);
+    gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(m_scroll), GTK_POLICY_EXTERNAL, GTK_POLICY_AUTOMATIC);
 }
 
 void ListGtk::setColumnWidth(int column, int width)
@@ -906,25 +955,7 @@ gboolean ListGtk::onQueryTooltip(GtkWidget* w, gint x, gint y, gboolean keyboard
 void ListGtk::onAllocated(GtkWidget*, GdkRectangle* a, ListGtk* self)
 {
     self->m_stale = false;
-    if (!self->layoutPending()) {
-        if (const int row = self->m_cursorPending; row >= 0) {
-            // The cursor GTK selects alone; the selection stays ours.
-            self->m_cursorPending = -1;
-            if (self->isRowSelected(row)) {
-                const qv::vector<int> rows = self->selectedRows();
-                const bool building = self->m_building;
-                self->m_building = true;
-                GtkTreePath* path = pathOf(row);
-                gtk_tree_view_set_cursor(self->tree(), path, nullptr, FALSE);
-                gtk_tree_path_free(path);
-                self->selectRows(rows, false);
-                self->m_cur = row;
-                self->m_building = building;
-            }
-        }
-        if (self->m_scrollPending >= 0)
-            self->ensureVisible(self->m_scrollPending);
-    }
+    self->applyPending();
     self->list().onResize({static_cast<float>(a->width), static_cast<float>(a->height)});
 }
 

@@ -241,7 +241,7 @@ public:
 
         m_scroll = gtk_scrolled_window_new(nullptr, nullptr);
         g_object_ref_sink(m_scroll);
-        gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(m_scroll), GTK_POLICY_NEVER, GTK_POLICY_AUTOMATIC);
+        gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(m_scroll), GTK_POLICY_EXTERNAL, GTK_POLICY_AUTOMATIC);
         gtk_scrolled_window_set_shadow_type(GTK_SCROLLED_WINDOW(m_scroll), GTK_SHADOW_NONE);
         gtk_container_add(GTK_CONTAINER(m_scroll), m_tree);
         g_signal_connect(gtk_tree_view_get_selection(tv), "changed", G_CALLBACK(onSelectionChanged), this);

@@ -34,7 +34,7 @@ public:
     void setItemText(int row, int column, const std::string& text);
     // The value only; the text stays.
     void setItemValue(int row, int column, const Variant& value);
-    const Variant& itemValue(int row, int column) const { return m_table[row][column].value; }
+    Variant itemValue(int row, int column) const override { return m_table[row][column].value; }
     void setRowData(int row, const Variant& data) { m_table[row].data = data; }
     Variant rowData(int row) const { return m_table[row].data; }
     Table<ListCtrlColumn, ListCtrlCell>& table() { return m_table; }

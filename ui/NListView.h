@@ -7,6 +7,7 @@
 // stand-in keeps the selection.
 #include "core/NaturalSorter.h"
 #include "core/Timer.h"
+#include "core/Variant.h"
 #include "core/Vector.h"
 #include "ui/Image.h"
 #include "ui/NWidget.h"
@@ -119,6 +120,8 @@ public:
     virtual int modelRowHeight() const;
     // 0 marks the column that takes the remaining width (fixed sizing).
     virtual int modelColumnWidth(int column) const;
+    // The typed value of a cell beside its text (sorting, export).
+    virtual Variant itemValue(int, int) const { return {}; }
     virtual std::string rowMimeData(int) const { return {}; }
     virtual int dragColumn() const { return 0; }
     // Rows of another list dropped before row.

@@ -34,6 +34,10 @@ TEST(NativeListCtrl, PaintsSortsByHeaderClicksAndReportsDoubleClicks)
         list->setItemText(row, 2, i % 3 ? "odd" : "even");
     }
     list->updateContents(true, true);
+    // The cells' typed values reach any holder of the list.
+    const NListView& view = *list;
+    EXPECT_EQ(std::get<int>(view.itemValue(5, 1)), 5);
+    EXPECT_TRUE(std::holds_alternative<std::monostate>(view.itemValue(5, 0)));
     list->setCurSel(2, {});
     GtkTreeView* tree = ListTreeViewOf(*list);
     gtk_widget_grab_focus(GTK_WIDGET(tree));

@@ -40,9 +40,10 @@ public:
     {
         if (column == 0)
             return kNames[row % 10];
-        return "r" + std::to_string(row) + "c" + std::to_string(column);
+        return "r" + std::to_string(row) + "c" + std::to_string(column) + trailing;
     }
     bool isColumnCheckable(int c) const override { return c == checkColumn; }
+    int itemIconIndex(int) const override { return icon; }
     bool isItemChecked(int row, int) const override { return checked.count(row) != 0; }
     void setItemChecked(int row, int, bool v) override
     {
@@ -76,6 +77,8 @@ public:
     int n;
     std::vector<std::string> titles{"Name", "Two", "Three"};
     int checkColumn = -1;
+    int icon = -1;
+    std::string trailing;
     std::set<int> checked;
     std::vector<std::string> log;
     bool accepts = true;
@@ -195,6 +198,16 @@ TEST(NativeList, Columns)
     EXPECT_EQ(l.columnCount(), 3);
     GtkTreeViewColumn* first = gtk_tree_view_get_column(lw.tree(), 0);
     EXPECT_STREQ(gtk_tree_view_column_get_title(first), " Name") << "titles start with one space";
+
+    // Columns wider than the list never widen it.
+    l.setColumnWidth(0, 500);
+    GtkWidget* scroll = gtk_widget_get_parent(GTK_WIDGET(lw.tree()));
+    EXPECT_TRUE(pt::pumpUntil([&] { return gtk_widget_get_allocated_width(scroll) == 330; }, std::chrono::seconds(2)))
+        << gtk_widget_get_allocated_width(scroll);
+    int minimum = 0, natural = 0;
+    gtk_widget_get_preferred_width(scroll, &minimum, &natural);
+    EXPECT_LE(minimum, 330);
+    l.setColumnWidth(0, 60);
 
     l.setColumnWidth(1, 77);
     EXPECT_EQ(l.columnWidth(1), 77);
@@ -834,4 +847,109 @@ TEST(NativeList, CellToolTipsAndTheHeaderMenu)
     CoreApp::processTasks();
     EXPECT_EQ(l.log, (std::vector<std::string>{"header menu"}));
     pt::xdotool({"mousemove", "0", "0"});
+}
+
+TEST(NativeList, InPlaceEditorOverCheckBoxesAndIcons)
+{
+    NEED_DISPLAY();
+    ui::InstallPainterBackends();
+    // The editor starts where the cell's text starts: past a check box or an
+    // icon by 4 + 16 + 4 points at the list's scale.
+    struct Case
+    {
+        float scale;
+        int checkColumn;
+        int icon;
+        int column;
+        float shift;
+    };
+    const Case cases[] = {{1.0f, -1, -1, 1, 0},  {1.0f, 1, -1, 1, 24}, {1.5f, 1, -1, 1, 36},
+                          {1.0f, -1, 0, 0, 24}, {1.5f, -1, 1, 0, 36}, {1.0f, -1, 0, 1, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("scale " + std::to_string(c.scale) + " column " + std::to_string(c.column));
+        pt::RecordingWindow w;
+        ASSERT_TRUE(pt::showAt(w, {40, 40, 360, 300}));
+        w.d_func()->uiScale = c.scale;
+        FakeList l(w);
+        l.checkColumn = c.checkColumn;
+        l.icon = c.icon;
+        l.trailing = "  ";
+        l.setRect({10, 10, 330, 260});
+        l.updateContents(true, true);
+        pt::pump(std::chrono::milliseconds(30));
+        l.beginEdit(2, c.column, -1);
+        ASSERT_NE(l.inlineEdit(), nullptr);
+        const ui::Rect cell = l.itemRect(2, c.column);
+        const ui::Rect view = l.viewportRect();
+        EXPECT_EQ(l.inlineEdit()->rect().x, cell.x + view.x + c.shift);
+        EXPECT_EQ(l.inlineEdit()->rect().width, cell.width - c.shift);
+        EXPECT_EQ(l.inlineEdit()->text(), l.itemText(2, c.column).substr(0, l.itemText(2, c.column).size() - (c.column ? 2 : 0)))
+            << "without the trailing spaces";
+        l.endEdit();
+        CoreApp::runPendingTasks();
+    }
+}
+
+TEST(NativeList, InPlaceEditCommitsUnchangedTextAndCancels)
+{
+    NEED_DISPLAY();
+    ListWindow lw;
+    ASSERT_TRUE(lw.ok);
+    FakeList& l = *lw.list;
+    std::vector<std::string> edits;
+    l.itemEdited.connect([&](int r, int c, const std::string& t) {
+        edits.push_back(std::to_string(r) + "," + std::to_string(c) + " " + t);
+    });
+    gtk_widget_grab_focus(GTK_WIDGET(lw.tree()));
+    // Return with the text unchanged still reports it; Escape reports
+    // nothing; the running-edit flag is set meanwhile and cleared after both.
+    struct Case
+    {
+        guint key;
+        std::vector<std::string> want;
+    };
+    const Case cases[] = {{GDK_KEY_Return, {"4,1 r4c1"}}, {GDK_KEY_Escape, {}}, {GDK_KEY_KP_Enter, {"4,1 r4c1"}}};
+    for (const Case& c : cases) {
+        edits.clear();
+        l.beginEdit(4, 1, -1);
+        ASSERT_NE(l.inlineEdit(), nullptr);
+        EXPECT_TRUE(l.flags() & ui::NWidget::EditRunning);
+        EXPECT_EQ(l.flags() & 0x20, 0x20);
+        pt::sendKey(lw.top(), c.key);
+        EXPECT_EQ(edits, c.want) << gdk_keyval_name(c.key);
+        EXPECT_EQ(l.inlineEdit(), nullptr);
+        EXPECT_EQ(l.flags() & 0x20, 0) << gdk_keyval_name(c.key);
+        CoreApp::runPendingTasks();
+    }
+}
+
+TEST(NativeList, SelectionMadeBeforeTheWindowShowsScrollsOnce)
+{
+    NEED_DISPLAY();
+    // Filled and selected while the window is hidden: once shown, the row is
+    // in view at the bottom (a minimal scroll) and GTK's cursor is on it.
+    pt::RecordingWindow w;
+    w.setWindowRect({40, 40, 360, 300});
+    FakeList l(w, 60);
+    l.setRect({10, 10, 330, 260});
+    l.updateContents(true, true);
+    l.setCurSel(30, {});
+    w.showWindow(true);
+    GtkTreeView* tree = ListTreeViewOf(l);
+    ASSERT_TRUE(pt::pumpUntil(
+        [&] {
+            GtkTreePath* cursor = nullptr;
+            gtk_tree_view_get_cursor(tree, &cursor, nullptr);
+            const bool on = cursor && gtk_tree_path_get_indices(cursor)[0] == 30;
+            if (cursor)
+                gtk_tree_path_free(cursor);
+            return on && gtk_widget_get_mapped(GTK_WIDGET(tree));
+        },
+        std::chrono::seconds(5)));
+    pt::pump(std::chrono::milliseconds(100));
+    const int h = l.modelRowHeight();
+    const int page = gdk_window_get_height(gtk_tree_view_get_bin_window(tree));
+    GtkAdjustment* adj = gtk_scrollable_get_vadjustment(GTK_SCROLLABLE(tree));
+    EXPECT_NEAR(gtk_adjustment_get_value(adj), 31 * h - page, 1) << "row 30 is the last row in view";
+    EXPECT_EQ(l.selectedRows(), (qv::vector<int>{30}));
 }
