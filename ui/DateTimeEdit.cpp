@@ -41,13 +41,11 @@ void CalendarPopup::setDate(const Date& date) { m_calendar->setSelectedDate(date
 
 // ---- DateTimeEdit -------------------------------------------------------------------
 
-DateTimeEdit::DateTimeEdit(Window& window) : CompositeWidget(window), m_popup(window)
+DateTimeEdit::DateTimeEdit(Window& window) : BoxWidget(window), m_popup(window)
 {
-    auto* layout = new HLayout(*this, 2);
-    layout->setMargins(2, 2, 2, 2);
-    m_edit = layout->addExpanded(new MultiEdit(window), 1);
-    m_button = layout->addColumn(new ClickWidget("symbol:arrow-down", window));
-    setWidgetLayout(layout);
+    // The box's horizontal layout has margins and spacing of 2.
+    m_edit = boxLayout()->addExpanded(new MultiEdit(window), 1);
+    m_button = boxLayout()->addColumn(new ClickWidget("symbol:arrow-down", window));
     Connector::connect(m_edit->valueChanged, [this](int field, int value) { onFieldChanged(field, value); });
     Connector::connect(m_popup.dateSelected, [this](const Date& date) { onDateSelected(date); });
     Connector::connect(m_button->clicked, [this] { onDropDown(); });

@@ -1,12 +1,12 @@
 #pragma once
 // A date, a time or both in one line of numeric fields (day / month / year
 // and hour : minute : second) with a drop-down button that opens a calendar
-// under the field. Months, hours, minutes and seconds wrap around, the year
-// is clamped and impossible days are corrected.
+// under the field, in the input-box frame. Months, hours, minutes and seconds
+// wrap around, the year is clamped and impossible days are corrected.
 #include "core/DateTime.h"
 #include "core/Signal.h"
+#include "ui/BoxWidget.h"
 #include "ui/ClickWidget.h"
-#include "ui/CompositeWidget.h"
 #include "ui/MultiEdit.h"
 #include "ui/PopupWindow.h"
 
@@ -43,7 +43,7 @@ private:
     NCalendarCtrl* m_calendar = nullptr;
 };
 
-class DateTimeEdit : public CompositeWidget
+class DateTimeEdit : public BoxWidget
 {
 public:
     // Day, month and year of the present moment.

@@ -3,6 +3,7 @@
 #include "core/CoreApp.h"
 #include "core/StringUtils.h"
 #include "core/TextConversions.h"
+#include "ui/GuiSignal.h"
 #include "ui/InputState.h"
 #include "ui/Layout.h"
 #include "ui/StringListView.h"
@@ -13,20 +14,6 @@
 namespace ui {
 
 namespace {
-
-// At once on the GUI thread, else through its queue while the owner lives.
-template <class... Args>
-void emitOnGui(qv::signal<Args...>& signal, std::weak_ptr<void> alive, Args... args)
-{
-    if (CoreApp::isGuiThread()) {
-        signal(args...);
-        return;
-    }
-    CoreApp::post([&signal, alive = std::move(alive), args...] {
-        if (!alive.expired())
-            signal(args...);
-    });
-}
 
 // Equal apart from letter case, compared as decoded UTF-8 (a malformed text
 // equals nothing).
@@ -245,7 +232,7 @@ void EditBox::onArrowClicked()
 
 void EditBox::onTextChanged(const std::string& text)
 {
-    emitOnGui(textChanged, std::weak_ptr<int>(m_alive), text);
+    EmitOnGui(textChanged, std::weak_ptr<int>(m_alive), text);
     m_clear->setEnabled(!text.empty());
 }
 
@@ -253,7 +240,7 @@ void EditBox::onChosen(const std::string& text)
 {
     setText(text);
     m_native->selectAll();
-    emitOnGui(completed, std::weak_ptr<int>(m_alive), text);
+    EmitOnGui(completed, std::weak_ptr<int>(m_alive), text);
 }
 
 } // namespace ui

@@ -9,6 +9,7 @@
 #include "core/TextConversions.h"
 #include "ui/Button.h"
 #include "ui/EditBox.h"
+#include "ui/GuiSignal.h"
 #include "ui/Label.h"
 #include "ui/Layout.h"
 #include "ui/MessageBox.h"
@@ -17,20 +18,6 @@
 namespace ui {
 
 namespace {
-
-// At once on the GUI thread, else through its queue while the owner lives.
-template <class... Args>
-void emitOnGui(qv::signal<Args...>& signal, std::weak_ptr<int> alive, Args... args)
-{
-    if (CoreApp::isGuiThread()) {
-        signal(args...);
-        return;
-    }
-    CoreApp::post([&signal, alive = std::move(alive), args...] {
-        if (!alive.expired())
-            signal(args...);
-    });
-}
 
 Button* flatButton(const std::string& icon, Window& window)
 {
@@ -116,10 +103,10 @@ void ProfileWidget::onPicked(const std::string& name)
         error("Can't read profile!", {});
         return;
     }
-    emitOnGui(profileSelected, std::weak_ptr<int>(m_alive), path);
+    EmitOnGui(profileSelected, std::weak_ptr<int>(m_alive), path);
 }
 
-void ProfileWidget::onClear() { emitOnGui(cleared, std::weak_ptr<int>(m_alive)); }
+void ProfileWidget::onClear() { EmitOnGui(cleared, std::weak_ptr<int>(m_alive)); }
 
 void ProfileWidget::onSave()
 {
@@ -139,7 +126,7 @@ void ProfileWidget::onSave()
         }
         file.close();
     }
-    emitOnGui(profileSaved, std::weak_ptr<int>(m_alive), path);
+    EmitOnGui(profileSaved, std::weak_ptr<int>(m_alive), path);
     m_edit->setText(getProfileName(path));
     m_edit->selectAll();
 }

@@ -149,3 +149,27 @@ TEST(TextConversions, ParseMaskedString)
     EXPECT_EQ(parse(""), V{});
     EXPECT_EQ(parse("#a#"), (V{Seg(1), Seg(std::string("a")), Seg(1)}));
 }
+
+TEST(Utf8ToWideTest, DecodesWhateverTheLocaleAndRefusesMalformedText)
+{
+    struct Case
+    {
+        const char* text;
+        std::optional<std::wstring> wide;
+    };
+    const Case cases[] = {
+        {"", std::wstring()},
+        {"abc", std::wstring(L"abc")},
+        {"\xC3\x84rger", std::wstring(L"\u00C4rger")},
+        {"\xE2\x82\xAC", std::wstring(L"\u20AC")},
+        {"\xF0\x9D\x84\x9E", std::wstring(1, wchar_t(0x1D11E))},
+        {"ab\xC3", std::nullopt},             // cut inside a character
+        {"\xC0\xAF", std::nullopt},           // overlong "/"
+        {"\xED\xA0\x80", std::nullopt},       // a surrogate
+        {"\xF4\x90\x80\x80", std::nullopt},   // past U+10FFFF
+        {"\x80", std::nullopt},               // a lone continuation byte
+        {"\xC3\x28", std::nullopt},           // no continuation byte
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(qv::utf8_to_wide(c.text), c.wide) << c.text;
+}
