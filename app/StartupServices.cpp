@@ -8,6 +8,7 @@
 #include "core/ResourceBuffer.h"
 #include "core/Startup.h"
 #include "core/UndoList.h"
+#include "editor/ControlServices.h"
 #include "dsp/simd_hwy.h"
 #include "instrument/X7_DeviceNames.h"
 #include "instrument/X7_Document.h"
@@ -21,10 +22,12 @@
 #include "midi/zodover/ZodoverLibrary.h"
 #include "midi/MidiInit.h"
 #include "platform/CairoPainter.h"
+#include "platform/DragDrop.h"
 #include "platform/FileDialogs.h"
 #include "platform/Fonts.h"
 #include "platform/NativeMenu.h"
 #include "platform/ResourcePath.h"
+#include "platform/Screens.h"
 #include "platform/RsvgDocument.h"
 #include "platform/SystemServices.h"
 #include "ui/ImageCache.h"
@@ -36,6 +39,7 @@
 #include "ui/ProgressDlg.h"
 #include "ui/ThemeList.h"
 #include "ui/WaitCursor.h"
+#include "ui/Widget.h"
 
 #include <memory>
 #include <optional>
@@ -206,4 +210,20 @@ void InstallStartupServices()
     // schemes use the interface face (the bundled one once registered).
     SetAccentColorSource(AccentColor);
     ui::SetDefaultFontFaceSource(DefaultFontFace);
+
+    // The editor's MIDI controls: the clipboard, the pointer's visibility and
+    // the toolkit drags of panel captions.
+    ControlServices controls;
+    controls.copyText = CopyToClipboard;
+    controls.pasteText = PasteFromClipboard;
+    controls.mouseVisible = IsMouseVisible;
+    controls.startDrag = [](ui::Widget* source, ui::Size size, const std::vector<ControlServices::PaintFn>& items,
+                            Color background) {
+        DragSession session(ui::AnyWidget(source), size);
+        for (const ControlServices::PaintFn& paint : items)
+            session.addItem(paint, background);
+        const ui::Point at = GetMousePos();
+        session.doDrag(at, source->fromScreen(at));
+    };
+    SetControlServices(std::move(controls));
 }

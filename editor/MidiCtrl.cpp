@@ -29,7 +29,12 @@ IMidiCtrl::IMidiCtrl(IMidiDeviceClient* client)
 {
 }
 
-IMidiCtrl::~IMidiCtrl() = default;
+IMidiCtrl::~IMidiCtrl()
+{
+    // A control that goes before its panel leaves the panel's list.
+    if (m_panel)
+        m_panel->removeControl(this);
+}
 
 void IMidiCtrl::onFocus(Panel* panel)
 {

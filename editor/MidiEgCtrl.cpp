@@ -16,6 +16,7 @@
 #include "ui/Path.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 
@@ -72,10 +73,10 @@ MidiEgCtrl::MidiEgCtrl(ui::Window& window, IMidiDeviceClient* client, const EgIn
         node.fromString(piece, iter);
         m_nodes.push_back(std::move(node));
     }
+    static std::atomic<bool> warned{false};
     for (const EgNode& n : m_nodes)
         for (const EgValue* v : {&n.time, &n.level})
-            if (v->param.nrpn != -1 && v->inverted && !m_warnedInvertedNrpn) {
-                m_warnedInvertedNrpn = true;
+            if (v->param.nrpn != -1 && v->inverted && !warned.exchange(true)) {
                 DebugLog("Envelope: a value with an NRPN number is inverted; its NRPN input is ignored and the "
                          "value itself is sent");
             }

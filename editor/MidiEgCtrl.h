@@ -95,5 +95,4 @@ private:
     int m_selected = -1;
     ui::ValueChanger m_timeChanger{};
     ui::ValueChanger m_levelChanger{};
-    bool m_warnedInvertedNrpn = false;
 };

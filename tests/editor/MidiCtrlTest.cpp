@@ -428,3 +428,16 @@ TEST_F(MidiCtrlTest, ModalLaunchRunsAndDeletesTheDialog)
     EXPECT_EQ(PanelDlg::liveCount(), before);
     EXPECT_EQ(journal, (Journal{"changed 0 0"}));
 }
+
+TEST_F(MidiCtrlTest, ADestroyedControlLeavesItsPanel)
+{
+    FakePanel& panel = makePanel();
+    auto knob = std::make_unique<MidiKnob>(*window, &panel, valueKnob());
+    panel.addControl(knob.get());
+    EXPECT_TRUE(panel.hasMidiControls());
+    knob.reset();
+    EXPECT_FALSE(panel.hasMidiControls());
+    MidiInPort in(nullptr);
+    panel.onReceive(in, MidiMessage(0xB0, 7, 1)); // reaches no destroyed control
+    EXPECT_TRUE(journal.empty());
+}

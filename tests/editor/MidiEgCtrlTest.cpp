@@ -4,6 +4,10 @@
 #include "midi/Sysex.h"
 #include "tests/editor/ControlFixtures.h"
 #include "tests/support/RecordingPainter.h"
+#include "tests/ui/CairoCanvas.h"
+
+#include <algorithm>
+#include <cstdlib>
 
 #include <gtest/gtest.h>
 
@@ -276,4 +280,66 @@ TEST_F(MidiEgCtrlTest, UnsetValuesShowDashesInTheLegend)
         EXPECT_NE(c.op, "drawText");
     auto hidden = makeEg("a;A;;", {0, 0, 200, 100}, [](EgInfo& i) { i.hide_legend = true; });
     EXPECT_EQ(hidden->legendBand(), 1);
+}
+
+namespace {
+
+int difference(cairotest::Pixel a, cairotest::Pixel b)
+{
+    return std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b), std::abs(a.a - b.a)});
+}
+
+} // namespace
+
+TEST_F(MidiEgCtrlTest, ZeroLineMirroredGradientAndSteps)
+{
+    // Level offset -64 over 0-127: the zero line at value 64, y = int(36 - 28 x 64 / 128) = 22.
+    auto eg = makeEg("a;A;nrpn=1;nrpn=2 offset=-64|b;B;nrpn=3;nrpn=4");
+    for (EgNode& n : eg->nodes())
+        n.level.value = 127;
+    eg->nodes()[0].time.value = 0;
+    eg->nodes()[1].time.value = 127;
+    cairotest::Canvas filled(200, 100);
+    eg->draw(filled.painter, {0, 0, 200, 100});
+    eg->resetValues();
+    cairotest::Canvas empty(200, 100);
+    eg->draw(empty.painter, {0, 0, 200, 100});
+
+    int dashes = 0, gaps = 0;
+    for (int x = 10; x < 180; ++x)
+        (difference(empty.at(x, 22), empty.at(x, 26)) > 20 ? dashes : gaps)++;
+    EXPECT_GT(dashes, 60);
+    EXPECT_GT(gaps, 20);
+    // The area between the zero line and the levels at the top: strongest at
+    // the top, clear towards the middle of the graph.
+    EXPECT_GT(difference(filled.at(100, 10), empty.at(100, 10)), 40);
+    EXPECT_LT(difference(filled.at(100, 21), empty.at(100, 21)), 12);
+}
+
+TEST_F(MidiEgCtrlTest, SteppedSegmentsRunLevelThenRise)
+{
+    auto paint = [&](bool step, bool values) {
+        auto eg = makeEg("a;A;nrpn=1;nrpn=2|b;B;nrpn=3;nrpn=4", {0, 0, 200, 100}, [&](EgInfo& i) { i.step = step; });
+        if (values) {
+            eg->nodes()[0].time.value = 0;
+            eg->nodes()[0].level.value = 0;
+            eg->nodes()[1].time.value = 127;
+            eg->nodes()[1].level.value = 127;
+        }
+        auto canvas = std::make_unique<cairotest::Canvas>(200, 100);
+        eg->draw(canvas->painter, {0, 0, 200, 100});
+        return canvas;
+    };
+    auto base = paint(false, false);
+    auto straight = paint(false, true);
+    auto stepped = paint(true, true);
+    // Points (8, 36) and (191, 8): the step runs along y 36, then up x 191.
+    EXPECT_GT(difference(stepped->at(100, 36), base->at(100, 36)), 60);
+    EXPECT_LT(difference(straight->at(100, 36), base->at(100, 36)), 30);
+    EXPECT_GT(difference(stepped->at(191, 22), base->at(191, 22)), 60);
+    int nearLine = 0;
+    for (int y = 20; y <= 23; ++y)
+        nearLine = std::max(nearLine, difference(straight->at(100, y), base->at(100, y)));
+    EXPECT_GT(nearLine, 60);
+    EXPECT_LT(difference(stepped->at(100, 22), base->at(100, 22)), 30);
 }
