@@ -470,7 +470,7 @@ TEST_F(DialogsTest, BackgroundRunEndsAfterTheLastStep)
 {
     int closedCount = 0, doneCount = 0, doneData = 0;
     bool doneOnGui = false;
-    ProgressDlg* seen = nullptr;
+    std::atomic<ProgressDlg*> seen{nullptr};
     std::string finalCaption;
     RunProgress(
         "Import Waveforms", 100000,
@@ -488,12 +488,12 @@ TEST_F(DialogsTest, BackgroundRunEndsAfterTheLastStep)
             EXPECT_EQ(d.bar()->value(), 100000);
         });
     pumpUntil([&] { return seen != nullptr; });
-    ASSERT_NE(seen, nullptr);
-    seen->closed.connect([&] { ++closedCount; });
+    ASSERT_NE(seen.load(), nullptr);
+    seen.load()->closed.connect([&] { ++closedCount; });
     static bool shot = false;
     if (!shot) {
         shot = true;
-        saveShot(*seen, "issue43-progress.png");
+        saveShot(*seen.load(), "issue43-progress.png");
     }
     EXPECT_TRUE(pumpUntil([&] { return doneCount == 1; }));
     CoreApp::runPendingTasks();
@@ -508,7 +508,7 @@ TEST_F(DialogsTest, CancelWaitsForTheWorkAndStillRunsDone)
 {
     std::atomic<bool> canceledSeen{false};
     std::atomic<bool> pressed{false};
-    ProgressDlg* dialog = nullptr;
+    std::atomic<ProgressDlg*> dialog{nullptr};
     std::string caption;
     bool done = false;
     RunProgress(
@@ -525,12 +525,12 @@ TEST_F(DialogsTest, CancelWaitsForTheWorkAndStillRunsDone)
             done = true;
         });
     pumpUntil([&] { return dialog != nullptr; });
-    ASSERT_NE(dialog, nullptr);
-    pumpUntil([&] { return dialog->caption() == "busy"; });
-    key(*dialog, Key::Escape);
-    key(*dialog, Key::Return);
-    EXPECT_TRUE(dialog->isWindowVisible());
-    EXPECT_FALSE(dialog->getButton(ui::ResultCancel)->isEnabled());
+    ASSERT_NE(dialog.load(), nullptr);
+    pumpUntil([&] { return dialog.load()->caption() == "busy"; });
+    key(*dialog.load(), Key::Escape);
+    key(*dialog.load(), Key::Return);
+    EXPECT_TRUE(dialog.load()->isWindowVisible());
+    EXPECT_FALSE(dialog.load()->getButton(ui::ResultCancel)->isEnabled());
     pressed = true;
     EXPECT_TRUE(pumpUntil([&] { return done; }));
     EXPECT_TRUE(canceledSeen.load());

@@ -163,6 +163,8 @@ TEST_F(WizardAboutTest, AboutBoxLinksSizeAndVersionCheck)
                     for (int units : {38, 32, 38, 310, 16, 56, 24})
                         width += static_cast<int>(units * about.scaleUIX());
                     EXPECT_EQ(static_cast<int>(about.clientSize().width), width);
+                    // Fixed: the user cannot resize it.
+                    EXPECT_FALSE(gtk_window_get_resizable(GTK_WINDOW(gtk_widget_get_toplevel(ContentViewOf(about)))));
                     key(about, Key::Return);
                 });
                 EXPECT_EQ(about.doModal(), 1);
