@@ -211,12 +211,8 @@ void InstallStartupServices()
     SetAccentColorSource(AccentColor);
     ui::SetDefaultFontFaceSource(DefaultFontFace);
 
-    // The editor's MIDI controls: the clipboard, the pointer's visibility and
-    // the toolkit drags of panel captions.
+    // The editor's MIDI controls: the toolkit drags of panel captions.
     ControlServices controls;
-    controls.copyText = CopyToClipboard;
-    controls.pasteText = PasteFromClipboard;
-    controls.mouseVisible = IsMouseVisible;
     controls.startDrag = [](ui::Widget* source, ui::Size size, const std::vector<ControlServices::PaintFn>& items,
                             Color background) {
         DragSession session(ui::AnyWidget(source), size);

@@ -1,7 +1,7 @@
 #pragma once
-// The platform services the MIDI controls use, installed at start-up: the
-// system clipboard (plain text) and whether the pointer is shown. Without
-// them the clipboard is a process-local text and the pointer counts as shown.
+// The platform services the MIDI controls use beyond the toolkit's own
+// (clipboard and pointer live in ui/Clipboard.h and ui/PointerBackend.h):
+// the toolkit drags of panel captions, installed at start-up.
 #include "core/Color.h"
 #include "ui/Geometry.h"
 
@@ -16,11 +16,6 @@ class Widget;
 
 struct ControlServices
 {
-    std::function<void(const std::string&)> copyText;
-    std::function<std::string()> pasteText;
-    std::function<bool()> mouseVisible;
-    // Sets the pointer shape (a ui::MouseCursor).
-    std::function<void(int)> setCursor;
     // Starts a toolkit drag from the source widget with items of `size`,
     // each painted by its function on the background colour.
     using PaintFn = std::function<void(ui::Painter&, ui::Rect)>;
@@ -31,9 +26,5 @@ struct ControlServices
 // Installs the services (empty members fall back) and returns the previous.
 ControlServices SetControlServices(ControlServices services);
 
-void ControlCopyText(const std::string& text);
-std::string ControlPasteText();
-bool ControlMouseVisible();
-void ControlSetCursor(int cursor);
 void ControlStartDrag(ui::Widget* source, ui::Size size, const std::vector<ControlServices::PaintFn>& items,
                       Color background);

@@ -3,6 +3,7 @@
 #include "editor/ControlServices.h"
 #include "midi/MidiDevice.h"
 #include "midi/Sysex.h"
+#include "ui/Clipboard.h"
 #include "ui/ColorSettings.h"
 #include "ui/Command.h"
 #include "ui/Drawing.h"
@@ -94,12 +95,12 @@ void MidiDrawbarCtrl::copy()
     std::string text;
     for (int p : m_positions)
         text += char('0' + p);
-    ControlCopyText(text);
+    ui::CopyTextToClipboard(text);
 }
 
 void MidiDrawbarCtrl::paste()
 {
-    const std::string text = ControlPasteText();
+    const std::string text = ui::PasteTextFromClipboard();
     if (!hasDigit(text))
         return;
     int bar = 0;
@@ -235,7 +236,7 @@ void MidiDrawbarCtrl::onContextMenu(const MouseEvent& e)
     ui::Menu menu;
     connect(menu.addCommand("Copy", "Ctrl+C", "")->triggered, [this] { copy(); });
     ui::Command* pasteCmd = menu.addCommand("Paste", "Ctrl+V", "");
-    pasteCmd->setEnabled(hasDigit(ControlPasteText()));
+    pasteCmd->setEnabled(hasDigit(ui::PasteTextFromClipboard()));
     connect(pasteCmd->triggered, [this] { paste(); });
     menu.execCommand();
 }

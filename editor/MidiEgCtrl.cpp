@@ -9,6 +9,7 @@
 #include "ui/ColorSettings.h"
 #include "ui/Command.h"
 #include "ui/Drawing.h"
+#include "ui/WaitCursor.h"
 #include "ui/InputState.h"
 #include "ui/Menu.h"
 #include "ui/MouseCursor.h"
@@ -282,7 +283,7 @@ void MidiEgCtrl::onMouseDown(const MouseEvent& e)
 
 void MidiEgCtrl::onMouseMove(const MouseEvent& e)
 {
-    ControlSetCursor(nodeOver({float(e.x), float(e.y)}) != -1 ? int(ui::MouseCursor(5)) : 0);
+    WaitCursor::setCursor(nodeOver({float(e.x), float(e.y)}) != -1 ? int(ui::MouseCursor(5)) : 0);
     if (!m_dragging || m_selected < 0 || std::size_t(m_selected) >= m_nodes.size())
         return;
     EgNode& n = m_nodes[std::size_t(m_selected)];

@@ -10,6 +10,7 @@
 #include "ui/Drawing.h"
 #include "ui/InputState.h"
 #include "ui/Painter.h"
+#include "ui/PointerBackend.h"
 
 #include <algorithm>
 #include <cctype>
@@ -17,6 +18,13 @@
 #include <cmath>
 
 namespace {
+// The pointer counts as shown unless the platform says otherwise.
+bool mouseShown()
+{
+    const auto& visible = ui::GetPointerBackend().mouseVisible;
+    return !visible || visible();
+}
+
 
 Color rgba(int r, int g, int b, int a)
 {
@@ -464,7 +472,7 @@ bool MidiKnob::showsValueTitle() const
         return false;
     if (info.value_title == 1)
         return true;
-    return info.value_title == 2 && m_armed && ((isHovered() && ControlMouseVisible()) || m_drag != 0);
+    return info.value_title == 2 && m_armed && ((isHovered() && mouseShown()) || m_drag != 0);
 }
 
 void MidiKnob::draw(ui::Painter& painter, ui::Rect rect)

@@ -1367,12 +1367,4 @@ void InstallListViewMaker()
 {
     NListViewPrivate::setMaker([](ui::NWidget* owner) -> NListViewPrivate* { return new ListGtk(owner); });
     NListViewScrollerWidth() = [] { return Mac_ScrollerWidth(); };
-    CompleterListView::setPointerInView([](void* view) -> std::optional<ui::Point> {
-        if (!view || !GTK_IS_TREE_VIEW(view))
-            return std::nullopt;
-        const ui::Point p = FromScreen(reinterpret_cast<WidgetId>(view), GetMousePos());
-        int tx = 0, ty = 0;
-        gtk_tree_view_convert_widget_to_tree_coords(GTK_TREE_VIEW(view), static_cast<int>(p.x), static_cast<int>(p.y), &tx, &ty);
-        return ui::Point{static_cast<float>(tx), static_cast<float>(ty)};
-    });
 }

@@ -314,6 +314,7 @@ void InstallScreenQueries()
     pointer.mousePos = GetMousePos;
     pointer.moveMouse = MoveMouse;
     pointer.showMouse = ShowMouse;
+    pointer.mouseVisible = IsMouseVisible;
     pointer.workspaceRect = [](ui::Point p) { return GetWorkspaceRect(p); };
     // Native lists are tree views: the pointer in the coordinates of their rows.
     pointer.pointerInView = [](void* view) -> std::optional<ui::Point> {

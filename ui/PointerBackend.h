@@ -16,6 +16,8 @@ struct PointerBackend
     std::function<Point()> mousePos;
     std::function<void(Point)> moveMouse;
     std::function<void(bool)> showMouse;
+    // Whether the pointer is shown; shown when the backend cannot say.
+    std::function<bool()> mouseVisible;
     // The usable area of the screen holding the point.
     std::function<Rect(Point)> workspaceRect;
     // The pointer in the coordinates of a native list's rows, given the

@@ -115,11 +115,6 @@ protected:
         ui::InstallPainterBackends();
         InstallPlatformBackends();
         app.emplace();
-        ControlServices s;
-        s.copyText = CopyToClipboard;
-        s.pasteText = PasteFromClipboard;
-        s.mouseVisible = IsMouseVisible;
-        oldServices = SetControlServices(std::move(s));
         synth.emplace(journal);
         device.spy = true;
         window.emplace();
@@ -139,7 +134,6 @@ protected:
         pumpFor(std::chrono::milliseconds(20));
         ShowMouse(true);
         synth.reset();
-        SetControlServices(std::move(oldServices));
         app.reset();
         ui::SetPainterBackend(oldPainter);
         ui::SetTextMeasureBackend(oldText);
@@ -174,7 +168,6 @@ protected:
     ui::TextMeasureBackend oldText;
     ui::ImageBackend oldImages;
     std::optional<Application> app;
-    ControlServices oldServices;
     Journal journal;
     std::optional<FakeSynthApp> synth;
     testsupport::FakeMidiDevice device;

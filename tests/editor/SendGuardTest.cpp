@@ -3,7 +3,7 @@
 // parameter (and is the shown value's data), and the control's own
 // addresses. What the guard stops is logged.
 #include "core/QvDebug.h"
-#include "editor/ControlServices.h"
+#include "ui/Clipboard.h"
 #include "editor/MidiButton.h"
 #include "editor/MidiDrawbarCtrl.h"
 #include "editor/MidiEgCtrl.h"
@@ -30,10 +30,7 @@ protected:
     {
         ControlTest::SetUp();
         oldSink = setDebugLogSink([this](std::string_view t) { logged.emplace_back(t); });
-        ControlServices s;
-        s.copyText = [this](const std::string& t) { clip = t; };
-        s.pasteText = [this] { return clip; };
-        oldServices = SetControlServices(std::move(s));
+        oldClipboard = ui::SetClipboardBackend({[this](const std::string& t) { clip = t; }, [this] { return clip; }});
         ui::PointerBackend pointer;
         pointer.mousePos = [this] { return pointerAt; };
         pointer.moveMouse = [this](ui::Point p) { pointerAt = p; };
@@ -44,7 +41,7 @@ protected:
     void TearDown() override
     {
         ui::SetPointerBackend(oldPointer);
-        SetControlServices(std::move(oldServices));
+        ui::SetClipboardBackend(std::move(oldClipboard));
         setDebugLogSink(std::move(oldSink));
         ControlTest::TearDown();
     }
@@ -187,7 +184,7 @@ protected:
     int tableCount = 0;
     std::vector<std::string> logged;
     DebugLogSink oldSink;
-    ControlServices oldServices;
+    ui::ClipboardBackend oldClipboard;
     ui::PointerBackend oldPointer;
     ui::Point pointerAt{};
     std::string clip;

@@ -1,6 +1,6 @@
 // Knob, drawbars, range and label: gestures, reception and the pixels that
 // carry their meaning (drawn by the platform painter into memory).
-#include "editor/ControlServices.h"
+#include "ui/Clipboard.h"
 #include "editor/MidiDrawbarCtrl.h"
 #include "editor/MidiKnob.h"
 #include "editor/MidiLabel.h"
@@ -40,14 +40,11 @@ struct Clipboard
 {
     Clipboard()
     {
-        ControlServices s;
-        s.copyText = [this](const std::string& t) { text = t; };
-        s.pasteText = [this] { return text; };
-        old = SetControlServices(std::move(s));
+        old = ui::SetClipboardBackend({[this](const std::string& t) { text = t; }, [this] { return text; }});
     }
-    ~Clipboard() { SetControlServices(std::move(old)); }
+    ~Clipboard() { ui::SetClipboardBackend(std::move(old)); }
     std::string text;
-    ControlServices old;
+    ui::ClipboardBackend old;
 };
 
 bool greenish(cairotest::Pixel p) { return p.a > 100 && p.g > 150 && p.r < 110; }

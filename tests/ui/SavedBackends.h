@@ -1,7 +1,7 @@
 #pragma once
 // The toolkit's backends and hooks as a test found them (native windows,
 // input state, screens, cursors, the application shell, window keys, the UI
-// base size, the native-events step), put back when the object goes: tests
+// base size, the native-events step, the clipboard), put back when the object goes: tests
 // that install the platform's own keep no global state behind. The makers of
 // the native controls (text fields, lists, trees, calendars) and the
 // native-widget backend are put back as well.
@@ -9,6 +9,7 @@
 #include "platform/AppShell.h"
 #include "platform/Screens.h"
 #include "ui/Application.h"
+#include "ui/Clipboard.h"
 #include "ui/InputState.h"
 #include "ui/NCalendarCtrl.h"
 #include "ui/NEdit.h"
@@ -32,7 +33,8 @@ public:
           base(BaseSizeUIX()), events(CoreApp::setNativeEventsStep({})), pointer(ui::SetPointerBackend({})),
           edits(ui::NEditPrivate::setMaker({})), lists(NListViewPrivate::setMaker({})),
           trees(NTreeViewPrivate::setMaker({})), calendars(NCalendarPrivate::setMaker({})),
-          nwidgets(ui::SetNWidgetBackend({})), scroller(NListViewScrollerWidth())
+          nwidgets(ui::SetNWidgetBackend({})), scroller(NListViewScrollerWidth()),
+          clipboard(ui::SetClipboardBackend({}))
     {
         restore();
     }
@@ -56,6 +58,7 @@ private:
         NCalendarPrivate::setMaker(calendars);
         ui::SetNWidgetBackend(nwidgets);
         NListViewScrollerWidth() = scroller;
+        ui::SetClipboardBackend(clipboard);
     }
 
     ui::NativeWindow::Maker maker;
@@ -73,6 +76,7 @@ private:
     NCalendarPrivate::Maker calendars;
     ui::NWidgetBackend nwidgets;
     std::function<int()> scroller;
+    ui::ClipboardBackend clipboard;
 };
 
 } // namespace uitest
