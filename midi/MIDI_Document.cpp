@@ -397,8 +397,10 @@ MIDI_Document::MIDI_Document(MidiDevice* device)
 
 MIDI_Document::~MIDI_Document()
 {
-    m_alive.reset();
+    // No step runs after stop(); a stop it posted before finds the handle
+    // gone (both run on the GUI thread).
     stop();
+    m_alive.reset();
 }
 
 bool MIDI_Document::checkHeader(const std::string& path) const

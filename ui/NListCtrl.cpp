@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <string>
 #include <vector>
 
 namespace {
@@ -39,53 +41,76 @@ bool date_is_empty(const Date& d)
     return d.day < 1 || d.day > 31 || d.month < 1 || d.month > 12 || d.year <= 0 || d == Date::null();
 }
 
+// What a comparison of a column reads of one row, gathered before the sort
+// so that comparisons stay within a small array instead of walking the large
+// rows: the cell's value, whether it is typed (neither text nor none), and
+// its folded text.
+struct CellKey
+{
+    const Variant* value = nullptr;
+    bool typed = false;
+    const char* text = nullptr;
+    bool emptyText = true;
+};
+
 // Rows in the order of a column: typed values where the first row's cell
 // has one, else the folded texts naturally; empty cells last either way.
 struct TableSorter
 {
-    int column;
     qv::SortDir dir;
 
-    bool operator()(const TableRow& a, const TableRow& b) const
+    bool operator()(const CellKey& a, const CellKey& b) const
     {
-        const ListCtrlCell& ca = a[column];
-        const ListCtrlCell& cb = b[column];
         const bool asc = dir == qv::SortDir::Ascending;
-        if (!std::holds_alternative<std::monostate>(ca.value) && !std::holds_alternative<std::string>(ca.value)) {
-            if (variant_is_empty(ca.value))
+        if (a.typed) {
+            if (variant_is_empty(*a.value))
                 return false;
-            if (variant_is_empty(cb.value))
+            if (variant_is_empty(*b.value))
                 return true;
-            return asc ? variant_less_than(ca.value, cb.value) : variant_less_than(cb.value, ca.value);
+            return asc ? variant_less_than(*a.value, *b.value) : variant_less_than(*b.value, *a.value);
         }
-        const std::string& ta = TableCell_Private::iansi_text(ca);
-        const std::string& tb = TableCell_Private::iansi_text(cb);
-        if (ta.empty() || tb.empty())
-            return !ta.empty();
-        const int c = strcmp_ansi_natural(ta.c_str(), tb.c_str());
+        if (a.emptyText || b.emptyText)
+            return !a.emptyText;
+        const int c = strcmp_ansi_natural(a.text, b.text);
         return asc ? c < 0 : c > 0;
     }
 };
 
-// The order of the last full reload.
-struct SpotifySorter
+// The keys of a column; the folded texts are copied one after another into
+// `texts`, which the keys point into.
+std::vector<CellKey> column_keys(const qv::vector<TableRow>& rows, int column, std::string& texts)
 {
-    bool operator()(const TableRow& a, const TableRow& b) const { return a.order < b.order; }
-};
+    std::vector<CellKey> keys(rows.size());
+    std::vector<std::size_t> offsets(rows.size());
+    texts.clear();
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const ListCtrlCell& cell = rows[i][column];
+        CellKey& key = keys[i];
+        key.value = &cell.value;
+        key.typed = !std::holds_alternative<std::monostate>(cell.value) && !std::holds_alternative<std::string>(cell.value);
+        const std::string& folded = TableCell_Private::iansi_text(cell);
+        key.emptyText = folded.empty();
+        offsets[i] = texts.size();
+        texts.append(folded.c_str(), folded.size() + 1);
+    }
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        keys[i].text = texts.data() + offsets[i];
+    return keys;
+}
 
-// Sorts the rows stably by `less`. Rows are large (their cells are kept
+// Sorts the rows stably by their keys. Rows are large (their cells are kept
 // inline), so the sort orders row numbers and the rows are then put in place
 // by following the cycles of that order: each row moves about once and no
 // second table is allocated.
-template <class Less>
-void sort_rows(qv::vector<TableRow>& rows, Less less)
+template <class Key, class Less>
+void sort_rows(qv::vector<TableRow>& rows, const std::vector<Key>& keys, Less less)
 {
     const std::size_t n = rows.size();
     std::vector<std::size_t> order(n);
     for (std::size_t i = 0; i < n; ++i)
         order[i] = i;
     std::stable_sort(order.begin(), order.end(),
-                     [&rows, &less](std::size_t a, std::size_t b) { return less(rows[a], rows[b]); });
+                     [&keys, &less](std::size_t a, std::size_t b) { return less(keys[a], keys[b]); });
     // Position i takes the row at order[i].
     for (std::size_t start = 0; start < n; ++start) {
         if (order[start] == start)
@@ -154,14 +179,21 @@ int NListCtrl::modelColumnWidth(int column) const
 
 void NListCtrl::sortByColumn(int column, qv::SortDir dir)
 {
-    sort_rows(m_table.rows, TableSorter{column, dir});
+    std::string texts;
+    const std::vector<CellKey> keys = column_keys(m_table.rows, column, texts);
+    sort_rows(m_table.rows, keys, TableSorter{dir});
     updateContents(false, false);
     selChanged();
 }
 
 void NListCtrl::defaultSort()
 {
-    sort_rows(m_table.rows, SpotifySorter{});
+    // The order of the last full reload.
+    std::vector<int> order;
+    order.reserve(m_table.rows.size());
+    for (const TableRow& row : m_table.rows)
+        order.push_back(row.order);
+    sort_rows(m_table.rows, order, std::less<int>());
     updateContents(false, false);
     selChanged();
 }

@@ -185,6 +185,9 @@ TEST_F(DocumentWindowGtk, DropTitleMenusAndSaveQuestion)
     offer.files = get_files("file://" + a + "\r\n");
     ASSERT_EQ(offer.files.size(), 1u);
     EXPECT_TRUE(ChooseDragOperation(*w, offer) != DragOperationNone);
+    DragOffer other;
+    other.files = get_files("file:///tmp/notes.txt\r\n");
+    EXPECT_EQ(ChooseDragOperation(*w, other), DragOperationNone);
     ASSERT_TRUE(DeliverDrop(*w, std::move(offer)));
     ASSERT_TRUE(pt::pumpUntil([&] { return !w->isLoading() && netWmName(native) == "a.X7U"; }, 5s))
         << netWmName(native);

@@ -184,6 +184,38 @@ TEST_F(DocWindowTest, IdleTimerRestartsAfterNewAndLoadEvenWhenTheyThrow)
     EXPECT_EQ(w->windowTitle(), "a.X7U");
 }
 
+TEST_F(DocWindowTest, StartWithTheLastFileOrANewDocument)
+{
+    // A type that never opens.
+    const auto withHidden = [this] {
+        FakeWindow* w = window();
+        w->templates.push_back(DocTemplate(-1, "Hidden", {"X7H"}, "", ""));
+        return w;
+    };
+    FakeWindow* first = withHidden();
+    first->showLastFileOrView(2); // no recent file
+    EXPECT_EQ(first->windowTitle(), "New Library");
+    EXPECT_FALSE(first->isLoading());
+    EXPECT_FALSE(first->showFile(file("h.X7H")));
+    EXPECT_FALSE(first->showFile(work.write("n.txt", "x")));
+    EXPECT_EQ(first->windowTitle(), "New Library");
+
+    const std::string a = file("a.X7U", {"last"});
+    first->addToMru(a);
+    FakeWindow* second = withHidden();
+    second->showLastFileOrView(2);
+    ASSERT_TRUE(loaded(second));
+    EXPECT_EQ(second->windowTitle(), "a.X7U");
+    EXPECT_EQ(second->doc()->lines, (std::vector<std::string>{"last"}));
+
+    FakeWindow* third = withHidden();
+    EXPECT_TRUE(third->showFile(file("b.X7L", {"shown"})));
+    EXPECT_TRUE(third->isWindowVisible());
+    ASSERT_TRUE(loaded(third));
+    EXPECT_EQ(third->windowTitle(), "b.X7L");
+    EXPECT_EQ(delegate.calls, 0);
+}
+
 // ---- Hand-over ----------------------------------------------------------------------
 
 TEST_F(DocWindowTest, HandOverChoosesTheWindow)

@@ -7,7 +7,7 @@
 #include "platform/CairoPainter.h"
 #include "platform/NListViewGtk.h"
 #include "platform/NativeWindowGtk.h"
-#include "tests/platform/PlatformTestSupport.h"
+#include "tests/platform/NativeTestSupport.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/Xvfb.h"
 #include "tests/ui/SavedBackends.h"
@@ -150,6 +150,32 @@ TEST_F(ListDialogsWindowTest, DuplicateFinderGroupsInTheBackgroundAndTicksByButt
         EXPECT_EQ(gtk_tree_view_get_n_columns(tree), 2u);
         pumpUntil([] { return false; }, 300ms);
         pt::screenshot(ContentViewOf(dlg), "issue42-duplicates");
+
+        // The rows of even groups carry a faint dark band: compare two rows of
+        // even position (no stripe), one of an odd and one of an even group,
+        // right of their texts.
+        GtkWidget* toplevel = gtk_widget_get_toplevel(ContentViewOf(dlg));
+        auto background = [&](int row) {
+            GdkRectangle cell;
+            GtkTreePath* path = gtk_tree_path_new_from_indices(row, -1);
+            gtk_tree_view_get_cell_area(tree, path, gtk_tree_view_get_column(tree, 1), &cell);
+            gtk_tree_path_free(path);
+            int bx = 0, by = 0, tx = 0, ty = 0;
+            gdk_window_get_origin(gtk_tree_view_get_bin_window(tree), &bx, &by);
+            gdk_window_get_origin(gtk_widget_get_window(toplevel), &tx, &ty);
+            return pt::pixelAt(toplevel, bx - tx + cell.x + cell.width - 40, by - ty + cell.y + cell.height / 2);
+        };
+        int plain = -1, banded = -1;
+        for (int row = 0; row < list->rows(); row += 2)
+            (list->items[static_cast<std::size_t>(row)].group % 2 ? plain : banded) = row;
+        ASSERT_GE(plain, 0);
+        ASSERT_GE(banded, 0);
+        const unsigned a = background(plain), b = background(banded);
+        for (int shift : {16, 8, 0}) {
+            const int difference = int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF);
+            EXPECT_GE(difference, 8) << std::hex << a << " " << b;
+            EXPECT_LE(difference, 16) << std::hex << a << " " << b;
+        }
         ASSERT_TRUE(click(*dlg.selectNoneButton()));
         EXPECT_TRUE(pumpUntil([&] { return list->items.selectedItems().empty(); }, 5s));
         ASSERT_TRUE(click(*dlg.selectAllButton()));
