@@ -246,12 +246,14 @@ void KeyboardDlg::onKeyDown(const KeyEvent& e)
 
 void KeyboardDlg::onKeyUp(const KeyEvent& e)
 {
+    const int note = KeyToNote(e.key);
+    if (note < 0) {
+        ui::Dialog::onKeyUp(e);
+        return;
+    }
+    e.handled = true;
     if (e.repeat != 1)
         return;
-    const int note = KeyToNote(e.key);
-    if (note < 0)
-        return;
-    e.handled = true;
     keyboard->playNote(note, MidiValue(0.0));
     keyboard->invalidate();
 }

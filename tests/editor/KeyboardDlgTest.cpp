@@ -5,6 +5,7 @@
 #include "editor/ControlServices.h"
 #include "editor/KeyboardDlg.h"
 #include "editor/PianoCtrl.h"
+#include "editor/RangeCtrl.h"
 #include "midi/MidiPort.h"
 #include "platform/AppShell.h"
 #include "platform/CairoPainter.h"
@@ -476,4 +477,70 @@ TEST_F(KeyboardDlgTest, ToggleModelessTwiceCloses)
     ToggleModeless(holder, &device, static_cast<WindowId>(nullptr), withRecorder);
     EXPECT_EQ(holder, nullptr);
     pumpFor(20ms);
+}
+
+TEST_F(KeyboardDlgTest, KnobAndWheelsDraggedWithTheHiddenPointer)
+{
+    ui::Window window;
+    KnobCtrl volume("Volume", window);
+    KnobCtrl cutoff("Cutoff", window);
+    WheelCtrl bend("Pitch Bend", window);
+    WheelCtrl mod("Modulation Wheel", window);
+    PianoCtrl keys(11, 3.85f, window);
+    volume.setRect({10, 10, 60, 70});
+    cutoff.setRect({80, 10, 60, 70});
+    bend.setRect({160, 10, 24, 80});
+    mod.setRect({194, 10, 24, 80});
+    keys.setRect({10, 100, 400, 42});
+    volume.changeValue(0);
+    cutoff.changeValue(64);
+    bend.maximum = 16383;
+    bend.restValue = 8192;
+    bend.changeValue(8192);
+    mod.changeValue(40);
+    keys.piano.setKeyVelocity(60, MidiValue(1.0));
+    window.setWindowRect({150, 150, 430, 160});
+    window.showWindow(true);
+    GtkWidget* top = toplevelOf(window);
+    ASSERT_TRUE(top && pumpUntil([&] { return gtk_widget_get_mapped(top) != FALSE; }, 3s));
+    pumpFor(150ms);
+    if (GdkPixbuf* shot = grab(window)) {
+        save(shot, "issue52-knobs-wheels");
+        g_object_unref(shot);
+    }
+
+    auto at = [&](const ui::Widget& w) {
+        const ui::Rect r = w.rect();
+        const ui::Point p = w.toScreen(ui::Point{r.width / 2, r.height / 2});
+        return std::vector<std::string>{"mousemove", std::to_string(int(p.x)), std::to_string(int(p.y))};
+    };
+    // The knob follows a horizontal drag with the pointer hidden.
+    ASSERT_TRUE(xdotool(at(cutoff)));
+    ASSERT_TRUE(xdotool({"mousedown", "1"}));
+    ASSERT_TRUE(pumpUntil([&] { return cutoff.dragging; }, 5s));
+    EXPECT_FALSE(IsMouseVisible());
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(xdotool({"mousemove_relative", "--", "30", "0"}));
+    ASSERT_TRUE(pumpUntil([&] { return cutoff.value > 64; }, 5s));
+    ASSERT_TRUE(xdotool({"mouseup", "1"}));
+    ASSERT_TRUE(pumpUntil([&] { return !cutoff.dragging && IsMouseVisible(); }, 5s));
+
+    // The pitch wheel moves while held and springs back to its rest value.
+    std::vector<int> bends;
+    qv::scoped_connection c = bend.valueChanged.connect([&](int v) { bends.push_back(v); });
+    ASSERT_TRUE(xdotool(at(bend)));
+    ASSERT_TRUE(xdotool({"mousedown", "1"}));
+    ASSERT_TRUE(pumpUntil([&] { return bend.dragging; }, 5s));
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(xdotool({"mousemove_relative", "--", "0", "-30"}));
+    ASSERT_TRUE(pumpUntil([&] { return bend.value > 8192; }, 5s));
+    ASSERT_TRUE(xdotool({"mouseup", "1"}));
+    ASSERT_TRUE(pumpUntil([&] { return !bend.dragging; }, 5s));
+    EXPECT_EQ(bend.value, 8192);
+    ASSERT_FALSE(bends.empty());
+    EXPECT_EQ(bends.back(), 8192);
+    pumpUntil([] { return IsMouseVisible(); }, 5s);
+
+    window.closeWindow();
+    pumpUntil([&] { return window.isDismissed(); }, 2s);
 }
