@@ -10,6 +10,7 @@
 #include <exception>
 #include <filesystem>
 #include <limits>
+#include <memory>
 #include <new>
 
 #include <fcntl.h>
@@ -704,8 +705,19 @@ void Archive::readBufferOf(Buffer& out, long long n)
     out.clear();
     if (count == 0)
         return;
-    out.resize(static_cast<size_t>(count));
-    copyOut(p, out.data(), static_cast<size_t>(count));
+    // Through a small block that stays in the cache, appended to the reserved
+    // buffer: its fresh pages are written once instead of being cleared
+    // before the read (the first touch of a page is what a long read costs).
+    // Every byte appended comes from the file or, past a cut, is a zero.
+    constexpr size_t kStage = 64u << 10;
+    out.reserve(count);
+    const std::unique_ptr<unsigned char[]> stage(new unsigned char[kStage]);
+    for (long long done = 0; done < count;) {
+        const size_t k = static_cast<size_t>(std::min<long long>(static_cast<long long>(kStage), count - done));
+        copyOut(p + done, stage.get(), k);
+        out.insert(out.end(), stage.get(), stage.get() + k);
+        done += static_cast<long long>(k);
+    }
     position = p + count;
 }
 

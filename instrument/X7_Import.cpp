@@ -202,6 +202,14 @@ int X7_Document::importWaveform(int bank, int place, const std::string& path, bo
         reason = "Out of memory";
     }
 
+    // Zones still to come per wave: the last one takes the wave's audio
+    // instead of a copy of it.
+    std::vector<int> usesLeft(file.waves.size(), 0);
+    for (const Instrument& instrument : file.instruments)
+        for (const Keybank& zone : instrument.keybanks)
+            if (zone.wave >= 0 && static_cast<size_t>(zone.wave) < file.waves.size())
+                ++usesLeft[static_cast<size_t>(zone.wave)];
+
     for (const Instrument& instrument : file.instruments) {
         if (!reason.empty())
             break;
@@ -211,13 +219,17 @@ int X7_Document::importWaveform(int bank, int place, const std::string& path, bo
             // A reader's slip must not index past the waves.
             if (zone.wave < 0 || static_cast<size_t>(zone.wave) >= file.waves.size())
                 continue;
-            const AudioWave& audio = file.waves[static_cast<size_t>(zone.wave)];
+            AudioWave& audio = file.waves[static_cast<size_t>(zone.wave)];
+            const bool lastUse = --usesLeft[static_cast<size_t>(zone.wave)] == 0;
             if (audio.left.empty())
                 continue;
             bool outOfMemory = false;
             try {
                 Sample sample;
-                sample.audio = audio;
+                if (lastUse)
+                    sample.audio = std::move(audio);
+                else
+                    sample.audio = audio;
                 sample.zone = zone;
                 addKeybankOfSample(wave, sample, outOfMemory);
             } catch (const std::bad_alloc&) {
@@ -236,7 +248,15 @@ int X7_Document::importWaveform(int bank, int place, const std::string& path, bo
         bool stored = false;
         if (inBank) {
             wave.setLocation(bank, n, model);
+            // The bank takes a copy of the names and entries; the keybanks
+            // move over to the stored waveform instead of being copied.
+            qv::ptr_vector<XS_Keybank> keybanks = std::move(wave.data.keybanks);
             stored = waves.addPatch(wave, model);
+            XS_Wave* slot = stored ? waves.findPatch(wave.contentNumber(), model) : nullptr;
+            if (slot)
+                slot->data.keybanks = std::move(keybanks);
+            else
+                wave.data.keybanks = std::move(keybanks);
         }
         if (stored) {
             ++count;

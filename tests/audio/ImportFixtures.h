@@ -9,8 +9,10 @@
 namespace importfixtures {
 
 // A SoundFont whose instrument i is named "Inst<i>" and has one zone over all
-// keys playing sample i (frames 16-bit, first value 1000 * (i + 1)).
-inline std::vector<uint8_t> soundFont(int instrumentCount, int frames = 64)
+// keys playing sample i (frames 16-bit, first value 1000 * (i + 1)); with
+// sampleCount > 0 only that many samples are stored and instrument i plays
+// sample i % sampleCount.
+inline std::vector<uint8_t> soundFont(int instrumentCount, int frames = 64, int sampleCount = 0)
 {
     using fixtures::chunk;
     using fixtures::list;
@@ -20,7 +22,9 @@ inline std::vector<uint8_t> soundFont(int instrumentCount, int frames = 64)
         inst.fixed("Inst" + std::to_string(i), 20).le16(uint16_t(i));
         ibag.le16(uint16_t(2 * i)).le16(0);
         igen.le16(43).le16(uint16_t(0 | (127 << 8)));  // key range
-        igen.le16(53).le16(uint16_t(i));               // sample
+        igen.le16(53).le16(uint16_t(sampleCount > 0 ? i % sampleCount : i));  // sample
+        if (sampleCount > 0 && i >= sampleCount)
+            continue;
         shdr.fixed("Smp" + std::to_string(i), 20).le32(start).le32(start + uint32_t(frames));
         shdr.le32(start).le32(start + uint32_t(frames)).le32(44100).u8(60).u8(0).le16(0).le16(1);
         for (int f = 0; f < frames; ++f)

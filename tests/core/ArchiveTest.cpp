@@ -1005,3 +1005,61 @@ TEST(Archive, LongFileCutShortWhileOpenReadsZerosPastTheCut)
     const auto rest = a.readData(-1);
     EXPECT_EQ(rest.size(), bytes.size() - cut - 2000);
 }
+
+// A long buffer is read in blocks appended to the caller's buffer: whatever
+// it held before (contents, a larger capacity) must not show through, granules
+// already read into memory and bytes still on disk must join in order, and
+// past a cut every byte is a zero, across several blocks.
+TEST(Archive, LongBufferReadsExactlyTheFileBytesIntoAReusedBuffer)
+{
+    struct Case {
+        long long at;        // offset of the length field
+        unsigned length;     // length it gives
+        long long viewAt;    // a view read first (granules brought into memory), -1 none
+        long long viewSize;
+        long long cut;       // file cut to this length after opening, -1 none
+    };
+    const Case cases[] = {
+        {1000, 300000, -1, 0, -1},                  // from disk, several blocks, unaligned
+        {70000, 700001, 200000, 150000, -1},        // disk, memory, disk
+        {4 << 20, 1 << 20, (4 << 20) + 65536, 1, -1},  // one granule in the middle from memory
+        {(5 << 20) - 200003, 600000, -1, 0, 5 << 20},  // cut in the second block, zeros after
+        {(5 << 20) - 10, 500000, (5 << 20) - 100000, 50000, 5 << 20},  // memory, disk, cut at once
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.at);
+        TempDir dir;
+        ByteVec bytes(9 << 20);
+        for (size_t i = 0; i < bytes.size(); ++i)
+            bytes[i] = static_cast<unsigned char>((i * 131 + (i >> 11)) | 1);   // never zero
+        for (int i = 0; i < 4; ++i)
+            bytes[size_t(c.at) + size_t(i)] = static_cast<unsigned char>(c.length >> (8 * i));
+        const std::string path = dir.write("long.bin", bytes);
+        Archive a;
+        ASSERT_TRUE(a.openFileRead(path));
+        if (c.viewAt >= 0) {
+            a.seek(c.viewAt);
+            ASSERT_EQ(a.readData(c.viewSize).size(), size_t(c.viewSize));
+        }
+        if (c.cut >= 0)
+            ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(c.cut)), 0);
+        Buffer out(3 << 20, 0xAA);
+        out.resize(7);
+        a.seek(c.at);
+        a.readBuffer_LE(out);
+        ASSERT_EQ(out.size(), size_t(c.length));
+        EXPECT_EQ(a.pos(), c.at + 4 + c.length);
+        const long long from = c.at + 4;
+        for (size_t i = 0; i < out.size(); ++i) {
+            const long long p = from + static_cast<long long>(i);
+            // Pages read before the cut keep the bytes of the file as opened.
+            const bool kept = c.cut < 0 || p < c.cut || (c.viewAt >= 0 && p / 65536 >= c.viewAt / 65536 &&
+                                                         p / 65536 <= (c.viewAt + c.viewSize - 1) / 65536);
+            const unsigned char want = kept ? bytes[size_t(p)] : 0;
+            if (out[i] != want) {
+                ADD_FAILURE() << "byte " << i << " is " << int(out[i]) << ", wants " << int(want);
+                break;
+            }
+        }
+    }
+}

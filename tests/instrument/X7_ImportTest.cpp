@@ -293,6 +293,33 @@ TEST(X7_Import, BankFullTable)
     }
 }
 
+// Zones sharing a sample: the last one takes the decoded audio instead of a
+// copy, so every earlier one must already hold its own intact copy, and the
+// waveforms stored in the bank hold the keybanks the import made.
+TEST(X7_Import, InstrumentsSharingASampleEachGetItsAudio)
+{
+    testsupport::TempDir dir;
+    const int frames = 64;
+    const std::string path = dir.write("shared.sf2", importfixtures::soundFont(5, frames, 2));
+    qv::ScopedRecordingMessageBoxes boxes;
+    auto doc = userDoc();
+    bool bankFull = false;
+    ASSERT_EQ(doc->importWaveform(1, 0, path, false, nullptr, bankFull), 5);
+    for (int k = 0; k < 5; ++k) {
+        SCOPED_TRACE(k);
+        const XS_Wave* w = doc->waves.findPatch(0x10001 + k, doc->model);
+        ASSERT_NE(w, nullptr);
+        ASSERT_EQ(w->data.keybanks.size(), 1u);
+        const Buffer& left = w->data.keybanks[0]->audio.left;
+        ASSERT_GE(left.size(), size_t(2 * frames));
+        for (int f = 0; f < frames; ++f) {
+            const int want = 1000 * (k % 2 + 1) + f;
+            ASSERT_EQ(left[size_t(2 * f)] | (left[size_t(2 * f + 1)] << 8), want) << "frame " << f;
+        }
+    }
+    EXPECT_TRUE(boxes.boxes().empty());
+}
+
 TEST(X7_Import, OccupiedSlotIsOverwrittenAndUnreadableFileGivesNothing)
 {
     testsupport::TempDir dir;

@@ -25,6 +25,8 @@ struct SentMessage
 {
     // "cc", "change", "request", "nrpn", "solo", "mute", "sysex"
     std::string kind;
+    // short: the status byte.
+    int status = -1;
     int channel = -1;
     // cc: controller and value byte; nrpn: the four bytes.
     int bytes[4] = {-1, -1, -1, -1};
@@ -120,6 +122,7 @@ public:
             return MidiDevice::canSend(port, message, method);
         SentMessage m;
         m.kind = message.type() == 0xB0 ? "cc" : "short";
+        m.status = message.status();
         m.channel = message.channel();
         m.bytes[0] = message.data1();
         m.bytes[1] = message.data2();

@@ -1,0 +1,546 @@
+// The "MIDI Keyboard" dialog in real windows under Xvfb on a spying device:
+// computer keys and mouse play notes on the right channels, sent and
+// received notes light keys, the recorder arms, records and loops, and the
+// phrase file survives the dialog (also when damaged).
+#include "editor/ControlServices.h"
+#include "editor/KeyboardDlg.h"
+#include "editor/PianoCtrl.h"
+#include "editor/RangeCtrl.h"
+#include "midi/MidiPort.h"
+#include "platform/AppShell.h"
+#include "platform/CairoPainter.h"
+#include "platform/NativeWindowGtk.h"
+#include "platform/Screens.h"
+#include "platform/SystemServices.h"
+#include "tests/support/FakeMidiDevice.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/Xvfb.h"
+#include "tests/ui/SavedBackends.h"
+#include "ui/Application.h"
+#include "ui/Button.h"
+#include "ui/Image.h"
+#include "ui/Label.h"
+#include "ui/Painter.h"
+#include "ui/TextMeasure.h"
+#include "ui/WindowPrivate.h"
+
+#include <gtk/gtk.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <optional>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+void pumpFor(std::chrono::milliseconds d)
+{
+    const auto end = std::chrono::steady_clock::now() + d;
+    while (std::chrono::steady_clock::now() < end) {
+        while (g_main_context_iteration(nullptr, FALSE)) {
+        }
+        CoreApp::runPendingTasks();
+        std::this_thread::sleep_for(2ms);
+    }
+}
+
+bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit)
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!done() && std::chrono::steady_clock::now() < end) {
+        while (g_main_context_iteration(nullptr, FALSE)) {
+        }
+        CoreApp::runPendingTasks();
+        std::this_thread::sleep_for(2ms);
+    }
+    return done();
+}
+
+bool xdotool(const std::vector<std::string>& args)
+{
+    std::vector<gchar*> argv{const_cast<gchar*>("xdotool")};
+    for (const auto& a : args)
+        argv.push_back(const_cast<gchar*>(a.c_str()));
+    argv.push_back(nullptr);
+    gint status = 0;
+    const bool ran = g_spawn_sync(nullptr, argv.data(), nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr, nullptr,
+                                  nullptr, &status, nullptr);
+    pumpFor(30ms);
+    return ran && status == 0;
+}
+
+GtkWidget* toplevelOf(const ui::Window& w)
+{
+    auto* n = dynamic_cast<NativeWindowGtk*>(w.d_func()->native.get());
+    return n ? n->window() : nullptr;
+}
+
+GdkPixbuf* grab(const ui::Window& w)
+{
+    GtkWidget* view = ContentViewOf(w);
+    GdkWindow* gw = view ? gtk_widget_get_window(view) : nullptr;
+    if (gw == nullptr)
+        return nullptr;
+    return gdk_pixbuf_get_from_window(gw, 0, 0, gdk_window_get_width(gw), gdk_window_get_height(gw));
+}
+
+void save(GdkPixbuf* pixbuf, const std::string& name)
+{
+    std::filesystem::create_directories("/work/shots");
+    gdk_pixbuf_save(pixbuf, ("/work/shots/" + name + ".png").c_str(), "png", nullptr, nullptr);
+}
+
+// The colour of a pixel of the window's content, in device pixels.
+std::array<int, 3> pixelOf(GdkPixbuf* pixbuf, int x, int y)
+{
+    const int n = gdk_pixbuf_get_n_channels(pixbuf);
+    const guchar* p = gdk_pixbuf_get_pixels(pixbuf) + y * gdk_pixbuf_get_rowstride(pixbuf) + x * n;
+    return {p[0], p[1], p[2]};
+}
+
+class Rec8Device : public testsupport::FakeMidiDevice
+{
+public:
+    bool hasRec8() override { return rec8; }
+    bool rec8 = false;
+};
+
+class KeyboardDlgTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        setenv("GSETTINGS_BACKEND", "memory", 0);
+        setenv("NO_AT_BRIDGE", "1", 0);
+        if (!testsupport::ensureDisplay() || !PlatformInitGtk())
+            GTEST_SKIP() << "no X display";
+        const char* old = std::getenv("XDG_CONFIG_HOME");
+        oldConfig = old ? old : "";
+        setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
+        saved.emplace();
+        oldPainter = ui::SetPainterBackend({});
+        oldText = ui::SetTextMeasureBackend({});
+        oldImages = ui::SetImageBackend({});
+        ui::InstallPainterBackends();
+        InstallPlatformBackends();
+        app.emplace();
+        device.spy = true;
+        device.setOutChannel(5);
+    }
+    void TearDown() override
+    {
+        if (!app)
+            return;
+        if (dlg) {
+            dlg->closeWindow();
+            pumpUntil([&] { return dlg->isDismissed(); }, 2s);
+        }
+        dlg.reset();
+        pumpFor(20ms);
+        app.reset();
+        ui::SetPainterBackend(oldPainter);
+        ui::SetTextMeasureBackend(oldText);
+        ui::SetImageBackend(oldImages);
+        saved.reset();
+        if (!oldConfig.empty())
+            setenv("XDG_CONFIG_HOME", oldConfig.c_str(), 1);
+    }
+
+    bool open(bool recorder = true)
+    {
+        dlg = std::make_unique<KeyboardDlg>(&device, nullptr, recorder);
+        dlg->showModeless();
+        GtkWidget* top = toplevelOf(*dlg);
+        return top && pumpUntil([&] { return gtk_widget_get_mapped(top) != FALSE; }, 3s);
+    }
+    // The short messages sent so far as "on|off key velocity channel", then forgets them.
+    std::vector<std::string> takeNotes()
+    {
+        std::vector<std::string> out;
+        for (const auto& m : device.sent)
+            if (m.kind == "short")
+                out.push_back(std::string((m.status & 0xF0) == 0x90 ? "on " : "off ") + std::to_string(m.bytes[0]) +
+                              " " + std::to_string(m.bytes[1]) + " " + std::to_string(m.channel));
+        device.sent.clear();
+        return out;
+    }
+    static KeyEvent key(int code, int repeat = 1)
+    {
+        KeyEvent e;
+        e.key = code;
+        e.repeat = repeat;
+        return e;
+    }
+    MidiInPort& inPort() { return *in; }
+
+    testsupport::TempDir config;
+    std::string oldConfig;
+    std::optional<uitest::SavedBackends> saved;
+    ui::PainterBackend oldPainter;
+    ui::TextMeasureBackend oldText;
+    ui::ImageBackend oldImages;
+    std::optional<Application> app;
+    Rec8Device device;
+    std::unique_ptr<MidiInPort> in = std::make_unique<MidiInPort>(nullptr);
+    std::unique_ptr<KeyboardDlg> dlg;
+};
+
+} // namespace
+
+TEST_F(KeyboardDlgTest, ComputerKeysPlayAndLightTheKeyboard)
+{
+    ASSERT_TRUE(open());
+    EXPECT_EQ(dlg->windowTitle(), "MIDI Keyboard");
+    const float s = dlg->scaleUIX();
+    EXPECT_EQ(dlg->recordButton->rect().width, std::trunc(27 * s));
+    EXPECT_EQ(dlg->playButton->rect().height, std::trunc(27 * s));
+    EXPECT_EQ(dlg->keyboard->rect().width, dlg->keyboard->defaultWidth());
+    pumpFor(150ms);
+    if (GdkPixbuf* shot = grab(*dlg)) {
+        save(shot, "issue52-keyboard-dialog");
+        g_object_unref(shot);
+    }
+
+    GtkWidget* top = toplevelOf(*dlg);
+    ASSERT_TRUE(xdotool({"search", "--name", "^MIDI Keyboard$", "windowfocus", "--sync", "%1"}));
+    pumpUntil([&] { return gtk_window_is_active(GTK_WINDOW(top)) != FALSE; }, 2s);
+    ASSERT_TRUE(xdotool({"keydown", "z"}));
+    ASSERT_TRUE(pumpUntil([&] { return !device.sent.empty(); }, 5s));
+    EXPECT_EQ(takeNotes(), (std::vector<std::string>{"on 36 102 5"}));
+    EXPECT_NEAR(dlg->keyboard->piano.keyVelocity(36), 0.8, 1e-9);
+
+    const ui::Rect kr = dlg->keyboard->rect();
+    const ui::Rect k36 = dlg->keyboard->piano.keyRect(kr, 36);
+    const int sx = int((k36.x + k36.width / 2) * float(dlg->scaleDPI()));
+    const int sy = int((k36.y + k36.height - 4) * float(dlg->scaleDPI()));
+    pumpFor(150ms);
+    GdkPixbuf* lit = grab(*dlg);
+    ASSERT_NE(lit, nullptr);
+    save(lit, "issue52-key36-pressed");
+    const auto pressed = pixelOf(lit, sx, sy);
+    g_object_unref(lit);
+    EXPECT_NEAR(pressed[0], 240, 2);
+    EXPECT_NEAR(pressed[1], 192, 2);
+    EXPECT_NEAR(pressed[2], 128, 2);
+
+    ASSERT_TRUE(xdotool({"keyup", "z"}));
+    ASSERT_TRUE(pumpUntil([&] { return !device.sent.empty(); }, 5s));
+    EXPECT_EQ(takeNotes(), (std::vector<std::string>{"off 36 64 5"}));
+    pumpFor(150ms);
+    GdkPixbuf* plain = grab(*dlg);
+    ASSERT_NE(plain, nullptr);
+    save(plain, "issue52-key36-released");
+    const auto released = pixelOf(plain, sx, sy);
+    g_object_unref(plain);
+    EXPECT_NEAR(released[0], 255, 2);
+    EXPECT_NEAR(released[1], 255, 2);
+    EXPECT_NEAR(released[2], 224, 2);
+
+    // An automatic repeat (a press of a key already down) sends nothing.
+    dlg->onKeyDown(key('Z'));
+    takeNotes();
+    dlg->onKeyDown(key('Z', 2));
+    dlg->onKeyDown(key('Z', 2));
+    EXPECT_TRUE(takeNotes().empty());
+    dlg->onKeyUp(key('Z'));
+    EXPECT_EQ(takeNotes(), (std::vector<std::string>{"off 36 64 5"}));
+}
+
+TEST_F(KeyboardDlgTest, MouseGlissandoInTheWindow)
+{
+    ASSERT_TRUE(open(false));
+    EXPECT_EQ(dlg->recordButton, nullptr);
+    PianoCtrl& kb = *dlg->keyboard;
+    const ui::Rect kr = kb.rect();
+    auto screenOf = [&](int key, float yFraction) {
+        const ui::Rect r = kb.piano.keyRect(kr, key);
+        const ui::Point p = dlg->toScreen(ui::Point{r.x + r.width / 2, kr.y + kr.height * yFraction});
+        return std::vector<std::string>{"mousemove", std::to_string(int(p.x)), std::to_string(int(p.y))};
+    };
+    ASSERT_TRUE(xdotool(screenOf(60, 0.9f)));
+    pumpFor(50ms);
+    ASSERT_TRUE(xdotool({"mousedown", "1"}));
+    ASSERT_TRUE(pumpUntil([&] { return device.sent.size() >= 1; }, 5s));
+    ASSERT_TRUE(xdotool(screenOf(61, 0.3f)));
+    ASSERT_TRUE(pumpUntil([&] { return device.sent.size() >= 3; }, 5s));
+    ASSERT_TRUE(xdotool(screenOf(62, 0.9f)));
+    ASSERT_TRUE(pumpUntil([&] { return device.sent.size() >= 5; }, 5s));
+    ASSERT_TRUE(xdotool({"mouseup", "1"}));
+    ASSERT_TRUE(pumpUntil([&] { return device.sent.size() >= 6; }, 5s));
+    std::vector<std::string> notes = takeNotes();
+    ASSERT_EQ(notes.size(), 6u);
+    const char* expected[] = {"on 60", "off 60 64", "on 61", "off 61 64", "on 62", "off 62 64"};
+    for (size_t i = 0; i < notes.size(); ++i)
+        EXPECT_EQ(notes[i].rfind(expected[i], 0), 0u) << notes[i];
+}
+
+TEST_F(KeyboardDlgTest, ChannelsOfTheNotes)
+{
+    ASSERT_TRUE(open(false));
+    device.setNoteChannel(3);
+    dlg->sendNote(true, 40, MidiValue(1.0));
+    EXPECT_EQ(takeNotes(), (std::vector<std::string>{"on 40 127 3"}));
+    device.setNoteChannel(255);
+    dlg->sendNote(false, 40, MidiValue(0.5));
+    EXPECT_EQ(takeNotes(), (std::vector<std::string>{"off 40 64 5"}));
+    device.rec8 = true;
+    dlg->sendNote(true, 41, MidiValue(0.5));
+    std::vector<std::string> eight;
+    for (int c = 0; c < 8; ++c)
+        eight.push_back("on 41 64 " + std::to_string(c));
+    EXPECT_EQ(takeNotes(), eight);
+}
+
+TEST_F(KeyboardDlgTest, LightingFromTrafficAndPatches)
+{
+    ASSERT_TRUE(open());
+    Piano& piano = dlg->keyboard->piano;
+    dlg->onReceive(inPort(), MidiMessage(0x90, 60, 100));
+    dlg->onReceive(inPort(), MidiMessage(0x91, 64, 127));
+    EXPECT_NEAR(piano.keyVelocity(60), 100.0 / 127.0, 1e-9);
+    EXPECT_NEAR(piano.keyVelocity(64), 1.0, 1e-9);
+    dlg->onSend(device.mainOutPort(), MidiMessage(0x90, 64, 0));
+    EXPECT_EQ(piano.keyVelocity(64), 0.0);
+    dlg->onReceive(inPort(), MidiMessage(0x90, 200, 100)); // key byte out of range: ignored
+    for (int k = 0; k < 128; ++k)
+        EXPECT_EQ(piano.keyVelocity(k), k == 60 ? 100.0 / 127.0 : 0.0) << k;
+    for (int cc : {123, 120}) {
+        dlg->onReceive(inPort(), MidiMessage(0x90, 50, 90));
+        dlg->onReceive(inPort(), MidiMessage(0xB0, uint8_t(cc), 0));
+        for (int k = 0; k < 128; ++k)
+            EXPECT_EQ(piano.keyVelocity(k), 0.0) << cc << " " << k;
+    }
+
+    dlg->onKeyDown(key('*'));
+    EXPECT_TRUE(dlg->recordArmed);
+    dlg->onReceive(inPort(), MidiMessage(0x90, 52, 90));
+    EXPECT_TRUE(dlg->isSessionActive());
+    Patch patch{};
+    EXPECT_TRUE(dlg->canSend(device.mainOutPort(), patch, 0, SendNormal));
+    EXPECT_FALSE(dlg->recordArmed);
+    EXPECT_FALSE(dlg->playing);
+    EXPECT_EQ(dlg->phrase.recordTrack(), -1);
+    EXPECT_FALSE(dlg->phrase.isPlaying());
+    EXPECT_EQ(piano.keyVelocity(52), 0.0);
+    EXPECT_FALSE(dlg->isSessionActive());
+}
+
+TEST_F(KeyboardDlgTest, RecordThenLoop)
+{
+    ASSERT_TRUE(open());
+    MIDI_Document& phrase = dlg->phrase;
+    phrase.addTrack("Old");
+    phrase.setLoop(true);
+    dlg->onKeyDown(key('*'));
+    EXPECT_TRUE(dlg->recordArmed);
+    dlg->onIdle();
+    EXPECT_TRUE(dlg->recordButton->isChecked());
+    EXPECT_TRUE(dlg->isSessionActive());
+    EXPECT_EQ(phrase.recordTrack(), -1);
+
+    dlg->onSend(device.mainOutPort(), MidiMessage(0x90, 60, 100));
+    ASSERT_EQ(phrase.tracks.size(), 1u);
+    EXPECT_EQ(phrase.tracks[0].trackName(), "My Phrase");
+    EXPECT_FALSE(phrase.loop());
+    EXPECT_EQ(phrase.recordTrack(), 0);
+    EXPECT_TRUE(phrase.isPlaying());
+    dlg->onSend(device.mainOutPort(), MidiMessage(0x80, 60, 64));
+    dlg->recStop();
+    const auto& events = phrase.tracks[0].events;
+    int noteEvents = 0;
+    for (const MidiEvent& e : events)
+        noteEvents += (e.status & 0xE0) == 0x80 && e.data1 == 60;
+    EXPECT_EQ(noteEvents, 2);
+
+    // Three notes over a bar and a half at 480 ticks per quarter in 4/4.
+    MidiTrack& t = phrase.tracks[0];
+    t.events.clear();
+    for (int tick : {0, 960, 1920}) {
+        MidiEvent on;
+        on.tick = tick;
+        on.status = 0x90;
+        on.data1 = 60;
+        on.data2 = 100;
+        t.events.push_back(on);
+        MidiEvent off = on;
+        off.tick = tick + 960;
+        off.status = 0x80;
+        off.data2 = 64;
+        t.events.push_back(off);
+    }
+    t.addEOT();
+    phrase.header.division = 480;
+    phrase.setSignature(4, 4);
+    dlg->stop();
+    dlg->onKeyDown(key(' '));
+    EXPECT_TRUE(dlg->playing);
+    EXPECT_TRUE(phrase.isPlaying());
+    EXPECT_EQ(phrase.loopStart(), 0);
+    EXPECT_EQ(phrase.loopEnd(), 3840);
+    EXPECT_TRUE(phrase.loop());
+    EXPECT_TRUE(phrase.allSoundOff);
+    dlg->onIdle();
+    EXPECT_TRUE(dlg->playButton->isChecked());
+    EXPECT_FALSE(dlg->recordButton->isChecked());
+    EXPECT_TRUE(dlg->isSessionActive());
+    dlg->onKeyDown(key(' '));
+    EXPECT_FALSE(dlg->playing);
+    EXPECT_FALSE(phrase.isPlaying());
+    dlg->onIdle();
+    EXPECT_FALSE(dlg->playButton->isChecked());
+    EXPECT_FALSE(dlg->isSessionActive());
+
+    // A signature of no beats gives no bar: Space leaves the dialog idle.
+    phrase.numerator = 0;
+    dlg->play();
+    EXPECT_FALSE(phrase.isPlaying());
+}
+
+TEST_F(KeyboardDlgTest, PhraseFileSurvivesTheDialog)
+{
+    ASSERT_TRUE(open());
+    const std::string path = dlg->recFileName();
+    EXPECT_EQ(path.rfind(config.path(), 0), 0u) << path;
+    EXPECT_EQ(std::filesystem::path(path).extension(), ".mid");
+    MIDI_Document& phrase = dlg->phrase;
+    phrase.clearTracks();
+    MidiTrack* t = phrase.addTrack("My Phrase");
+    const std::vector<std::array<int, 4>> recorded = {{0, 0x90, 60, 100}, {240, 0x80, 60, 64}, {480, 0x91, 62, 1}};
+    for (const auto& r : recorded) {
+        MidiEvent e;
+        e.tick = r[0];
+        e.status = uint8_t(r[1]);
+        e.data1 = uint8_t(r[2]);
+        e.data2 = uint8_t(r[3]);
+        t->events.push_back(e);
+    }
+    t->addEOT();
+    dlg.reset();
+    pumpFor(20ms);
+    ASSERT_TRUE(std::filesystem::exists(path));
+
+    ASSERT_TRUE(open());
+    std::vector<std::array<int, 4>> back;
+    for (const MidiTrack& track : dlg->phrase.tracks)
+        for (const MidiEvent& e : track.events)
+            if (e.status < 0xF0)
+                back.push_back({e.tick, e.status, e.data1, e.data2});
+    EXPECT_EQ(back, recorded);
+
+    // Damaged copies open as a harmless phrase: cut short, and a time-code division.
+    std::ifstream f(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    ASSERT_GT(bytes.size(), 30u);
+    dlg.reset();
+    for (int variant = 0; variant < 2; ++variant) {
+        std::string copy = bytes;
+        if (variant == 0) {
+            copy.resize(copy.size() - 9);
+        } else {
+            copy[12] = char(0x80);
+            copy[13] = 0;
+        }
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << copy;
+        ASSERT_TRUE(open()) << variant;
+        dlg->onKeyDown(key(' '));
+        pumpFor(20ms);
+        dlg->onKeyDown(key(' '));
+        EXPECT_FALSE(dlg->phrase.isPlaying()) << variant;
+        dlg.reset();
+        pumpFor(20ms);
+    }
+
+    // Nothing recorded: the file is written all the same.
+    std::filesystem::remove(path);
+    ASSERT_TRUE(open());
+    dlg->phrase.clearTracks();
+    dlg.reset();
+    EXPECT_TRUE(std::filesystem::exists(path));
+}
+
+TEST_F(KeyboardDlgTest, ToggleModelessTwiceCloses)
+{
+    bool withRecorder = true;
+    std::unique_ptr<KeyboardDlg> holder;
+    ToggleModeless(holder, &device, static_cast<WindowId>(nullptr), withRecorder);
+    ASSERT_NE(holder, nullptr);
+    GtkWidget* top = toplevelOf(*holder);
+    ASSERT_TRUE(top && pumpUntil([&] { return gtk_widget_get_mapped(top) != FALSE; }, 3s));
+    EXPECT_TRUE(holder->isWindowVisible());
+    ToggleModeless(holder, &device, static_cast<WindowId>(nullptr), withRecorder);
+    EXPECT_EQ(holder, nullptr);
+    pumpFor(20ms);
+}
+
+TEST_F(KeyboardDlgTest, KnobAndWheelsDraggedWithTheHiddenPointer)
+{
+    ui::Window window;
+    KnobCtrl volume("Volume", window);
+    KnobCtrl cutoff("Cutoff", window);
+    WheelCtrl bend("Pitch Bend", window);
+    WheelCtrl mod("Modulation Wheel", window);
+    PianoCtrl keys(11, 3.85f, window);
+    volume.setRect({10, 10, 60, 70});
+    cutoff.setRect({80, 10, 60, 70});
+    bend.setRect({160, 10, 24, 80});
+    mod.setRect({194, 10, 24, 80});
+    keys.setRect({10, 100, 400, 42});
+    volume.changeValue(0);
+    cutoff.changeValue(64);
+    bend.maximum = 16383;
+    bend.restValue = 8192;
+    bend.changeValue(8192);
+    mod.changeValue(40);
+    keys.piano.setKeyVelocity(60, MidiValue(1.0));
+    window.setWindowRect({150, 150, 430, 160});
+    window.showWindow(true);
+    GtkWidget* top = toplevelOf(window);
+    ASSERT_TRUE(top && pumpUntil([&] { return gtk_widget_get_mapped(top) != FALSE; }, 3s));
+    pumpFor(150ms);
+    if (GdkPixbuf* shot = grab(window)) {
+        save(shot, "issue52-knobs-wheels");
+        g_object_unref(shot);
+    }
+
+    auto at = [&](const ui::Widget& w) {
+        const ui::Rect r = w.rect();
+        const ui::Point p = w.toScreen(ui::Point{r.width / 2, r.height / 2});
+        return std::vector<std::string>{"mousemove", std::to_string(int(p.x)), std::to_string(int(p.y))};
+    };
+    // The knob follows a horizontal drag with the pointer hidden.
+    ASSERT_TRUE(xdotool(at(cutoff)));
+    ASSERT_TRUE(xdotool({"mousedown", "1"}));
+    ASSERT_TRUE(pumpUntil([&] { return cutoff.dragging; }, 5s));
+    EXPECT_FALSE(IsMouseVisible());
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(xdotool({"mousemove_relative", "--", "30", "0"}));
+    ASSERT_TRUE(pumpUntil([&] { return cutoff.value > 64; }, 5s));
+    ASSERT_TRUE(xdotool({"mouseup", "1"}));
+    ASSERT_TRUE(pumpUntil([&] { return !cutoff.dragging && IsMouseVisible(); }, 5s));
+
+    // The pitch wheel moves while held and springs back to its rest value.
+    std::vector<int> bends;
+    qv::scoped_connection c = bend.valueChanged.connect([&](int v) { bends.push_back(v); });
+    ASSERT_TRUE(xdotool(at(bend)));
+    ASSERT_TRUE(xdotool({"mousedown", "1"}));
+    ASSERT_TRUE(pumpUntil([&] { return bend.dragging; }, 5s));
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(xdotool({"mousemove_relative", "--", "0", "-30"}));
+    ASSERT_TRUE(pumpUntil([&] { return bend.value > 8192; }, 5s));
+    ASSERT_TRUE(xdotool({"mouseup", "1"}));
+    ASSERT_TRUE(pumpUntil([&] { return !bend.dragging; }, 5s));
+    EXPECT_EQ(bend.value, 8192);
+    ASSERT_FALSE(bends.empty());
+    EXPECT_EQ(bends.back(), 8192);
+    pumpUntil([] { return IsMouseVisible(); }, 5s);
+
+    window.closeWindow();
+    pumpUntil([&] { return window.isDismissed(); }, 2s);
+}
