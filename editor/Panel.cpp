@@ -1,23 +1,215 @@
 #include "editor/Panel.h"
 
+#include "audio/SynthDevice.h"
 #include "core/CoreApp.h"
+#include "core/NoteNames.h"
+#include "core/XmlElement.h"
+#include "editor/MidiButton.h"
+#include "editor/MidiCaptionCtrl.h"
 #include "editor/MidiCtrl.h"
+#include "editor/MidiDrawbarCtrl.h"
+#include "editor/MidiEdit.h"
+#include "editor/MidiEgCtrl.h"
+#include "editor/MidiKnob.h"
+#include "editor/MidiLabel.h"
+#include "editor/MidiRange.h"
+#include "editor/PanelDescription.h"
 #include "midi/MidiApp.h"
 #include "midi/MidiDevice.h"
 #include "midi/MidiPort.h"
+#include "ui/Application.h"
+#include "ui/DrawableCtrl.h"
+#include "ui/Painter.h"
 #include "ui/Window.h"
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
+#include <cstdio>
 
 // ---- AbstractPanel
 
 AbstractPanel::AbstractPanel(ui::Window& window, ui::Direction direction, AbstractPanel* parent)
-    : m_window(&window), m_direction(direction), m_parent(parent)
+    : ui::CompositeWidget(window), m_window(&window), m_direction(direction), m_parent(parent)
 {
+    setWidgetLayout(new ui::VLayout(*this));
+    setTabStop(false);
+    metrics["spacing_x"] = {8};
+    metrics["spacing_y"] = {2};
+    metrics["colwidth"] = {90};
+    metrics["bottom"] = {0};
+    metrics["center"] = {0};
 }
 
-AbstractPanel::~AbstractPanel() = default;
+AbstractPanel::~AbstractPanel()
+{
+    // A panel that no layout item holds owns its layout.
+    if (ui::BoxLayout* layout = widgetLayout(); layout != nullptr && layout->parentItem() == nullptr) {
+        setWidgetLayout(nullptr);
+        delete layout;
+    }
+}
+
+MidiDevice* AbstractPanel::descriptionDevice() const
+{
+    MidiApp* app = theMidiApp();
+    return app != nullptr ? app->device() : nullptr;
+}
+
+int AbstractPanel::metric(const std::string& name) const
+{
+    const auto it = metrics.find(name);
+    return it == metrics.end() || it->second.empty() ? 0 : it->second.back();
+}
+
+void AbstractPanel::setMetric(const std::string& name, int value)
+{
+    metrics[name].push_back(value);
+}
+
+void AbstractPanel::popMetric(const std::string& name)
+{
+    auto it = metrics.find(name);
+    if (it != metrics.end() && !it->second.empty())
+        it->second.pop_back();
+}
+
+void AbstractPanel::setPadding(int x, int y)
+{
+    setMetric("spacing_x", x);
+    setMetric("spacing_y", y);
+}
+
+void AbstractPanel::setMargins(int left, int top, int right, int bottom)
+{
+    if (left != -1)
+        margins.left = static_cast<int16_t>(left);
+    if (top != -1)
+        margins.top = static_cast<int16_t>(top);
+    if (right != -1)
+        margins.right = static_cast<int16_t>(right);
+    if (bottom != -1)
+        margins.bottom = static_cast<int16_t>(bottom);
+}
+
+void AbstractPanel::adjustMargins(int left, int top, int right, int bottom)
+{
+    margins.left = static_cast<int16_t>(margins.left + left);
+    margins.top = static_cast<int16_t>(margins.top + top);
+    margins.right = static_cast<int16_t>(margins.right + right);
+    margins.bottom = static_cast<int16_t>(margins.bottom + bottom);
+}
+
+void AbstractPanel::setGhost(bool on)
+{
+    ghost = on;
+    if (on)
+        margins = ui::Margins{0, 0, 0, 0};
+}
+
+void AbstractPanel::setupPanel(const XmlElement* element)
+{
+    if (desc::flag(element, "ghost"))
+        setGhost(true);
+    if (desc::flag(element, "has_panels"))
+        has_panels = true;
+}
+
+int AbstractPanel::sectionWidth(const XmlElement* element) const
+{
+    int w = desc::integer(element, "width");
+    if (w == -1)
+        w = controlWidth();
+    return DescriptionSizeToUnits(w);
+}
+
+const XmlElement* AbstractPanel::findXmlSection(const std::string& section, const std::string& key,
+                                                const std::string& value) const
+{
+    MidiDevice* dev = descriptionDevice();
+    if (dev == nullptr || !dev->xml().root)
+        return nullptr;
+    const XmlElement* found = FindNamedElement(dev->xml().root.get(), "section", section);
+    if (found == nullptr || key.empty())
+        return found;
+    return found->findElement("section", key, value);
+}
+
+const XmlElement* AbstractPanel::findTemplate(const std::string& name) const
+{
+    MidiDevice* dev = descriptionDevice();
+    if (dev == nullptr || !dev->xml().root || name.empty())
+        return nullptr;
+    return FindNamedElement(dev->xml().root.get(), "template", name);
+}
+
+std::string AbstractPanel::calcTitle(const XmlElement* element, bool suffix) const
+{
+    std::string title = desc::text(element, "title");
+    if (iter.indices.empty() || iter.indices.back() == -1)
+        return title;
+    const int last = iter.indices.back();
+    if (title.find('|') != std::string::npos) {
+        std::size_t start = 0;
+        for (int n = 0; n < last; ++n) {
+            const auto bar = title.find('|', start);
+            if (bar == std::string::npos)
+                break;
+            start = bar + 1;
+        }
+        const auto end = title.find('|', start);
+        title = title.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    }
+    iter.parseTitle(title);
+    if (suffix) {
+        const std::string type = desc::text(element, "type");
+        if (type == "DrumKey") {
+            if (!title.empty())
+                title += " - ";
+            title += "Drum Key " + PrintNote(last + 24);
+        } else if (!type.empty()) {
+            title += " - " + type + " " + std::to_string(last + 1);
+        }
+    }
+    return title;
+}
+
+std::string AbstractPanel::title() const
+{
+    return caption != nullptr ? caption->text() : std::string();
+}
+
+void AbstractPanel::setTitle(const std::string& text)
+{
+    if (caption != nullptr)
+        caption->setText(text);
+}
+
+void AbstractPanel::setIter(int index)
+{
+    iter.setTail(index);
+    onIterChanged(iter);
+}
+
+void AbstractPanel::setIter(int level, int index)
+{
+    if (level < 0)
+        return;
+    if (std::size_t(level) >= iter.indices.size()) {
+        iter.indices.resize(std::size_t(level) + 1, -1);
+        iter.offsets.resize(std::size_t(level) + 1, 0);
+    }
+    iter.indices[std::size_t(level)] = index;
+    onIterChanged(iter);
+}
+
+void AbstractPanel::setFullIter(Iter newIter)
+{
+    iter = std::move(newIter);
+    onIterChanged(iter);
+}
+
+void AbstractPanel::onIterChanged(const Iter&) {}
 
 TabPanel* AbstractPanel::tabPanel() const
 {
@@ -33,8 +225,7 @@ Panel::Panel(ui::Window& window, MidiDevice* device, ui::Direction direction, Ab
 
 Panel::~Panel()
 {
-    if (MidiApp* app = theMidiApp())
-        app->removePanel(this);
+    clear();
 }
 
 void Panel::setGrayed(bool on)
