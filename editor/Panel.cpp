@@ -228,6 +228,13 @@ Panel::~Panel()
     clear();
 }
 
+MidiDevice* Panel::descriptionDevice() const
+{
+    if (MidiDevice* dev = device())
+        return dev;
+    return AbstractPanel::descriptionDevice();
+}
+
 void Panel::setGrayed(bool on)
 {
     if (m_grayed == on)

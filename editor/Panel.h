@@ -154,6 +154,8 @@ public:
     void removeControl(IMidiCtrl* control);
     const qv::vector<IMidiCtrl*>& controls() const { return m_controls; }
     bool hasMidiControls() const override { return !m_controls.empty(); }
+    // The panel's own device, else the application's.
+    MidiDevice* descriptionDevice() const override;
 
     // ---- Reports of the controls ----------------------------------------------
     // Unless loading: the valueChanged signal, the application (posted) and
