@@ -167,9 +167,35 @@ public:
     virtual void changeEnabling(IMidiCtrl* control);
     // -1: every control's MidiReceive; else the controls of that group.
     virtual void requestGroup(int group);
-    // The index among the controls of the first control of that kind whose
-    // title matches, from `start`; -1 when none.
+    // The index among the controls of the first control of that kind (-1:
+    // any) whose title matches, or that follows its title label; a label
+    // only when labels are asked for; from `start`; -1 when none.
     virtual int indexFromTitle(const std::string& title, int kind, int start) const;
+    int indexFromId(const std::string& id, int kind, int start) const;
+    IMidiCtrl* itemFromTitle(const std::string& title, int kind, int start) const;
+
+    // ---- Runtime --------------------------------------------------------------
+    // The application hears of the load; the check boxes apply their rules.
+    void onLoad();
+    // Shows the controls of one tab page (and those of no page); -1 all.
+    void selectTab(int page);
+    // The controls re-expand their addresses and launch index.
+    void onIterChanged(const Iter& changed) override;
+    // Caches the values of a group's controls (-1 all) / sends them again.
+    void cacheGroup(int group);
+    void restoreCache();
+    // The values of the check boxes, edit fields, ranges (low, high) and
+    // patch fields, in control order.
+    qv::vector<int> getValues() const;
+    qv::vector<int> storedValues;
+    bool isModified() const { return getValues() != storedValues; }
+    struct CacheEntry
+    {
+        IMidiCtrl* control;
+        int value;
+        int high;
+    };
+    qv::vector<CacheEntry> cache;
 
     qv::signal<IMidiCtrl*, int, int> valueChanged;
     qv::signal<IMidiCtrl*, int, int> valueUpdated;
