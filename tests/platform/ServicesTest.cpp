@@ -779,14 +779,13 @@ TEST(SystemServices, DefaultFaceIsTheRegisteredInterfaceFaceAndFamiliesKeepPango
 {
     if (!pt::setUp())
         GTEST_SKIP() << "no X display";
+    // The face the application made its default (the registered bundled
+    // face in the program; an installed family here, so that the bundled
+    // bytes stay unregistered for the font tests of this process).
     const std::string oldFace = ui::Font::defaultFace();
-    const char* binary = std::getenv("FERROWIN_BINARY_DIR");
-    ASSERT_NE(binary, nullptr);
-    const auto bytes = testsupport::readFile(std::string(binary) + "/resources/Inter-VariableFont_slnt,wght.ttf");
-    const std::string family = ui::RegisterFontData(bytes);
-    ASSERT_EQ(family, "Inter");
-    ui::Font::setDefaultFace(family);
-    EXPECT_EQ(DefaultFontFace(), "Inter");
+    ui::Font::setDefaultFace("DejaVu Sans");
+    ASSERT_TRUE(ui::HasFontFamily("DejaVu Sans"));
+    EXPECT_EQ(DefaultFontFace(), "DejaVu Sans");
     // An unknown face falls back to the desktop's interface family.
     ui::Font::setDefaultFace("No Such Family Here");
     EXPECT_NE(DefaultFontFace(), "No Such Family Here");
