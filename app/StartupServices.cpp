@@ -1,5 +1,6 @@
 #include "app/StartupServices.h"
 
+#include "app/HttpRequest.h"
 #include "app/Network.h"
 #include "app/QMain.h"
 #include "app/Resources.h"
@@ -20,13 +21,17 @@
 #include "midi/zodover/DawExport.h"
 #include "midi/zodover/ZodoverLibrary.h"
 #include "midi/MidiInit.h"
+#include "platform/AppShell.h"
+#include "platform/AppearanceServices.h"
 #include "platform/CairoPainter.h"
 #include "platform/FileDialogs.h"
 #include "platform/Fonts.h"
 #include "platform/NativeMenu.h"
 #include "platform/ResourcePath.h"
 #include "platform/RsvgDocument.h"
+#include "platform/SplashScreen.h"
 #include "platform/SystemServices.h"
+#include "ui/Application.h"
 #include "ui/ImageCache.h"
 #include "ui/ColorSettings.h"
 #include "ui/FilePrompts.h"
@@ -206,4 +211,13 @@ void InstallStartupServices()
     // schemes use the interface face (the bundled one once registered).
     SetAccentColorSource(AccentColor);
     ui::SetDefaultFontFaceSource(DefaultFontFace);
+
+    // The application runs on the GTK shell: windows, the event loop, the
+    // splash window, and the native controls in the application font.
+    InstallPlatformBackends();
+    Application::setSplashMaker(
+        [](const std::string& image) -> std::unique_ptr<ui::Window> { return std::make_unique<SplashScreen>(image); });
+    Application::setDefaultFontHook(Mac_ChangeDefaultFont);
+    // The About box's check for a newer version.
+    Application::setVersionRequest(RequestVersion);
 }
