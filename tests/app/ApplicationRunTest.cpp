@@ -8,6 +8,7 @@
 #include "platform/AppShell.h"
 #include "platform/AppearanceServices.h"
 #include "platform/NativeWindowGtk.h"
+#include "platform/SplashScreen.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/Xvfb.h"
@@ -23,6 +24,8 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -171,4 +174,100 @@ TEST(ApplicationRun, StoredVolumeMinusOneStartsOnTheSynthesizersDefault)
     EXPECT_EQ(app.readProfileInt("", "Volume", -99), synthDefault);
     EXPECT_EQ(app.readProfileInt("", "Colorize", -99), 1);
     CoreApp::runPendingTasks();
+}
+
+namespace {
+class CommandWindow : public ui::Window
+{
+public:
+    void onCommand(int id) override
+    {
+        if (!CoreApp::isGuiThread())
+            offThread = true;
+        ids.push_back(id);
+    }
+    std::vector<int> ids;
+    bool offThread = false;
+};
+} // namespace
+
+TEST(ApplicationRun, PostedCommandsArriveInOrderAndSkipClosedWindows)
+{
+    if (!haveDisplay())
+        GTEST_SKIP() << "no display";
+    FreshConfig config;
+    Application app;
+    auto* window = new CommandWindow;
+    std::thread worker([&] {
+        for (int i = 0; i < 1000; ++i)
+            app.postCommand(*window, i);
+    });
+    worker.join();
+    EXPECT_TRUE(window->ids.empty()); // never inside the call
+    CoreApp::runPendingTasks();
+    ASSERT_EQ(window->ids.size(), 1000u);
+    for (int i = 0; i < 1000; ++i)
+        ASSERT_EQ(window->ids[size_t(i)], i);
+    EXPECT_FALSE(window->offThread);
+
+    // A window gone before the queue drains gets nothing (and nothing reads it).
+    app.postCommand(*window, 7);
+    delete window;
+    CoreApp::runPendingTasks();
+}
+
+TEST(ApplicationRun, ASecondSplashReplacesTheFirst)
+{
+    if (!haveDisplay())
+        GTEST_SKIP() << "no display";
+    FreshConfig config;
+    Application app;
+    auto splashes = [&] {
+        int n = 0;
+        for (ui::Window* w : app.windows())
+            n += dynamic_cast<SplashScreen*>(w) != nullptr;
+        return n;
+    };
+    app.showSplash("splash_MG.png");
+    ui::Window* first = app.splash();
+    ASSERT_NE(first, nullptr);
+    app.showSplash("splash_MG.png");
+    EXPECT_NE(app.splash(), nullptr);
+    EXPECT_EQ(splashes(), 1);
+    EXPECT_TRUE(app.showsSplash());
+    app.closeSplash();
+    EXPECT_EQ(app.splash(), nullptr);
+    EXPECT_EQ(splashes(), 0);
+}
+
+TEST(ApplicationRun, TheApplicationFontReachesNativeEntries)
+{
+    if (!haveDisplay())
+        GTEST_SKIP() << "no display";
+    GtkWidget* top = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    GtkWidget* entry = gtk_entry_new();
+    gtk_container_add(GTK_CONTAINER(top), entry);
+    gtk_widget_show_all(top);
+    auto family = [&] {
+        GtkStyleContext* context = gtk_widget_get_style_context(entry);
+        PangoFontDescription* d = nullptr;
+        gtk_style_context_get(context, gtk_style_context_get_state(context), GTK_STYLE_PROPERTY_FONT, &d, nullptr);
+        std::string name = d && pango_font_description_get_family(d) ? pango_font_description_get_family(d) : "";
+        if (d)
+            pango_font_description_free(d);
+        return name;
+    };
+    {
+        FreshConfig config;
+        Application app; // the start-up installed the native font hook
+        app.setFont(ui::Font("DejaVu Serif", 15, 400));
+        while (gtk_events_pending())
+            gtk_main_iteration_do(FALSE);
+        EXPECT_EQ(family(), "DejaVu Serif");
+    }
+    Mac_ChangeDefaultFont(ui::Font("", 0, 0));
+    while (gtk_events_pending())
+        gtk_main_iteration_do(FALSE);
+    EXPECT_NE(family(), "DejaVu Serif");
+    gtk_widget_destroy(top);
 }
