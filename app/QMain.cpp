@@ -1,6 +1,6 @@
 #include "app/QMain.h"
 
-#include "core/CoreApp.h"
+#include "app/AppDelegate.h"
 
 #include <utility>
 
@@ -16,9 +16,7 @@ int qmain()
 {
     if (backend())
         return backend()();
-    CoreApp app;
-    CoreApp::runPendingTasks();
-    return 0;
+    return RunApplication<AppDelegate>();
 }
 
 std::function<int()> SetQMainBackend(std::function<int()> next)

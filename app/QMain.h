@@ -1,11 +1,27 @@
 #pragma once
-// The application's own entry. Until the application shell is in place, it
-// goes to a replaceable backend; the default runs the application core
-// without windows: it loads the settings, runs the tasks queued for the GUI
-// thread and writes the settings back.
-#include <functional>
+// The application's own entry: qmain runs the application with the program's
+// delegate. Tests may put a backend in its place.
+#include "ui/Application.h"
 
-// Constructs and runs the application; returns after it has been destroyed.
+#include <functional>
+#include <memory>
+
+// Builds the application object, installs a delegate of type T and runs the
+// event loop; the application lives exactly as long as the call.
+template <class T>
+int RunApplication()
+{
+    Application app;
+    if (app.isRunning()) {
+        app.passToInstance();
+        return 0;
+    }
+    app.installDelegate(std::make_unique<T>());
+    return app.exec();
+}
+
+// Runs RunApplication<AppDelegate> (or the installed backend); returns after
+// the application has been destroyed.
 int qmain();
 
 // Installs a backend (empty: the default) and returns the previous one.

@@ -1,5 +1,8 @@
 #include "app/Resources.h"
 
+#include "core/ResourceBuffer.h"
+#include "core/StaticTables.h"
+
 #include <utility>
 
 namespace res {
@@ -13,8 +16,13 @@ std::function<void()>& backend()
 
 void load_resources()
 {
-    if (backend())
+    if (backend()) {
         backend()();
+        return;
+    }
+    // A missing file leaves the buffer empty.
+    Buffer bytes = LoadResourceBuffer("Inter-VariableFont_slnt,wght.ttf");
+    res::Inter_VariableFont_slnt_wght_ttf = std::move(bytes);
 }
 
 std::function<void()> setLoadResourcesBackend(std::function<void()> next)

@@ -1,5 +1,6 @@
 #include "app/StartupServices.h"
 
+#include "app/HttpRequest.h"
 #include "app/Network.h"
 #include "app/QMain.h"
 #include "app/Resources.h"
@@ -21,6 +22,8 @@
 #include "midi/zodover/DawExport.h"
 #include "midi/zodover/ZodoverLibrary.h"
 #include "midi/MidiInit.h"
+#include "platform/AppShell.h"
+#include "platform/AppearanceServices.h"
 #include "platform/CairoPainter.h"
 #include "platform/DragDrop.h"
 #include "platform/FileDialogs.h"
@@ -29,7 +32,9 @@
 #include "platform/ResourcePath.h"
 #include "platform/Screens.h"
 #include "platform/RsvgDocument.h"
+#include "platform/SplashScreen.h"
 #include "platform/SystemServices.h"
+#include "ui/Application.h"
 #include "ui/ImageCache.h"
 #include "ui/ColorSettings.h"
 #include "ui/FilePrompts.h"
@@ -222,4 +227,12 @@ void InstallStartupServices()
         session.doDrag(at, source->fromScreen(at));
     };
     SetControlServices(std::move(controls));
+    // The application runs on the GTK shell: windows, the event loop, the
+    // splash window, and the native controls in the application font.
+    InstallPlatformBackends();
+    Application::setSplashMaker(
+        [](const std::string& image) -> std::unique_ptr<ui::Window> { return std::make_unique<SplashScreen>(image); });
+    Application::setDefaultFontHook(Mac_ChangeDefaultFont);
+    // The About box's check for a newer version.
+    Application::setVersionRequest(RequestVersion);
 }

@@ -8,7 +8,8 @@ extern "C" {
 const char* __lsan_default_suppressions()
 {
     return "leak:libglib\nleak:libgobject\nleak:libgio\nleak:libgtk\nleak:libgdk\nleak:libfontconfig\n"
-           "leak:libpango\nleak:libcairo\nleak:libX11\nleak:libharfbuzz\nleak:libfreetype\n";
+           "leak:libpango\nleak:libcairo\nleak:libX11\nleak:libharfbuzz\nleak:libfreetype\nleak:libdbus\n"
+           "leak:libatk\nleak:libasound\nleak:libportaudio\nleak:librsvg\n";
 }
 }
 

@@ -15,32 +15,42 @@
 #include "midi/MidiClient.h"
 #include "midi/MidiPanel.h"
 #include "midi/MidiParam.h"
+#include "ui/CompositeWidget.h"
 #include "ui/Dialog.h"
 #include "ui/Geometry.h"
+#include "ui/Layout.h"
 
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 class BulkDump;
 class IMidiCtrl;
+class MidiDevice;
+class XmlElement;
 class MidiCaptionCtrl;
 class TabPanel;
 namespace ui {
+class HLayout;
+class VLayout;
 class Window;
-}
+} // namespace ui
 
-class AbstractPanel
+class AbstractPanel : public ui::CompositeWidget
 {
 public:
     AbstractPanel(ui::Window& window, ui::Direction direction, AbstractPanel* parent = nullptr);
-    virtual ~AbstractPanel();
+    ~AbstractPanel() override;
     AbstractPanel(const AbstractPanel&) = delete;
     AbstractPanel& operator=(const AbstractPanel&) = delete;
 
     ui::Window& window() const { return *m_window; }
     ui::Direction direction() const { return m_direction; }
     AbstractPanel* parentPanel() const { return m_parent; }
+    void setParentPanel(AbstractPanel* parent) { m_parent = parent; }
     // The parent as a tab panel, or null.
     TabPanel* tabPanel() const;
 
@@ -53,6 +63,63 @@ public:
     Iter iter;
     // Not owned (the layout owns it); may be null.
     MidiCaptionCtrl* caption = nullptr;
+
+    // ---- Description and layout metrics ---------------------------------------
+    // The section element a vertical panel loaded (for its caption again).
+    const XmlElement* sectionElement = nullptr;
+    // Section name, loop indices and address-items base joined by "|".
+    std::string panelKey;
+    // The caption without the type suffix.
+    std::string plainTitle;
+    // Stacks of "spacing_x", "spacing_y", "colwidth", "bottom", "center".
+    std::map<std::string, std::vector<int>> metrics;
+    // Caption width of a one-row panel (UI units).
+    int captionWidth = 25;
+    ui::Margins margins{9, 9, 9, 12};
+    // The "tabber" or "piano" widget (owned by the layout once placed).
+    ui::Widget* selector = nullptr;
+    // 0 piano, 1 tab strip.
+    uint8_t selectorKind = 0;
+    ui::Margins selectorMargins{};
+
+    // The device whose description the panel reads (the application's).
+    virtual MidiDevice* descriptionDevice() const;
+    // The top of the metric's stack; 0 when it has none.
+    int metric(const std::string& name) const;
+    void setMetric(const std::string& name, int value);
+    void popMetric(const std::string& name);
+    void setControlWidth(int width) { setMetric("colwidth", width); }
+    void setPadding(int x, int y);
+    void setCaptionWidth(int width) { captionWidth = width; }
+    // Sets each margin that is not -1.
+    void setMargins(int left, int top, int right, int bottom);
+    void setMargins(ui::Margins m) { margins = m; }
+    void adjustMargins(int left, int top, int right, int bottom);
+    void setGhost(bool on);
+    // "ghost" and "has_panels" of a section.
+    void setupPanel(const XmlElement* element);
+    int controlWidth() const { return metric("colwidth"); }
+    int spacingY() const { return metric("spacing_y"); }
+    // "width" scaled; -1 takes the column width.
+    int sectionWidth(const XmlElement* element) const;
+    // The section named `section` (exact name first, else ignoring case);
+    // with a key, the first section inside it whose attribute `key` equals
+    // `value`. Null when none.
+    const XmlElement* findXmlSection(const std::string& section, const std::string& key,
+                                     const std::string& value) const;
+    // The first "template" element of that name.
+    const XmlElement* findTemplate(const std::string& name) const;
+    // The element's "title" for the panel's loop indices ("|" choice by the
+    // last index, placeholders) with, when asked, the "type" suffix.
+    std::string calcTitle(const XmlElement* element, bool suffix) const;
+    // The caption's text.
+    std::string title() const;
+    void setTitle(const std::string& text);
+    void setIter(int index);
+    void setIter(int level, int index);
+    void setFullIter(Iter newIter);
+    // The loop indices changed (re-expands addresses; nothing here).
+    virtual void onIterChanged(const Iter& changed);
 
 private:
     ui::Window* m_window;
@@ -87,6 +154,8 @@ public:
     void removeControl(IMidiCtrl* control);
     const qv::vector<IMidiCtrl*>& controls() const { return m_controls; }
     bool hasMidiControls() const override { return !m_controls.empty(); }
+    // The panel's own device, else the application's.
+    MidiDevice* descriptionDevice() const override;
 
     // ---- Reports of the controls ----------------------------------------------
     // Unless loading: the valueChanged signal, the application (posted) and
@@ -98,9 +167,35 @@ public:
     virtual void changeEnabling(IMidiCtrl* control);
     // -1: every control's MidiReceive; else the controls of that group.
     virtual void requestGroup(int group);
-    // The index among the controls of the first control of that kind whose
-    // title matches, from `start`; -1 when none.
+    // The index among the controls of the first control of that kind (-1:
+    // any) whose title matches, or that follows its title label; a label
+    // only when labels are asked for; from `start`; -1 when none.
     virtual int indexFromTitle(const std::string& title, int kind, int start) const;
+    int indexFromId(const std::string& id, int kind, int start) const;
+    IMidiCtrl* itemFromTitle(const std::string& title, int kind, int start) const;
+
+    // ---- Runtime --------------------------------------------------------------
+    // The application hears of the load; the check boxes apply their rules.
+    void onLoad();
+    // Shows the controls of one tab page (and those of no page); -1 all.
+    void selectTab(int page);
+    // The controls re-expand their addresses and launch index.
+    void onIterChanged(const Iter& changed) override;
+    // Caches the values of a group's controls (-1 all) / sends them again.
+    void cacheGroup(int group);
+    void restoreCache();
+    // The values of the check boxes, edit fields, ranges (low, high) and
+    // patch fields, in control order.
+    qv::vector<int> getValues() const;
+    qv::vector<int> storedValues;
+    bool isModified() const { return getValues() != storedValues; }
+    struct CacheEntry
+    {
+        IMidiCtrl* control;
+        int value;
+        int high;
+    };
+    qv::vector<CacheEntry> cache;
 
     qv::signal<IMidiCtrl*, int, int> valueChanged;
     qv::signal<IMidiCtrl*, int, int> valueUpdated;
@@ -121,7 +216,91 @@ public:
     // Only when the device has an input port.
     void MidiReceive();
 
+    // ---- Loading ----------------------------------------------------------
+    // Pushes the metric overrides of an element for its scope.
+    class SectionOverrider
+    {
+    public:
+        SectionOverrider(AbstractPanel& panel, const XmlElement* element);
+        ~SectionOverrider();
+        SectionOverrider(const SectionOverrider&) = delete;
+        SectionOverrider& operator=(const SectionOverrider&) = delete;
+        // Pops one pushed metric early.
+        void restore(const std::string& name);
+
+    private:
+        AbstractPanel& m_panel;
+        std::map<std::string, bool> m_pushed;
+    };
+
+    // Makes an "edit", "combo", "string", "patch" or "file" control (null:
+    // none). The value field's own code installs the real one; the default
+    // makes a plain MidiEdit for "edit" and "combo" only.
+    using FieldFactory = std::function<IMidiCtrl*(Panel& panel, const std::string& tag, const XmlElement* element,
+                                                  const CommonInfo& common, const Iter& iter)>;
+    // Returns the previous factory.
+    static FieldFactory setFieldFactory(FieldFactory factory);
+    // The EditInfo of an "edit" or "combo" element.
+    EditInfo readEditInfo(const XmlElement* element, const CommonInfo& common, const Iter& iter);
+
+    bool isHeader = false;
+    // Base of indexed parameter addresses; -1 none.
+    int addressItemsBase = -1;
+    // The tab page whose controls are shown; -1 all.
+    int selectedTab = -1;
+    // Sub-panels of "panel" elements (owned by the layouts).
+    qv::vector<AbstractPanel*> childPanels;
+    qv::vector<std::string> tabTitles;
+    // The row of a one-row panel, or the frame of a vertical panel's section.
+    ui::HLayout* rowLayout = nullptr;
+
+    // The common attributes of an element, its placeholders expanded with `iter`.
+    void readCommon(const XmlElement* element, CommonInfo& info, const Iter& iter);
+    // The parameter attributes of an element, addresses expanded with `iter`.
+    void readParam(const XmlElement* element, ParamInfo& param, const Iter& iter);
+
+    // Empties the panel: controls, sub-panels, layout, tab titles, indices.
+    void clear();
+    void initPanel(const std::string& section, const std::string& unused, const Iter& indices);
+    bool loadSection(const std::string& section, const Iter& indices, const std::string& flags);
+    bool loadSubsection(const std::string& section, const std::string& key, const std::string& value,
+                        const Iter& indices, const std::string& flags);
+    void loadElement(const std::string& section, const XmlElement* element, const Iter& indices,
+                     const std::string& flags);
+    void loadXmlElement(ui::VLayout*& column, ui::HLayout* row, const XmlElement* element, const std::string& flags,
+                        const Iter& indices);
+    // Shows the dump's values: its messages go to the controls as received.
+    void readDump();
+    // A header row of column titles for the controls of `source`.
+    void loadAsHeader(Panel* source, const std::string& unused);
+    // Finishes a load: row, registration, selector row, caption.
+    void fit();
+    // A MidiLabel placed into the layout (in a one-row panel only separators).
+    IMidiCtrl* createLabel(ui::BoxLayout* layout, const LabelInfo& info);
+    // Registers a control and places its widget into the layout.
+    void addControl(ui::BoxLayout* layout, IMidiCtrl* control);
+    ui::Widget* lastControl() const;
+    void showControl(IMidiCtrl* control, bool show);
+    // Places a widget by its expand flags and alignment into a box layout.
+    static void place_item(const std::string& name, ui::BoxLayout* layout, ui::Widget* widget, bool expandX,
+                           bool expandY, ui::Window& window, const std::string& align);
+    // Adds a finished column to a row (discarded when empty).
+    static void add_column(Panel* panel, ui::HLayout* row, ui::VLayout* column, bool expand, bool centre);
+
 private:
+    // The layout that receives controls.
+    ui::BoxLayout* receiver(ui::VLayout* column, ui::HLayout* row);
+    void loadSectionElement(ui::VLayout*& column, ui::HLayout* row, const XmlElement* element,
+                            const std::string& flags, const Iter& indices);
+    void loadPanelElement(ui::BoxLayout* layout, const XmlElement* element, const std::string& flags,
+                          const Iter& indices);
+    void loadControl(ui::VLayout*& column, ui::HLayout* row, const XmlElement* element, const std::string& flags,
+                     const Iter& indices);
+    void titleLabel(ui::BoxLayout* layout, const XmlElement* element, const CommonInfo& common);
+    // Templates being included on the current path.
+    std::vector<const XmlElement*> m_including;
+    int m_depth = 0;
+
     bool m_grayed = false;
     bool m_deleted = false;
     bool m_selected = false;

@@ -15,6 +15,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
+#include <glib-unix.h>
 #include <gtk/gtk.h>
 
 namespace {
@@ -47,6 +49,19 @@ void onThemeChanged(GObject*, GParamSpec*, gpointer)
             for (ui::Window* w : app->windows())
                 w->colorsChanged();
     });
+}
+
+// SIGTERM and SIGINT ask the application to quit, as the desktop's
+// terminate request does; with no application they end the process.
+gboolean onTerminateSignal(gpointer data)
+{
+    if (!Application::instance()) {
+        const int sig = GPOINTER_TO_INT(data);
+        std::signal(sig, SIG_DFL);
+        std::raise(sig);
+    }
+    AppTerminateRequest();
+    return G_SOURCE_CONTINUE;
 }
 
 gboolean launchFinished(gpointer)
@@ -113,6 +128,12 @@ void AppInit()
         }
     }
     InitUIX();
+    static const bool signals = [] {
+        g_unix_signal_add(SIGTERM, onTerminateSignal, GINT_TO_POINTER(SIGTERM));
+        g_unix_signal_add(SIGINT, onTerminateSignal, GINT_TO_POINTER(SIGINT));
+        return true;
+    }();
+    (void)signals;
     if (g_taskTimer)
         g_source_remove(g_taskTimer);
     g_taskTimer = g_timeout_add(16, drainTasks, nullptr);

@@ -5,3 +5,11 @@
 
 // Installs both; the platform's start-up calls it.
 void InstallAppearanceServices();
+
+namespace ui {
+struct Font;
+}
+// Gives the native controls (entries, lists, menus) the font: one CSS rule
+// for every widget of the default screen, replaced by the next call. A font
+// without a face or size removes the rule. Nothing without a display.
+void Mac_ChangeDefaultFont(const ui::Font& font);

@@ -3,6 +3,7 @@
 #include "ui/AboutDlg.h"
 #include "ui/AppearanceDlg.h"
 #include "ui/ColorSettings.h"
+#include "ui/ProfileColor.h"
 #include "ui/ThemeList.h"
 #include "ui/UIX.h"
 #include "ui/UserColorSettings.h"
@@ -13,9 +14,12 @@
 
 #include "core/OSServices.h"
 #include "core/Paths.h"
+#include "core/Startup.h"
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 namespace {
 AppShell& shell()
@@ -30,7 +34,32 @@ std::function<void()>& versionRequest()
     static std::function<void()> request;
     return request;
 }
+
+Application::SplashMaker& splashMaker()
+{
+    static Application::SplashMaker maker;
+    return maker;
+}
+
+std::function<void(const ui::Font&)>& defaultFontHook()
+{
+    static std::function<void(const ui::Font&)> hook;
+    return hook;
+}
+
+// One pass of the GUI thread's tasks and native events.
+void pumpOnce()
+{
+    CoreApp::repeatProcessEvents(0);
+}
 } // namespace
+
+bool ApplicationDelegate::appInit()
+{
+    if (Application* app = Application::instance())
+        app->loadAppearance(ui::DefaultTheme(), 0);
+    return true;
+}
 
 AppShell SetAppShell(AppShell s)
 {
@@ -44,14 +73,69 @@ Application::Application()
     g_application = this;
     if (shell().init)
         shell().init();
+    setFont(ui::GetFontScheme(0).font);
 }
 
 Application::~Application()
 {
+    closeSplash();
     if (shell().shutdown)
         shell().shutdown();
+    m_userColors.clear();
+    m_colorSetNames.clear();
+    // The owned delegate goes while the application still exists: it stores
+    // nothing here, but its parts may look the application up.
+    m_ownedDelegate.reset();
     if (g_application == this)
         g_application = nullptr;
+}
+
+void Application::installDelegate(std::unique_ptr<ApplicationDelegate> delegate)
+{
+    m_ownedDelegate = std::move(delegate);
+    m_delegate = m_ownedDelegate.get();
+}
+
+std::string Application::title() const { return AppTitle(); }
+
+void Application::postCommand(ui::Window& window, int id)
+{
+    ui::Window* target = &window;
+    CoreApp::post([target, id] {
+        // The window may have closed since: only a window still listed gets
+        // the command.
+        Application* app = Application::instance();
+        if (!app)
+            return;
+        const auto list = app->windows();
+        if (std::find(list.begin(), list.end(), target) != list.end())
+            target->onCommand(id);
+    });
+}
+
+Application::SplashMaker Application::setSplashMaker(SplashMaker maker)
+{
+    return std::exchange(splashMaker(), std::move(maker));
+}
+
+void Application::showSplash(const std::string& image)
+{
+    closeSplash();
+    if (splashMaker())
+        m_splash = splashMaker()(image);
+    m_showsSplash = m_splash != nullptr;
+    if (CoreApp::isGuiThread())
+        pumpOnce();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (CoreApp::isGuiThread())
+        pumpOnce();
+}
+
+void Application::closeSplash()
+{
+    std::unique_ptr<ui::Window> splash = std::move(m_splash);
+    m_showsSplash = false;
+    splash.reset();
 }
 
 Application* Application::instance() { return g_application; }
@@ -145,7 +229,21 @@ bool Application::setFont(const ui::Font& font)
 {
     const bool unitChanged = FontFactorUIX(font) != FontFactorUIX(m_font);
     m_font = font;
+    if (defaultFontHook())
+        defaultFontHook()(m_font);
     return unitChanged;
+}
+
+std::function<void(const ui::Font&)> Application::setDefaultFontHook(std::function<void(const ui::Font&)> hook)
+{
+    return std::exchange(defaultFontHook(), std::move(hook));
+}
+
+bool Application::setFontScheme(int scheme)
+{
+    if (scheme < 0 || scheme >= ui::FontScheme::Count)
+        return false;
+    return setFont(ui::GetFontScheme(scheme).font);
 }
 
 void Application::addColorSet(const std::string& name, std::unique_ptr<UserColorSettings> set)
@@ -166,28 +264,106 @@ UserColorSettings* Application::userColorSet(int k) const
     return dynamic_cast<UserColorSettings*>(m_userColors[size_t(k)].get());
 }
 
-void Application::loadAppearance()
-{
-    const int theme = readProfileInt(kAppearanceSection, "theme", ui::DefaultTheme());
-    const auto themes = ui::ThemeList();
-    m_theme = std::find(themes.begin(), themes.end(), theme) != themes.end() ? ui::Theme(theme) : ui::DefaultTheme();
+void Application::loadAppearance() { loadAppearance(ui::DefaultTheme(), 0); }
 
-    m_font = ui::GetFontScheme(0).font;
-    const std::string text = readProfileString(kAppearanceSection, "font", std::string());
-    const size_t a = text.find(';');
-    const size_t b = a == std::string::npos ? a : text.find(';', a + 1);
-    if (b != std::string::npos) {
-        const int size = StringToIntBase(text.substr(a + 1, b - a - 1), 10, 0);
-        const int weight = StringToIntBase(text.substr(b + 1), 10, 0);
-        if (size > 0 && weight > 0)
-            m_font = ui::Font(text.substr(0, a), size, weight);
+void Application::loadAppearance(int defaultTheme, int fontScheme)
+{
+    const int theme = readProfileInt(kAppearanceSection, "theme", defaultTheme);
+    const auto themes = ui::ThemeList();
+    m_theme = std::find(themes.begin(), themes.end(), theme) != themes.end() ? ui::Theme(theme)
+                                                                              : ui::Theme(defaultTheme);
+    if (fontScheme >= 0 && fontScheme < ui::FontScheme::Count)
+        setFont(readProfileFont(kAppearanceSection, "font", ui::GetFontScheme(fontScheme).font));
+}
+
+void Application::loadColors(int scheme, const std::vector<std::pair<std::string, int>>& extra)
+{
+    auto main = std::make_unique<UserColorSettings>();
+    main->loadColors(0, scheme);
+    addColorSet("Main", std::move(main));
+    int n = 1;
+    for (const auto& [name, s] : extra) {
+        auto set = std::make_unique<UserColorSettings>();
+        set->loadColors(n++, s);
+        addColorSet(name, std::move(set));
     }
+}
+
+Color Application::readProfileColor(const std::string& section, const std::string& key, Color defaultColor) const
+{
+    return ColorFromStored(
+        std::uint32_t(readProfileInt(section, key, int(ColorToStored(defaultColor)))));
+}
+
+void Application::writeProfileColor(const std::string& section, const std::string& key, Color color)
+{
+    writeProfileInt(section, key, int(ColorToStored(color)));
+}
+
+namespace {
+// An optional '-' and decimal digits; anything else reads 0.
+int strictInt(const std::string& text)
+{
+    size_t i = 0;
+    bool negative = false;
+    if (i < text.size() && text[i] == '-') {
+        negative = true;
+        ++i;
+    }
+    if (i == text.size())
+        return 0;
+    long long v = 0;
+    for (; i < text.size(); ++i) {
+        if (text[i] < '0' || text[i] > '9')
+            return 0;
+        v = v * 10 + (text[i] - '0');
+        if (v > 1000000000)
+            return 0;
+    }
+    return int(negative ? -v : v);
+}
+} // namespace
+
+ui::Font Application::readProfileFont(const std::string& section, const std::string& key,
+                                      const ui::Font& defaultFont) const
+{
+    const std::string text = readProfileString(section, key, std::string());
+    if (text.empty())
+        return defaultFont;
+    std::vector<std::string> parts;
+    size_t from = 0;
+    for (;;) {
+        const size_t at = text.find(';', from);
+        parts.push_back(text.substr(from, at == std::string::npos ? std::string::npos : at - from));
+        if (at == std::string::npos)
+            break;
+        from = at + 1;
+    }
+    if (parts.size() != 3)
+        return defaultFont;
+    const int size = strictInt(parts[1]);
+    if (parts[0].empty() || size <= 0)
+        return defaultFont;
+    int weight = strictInt(parts[2]);
+    if (weight == 0)
+        weight = 400;
+    else if (weight == 1)
+        weight = 700;
+    std::string face = parts[0];
+    if (face[0] == '.')
+        face = ui::SchemeFontFace();
+    return ui::Font(face, size, weight);
+}
+
+void Application::writeProfileFont(const std::string& section, const std::string& key, const ui::Font& font)
+{
+    writeProfileString(section, key, qv::sprintf("%s;%d;%d", font.face, font.size, font.weight));
 }
 
 void Application::storeAppearance()
 {
     writeProfileInt(kAppearanceSection, "theme", m_theme);
-    writeProfileString(kAppearanceSection, "font", qv::sprintf("%s;%d;%d", m_font.face, m_font.size, m_font.weight));
+    writeProfileFont(kAppearanceSection, "font", m_font);
 }
 
 void Application::setupAppearance()

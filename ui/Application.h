@@ -5,6 +5,7 @@
 // The shell is reached through hooks that the platform layer installs
 // (SetAppShell); without them the calls do nothing and the window lists are
 // empty.
+#include "core/Color.h"
 #include "core/CoreApp.h"
 #include "core/Vector.h"
 #include "ui/Font.h"
@@ -30,8 +31,9 @@ class ApplicationDelegate
 {
 public:
     virtual ~ApplicationDelegate() = default;
-    // Starts the application's services; false stops the program.
-    virtual bool appInit() { return true; }
+    // Starts the application's services; false stops the program. By default
+    // it loads the theme and the font of the appearance settings.
+    virtual bool appInit();
     // Creates and returns the main window.
     virtual ui::Window* createWindow() { return nullptr; }
     // Stores settings, closes audio and MIDI.
@@ -63,6 +65,19 @@ public:
     // The delegate is owned by the caller and must outlive exec().
     void setDelegate(ApplicationDelegate* delegate) { m_delegate = delegate; }
     ApplicationDelegate* delegate() const { return m_delegate; }
+    // Installs a delegate that the application owns (an earlier owned one is
+    // deleted); it is destroyed with the application, after the shell.
+    void installDelegate(std::unique_ptr<ApplicationDelegate> delegate);
+
+    // The application core's title, "Ferrowin".
+    std::string title() const;
+    // Whether another instance already runs: never on this platform.
+    bool isRunning() const { return false; }
+    // Hands the launch over to the running instance: nothing here.
+    void passToInstance() {}
+    // Queues a call of the window's onCommand(id) on the GUI thread; any
+    // thread. A window closed before the task runs is skipped.
+    void postCommand(ui::Window& window, int id);
 
     // Runs the event loop until the last main window has gone.
     int exec();
@@ -87,8 +102,17 @@ public:
     WindowId activeDialogId() const;
 
     // Deletes the splash screen if one is shown; nothing otherwise.
-    virtual void closeSplash() {}
+    virtual void closeSplash();
     bool showsSplash() const { return m_showsSplash; }
+    // Shows the splash window with the bundle image (replacing one already
+    // shown) and lets it paint.
+    void showSplash(const std::string& image);
+    // The splash window while one is shown, else null.
+    ui::Window* splash() const { return m_splash.get(); }
+    // How the platform makes the splash window (installed at start-up;
+    // without it no splash shows).
+    using SplashMaker = std::function<std::unique_ptr<ui::Window>(const std::string& image)>;
+    static SplashMaker setSplashMaker(SplashMaker maker);
     // Shows the About box modally.
     virtual void about();
     // Shows the progress of a long run on the task bar; (-1, -1) ends it.
@@ -111,7 +135,7 @@ public:
     void setProductPage(const std::string& address) { m_productPage = address; }
     const std::string& contactEmail() const { return m_contactEmail; }
     void setContactEmail(const std::string& address) { m_contactEmail = address; }
-    // Empty: the program has no version check.
+    // The code sent with the update check ("frw"); empty: no version check.
     const std::string& productCode() const { return m_productCode; }
     void setProductCode(const std::string& code) { m_productCode = code; }
     // Starts the asynchronous check for a newer version through the installed
@@ -154,12 +178,32 @@ public:
     // Runs the appearance dialog for colour set 0.
     void setupAppearance();
 
+    // ---- Stored appearance values, colour sets by scheme --------------------
+    // Theme, and the font when fontScheme is 0 to 4, from the settings.
+    void loadAppearance(int defaultTheme, int fontScheme);
+    // setFont with the font of the scheme.
+    bool setFontScheme(int scheme);
+    // Appends the "Main" colour set (number 0, defaults of the scheme) and
+    // one set per extra pair, numbered from 1.
+    void loadColors(int scheme, const std::vector<std::pair<std::string, int>>& extra);
+    // Colours are stored as red + green * 256 + blue * 65536; read opaque.
+    Color readProfileColor(const std::string& section, const std::string& key, Color defaultColor) const;
+    void writeProfileColor(const std::string& section, const std::string& key, Color color);
+    // "face;size;weight"; anything else gives the default font.
+    ui::Font readProfileFont(const std::string& section, const std::string& key,
+                             const ui::Font& defaultFont) const;
+    void writeProfileFont(const std::string& section, const std::string& key, const ui::Font& font);
+    // The platform's hook that gives its native controls the font.
+    static std::function<void(const ui::Font&)> setDefaultFontHook(std::function<void(const ui::Font&)> hook);
+
 protected:
     bool m_showsSplash = false;
     std::string m_iconFile = "Ferrowin.png";
 
 private:
     ApplicationDelegate* m_delegate = nullptr;
+    std::unique_ptr<ApplicationDelegate> m_ownedDelegate;
+    std::unique_ptr<ui::Window> m_splash;
     ui::Theme m_theme = ui::RoundedTheme;
     ui::Font m_font;
     std::unique_ptr<ColorSettings> m_systemColors;
@@ -170,5 +214,5 @@ private:
     std::string m_rightsNotice;
     std::string m_productPage;
     std::string m_contactEmail;
-    std::string m_productCode;
+    std::string m_productCode = "frw";
 };

@@ -33,6 +33,17 @@ LayoutItem::~LayoutItem()
     m_children.clear();
 }
 
+void LayoutItem::deleteChildren()
+{
+    // Taken out first: a widget's destructor may look at its parent's list.
+    std::vector<std::unique_ptr<LayoutItem>> children = std::move(m_children);
+    m_children.clear();
+    for (auto& c : children) {
+        c->m_parent = nullptr;
+        c.reset();
+    }
+}
+
 float LayoutItem::scaleUIX() const { return m_scaler ? m_scaler->scaleUIX() : 1.0f; }
 float LayoutItem::scaleDPI() const { return m_scaler ? m_scaler->scaleDPI() : 1.0f; }
 

@@ -164,6 +164,8 @@ public:
 
     // ---- Tree ---------------------------------------------------------------
     LayoutItem* parentItem() const { return m_parent; }
+    // Deletes every child item (and the widgets they hold); the item stays.
+    void deleteChildren();
     const std::vector<std::unique_ptr<LayoutItem>>& children() const { return m_children; }
     // The children whose hasVisibleLeaf() is true, in order.
     qv::vector<LayoutItem*> visibleItems() const;

@@ -10,7 +10,10 @@
 #include "midi/MidiInit.h"
 #include "platform/Fonts.h"
 #include "platform/ResourcePath.h"
+#include "tests/app/AppTestSupport.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/Xvfb.h"
+#include "core/StaticTables.h"
 #include "ui/Font.h"
 #include "ui/ImageCache.h"
 #include "ui/MessageBox.h"
@@ -80,10 +83,35 @@ TEST(StartupServicesTest, DefaultRunWritesSettings)
     const std::string oldXdg = std::getenv("XDG_CONFIG_HOME") ? std::getenv("XDG_CONFIG_HOME") : "";
     setenv("XDG_CONFIG_HOME", dir.path().c_str(), 1);
     InstallStartupServices();
+    if (!testsupport::ensureDisplay())
+        GTEST_SKIP() << "no display";
+    // The program's resources: the interface face among them.
+    const std::string resources = std::filesystem::path(FERROWIN_PROGRAM).parent_path() / "resources";
+    SetResourceFolder(resources);
+    const std::vector<unsigned char> face = testsupport::readFile(std::filesystem::path(resources) / kUiFontFile);
+    // The real application runs: once its main window maps, a posted quit
+    // ends it.
+    bool mapped = false;
+    bool fontLoaded = false;
+    apptest::pollOnGuiThread([&] {
+        Application* app = Application::instance();
+        if (!app || !apptest::mappedMainWindow(*app))
+            return false;
+        mapped = true;
+        fontLoaded = std::vector<unsigned char>(res::Inter_VariableFont_slnt_wght_ttf.begin(),
+                                                res::Inter_VariableFont_slnt_wght_ttf.end()) == face;
+        CoreApp::post([] { Application::instance()->quit(); });
+        return true;
+    });
     std::string a0 = "prog";
     char* argv[] = {a0.data(), nullptr};
     EXPECT_EQ(qv_main(1, argv), 0);
+    SetResourceFolder("");
+    EXPECT_TRUE(mapped);
+    EXPECT_FALSE(face.empty());
+    EXPECT_TRUE(fontLoaded);
     EXPECT_EQ(CoreApp::instance(), nullptr);
+    EXPECT_EQ(Application::instance(), nullptr);
     int files = 0;
     for (const auto& e : std::filesystem::recursive_directory_iterator(dir.path()))
         files += e.path().filename() == "config.txt";

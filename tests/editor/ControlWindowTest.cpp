@@ -1,6 +1,7 @@
 // The MIDI controls in a real window under Xvfb: an envelope node dragged
 // with the X pointer (hidden during the drag, put back on the node), the
 // clipboard of the drawbars, and a screenshot of every kind.
+#include "core/XmlElement.h"
 #include "editor/ControlServices.h"
 #include "editor/MidiButton.h"
 #include "editor/MidiCaptionCtrl.h"
@@ -320,4 +321,33 @@ TEST_F(ControlWindowTest, EveryKindInOneWindow)
     EXPECT_EQ(bars->position(0), 6);
     EXPECT_EQ(bars->position(3), 3);
     EXPECT_EQ(bars->position(4), 0);
+}
+
+TEST_F(ControlWindowTest, LoadedPanelShowsItsColumnsSideBySide)
+{
+    device.xml().addString(R"(<root>
+      <section name="Voice" title="Voice">
+        <knob title="Cutoff" address="103000"/><check title="Filter" address="103001"/>
+        <col/><section title="Amp"><knob title="Level" address="103002"/><knob title="Pan" address="103003"/></section>
+        <col/><range title="Keys" low="103004" high="103005"/><sep/><label title="Tail"/>
+      </section></root>)");
+    ASSERT_TRUE(panel->loadSection("Voice", Iter(), ""));
+    panel->onLoad();
+    const int w = panel->defaultWidth(), h = panel->defaultHeight();
+    ASSERT_GT(w, 0);
+    ASSERT_GT(h, 0);
+    panel->setRect({0, 0, float(w), float(h)});
+    ASSERT_NE(panel->rowLayout, nullptr);
+    const auto& columns = panel->rowLayout->children();
+    ASSERT_EQ(columns.size(), 3u);
+    for (std::size_t k = 1; k < columns.size(); ++k) {
+        EXPECT_EQ(columns[k]->rect().y, columns[0]->rect().y);
+        EXPECT_GT(columns[k]->rect().x, columns[k - 1]->rect().x);
+    }
+    ASSERT_TRUE(show({80, 80, float(w + 20), float(h + 20)}));
+    window->invalidateWindow();
+    pumpFor(std::chrono::milliseconds(200));
+    screenshot(*window, "panel-loaded");
+    EXPECT_TRUE(std::filesystem::exists("/work/shots/panel-loaded.png"));
+    panel->clear();
 }

@@ -1,0 +1,273 @@
+// The program's application run: start-up with the delegate, the main
+// window, the options and the audio machinery it starts, and quitting.
+#include "app/AppDelegate.h"
+#include "app/QMain.h"
+#include "app/StartupServices.h"
+#include "audio/WaveSynth.h"
+#include "core/CoreApp.h"
+#include "platform/AppShell.h"
+#include "platform/AppearanceServices.h"
+#include "platform/NativeWindowGtk.h"
+#include "platform/SplashScreen.h"
+#include "tests/app/AppTestSupport.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/Xvfb.h"
+#include "ui/Window.h"
+
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// XDG_CONFIG_HOME points at a fresh folder while the object lives.
+class FreshConfig
+{
+public:
+    FreshConfig()
+    {
+        if (const char* v = std::getenv("XDG_CONFIG_HOME"))
+            m_old = v;
+        setenv("XDG_CONFIG_HOME", m_dir.path().c_str(), 1);
+    }
+    ~FreshConfig()
+    {
+        if (m_old.empty())
+            unsetenv("XDG_CONFIG_HOME");
+        else
+            setenv("XDG_CONFIG_HOME", m_old.c_str(), 1);
+    }
+    const std::filesystem::path& path() const { return m_dir.path(); }
+
+private:
+    testsupport::TempDir m_dir;
+    std::string m_old;
+};
+
+// What a run saw while the main window was up.
+struct RunView
+{
+    bool windowShown = false;
+    std::string title;
+    bool synthInMixer = false;
+    std::uintptr_t synthAddress = 0;
+    int onStart = -1;
+    int colorize = -1;
+    bool ctrlReset = false;
+};
+
+using apptest::pollOnGuiThread;
+
+// Runs the application with the program's delegate until its main window
+// is shown, then quits. `before` runs on the application before the loop.
+RunView runProgramApplication(Application& app, const std::string& shot)
+{
+    RunView view;
+    app.installDelegate(std::make_unique<AppDelegate>());
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    pollOnGuiThread([&] {
+        GtkWidget* top = apptest::mappedMainWindow(app);
+        const bool mapped = top != nullptr;
+        if (!mapped && std::chrono::steady_clock::now() < deadline)
+            return false;
+        if (mapped) {
+            view.windowShown = true;
+            view.title = gtk_window_get_title(GTK_WINDOW(top)) ? gtk_window_get_title(GTK_WINDOW(top)) : "";
+            if (!shot.empty()) {
+                CoreApp::repeatProcessEvents(200);
+                GdkWindow* gw = gtk_widget_get_window(top);
+                if (GdkPixbuf* p = gdk_pixbuf_get_from_window(gw, 0, 0, gdk_window_get_width(gw),
+                                                              gdk_window_get_height(gw))) {
+                    std::filesystem::create_directories("/work/shots");
+                    gdk_pixbuf_save(p, ("/work/shots/" + shot + ".png").c_str(), "png", nullptr, nullptr);
+                    g_object_unref(p);
+                }
+            }
+        }
+        if (AppDelegate* d = TheAppDelegate()) {
+            SynthDevice* synth = d->SynthDeviceOwner::device.get();
+            view.synthAddress = reinterpret_cast<std::uintptr_t>(synth);
+            const auto& slots = d->m_mixer.slots();
+            view.synthInMixer = synth && std::find(slots.begin(), slots.end(), synth) != slots.end();
+            view.onStart = d->m_on_start;
+            view.colorize = d->m_dependency_options.colorize;
+            view.ctrlReset = d->m_ctrl_reset;
+        }
+        app.quit();
+        return true;
+    });
+    app.exec();
+    // The native controls go back to the desktop's font.
+    Mac_ChangeDefaultFont(ui::Font("", 0, 0));
+    return view;
+}
+
+bool haveDisplay()
+{
+    static const bool ok = [] {
+        if (!testsupport::ensureDisplay() || !PlatformInitGtk())
+            return false;
+        InstallStartupServices();
+        return true;
+    }();
+    return ok;
+}
+
+} // namespace
+
+TEST(ApplicationRun, FreshStartShowsTheMainWindowAndQuitStoresTheDefaults)
+{
+    if (!haveDisplay())
+        GTEST_SKIP() << "no display";
+    FreshConfig config;
+    Application app;
+    const RunView view = runProgramApplication(app, "issue49-main-window");
+    EXPECT_TRUE(view.windowShown);
+    EXPECT_EQ(view.title, "Ferrowin");
+    EXPECT_TRUE(view.synthInMixer);
+    EXPECT_NE(view.synthAddress, 0u);
+    EXPECT_EQ(view.synthAddress % 128, 0u);
+    EXPECT_EQ(view.onStart, 2);
+    EXPECT_EQ(view.colorize, 1);
+    EXPECT_TRUE(view.ctrlReset);
+    // The start-up loaded the appearance and the "Main" colour set.
+    EXPECT_EQ(app.colorSetCount(), 1);
+    EXPECT_EQ(app.colorSetName(0), "Main");
+    // What the quit stored in the unnamed section.
+    const struct
+    {
+        const char* key;
+        int value;
+    } stored[] = {{"OnStart", 2},        {"CtrlReset", 1},      {"Colorize", 1}, {"Color1", 13369344},
+                  {"Color2", 10485760}, {"Color3", 8323199}, {"Volume", 100}};
+    for (const auto& s : stored)
+        EXPECT_EQ(app.readProfileInt("", s.key, -99), s.value) << s.key;
+    // The splash has gone with the run, and so have the windows.
+    EXPECT_EQ(app.splash(), nullptr);
+    CoreApp::runPendingTasks();
+    EXPECT_TRUE(app.mainWindows().empty());
+}
+
+TEST(ApplicationRun, StoredVolumeMinusOneStartsOnTheSynthesizersDefault)
+{
+    if (!haveDisplay())
+        GTEST_SKIP() << "no display";
+    FreshConfig config;
+    Application app;
+    app.writeProfileInt("", "Volume", -1);
+    app.writeProfileInt("", "OnStart", 0);
+    app.writeProfileInt("", "Colorize", 5);
+    const RunView view = runProgramApplication(app, "");
+    EXPECT_TRUE(view.windowShown);
+    EXPECT_EQ(view.onStart, 0);
+    EXPECT_EQ(view.colorize, 1);
+    const int synthDefault = std::make_unique<WaveSynth>()->params[0].defaultValue;
+    EXPECT_EQ(app.readProfileInt("", "Volume", -99), synthDefault);
+    EXPECT_EQ(app.readProfileInt("", "Colorize", -99), 1);
+    CoreApp::runPendingTasks();
+}
+
+namespace {
+class CommandWindow : public ui::Window
+{
+public:
+    void onCommand(int id) override
+    {
+        if (!CoreApp::isGuiThread())
+            offThread = true;
+        ids.push_back(id);
+    }
+    std::vector<int> ids;
+    bool offThread = false;
+};
+} // namespace
+
+TEST(ApplicationRun, PostedCommandsArriveInOrderAndSkipClosedWindows)
+{
+    if (!haveDisplay())
+        GTEST_SKIP() << "no display";
+    FreshConfig config;
+    Application app;
+    auto* window = new CommandWindow;
+    std::thread worker([&] {
+        for (int i = 0; i < 1000; ++i)
+            app.postCommand(*window, i);
+    });
+    worker.join();
+    EXPECT_TRUE(window->ids.empty()); // never inside the call
+    CoreApp::runPendingTasks();
+    ASSERT_EQ(window->ids.size(), 1000u);
+    for (int i = 0; i < 1000; ++i)
+        ASSERT_EQ(window->ids[size_t(i)], i);
+    EXPECT_FALSE(window->offThread);
+
+    // A window gone before the queue drains gets nothing (and nothing reads it).
+    app.postCommand(*window, 7);
+    delete window;
+    CoreApp::runPendingTasks();
+}
+
+TEST(ApplicationRun, ASecondSplashReplacesTheFirst)
+{
+    if (!haveDisplay())
+        GTEST_SKIP() << "no display";
+    FreshConfig config;
+    Application app;
+    auto splashes = [&] {
+        int n = 0;
+        for (ui::Window* w : app.windows())
+            n += dynamic_cast<SplashScreen*>(w) != nullptr;
+        return n;
+    };
+    app.showSplash("splash_MG.png");
+    ui::Window* first = app.splash();
+    ASSERT_NE(first, nullptr);
+    app.showSplash("splash_MG.png");
+    EXPECT_NE(app.splash(), nullptr);
+    EXPECT_EQ(splashes(), 1);
+    EXPECT_TRUE(app.showsSplash());
+    app.closeSplash();
+    EXPECT_EQ(app.splash(), nullptr);
+    EXPECT_EQ(splashes(), 0);
+}
+
+TEST(ApplicationRun, TheApplicationFontReachesNativeEntries)
+{
+    if (!haveDisplay())
+        GTEST_SKIP() << "no display";
+    GtkWidget* top = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    GtkWidget* entry = gtk_entry_new();
+    gtk_container_add(GTK_CONTAINER(top), entry);
+    gtk_widget_show_all(top);
+    auto family = [&] {
+        GtkStyleContext* context = gtk_widget_get_style_context(entry);
+        PangoFontDescription* d = nullptr;
+        gtk_style_context_get(context, gtk_style_context_get_state(context), GTK_STYLE_PROPERTY_FONT, &d, nullptr);
+        std::string name = d && pango_font_description_get_family(d) ? pango_font_description_get_family(d) : "";
+        if (d)
+            pango_font_description_free(d);
+        return name;
+    };
+    {
+        FreshConfig config;
+        Application app; // the start-up installed the native font hook
+        app.setFont(ui::Font("DejaVu Serif", 15, 400));
+        while (gtk_events_pending())
+            gtk_main_iteration_do(FALSE);
+        EXPECT_EQ(family(), "DejaVu Serif");
+    }
+    Mac_ChangeDefaultFont(ui::Font("", 0, 0));
+    while (gtk_events_pending())
+        gtk_main_iteration_do(FALSE);
+    EXPECT_NE(family(), "DejaVu Serif");
+    gtk_widget_destroy(top);
+}

@@ -1,0 +1,259 @@
+// HTTPS requests and the update check, against a local HTTPS server with a
+// certificate authority of its own.
+#include "app/HttpRequest.h"
+#include "core/CoreApp.h"
+#include "tests/support/TempDir.h"
+#include "ui/Application.h"
+#include "ui/MessageBox.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+std::string readText(const std::filesystem::path& p)
+{
+    std::ifstream in(p);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+bool run(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
+
+// A CA, a server certificate for 127.0.0.1 signed by it, a second CA that
+// signed nothing, and the server process.
+class HttpsServer
+{
+public:
+    HttpsServer()
+    {
+        const std::string d = m_dir.path().string();
+        const std::string ext = m_dir.write("ext.cnf", "subjectAltName=IP:127.0.0.1\n");
+        m_ok = run("cd " + d + " && openssl req -x509 -newkey rsa:2048 -nodes -keyout ca.key -out ca.pem -days 1 "
+                   "-subj /CN=FerrowinTestCA") &&
+               run("cd " + d + " && openssl req -x509 -newkey rsa:2048 -nodes -keyout other.key -out other.pem "
+                   "-days 1 -subj /CN=OtherCA") &&
+               run("cd " + d + " && openssl req -newkey rsa:2048 -nodes -keyout srv.key -out srv.csr "
+                   "-subj /CN=127.0.0.1") &&
+               run("cd " + d + " && openssl x509 -req -in srv.csr -CA ca.pem -CAkey ca.key -CAcreateserial "
+                   "-out srv.pem -days 1 -extfile " + ext);
+        if (!m_ok)
+            return;
+        const std::string script = std::string(FERROWIN_SOURCE_DIR) + "/tests/app/https_server.py";
+        const std::string cert = d + "/srv.pem", key = d + "/srv.key";
+        const char* argv[] = {"/usr/bin/python3", script.c_str(), cert.c_str(), key.c_str(), d.c_str(), nullptr};
+        m_ok = posix_spawn(&m_pid, argv[0], nullptr, nullptr, const_cast<char**>(argv), environ) == 0;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (m_ok && !std::filesystem::exists(m_dir.path() / "port") && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        m_ok = m_ok && std::filesystem::exists(m_dir.path() / "port");
+        if (m_ok)
+            m_port = std::stoi(readText(m_dir.path() / "port"));
+    }
+    ~HttpsServer()
+    {
+        if (m_pid > 0) {
+            kill(m_pid, SIGKILL);
+            waitpid(m_pid, nullptr, 0);
+        }
+    }
+    bool ok() const { return m_ok; }
+    std::string host() const { return "127.0.0.1:" + std::to_string(m_port); }
+    std::string caFile() const { return (m_dir.path() / "ca.pem").string(); }
+    std::string otherCaFile() const { return (m_dir.path() / "other.pem").string(); }
+    void setMode(const std::string& mode) const { m_dir.write("mode", mode); }
+    std::vector<std::string> requests() const
+    {
+        std::vector<std::string> out;
+        std::stringstream s(readText(m_dir.path() / "requests"));
+        for (std::string line; std::getline(s, line);)
+            out.push_back(line);
+        return out;
+    }
+
+private:
+    testsupport::TempDir m_dir;
+    pid_t m_pid = -1;
+    int m_port = 0;
+    bool m_ok = false;
+};
+
+HttpsServer& server()
+{
+    static HttpsServer s;
+    return s;
+}
+
+// Installs the test CA (or another) and limits; restores on destruction.
+struct ScopedHttpOptions
+{
+    explicit ScopedHttpOptions(const std::string& ca, std::chrono::milliseconds timeout = {})
+        : old(SetHttpTestOptions({ca, timeout, {}}))
+    {
+    }
+    ~ScopedHttpOptions() { SetHttpTestOptions(old); }
+    HttpTestOptions old;
+};
+
+// A headless application whose boxes are captured.
+class UpdateCheck : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!server().ok())
+            GTEST_SKIP() << "openssl or python3 missing: no local HTTPS server";
+        if (const char* v = std::getenv("XDG_CONFIG_HOME"))
+            m_oldConfig = v;
+        setenv("XDG_CONFIG_HOME", m_dir.path().c_str(), 1);
+        m_shell = SetAppShell({});
+        m_boxes = SetMessageBoxBackend([this](const MessageBoxRequest& r, MessageCompletion) {
+            boxes.push_back(r.title + "|" + r.message);
+            return 0;
+        });
+        app = std::make_unique<Application>();
+        app->writeProfileString("Update", "host", server().host());
+    }
+    void TearDown() override
+    {
+        CancelVersionRequests();
+        app.reset();
+        SetMessageBoxBackend(m_boxes);
+        SetAppShell(std::move(m_shell));
+        if (m_oldConfig.empty())
+            unsetenv("XDG_CONFIG_HOME");
+        else
+            setenv("XDG_CONFIG_HOME", m_oldConfig.c_str(), 1);
+    }
+    // Runs the GUI tasks until `count` requests reached the server and
+    // then a little longer, so that replies are handled.
+    void settle(size_t count)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (server().requests().size() < count && std::chrono::steady_clock::now() < deadline)
+            CoreApp::repeatProcessEvents(20);
+        const auto more = std::chrono::steady_clock::now() + std::chrono::milliseconds(800);
+        while (std::chrono::steady_clock::now() < more)
+            CoreApp::repeatProcessEvents(20);
+    }
+
+    testsupport::TempDir m_dir;
+    std::unique_ptr<Application> app;
+    std::vector<std::string> boxes;
+
+private:
+    std::string m_oldConfig;
+    AppShell m_shell;
+    MessageBoxShow m_boxes;
+};
+
+} // namespace
+
+TEST(Versions, ComparedPartByPartAsNumbers)
+{
+    for (const char* v : {"1.2.1", "1.3", "1.10.0", "1.2.0.1", "2"})
+        EXPECT_TRUE(IsNewerVersion(v, "1.2.0")) << v;
+    for (const char* v : {"1.2.0", "1.2", "1.2.0.0", "1.1.9", "", "abc", "v9"})
+        EXPECT_FALSE(IsNewerVersion(v, "1.2.0")) << v;
+}
+
+TEST(Versions, XmlAttributesOfTheRoot)
+{
+    EXPECT_EQ(XmlReadInt("<v n=\"12a\"/>", "n"), 0);
+    EXPECT_EQ(XmlReadInt("<v n=\"-7\"/>", "n"), -7);
+    EXPECT_EQ(XmlReadInt("not xml", "n"), 0);
+    EXPECT_EQ(XmlReadString("not xml", "n"), "");
+    EXPECT_EQ(XmlReadString("<v n=\"a&amp;b\"/>", "n"), "a&b");
+    EXPECT_EQ(XmlReadString("<v m=\"1\"/>", "n"), "");
+}
+
+TEST_F(UpdateCheck, ANewerVersionIsAnnouncedOncePerRequest)
+{
+    ScopedHttpOptions options(server().caFile());
+    server().setMode("version:9.0.0");
+    const size_t before = server().requests().size();
+    app->requestVersion();
+    settle(before + 1);
+    ASSERT_EQ(server().requests().size(), before + 1);
+    EXPECT_EQ(server().requests().back(), "/util/version.php?app=frw");
+    EXPECT_EQ(boxes, std::vector<std::string>{"|New version 9.0.0 is available!"});
+
+    app->requestVersion();
+    app->requestVersion();
+    settle(before + 3);
+    EXPECT_EQ(boxes.size(), 3u);
+
+    // The same or an older version shows nothing.
+    boxes.clear();
+    server().setMode("version:" + app->version);
+    app->requestVersion();
+    settle(before + 4);
+    EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(UpdateCheck, FailedTransfersShowNothing)
+{
+    struct Case
+    {
+        const char* mode;
+        bool trusted;
+        std::chrono::milliseconds timeout;
+    };
+    const Case cases[] = {
+        {"404", true, {}},
+        {"version:9.0.0", false, {}},
+        {"big", true, {}},
+        {"stall", true, std::chrono::milliseconds(1500)},
+    };
+    for (const Case& c : cases) {
+        ScopedHttpOptions options(c.trusted ? server().caFile() : server().otherCaFile(), c.timeout);
+        server().setMode(c.mode);
+        const size_t before = server().requests().size();
+        app->requestVersion();
+        settle(c.trusted ? before + 1 : before);
+        if (c.timeout.count() > 0)
+            for (int i = 0; i < 150; ++i)
+                CoreApp::repeatProcessEvents(20);
+        EXPECT_TRUE(boxes.empty()) << c.mode;
+    }
+    // A closed port and an empty host.
+    EXPECT_FALSE(HttpRequest::syncRequest("127.0.0.1:1", "/util/version.php?app=frw"));
+    EXPECT_FALSE(HttpRequest::syncRequest("", "/util/version.php?app=frw"));
+    const size_t before = server().requests().size();
+    app->writeProfileString("Update", "host", "");
+    server().setMode("version:9.0.0");
+    app->requestVersion();
+    settle(before);
+    EXPECT_EQ(server().requests().size(), before);
+    EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(UpdateCheck, QuittingWhileTheServerStallsEndsAtOnce)
+{
+    ScopedHttpOptions options(server().caFile());
+    server().setMode("stall");
+    const size_t before = server().requests().size();
+    app->requestVersion();
+    settle(before + 1);
+    const auto start = std::chrono::steady_clock::now();
+    CancelVersionRequests();
+    app.reset(); // joins the worker pool
+    // Far below the 20 s transfer limit.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(8));
+    EXPECT_TRUE(boxes.empty());
+}
