@@ -144,6 +144,8 @@ int Application::exec()
 {
     if (shell().modalLoop)
         shell().modalLoop();
+    // A run that ends before the splash's timed close takes the splash along.
+    closeSplash();
     return 0;
 }
 

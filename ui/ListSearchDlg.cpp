@@ -96,7 +96,8 @@ ListSearchDlg::ListSearchDlg(WindowId parent, std::string title, NListView* sour
     m_title = title.empty() ? std::string("Search") : std::move(title);
     setWindowTitle(m_title);
 
-    m_edit = new ui::NComposite<ui::NEdit>(*this);
+    m_edit = new ui::EditBox(*this);
+    m_edit->showClearButton(true);
     m_list = new ui::NComposite<ListCtrl>(*this, source, columns, requiredColumn);
 
     auto* layout = new ui::VLayout(*this, 8);
@@ -114,7 +115,7 @@ ListSearchDlg::ListSearchDlg(WindowId parent, std::string title, NListView* sour
     loadFiltered(text);
 
     m_timer.callback = [this] { loadFiltered(m_edit->native()->text()); };
-    connect(m_edit->native()->textChanged,
+    connect(m_edit->textChanged,
             [this](const std::string&) { m_timer.restart(std::chrono::milliseconds(450)); });
     connect(m_list->native()->dblClicked, [this](int, int) { endDialog(ui::ResultOK); });
 

@@ -8,6 +8,7 @@
 #include "core/Vector.h"
 #include "ui/Dialog.h"
 #include "ui/NComposite.h"
+#include "ui/EditBox.h"
 #include "ui/NEdit.h"
 #include "ui/NListCtrl.h"
 
@@ -57,7 +58,7 @@ public:
 
 private:
     std::string m_title;
-    ui::NComposite<ui::NEdit>* m_edit = nullptr;
+    ui::EditBox* m_edit = nullptr;
     ui::NComposite<ListCtrl>* m_list = nullptr;
     SingleShotTimer m_timer;
 };

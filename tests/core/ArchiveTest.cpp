@@ -1041,8 +1041,9 @@ TEST(Archive, LongBufferReadsExactlyTheFileBytesIntoAReusedBuffer)
             a.seek(c.viewAt);
             ASSERT_EQ(a.readData(c.viewSize).size(), size_t(c.viewSize));
         }
-        if (c.cut >= 0)
+        if (c.cut >= 0) {
             ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(c.cut)), 0);
+        }
         Buffer out(3 << 20, 0xAA);
         out.resize(7);
         a.seek(c.at);
