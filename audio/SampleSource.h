@@ -5,7 +5,7 @@
 // the zone loops.
 //
 // Hand-over: the GUI thread writes the zone's points through the atomic
-// references, a jump through seekRequest, and the whole wave only after the
+// point fields, a jump through seekRequest, and the whole wave only after the
 // voice has been stopped (SynthVoice::stopVoice). The audio thread takes no
 // lock, allocates nothing and logs nothing.
 #include "audio/ADSRSource.h"
@@ -52,9 +52,11 @@ public:
     KeybankOsc osc;
     // A pending jump: the frame in the low 32 bits, kJumpRequest = pending.
     std::atomic<std::uint64_t> seekRequest{0};
-    std::atomic_ref<int> startRef{osc.zone.start};
-    std::atomic_ref<int> loopRef{osc.zone.loopStart};
-    std::atomic_ref<int> endRef{osc.zone.loopEnd};
+    // The zone's start, loop and end as the GUI thread writes them; the
+    // audio thread copies them into the zone at the start of every block.
+    std::atomic<int> startRef{0};
+    std::atomic<int> loopRef{0};
+    std::atomic<int> endRef{0};
     SimdBuffers buffers;
 
     static constexpr std::uint64_t kSeekPending = std::uint64_t(1) << 32;
