@@ -20,6 +20,8 @@
 
 #include <array>
 #include <atomic>
+#include <memory>
+#include <string>
 #include <optional>
 
 class WaveEditor : public ui::Widget
@@ -69,6 +71,9 @@ public:
     void zoomTo(int frame);
     void centerTo(int frame);
     void fit();
+    // Shows the frames [first, last], moved inside the wave keeping the
+    // length; every view change above ends here.
+    void setWindow(int first, int last);
     int firstFrame() const { return m_scroller.first(); }
     int lastFrame() const { return m_scroller.last(); }
     const ui::Scroller<ui::Horizontal>& scroller() const { return m_scroller; }
@@ -98,10 +103,10 @@ public:
     void draw(ui::Painter& painter, ui::Rect rect) override;
 
 private:
-    void applyWindow(int first, int last);
     void dropOutlines();
     void positionPlayback(int frame);
     void onTimer();
+    void drawChannel(ui::Painter& painter, ui::Rect area, int channel);
 
     ui::Scroller<ui::Horizontal> m_scroller;
     ui::Rect m_waveRect{0, 0, 0, 0};
@@ -118,4 +123,6 @@ private:
     ui::Rect m_barFrame{0, 0, 0, 0};
     Timer m_timer;
     std::atomic<int> m_playPosition{-1};
+    // Expires when the widget goes; repaints posted by the timer hold it weakly.
+    std::shared_ptr<int> m_alive = std::make_shared<int>(0);
 };

@@ -96,8 +96,9 @@ TEST(SampleSource, StopRequestFadesTheBlockToSilenceAndEndsTheVoice)
         v.block(n);
         EXPECT_FALSE(std::isnan(v.left(n - 1)));
         EXPECT_EQ(v.left(n - 1), 0.0);
-        if (n > 2)
+        if (n > 2) {
             EXPECT_GT(v.left(0), 0.0);
+        }
         EXPECT_FALSE(v.s.playing.load());
         EXPECT_FALSE(v.s.keyDown.load());
         EXPECT_FALSE(v.s.stopRequest.load());
