@@ -1,10 +1,12 @@
 // The wave display and editor widget: view arithmetic, points, write-back,
 // whole-wave edits and the layout it draws.
+#include "app/MetalWidget.h"
 #include "app/WaveEditor.h"
 #include "core/CoreApp.h"
 #include "tests/support/HeadlessWindow.h"
 #include "tests/support/RecordingPainter.h"
 #include "ui/InputState.h"
+#include "ui/Layout.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
@@ -382,5 +384,39 @@ TEST_F(WaveEditorTest, DisplayOnlyDoubleClickInsideTheAreaOnly)
         const int before = doubles;
         ed.onMouseDoubleClick(e);
         EXPECT_EQ(doubles - before, hit ? 1 : 0) << x << "," << y;
+    }
+}
+
+// The metal panel: the metal look alone, or with a rounded inner panel that
+// follows the layout's margins.
+TEST_F(WaveEditorTest, MetalWidgetPanel)
+{
+    for (int margin : {0, 12, 20}) {
+        for (bool colored : {false, true}) {
+            SCOPED_TRACE(std::to_string(margin) + (colored ? " coloured" : " plain"));
+            MetalWidget metal(window);
+            auto* layout = new ui::VLayout(window);
+            layout->setMargins(margin, margin, margin, margin);
+            metal.setWidgetLayout(layout);
+            if (colored)
+                metal.colorFunction = [] { return Color::fromHtml("#336699"); };
+            metal.setRect({10, 20, 300, 200});
+            layout->setRect({10, 20, 300, 200});
+            Painter p;
+            metal.draw(p, {0, 0, 300, 200});
+            std::vector<testsupport::RecordingPainter::Call> panels;
+            for (const auto& call : p.calls)
+                if (call.op == "fillRoundedRect" && call.color == Color::fromHtml("#336699"))
+                    panels.push_back(call);
+            if (!colored) {
+                EXPECT_TRUE(panels.empty());
+            } else {
+                ASSERT_EQ(panels.size(), 1u);
+                const float m = float(margin);
+                EXPECT_EQ(panels[0].rect, (ui::Rect{m, m, 300 - 2 * m, 200 - 2 * m}));
+            }
+            metal.setWidgetLayout(nullptr);
+            delete layout;
+        }
     }
 }
