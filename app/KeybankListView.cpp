@@ -31,6 +31,8 @@
 #include "ui/WaitCursor.h"
 
 #include <algorithm>
+#include <cctype>
+#include <filesystem>
 #include <set>
 
 // ---- KeybankParamValues ------------------------------------------------------------------
@@ -270,7 +272,22 @@ bool KeybankListView::acceptsDrop(const ui::AnyWidget& source) const
     return dynamic_cast<KeybankListView*>(source.nwidget()) != nullptr;
 }
 
-void KeybankListView::onDropFiles(qv::vector<std::string>&& paths) { importFiles(paths); }
+void KeybankListView::onDropFiles(qv::vector<std::string>&& paths)
+{
+    // Only audio files (and folders, which the import expands) of a drop.
+    qv::vector<std::string> accepted;
+    const std::set<std::string> extensions = supportedExtensions();
+    for (std::string& path : paths) {
+        std::string ext = std::filesystem::path(path).extension().string();
+        if (!ext.empty())
+            ext.erase(0, 1);
+        std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+        std::error_code ec;
+        if (extensions.count(ext) || std::filesystem::is_directory(path, ec))
+            accepted.push_back(std::move(path));
+    }
+    importFiles(accepted);
+}
 
 void KeybankListView::onDropCopy(int row, NListView* source)
 {

@@ -12,6 +12,9 @@
 #include "core/Paths.h"
 #include "editor/Panel.h"
 #include "instrument/X7_Document.h"
+#include "platform/NListViewGtk.h"
+#include "ui/Events.h"
+#include "ui/InputState.h"
 #include "midi/MidiApp.h"
 #include "tests/app/KeybankFixture.h"
 #include "tests/support/FakeMidiDevice.h"
@@ -114,6 +117,7 @@ protected:
                                                                       : "R" + std::to_string(v - 64);
         device->setTable("PAN", pans);
         device->setTable("Tuning128", std::vector<std::string>{"-64", "-63"}); // short: most entries missing
+        fake = device.get();
         midi.emplace(std::move(device));
         view.emplace();
         host.emplace();
@@ -152,6 +156,7 @@ protected:
         return wave;
     }
 
+    testsupport::FakeMidiDevice* fake = nullptr;
     std::optional<MidiApp> midi;
     std::optional<TestView> view;
     std::optional<ui::Window> host;
@@ -197,6 +202,10 @@ TEST_F(KeybankListTest, CellTextsColoursAndSortableColumns)
     for (const auto& cell : cells)
         EXPECT_EQ(l.itemText(cell.row, cell.column), cell.text) << cell.row << "," << cell.column;
     EXPECT_EQ(l.headerText(10), "Size");
+    // A pan table without the entry leaves the cell empty.
+    fake->setTable("PAN", std::vector<std::string>{"L64"});
+    EXPECT_EQ(l.itemText(1, 2), "");
+    EXPECT_EQ(l.itemText(0, 2), "L64");
 
     auto rgba = [](Color x) { return std::vector<int>{x.alpha(), x.red(), x.green(), x.blue()}; };
     const std::vector<int> green{255, 0, 136, 0}, red{255, 200, 0, 0}, purple{255, 140, 0, 112};
@@ -577,4 +586,65 @@ TEST_F(KeybankListTest, RealWindowPanColourAndContextMenu)
     EXPECT_TRUE(kbtest::pumpUntil([&] { return !view->commands.empty(); }, 8s));
     EXPECT_EQ(view->commands, (std::vector<int>{197}));
     host->showWindow(false);
+}
+
+TEST_F(KeybankListTest, KeysAndADropOfFiles)
+{
+    XS_Wave* wave = fill({10, 20});
+    KeybankListView& l = list();
+    l.setCurSel(0, {});
+    int modifiers = 0;
+    const InputStateBackend previous = SetInputStateBackend({[&] { return modifiers; }, {}});
+    struct
+    {
+        int32_t key;
+        int modifiers;
+    } const keys[] = {{Key::Return, 0}, {Key::Enter, 0}, {67, 1}, {86, 1}};
+    for (const auto& k : keys) {
+        modifiers = k.modifiers;
+        KeyEvent e;
+        e.key = k.key;
+        l.onKeyDown(e);
+        EXPECT_TRUE(e.handled) << k.key;
+    }
+    // Return and Enter open the sample editor; the copy and paste keys post
+    // the main window's commands.
+    EXPECT_EQ(dialogs.size(), 2u);
+    EXPECT_TRUE(kbtest::pumpUntil([&] { return view->commands.size() == 2; }, 5s));
+    EXPECT_EQ(view->commands, (std::vector<int>{100, 101}));
+    {
+        ToolkitBoxes boxes(ui::ResultNo);
+        modifiers = 0;
+        KeyEvent e;
+        e.key = Key::Delete;
+        l.onKeyDown(e);
+        EXPECT_EQ(boxes.shown.size(), 1u);
+    }
+    SetInputStateBackend(previous);
+
+    // Dropped files: audio files are imported, others are left out.
+    testsupport::TempDir dir;
+    Sample sample;
+    sample.audio.left = Buffer(400, 3);
+    const std::string audio = dir.file("Bass C1 100.WAV");
+    std::move(sample).toFile(audio);
+    const std::string text = dir.write("notes.txt", "text");
+    EXPECT_EQ(ListDropOperation(l, {text}, false), 0);
+    EXPECT_EQ(ListDropOperation(l, {audio, text}, false), 1);
+    answer = [](ui::Dialog& dialog) {
+        if (auto* import = dynamic_cast<SampleImportDlg*>(&dialog)) {
+            EXPECT_EQ(import->list()->rows(), 1);
+            import->patternBox()->setText("{name} {key} {velo}");
+            import->done(ui::ResultOK);
+            return int(ui::ResultOK);
+        }
+        return int(ui::ResultCancel);
+    };
+    qv::ScopedRecordingMessageBoxes boxes;
+    ListAcceptDrop(l, {audio, text}, 0);
+    EXPECT_TRUE(boxes.boxes().empty());
+    ASSERT_EQ(wave->data.keybanks.size(), 3u);
+    EXPECT_EQ(wave->name(), "Bass");
+    EXPECT_EQ(wave->data.keybanks[2]->note_center, 36);
+    EXPECT_EQ(wave->data.keybanks[2]->velo_hi, 100);
 }
