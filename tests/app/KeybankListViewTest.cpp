@@ -2,6 +2,7 @@
 // commands that change the waveform's keybanks, the import with the
 // file-name analysis, the operations on the selection, and the list in a
 // real window.
+#include "app/EffectDialogs.h"
 #include "app/KeybankListView.h"
 #include "app/SampleImportDlg.h"
 #include "app/TransposeDlg.h"
@@ -289,7 +290,19 @@ TEST_F(KeybankListTest, DeletePasteAndSelection)
         EXPECT_EQ(boxes.boxes()[0].title, "");
         EXPECT_EQ(roots(*wave), (std::vector<int>{10, 90, 20, 30, 90, 91}));
         EXPECT_EQ(view->snapshots(), before);
+        XS_Wave::keybankCopier = &XS_Wave::CopyKeybank;
     }
+
+    // A paste from the keybank clipboard appends its copies and empties
+    // the loaded list.
+    XS_ItemClipboard<XS_Keybank> clipboard;
+    l.paste(clipboard); // nothing copied yet
+    EXPECT_EQ(l.rows(), 6);
+    ASSERT_TRUE(clipboard.toClipboard(view->xdoc()->model, {&extra2}));
+    l.paste(clipboard);
+    EXPECT_EQ(roots(*wave), (std::vector<int>{10, 90, 20, 30, 90, 91, 91}));
+    EXPECT_TRUE(clipboard.items.empty());
+    EXPECT_EQ(sorted(l.selectedRows()), (std::vector<int>{6}));
 
     // The keybanks that sound a note.
     wave->data.keybanks[2]->note_hi = 40; // 20 .. 40
@@ -526,6 +539,29 @@ TEST_F(KeybankListTest, OperationsOnTheSelection)
         l.convertSelectedToMono();
         EXPECT_EQ(k.audio.channels, 1) << text;
         EXPECT_EQ(k.audio.left, expected.audio.left) << text;
+    }
+
+    // Normalize and crossfade pass the dialogs' percentages.
+    l.setCurSel(2, {});
+    {
+        XS_Keybank& k = *wave->data.keybanks[2];
+        k.audio.left = Buffer(64, 0);
+        for (std::size_t i = 0; i < 64; i += 2)
+            k.audio.left[i] = static_cast<unsigned char>(i * 3);
+        k.audio.channels = 1;
+        k.audio.right.clear();
+        XS_Keybank expected(k);
+        ASSERT_TRUE(expected.normalize(0.5));
+        answer = [](ui::Dialog& dialog) {
+            auto* normalize = dynamic_cast<NormalizeDlg*>(&dialog);
+            if (!normalize)
+                return int(ui::ResultCancel);
+            normalize->ratio = 50;
+            return int(ui::ResultOK);
+        };
+        l.normalizeSelected();
+        EXPECT_EQ(k.audio.left, expected.audio.left);
+        EXPECT_NE(k.audio.left[4], 12);
     }
 
     // Root splits refuse equal roots with the error and no step.
