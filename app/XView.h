@@ -156,6 +156,11 @@ public:
     ExportResult exportBankWaveKeybanks(ProgressDlg& progress, const std::string& folder, XS_Bank<XS_Wave>* bank,
                                         const IndexList& rows);
     ExportResult exportWaveKeybanks(const std::string& folder, XS_Wave* wave, const IndexList& keybanks);
+    // The banks of the file into its folder under a running progress dialog;
+    // the waveforms written. Ends at a cancel or at the first failure.
+    int exportFileBanks(ProgressDlg& progress, const std::string& fileFolder);
+    // Whether the last export ended at a failure (its box was shown).
+    bool exportFailed() const { return m_exportFailed; }
 
     // The keybank the panel's controls are bound to, or null.
     XS_Keybank* boundKeybank() const { return m_boundKeybank; }
@@ -179,5 +184,6 @@ private:
     void repaintAll();
 
     bool m_layoutMade = false;
+    bool m_exportFailed = false;
     XS_Keybank* m_boundKeybank = nullptr;
 };
