@@ -48,7 +48,7 @@ public:
     std::vector<int> selectedKeys() const;
     void setKeyData(int key, int dataClass, int value);
     void resetKeyData(int dataClass);
-    // The key's value of the class; 0 when unset or for an invalid key.
+    // The key's value in a data class; 0 when unset.
     int keyData(int key, int dataClass) const;
 
     // ---- colours ----
