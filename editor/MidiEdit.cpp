@@ -1,6 +1,7 @@
 #include "editor/MidiEdit.h"
 
 #include "editor/Panel.h"
+#include "midi/MidiDevice.h"
 #include "ui/Window.h"
 
 MidiEdit::MidiEdit(ui::Window& window, IMidiDeviceClient* client, const EditInfo& description)
@@ -29,4 +30,10 @@ void MidiEdit::showPanelDlg()
     m_dialog = std::make_unique<PanelDlg>(parent() ? parent()->windowId() : nullptr, launch,
                                           static_cast<unsigned>(m_value), false);
     m_dialog->showModeless();
+}
+
+void MidiEdit::setItems(const std::string& items, int min, int max)
+{
+    if (MidiDevice* dev = device())
+        info.param.loadItems(*dev, items, min, max);
 }

@@ -19,6 +19,9 @@ public:
     // The shown value; -1 none.
     int value() const { return m_value; }
     void setValue(int value) { m_value = value; }
+    // Binds the device's value table `items` with the range (max -1: the
+    // table's last index).
+    void setItems(const std::string& items, int min, int max);
 
     // Opens or activates the field's own panel dialog with the current value
     // as the section value.
