@@ -234,6 +234,7 @@ TEST_F(TabPanelTest, PianoSelectorPicksTheLastIndex)
     EXPECT_EQ(piano->piano.keyData(31, 0), 1);
     EXPECT_EQ(piano->piano.keyData(24, 0), 0);
     EXPECT_EQ(app.events, (std::vector<std::string>{"receive"}));
+    EXPECT_EQ(requestedAddresses(device), (std::vector<int>{0x310700}));
 }
 
 TEST_F(TabPanelTest, TabSelectorPicksTheLastIndex)
@@ -250,6 +251,7 @@ TEST_F(TabPanelTest, TabSelectorPicksTheLastIndex)
     EXPECT_EQ(address(panel, 1), 0x350200);
     EXPECT_EQ(panel.title(), "Elem 3");
     EXPECT_EQ(app.events, (std::vector<std::string>{"receive"}));
+    EXPECT_EQ(requestedAddresses(device), (std::vector<int>{0x350200}));
 }
 
 TEST_F(TabPanelTest, FocusMovesSkipLabelsAndLookupsFindChildPanels)
