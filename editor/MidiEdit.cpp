@@ -81,7 +81,8 @@ bool MenuGuardBlocks(int64_t& last, int64_t now)
 
 double TapTempo::tap(int64_t now)
 {
-    const double interval = double(now - lastTap) / 1e9;
+    // A last tap of 0 is none: the first tap stores no interval.
+    const double interval = lastTap == 0 ? 0.0 : double(now - lastTap) / 1e9;
     previousTap = lastTap;
     lastTap = now;
     if (interval <= 0.0 || interval > 12.0)

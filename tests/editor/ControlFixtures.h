@@ -14,7 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
 #include <memory>
+#include <thread>
 #include <optional>
 #include <string>
 #include <utility>
@@ -151,6 +154,16 @@ protected:
         return k;
     }
     static void drain() { CoreApp::runPendingTasks(); }
+    // Runs the GUI tasks until `done` holds or the limit passes.
+    static bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit)
+    {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        while (!done() && std::chrono::steady_clock::now() < end) {
+            drain();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return done();
+    }
 
     static MouseEvent mouse(int buttons, int x, int y, float wheel = 0)
     {
