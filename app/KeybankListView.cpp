@@ -16,6 +16,8 @@
 #include "core/StringUtils.h"
 #include "core/TextConversions.h"
 #include "editor/CommonInfo.h"
+#include "editor/MidiEdit.h"
+#include "editor/MidiRange.h"
 #include "editor/Panel.h"
 #include "instrument/X7_Document.h"
 #include "midi/DeviceTable.h"
@@ -83,6 +85,31 @@ std::string tableEntry(MidiDevice* device, const std::string& table, int index)
     if (!t || index < 0 || static_cast<std::size_t>(index) >= t->size())
         return {};
     return (*t)[static_cast<std::size_t>(index)].name;
+}
+
+// Binds the parameter dialog's controls to the values as plain ints: the
+// controls then edit the values instead of device parameters.
+void bindToPanel(PanelDlg& dialog, KeybankParamValues& v)
+{
+    const auto* panel = dynamic_cast<Panel*>(dialog.panel);
+    if (!panel)
+        return;
+    auto range = [panel](const char* title, int* low, int* high) {
+        if (auto* r = dynamic_cast<MidiRange*>(panel->itemFromTitle(title, -1, 0)))
+            r->setVariables(low, -1, high, -1);
+    };
+    auto edit = [panel](const char* title, int* value) {
+        if (auto* e = dynamic_cast<MidiEdit*>(panel->itemFromTitle(title, -1, 0)))
+            e->setVariable(value, -1);
+    };
+    range("Key Range", &v.lowKey, &v.highKey);
+    range("Velocity Range", &v.lowVelocity, &v.highVelocity);
+    edit("Level", &v.level);
+    edit("Pan", &v.pan);
+    edit("Root", &v.root);
+    edit("Mode", &v.mode);
+    edit("Coarse Tune", &v.coarse);
+    edit("Fine Tune", &v.fine);
 }
 
 } // namespace
@@ -394,6 +421,8 @@ void KeybankListView::keybankParams()
     }
     if (interaction().bindParams)
         interaction().bindParams(dialog, values);
+    else
+        bindToPanel(dialog, values);
     if (runModal(dialog) != ui::ResultOK)
         return;
     for (XS_Keybank* k : keybanks)

@@ -138,7 +138,8 @@ public:
         std::function<std::string(const std::vector<std::string>& items)> chooseItem;
         std::function<qv::vector<std::string>(const std::string& filter)> chooseFiles;
         std::function<std::string()> chooseFolder;
-        // Binds the parameter dialog's controls to the values.
+        // Binds the parameter dialog's controls to the values (empty: its
+        // ranges and edits found by title).
         std::function<void(PanelDlg& dialog, KeybankParamValues& values)> bindParams;
     };
     static Interaction& interaction();

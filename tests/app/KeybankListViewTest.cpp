@@ -11,6 +11,8 @@
 #include "core/MessageBoxes.h"
 #include "core/NoteNames.h"
 #include "core/Paths.h"
+#include "editor/MidiEdit.h"
+#include "editor/MidiRange.h"
 #include "editor/Panel.h"
 #include "instrument/X7_Document.h"
 #include "platform/NListViewGtk.h"
@@ -27,6 +29,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <utility>
@@ -683,4 +687,50 @@ TEST_F(KeybankListTest, KeysAndADropOfFiles)
     EXPECT_EQ(wave->name(), "Bass");
     EXPECT_EQ(wave->data.keybanks[2]->note_center, 36);
     EXPECT_EQ(wave->data.keybanks[2]->velo_hi, 100);
+}
+
+TEST_F(KeybankListTest, TheParameterPanelEditsTheKeybankFields)
+{
+    // The program's own description section, on the test device.
+    std::ifstream in(std::string(FERROWIN_SOURCE_DIR) + "/resources/device-src/Ferrowin.xml", std::ios::binary);
+    fake->addXml(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
+    XS_Wave* wave = fill({10, 20});
+    XS_Keybank& k = *wave->data.keybanks[1];
+    k.volume = 200;
+    k.note_lo = 5;
+    k.note_hi = 30;
+    list().setCurSel(1, {});
+    std::vector<std::string> found;
+    answer = [&](ui::Dialog& dialog) {
+        auto* params = dynamic_cast<PanelDlg*>(&dialog);
+        auto* panel = params ? dynamic_cast<Panel*>(params->panel) : nullptr;
+        if (!panel)
+            return int(ui::ResultCancel);
+        found.push_back(dialog.windowTitle());
+        auto* level = dynamic_cast<MidiEdit*>(panel->itemFromTitle("Level", -1, 0));
+        auto* keys = dynamic_cast<MidiRange*>(panel->itemFromTitle("Key Range", -1, 0));
+        if (!level || !keys)
+            return int(ui::ResultCancel);
+        // The controls show the keybank's fields and edit them.
+        EXPECT_EQ(level->value(), 200);
+        EXPECT_EQ(keys->value(true), 5);
+        EXPECT_EQ(keys->value(false), 30);
+        level->changeValue(90);
+        keys->changeHighValue(40);
+        dialog.showModeless();
+        GtkWidget* top = gtk_widget_get_toplevel(ContentViewOf(dialog));
+        if (kbtest::pumpUntil([&] { return gtk_widget_get_mapped(top); }, 5s)) {
+            kbtest::pumpUntil([] { return false; }, 300ms);
+            pt::screenshot(top, "issue62-keybank-params");
+        }
+        dialog.endDialog(ui::ResultOK);
+        kbtest::pumpUntil([&] { return dialog.isDismissed(); }, 3s);
+        return int(ui::ResultOK);
+    };
+    list().keybankParams();
+    ASSERT_EQ(found, (std::vector<std::string>{"Keybank #2 Parameters"}));
+    EXPECT_EQ(k.volume, 90);
+    EXPECT_EQ(k.note_hi, 40);
+    EXPECT_EQ(k.note_lo, 5);
+    EXPECT_EQ(k.note_center, 20);
 }
