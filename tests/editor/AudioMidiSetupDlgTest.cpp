@@ -278,6 +278,8 @@ TEST_F(AudioSetupTest, TheDialogTakesTheOutputOverAndGivesItBack)
             EXPECT_TRUE(AudioOut::isOpen());
             dlg->endModal(ui::ResultCancel);
             dlg.reset();
+            // A stream left running would render the freed voice now.
+            std::this_thread::sleep_for(20ms);
             audio->stopThread();
         } else {
             dlg->endDialog(ending == Ok ? ui::ResultOK : ui::ResultCancel);
