@@ -438,6 +438,26 @@ TEST_F(AudioSetupTest, ADeviceThatFailsToOpenShowsAnError)
     EXPECT_FALSE(dlg.testVoice.playing.load());
 }
 
+TEST_F(AudioSetupTest, TestToneOnTheAlsaNullDeviceThroughPortAudio)
+{
+    audio.reset(); // PortAudio itself from here on
+    Audio::init();
+    {
+        AudioMidiSetupDlg dlg(Audio::Settings{0, "", 512, false}, &*client);
+        const int api = dlg.currentSettings().apiIndex;
+        ASSERT_FALSE(dlg.deviceCombo->items().empty()) << "no output device; is ALSA_CONFIG_PATH set?";
+        EXPECT_EQ(dlg.currentSettings().deviceName, AudioOut::defaultOutName(api));
+        dlg.testButton->clicked();
+        EXPECT_TRUE(boxes.boxes().empty());
+        EXPECT_TRUE(AudioOut::isOpen());
+        // The release ends on PortAudio's own audio thread.
+        EXPECT_TRUE(pumpUntil([&] { return !dlg.testVoice.playing.load(); }, 5s));
+    }
+    EXPECT_FALSE(AudioOut::isOpen());
+    EXPECT_EQ(currentSource(), &previous);
+    Audio::shutdown();
+}
+
 // The labels of the dialog's layout in order, with their tops.
 std::vector<std::pair<std::string, float>> labelsOf(const ui::Window& w)
 {
