@@ -119,6 +119,8 @@ XS_Bank<T>* bankOrNull(XS_Patches<T>& banks, int number)
 XView::XView() : DocumentWindow(nullptr), MidiDeviceClient(appDevice())
 {
     setUndoLimit(16);
+    // The main area's background is painted first, under every other widget.
+    m_mainArea = new MetalWidget(*this);
 
     auto tabBase = [this] {
         const ColorSettings& cs = colorSettings();
@@ -221,7 +223,7 @@ XView::~XView()
     if (m_layoutMade)
         return;
     // Never placed: the window's layout does not own the widgets.
-    for (ui::Widget* w : std::initializer_list<ui::Widget*>{libraryTabs, libraryGap, pageTabs, waveList,
+    for (ui::Widget* w : std::initializer_list<ui::Widget*>{m_mainArea, libraryTabs, libraryGap, pageTabs, waveList,
                                                              keybankList, keybankPanel, waveEditor, arpList,
                                                              curveList, perfList, liveList})
         delete w;
@@ -257,15 +259,6 @@ void XView::repaintAll() { invalidateRect(clientSize().toLocalRect()); }
 
 void XView::createLayout()
 {
-    auto* root = new ui::VLayout(*this);
-    if (toolBar)
-        root->addRow(toolBar);
-    root->addSeparator(*this);
-    auto* main = new MetalWidget(*this);
-    root->addExpanded(main, 1);
-    root->addSeparator(*this);
-    if (statusBar)
-        root->addRow(statusBar);
 
     auto* a = new ui::VLayout(*this, 1);
     a->setMargins(12, 12, 12, 12);
@@ -323,8 +316,18 @@ void XView::createLayout()
     perfPage->addExpanded(perfList, 1);
     livePage->addExpanded(liveList, 1);
 
+    // The main area takes layout A before it is placed: placing adopts it.
+    MetalWidget* main = m_mainArea;
     main->setWidgetLayout(a);
     main->colorFunction = [] { return SeparatorColor(16); };
+    auto* root = new ui::VLayout(*this);
+    if (toolBar)
+        root->addRow(toolBar);
+    root->addSeparator(*this);
+    root->addExpanded(main, 1);
+    root->addSeparator(*this);
+    if (statusBar)
+        root->addRow(statusBar);
     setWindowLayout(root);
     m_layoutMade = true;
     onPageTab();

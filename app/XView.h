@@ -23,6 +23,7 @@ class ArpListView;
 class CurveListView;
 class KeybankListView;
 class LiveListView;
+class MetalWidget;
 class NListView;
 class Panel;
 class PianoCtrl;
@@ -183,6 +184,7 @@ private:
 
     void repaintAll();
 
+    MetalWidget* m_mainArea = nullptr;
     bool m_layoutMade = false;
     bool m_exportFailed = false;
     XS_Keybank* m_boundKeybank = nullptr;
