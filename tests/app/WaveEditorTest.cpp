@@ -7,6 +7,7 @@
 #include "tests/support/RecordingPainter.h"
 #include "ui/InputState.h"
 #include "ui/Layout.h"
+#include "ui/UIX.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
@@ -76,8 +77,17 @@ AudioWave pcm(int frames, int bits = 16, int channels = 1, int rate = 44100)
     return w;
 }
 
+// The UI unit of scale 1 while it lives (other tests may have measured one).
+struct UnitScale
+{
+    UnitScale() : old(SetBaseSizeUIX({1, 1})) {}
+    ~UnitScale() { SetBaseSizeUIX(old); }
+    ui::Size old;
+};
+
 struct Fixture : ::testing::Test
 {
+    UnitScale unit;
     testsupport::HeadlessWindows natives;
     ui::Window window;
 

@@ -4,6 +4,7 @@
 #include "tests/app/XViewFixtures.h"
 
 #include "editor/MidiKnob.h"
+#include "audio/AudioOut.h"
 #include "instrument/XS_Arp.h"
 #include "ui/TabCtrl.h"
 
@@ -322,4 +323,27 @@ TEST_F(XViewTest, ExportFolderFailureReportsOnce)
     EXPECT_TRUE(v.exportFailed());
     ASSERT_EQ(boxes.boxes().size(), 1u);
     EXPECT_EQ(boxes.boxes()[0].text.rfind("Cannot save file\n\n", 0), 0u);
+}
+
+TEST_F(XViewTest, TogglePlayLoopsOnlyLoopKeybanks)
+{
+    AudioOut::ScopedOpenForTest output(true);
+    TestView& v = open(1);
+    XS_Wave* pad = addWave(v, 1, 0, "Pad", {{36, 47}, {48, 59}});
+    pad->data.keybanks[0]->play_mode = 0; // loop
+    pad->data.keybanks[1]->play_mode = 1; // one shot
+    v.refresh();
+    v.selectWaveRow(0);
+    for (int row : {0, 1}) {
+        SCOPED_TRACE(row);
+        v.selectKeybankRow(row);
+        SampleSource& voice = v.waveEditor->source;
+        v.keybankTogglePlay();
+        EXPECT_TRUE(voice.playing.load());
+        EXPECT_EQ(voice.osc.zone.loopMode, row == 0 ? 1 : 0);
+        EXPECT_EQ(voice.note, pad->data.keybanks[size_t(row)]->note_center);
+        // Pressed again it stops (no audio thread answers: the view stops it).
+        v.keybankTogglePlay();
+        EXPECT_FALSE(voice.playing.load());
+    }
 }
