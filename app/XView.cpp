@@ -106,12 +106,6 @@ bool anyBankHasData(const XS_Patches<T>& banks)
     return false;
 }
 
-template <class T>
-XS_Bank<T>* bankOrNull(XS_Patches<T>& banks, int number)
-{
-    return banks.findBank(number);
-}
-
 } // namespace
 
 // ---- Construction -----------------------------------------------------------------------
@@ -133,14 +127,13 @@ XView::XView() : DocumentWindow(nullptr), MidiDeviceClient(appDevice())
     libraryTabs->setBaseColor(tabBase);
     connect(libraryTabs->tabSelected, [this] { onLibraryTab(); });
     connect(libraryTabs->tabRenamed, [this](int index, const std::string& text) {
+        // Tab i names bank i + 1, whose stored name is library name i - 1.
         X7_Document* doc = xdoc();
-        if (!doc || index < 0)
+        if (!doc || index < 1)
             return;
-        if (doc->libraryNames.size() <= size_t(index))
-            doc->libraryNames.resize(size_t(index) + 1);
-        // Tab i names bank i + 1, the library i.
-        if (index >= 1)
-            doc->libraryNames[size_t(index - 1)] = text;
+        if (doc->libraryNames.size() < size_t(index))
+            doc->libraryNames.resize(size_t(index));
+        doc->libraryNames[size_t(index - 1)] = text;
         libraryTabs->setTabText(index, doc->printRealBankName(index + 1));
         setDocumentModified(true);
         undoCheck();
@@ -702,17 +695,6 @@ void XView::keybankTogglePlay()
 }
 
 void XView::keybankStop() { waveEditor->source.stopVoice(); }
-
-NListView* XView::pageList(int pageId) const
-{
-    switch (pageId) {
-    case WavePageId: return waveList->native();
-    case ArpPageId: return arpList->native();
-    case CurvePageId: return curveList->native();
-    case PerfPageId: return perfList->native();
-    default: return liveList->native();
-    }
-}
 
 void XView::selectItem(int number, int pageId, NListView* list, int row)
 {

@@ -173,7 +173,6 @@ private:
     // null unbinds them.
     void bindKeybank(XS_Keybank* keybank);
     void selectItem(int number, int pageId, NListView* list, int row);
-    NListView* pageList(int pageId) const;
     // The six lists in the order waveforms, keybanks, arpeggios, curves,
     // performances, live sets.
     qv::vector<NListView*> allLists() const;

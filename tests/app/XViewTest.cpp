@@ -97,6 +97,15 @@ TEST_F(XViewTest, LibraryTabsOfABackup)
     EXPECT_FALSE(bool(v.libraryTabs->tab(1).color));
     EXPECT_TRUE(bool(v.libraryTabs->tab(3).color)); // shaded
     EXPECT_EQ(v.libraryTabs->tab(3).color(), v.colorSettings().buttonColor().luminated(0.9));
+    // Only occupied libraries can be renamed; a rename is stored and is an edit.
+    EXPECT_FALSE(v.isBankNameEditable(1));
+    EXPECT_TRUE(v.isBankNameEditable(3));
+    EXPECT_FALSE(v.isBankNameEditable(4));
+    v.setDocumentModified(false);
+    v.libraryTabs->tabRenamed(2, "Keys");
+    EXPECT_EQ(doc->libraryNames[1], "Keys");
+    EXPECT_EQ(v.libraryTabs->tab(2).text, "Keys");
+    EXPECT_TRUE(v.isDocumentModified());
 
     // Emptied, a library forgets its stored name.
     doc->waves.findBank(2)->items[0]->deleteData();
