@@ -206,6 +206,15 @@ TEST_F(XViewTest, PanelEditsWithinTheDelayMakeOneUndoStep)
     EXPECT_EQ(v.undoList.undoList.size(), before + 1);
     EXPECT_TRUE(v.isDocumentModified());
 
+    // Undo replaces the document: the panel binds the restored keybank.
+    v.undo();
+    XS_Wave* restored = v.waves()->itemAt(0);
+    ASSERT_NE(restored, nullptr);
+    EXPECT_EQ(restored->data.keybanks[0]->volume, 255);
+    EXPECT_EQ(v.boundKeybank(), restored->data.keybanks[0]);
+    level->changeValue(40);
+    EXPECT_EQ(restored->data.keybanks[0]->volume, 40);
+
     for (int i = 0; i < 30; ++i) {
         v.waves()->itemAt(0)->data.keybanks[0]->volume = uint8_t(i);
         v.undoCheck();
