@@ -21,6 +21,7 @@
 #include "editor/MidiRange.h"
 #include "editor/Panel.h"
 #include "editor/PianoCtrl.h"
+#include "editor/WaveSynthCtrl.h"
 #include "instrument/XS_Arp.h"
 #include "instrument/XS_Live.h"
 #include "instrument/XS_Perf.h"
@@ -39,10 +40,6 @@
 #include "ui/TabCtrl.h"
 #include "ui/ToolBar.h"
 
-#if __has_include("editor/WaveSynthCtrl.h")
-#include "editor/WaveSynthCtrl.h"
-#define FERROWIN_HAS_WAVE_SYNTH_CTRL 1
-#endif
 
 #include <chrono>
 
@@ -76,14 +73,6 @@ bool ctrlReset()
 {
     AppDelegate* delegate = TheAppDelegate();
     return delegate ? delegate->m_ctrl_reset : true;
-}
-
-// Binds an edit field when the field can hold a variable.
-template <class E>
-void bindEdit(E* edit, void* address)
-{
-    if constexpr (requires { edit->setVariable(address, 1); })
-        edit->setVariable(address, 1);
 }
 
 template <class T>
@@ -176,7 +165,6 @@ XView::XView() : DocumentWindow(nullptr), MidiDeviceClient(appDevice())
     };
 
     if (SynthDevice* synth = previewSynth()) {
-#ifdef FERROWIN_HAS_WAVE_SYNTH_CTRL
         synthCtrl = new WaveSynthCtrl(synth, 8.0f, 4.45f, *this);
         if (PianoCtrl* keys = keyboard()) {
             Piano& piano = keys->piano;
@@ -189,7 +177,6 @@ XView::XView() : DocumentWindow(nullptr), MidiDeviceClient(appDevice())
             piano.setDataColors(2, Color::fromHtml("#E01008"), Color::fromHtml("#E01008"));
             connect(keys->keyClicked, [this](int key) { onNoteClicked(key); });
         }
-#endif
         synth->requestParams();
     }
 
@@ -220,9 +207,7 @@ XView::~XView()
                                                              keybankList, keybankPanel, waveEditor, arpList,
                                                              curveList, perfList, liveList})
         delete w;
-#ifdef FERROWIN_HAS_WAVE_SYNTH_CTRL
     delete synthCtrl;
-#endif
 }
 
 qv::vector<NListView*> XView::allLists() const
@@ -239,11 +224,7 @@ Color XView::listBackground() const
 
 PianoCtrl* XView::keyboard() const
 {
-#ifdef FERROWIN_HAS_WAVE_SYNTH_CTRL
     return synthCtrl ? synthCtrl->piano : nullptr;
-#else
-    return nullptr;
-#endif
 }
 
 void XView::repaintAll() { invalidateRect(clientSize().toLocalRect()); }
@@ -296,10 +277,8 @@ void XView::createLayout()
     d->addCell(keybankPanel);
     auto* e = new ui::VLayout(*this);
     d->addExpanded(e, 1);
-#ifdef FERROWIN_HAS_WAVE_SYNTH_CTRL
     if (synthCtrl)
         d->addCell(synthCtrl);
-#endif
     e->addExpanded(waveEditor, 1);
     e->addSizer(*this, "Sizer1", 135, 12);
     e->addExpanded(keybankList, 1);
@@ -557,7 +536,7 @@ void XView::bindKeybank(XS_Keybank* k)
     };
     auto edit = [this](const char* title, void* address) {
         if (auto* c = dynamic_cast<MidiEdit*>(keybankPanel->itemFromTitle(title, int(ItemType::Edit), 0)))
-            bindEdit(c, address);
+            c->setVariable(address, 1);
     };
     knob("Level", k ? &k->volume : nullptr);
     knob("Pan", k ? &k->pan : nullptr);
@@ -624,10 +603,8 @@ void XView::updateKeyboard()
         }
     }
     keys->invalidate();
-#ifdef FERROWIN_HAS_WAVE_SYNTH_CTRL
     if (synthCtrl)
         synthCtrl->invalidate();
-#endif
 }
 
 void XView::updatePageTabs()

@@ -3,6 +3,7 @@
 // the waveform export.
 #include "tests/app/XViewFixtures.h"
 
+#include "editor/MidiEdit.h"
 #include "editor/MidiKnob.h"
 #include "audio/AudioOut.h"
 #include "instrument/XS_Arp.h"
@@ -73,6 +74,11 @@ TEST_F(XViewTest, StaleKeybankRowUnbinds)
     v.onKeybankSelected();
     EXPECT_EQ(v.boundKeybank(), nullptr);
     EXPECT_EQ(v.waveEditor->frameCount(), 0);
+    for (const char* title : {"Root", "Mode"}) {
+        auto* edit = dynamic_cast<MidiEdit*>(v.keybankPanel->itemFromTitle(title, int(ItemType::Edit), 0));
+        ASSERT_NE(edit, nullptr) << title;
+        EXPECT_EQ(edit->variable(), nullptr) << title;
+    }
     auto* level = dynamic_cast<MidiKnob*>(v.keybankPanel->itemFromTitle("Level", int(ItemType::Knob), 0));
     ASSERT_NE(level, nullptr);
     level->changeValue(12);
@@ -153,8 +159,7 @@ TEST_F(XViewTest, PageTabsByChunkAndAltKeys)
 TEST_F(XViewTest, KeyboardClasses)
 {
     TestView& v = open(1);
-    if (!v.keyboard())
-        GTEST_SKIP() << "the preview synthesizer panel is not built in this tree";
+    ASSERT_NE(v.keyboard(), nullptr);
     addWave(v, 1, 0, "Pad", {{36, 47, 60}, {60, 50, 61}});
     v.refresh();
     v.selectWaveRow(0);

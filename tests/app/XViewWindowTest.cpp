@@ -106,7 +106,9 @@ TEST_F(XViewWindowTest, WaveKeyboardPagesAndClose)
     EXPECT_GT(inside, 8);
     EXPECT_EQ(outside, 0);
 
-    if (PianoCtrl* keys = v.keyboard()) {
+    {
+        PianoCtrl* keys = v.keyboard();
+        ASSERT_NE(keys, nullptr);
         const ui::Rect kr = keys->rect();
         auto keyPixel = [&](int key) {
             const ui::Rect r = keys->piano.keyRect({0, 0, kr.width, kr.height}, key);
@@ -119,8 +121,6 @@ TEST_F(XViewWindowTest, WaveKeyboardPagesAndClose)
         for (int key : {36, 43, 72, 84})
             EXPECT_TRUE(near(keyPixel(key), {212, 212, 206}, 2)) << key;
         EXPECT_TRUE(near(keyPixel(64), {224, 16, 8}, 2));
-    } else {
-        GTEST_LOG_(INFO) << "the preview synthesizer panel is not built in this tree: keyboard colours not checked";
     }
 
     // Alt+2: the second page, its list shown and the others hidden.
