@@ -9,7 +9,10 @@
 #include "ui/Layout.h"
 #include "ui/UIX.h"
 
+#include <chrono>
 #include <cmath>
+#include <memory>
+#include <thread>
 #include <gtest/gtest.h>
 #include <tuple>
 #include <vector>
@@ -429,4 +432,21 @@ TEST_F(WaveEditorTest, MetalWidgetPanel)
             delete layout;
         }
     }
+}
+
+// The play cursor follows the voice from the timer thread; a repaint it
+// posted never reaches a widget destroyed before the GUI ran it.
+TEST_F(WaveEditorTest, PlayCursorRepaintAfterDestruction)
+{
+    auto ed = std::make_unique<WaveEditor>(window, false);
+    ed->setAudioWave(pcm(1000), 60, 0, 0, 0, 1000);
+    ed->source.osc.position.store(123.0);
+    ed->source.playing.store(true);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (ed->playPosition() != 123 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+    ASSERT_EQ(ed->playPosition(), 123);
+    ed->source.playing.store(false);
+    ed.reset();
+    CoreApp::runPendingTasks();
 }
