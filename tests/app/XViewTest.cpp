@@ -370,3 +370,32 @@ TEST_F(XViewTest, TogglePlayLoopsOnlyLoopKeybanks)
         EXPECT_FALSE(voice.playing.load());
     }
 }
+
+TEST_F(XViewTest, PageTabsShadedByTheShownLibrary)
+{
+    TestView& v = open(3);
+    addWave(v, 3, 5, "Only in LIB2", {{0, 127}});
+    v.refresh();
+    ASSERT_EQ(v.pageTabs->tab(0).id, 0);
+    EXPECT_FALSE(v.isPageOccupied(XView::WavePageId));
+    EXPECT_TRUE(bool(v.pageTabs->tab(0).color));
+    EXPECT_TRUE(v.isPageOccupied(7)); // beyond the pages
+    v.libraryTabs->selectTab(2);
+    EXPECT_TRUE(v.isPageOccupied(XView::WavePageId));
+    EXPECT_FALSE(bool(v.pageTabs->tab(0).color));
+    EXPECT_FALSE(v.isPageOccupied(XView::ArpPageId));
+    EXPECT_TRUE(bool(v.pageTabs->tab(1).color));
+}
+
+TEST_F(XViewTest, ListsTakeTheMetalColours)
+{
+    TestView& v = open(1);
+    const Color metal = v.colorSettings().metalColor();
+    for (NListView* list : {static_cast<NListView*>(v.waves()), static_cast<NListView*>(v.keybanks()),
+                            static_cast<NListView*>(v.arpList->native())}) {
+        ASSERT_TRUE(bool(list->backgroundColorProvider()));
+        EXPECT_EQ(list->backgroundColorProvider()(), metal);
+        ASSERT_TRUE(bool(list->accentColorProvider()));
+        EXPECT_EQ(list->accentColorProvider()(), metal.brighter(0.5));
+    }
+}
