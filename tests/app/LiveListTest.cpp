@@ -13,18 +13,10 @@
 #include <string>
 #include <vector>
 
+using viewtest::dlstBytes;
 using viewtest::ViewListFixture;
 
 namespace {
-
-Buffer dlstBytes(const XS_DLST& data, const std::string& model)
-{
-    Archive out;
-    data.toArchive(model, out);
-    Buffer bytes;
-    out.toBuffer(bytes);
-    return bytes;
-}
 
 class LiveList : public ViewListFixture
 {
