@@ -88,6 +88,7 @@ TEST_F(LiveDlgTest, RealWindowEditsACopyAndEscapeKeepsTheLiveSet)
     std::string failure;
     float pageWidth = 0, slotWidth = 0, gap = 0;
     bool stillOpen = false;
+    ui::Point expectedAt;
     const auto started = std::chrono::steady_clock::now();
     auto previous = LiveDlg::SetOpened([&](LiveDlg& dlg) {
         apptest::pollOnGuiThread([&, d = &dlg]() -> bool {
@@ -134,6 +135,14 @@ TEST_F(LiveDlgTest, RealWindowEditsACopyAndEscapeKeepsTheLiveSet)
                 // Return in the slot list asks for a performance, in the
                 // page list it does nothing; neither ends the dialog.
                 nextChoice = Patch();
+                {
+                    // Where the chooser should open: the current slot's
+                    // Performance cell on the screen.
+                    const GdkRectangle cell = pt::listCellOnToplevel(*slots, top, slots->curSel(), 1);
+                    int ox = 0, oy = 0;
+                    gdk_window_get_origin(gtk_widget_get_window(top), &ox, &oy);
+                    expectedAt = ui::Point{float(ox + cell.x), float(oy + cell.y)};
+                }
                 pt::sendKey(top, GDK_KEY_Return);
                 gtk_widget_grab_focus(GTK_WIDGET(ListTreeViewOf(*pages)));
                 pt::sendKey(top, GDK_KEY_Return);
@@ -158,7 +167,9 @@ TEST_F(LiveDlgTest, RealWindowEditsACopyAndEscapeKeepsTheLiveSet)
     EXPECT_NEAR(slotWidth, pageWidth * 16 / 12, 2.0f) << pageWidth << " " << slotWidth;
     EXPECT_GT(gap, 0.0f);
     EXPECT_EQ(boxes, (std::vector<viewtest::Shown>{{"Are you sure you want to delete the selected Slots?", "Delete"}}));
-    EXPECT_EQ(chooserCalls.size(), 1u);
+    ASSERT_EQ(chooserCalls.size(), 1u);
+    EXPECT_NEAR(chooserCalls[0].at.x, expectedAt.x, 3.0f);
+    EXPECT_NEAR(chooserCalls[0].at.y, expectedAt.y, 3.0f);
     // Cancelled: the live set as it was, no snapshot, not modified.
     EXPECT_EQ(dlstBytes(live.data, doc->model), before);
     EXPECT_EQ(snapshots(), shots);
