@@ -184,6 +184,26 @@ TYPED_TEST(ArpCurveList, PastingIntoTheLastRowsWarnsAndSelectsWhatWasPasted)
     EXPECT_EQ(this->boxes, (std::vector<viewtest::Shown>{{warning, ""}}));
 }
 
+TYPED_TEST(ArpCurveList, DeleteAsksWithTheNounAndEmptiesTheSlots)
+{
+    auto& list = *this->list;
+    giveItem(*this->bank->items[0], "One", 4);
+    giveItem(*this->bank->items[1], "Two", 4);
+    list.setCurSel(1, {0});
+    this->yes = false;
+    list.deleteSelected();
+    EXPECT_TRUE(this->bank->items[0]->hasData());
+    this->yes = true;
+    list.onKeyDown(KeyEvent{.key = Key::Delete});
+    const std::string noun = isArp(&list) ? "Arpeggios" : "Curves";
+    EXPECT_EQ(this->boxes, (std::vector<viewtest::Shown>(
+                               2, {"Are you sure you want to delete the selected " + noun + "?", "Delete"})));
+    EXPECT_FALSE(this->bank->items[0]->hasData());
+    EXPECT_FALSE(this->bank->items[1]->hasData());
+    EXPECT_EQ(list.rows(), int(this->bank->items.size()));
+    EXPECT_TRUE(this->view->isDocumentModified());
+}
+
 TYPED_TEST(ArpCurveList, MoveIntoAFullBankChangesNothing)
 {
     auto& list = *this->list;
