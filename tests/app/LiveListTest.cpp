@@ -168,6 +168,27 @@ TEST_F(LiveList, InitialisingNamesByRowAndBankSize)
     EXPECT_EQ(doc->lives.findBank(2)->items[0]->name(), "Live Set");
 }
 
+TEST_F(LiveList, RenamingInPlaceOnlyForLiveSetsInUseAndOnlyWhenChanged)
+{
+    list->setCurSel(4, {});
+    list->onKeyDown(KeyEvent{.key = Key::F1 + 1}); // F2 on an empty live set
+    EXPECT_EQ(list->inlineEdit(), nullptr);
+    giveLive(*user->items[4], "Ballads");
+    list->editLiveName();
+    ASSERT_NE(list->inlineEdit(), nullptr);
+    list->endEdit();
+
+    const size_t before = snapshots();
+    list->itemEdited(4, 1, "Ballads");
+    EXPECT_EQ(snapshots(), before);
+    EXPECT_FALSE(view->isDocumentModified());
+    list->itemEdited(4, 1, "Encores");
+    EXPECT_EQ(user->items[4]->name(), "Encores");
+    EXPECT_EQ(user->items[4]->data.name, "Encores");
+    EXPECT_EQ(snapshots(), before + 1);
+    EXPECT_TRUE(view->isDocumentModified());
+}
+
 TEST_F(LiveList, TheDialogEditsACopyWrittenBackOnlyOnOK)
 {
     // Return on an empty live set opens nothing.
