@@ -11,9 +11,9 @@
 
 #include <string>
 
-using viewtest::settle;
-using viewtest::dlstBytes;
-using viewtest::ViewListFixture;
+using listtest::settle;
+using listtest::dlstBytes;
+using listtest::ViewListFixture;
 
 namespace {
 
@@ -166,7 +166,7 @@ TEST_F(LiveDlgTest, RealWindowEditsACopyAndEscapeKeepsTheLiveSet)
     EXPECT_TRUE(stillOpen);
     EXPECT_NEAR(slotWidth, pageWidth * 16 / 12, 2.0f) << pageWidth << " " << slotWidth;
     EXPECT_GT(gap, 0.0f);
-    EXPECT_EQ(boxes, (std::vector<viewtest::Shown>{{"Are you sure you want to delete the selected Slots?", "Delete"}}));
+    EXPECT_EQ(boxes, (std::vector<listtest::Shown>{{"Are you sure you want to delete the selected Slots?", "Delete"}}));
     ASSERT_EQ(chooserCalls.size(), 1u);
     EXPECT_NEAR(chooserCalls[0].at.x, expectedAt.x, 3.0f);
     EXPECT_NEAR(chooserCalls[0].at.y, expectedAt.y, 3.0f);

@@ -39,7 +39,7 @@
 #include <utility>
 #include <vector>
 
-namespace viewtest {
+namespace listtest {
 
 // One box shown: (message, title).
 using Shown = std::pair<std::string, std::string>;
@@ -239,4 +239,4 @@ private:
     LivePerfChooser m_oldChooser;
 };
 
-} // namespace viewtest
+} // namespace listtest
