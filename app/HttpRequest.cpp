@@ -228,3 +228,9 @@ HttpTestOptions SetHttpTestOptions(HttpTestOptions options)
     std::lock_guard<std::mutex> lock(optionsMutex());
     return std::exchange(testOptions(), std::move(options));
 }
+
+HttpTestOptions CurrentHttpTestOptions()
+{
+    std::lock_guard<std::mutex> lock(optionsMutex());
+    return testOptions();
+}

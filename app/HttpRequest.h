@@ -69,3 +69,5 @@ struct HttpTestOptions
     std::chrono::milliseconds connectTimeout{0}; // 0: 6 s
 };
 HttpTestOptions SetHttpTestOptions(HttpTestOptions options);
+// The options in force (the other transfers of the network unit use them too).
+HttpTestOptions CurrentHttpTestOptions();

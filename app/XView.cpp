@@ -21,6 +21,7 @@
 #include "editor/MidiRange.h"
 #include "editor/Panel.h"
 #include "editor/PianoCtrl.h"
+#include "editor/WaveSynthCtrl.h"
 #include "instrument/XS_Arp.h"
 #include "instrument/XS_Live.h"
 #include "instrument/XS_Perf.h"
@@ -39,10 +40,6 @@
 #include "ui/TabCtrl.h"
 #include "ui/ToolBar.h"
 
-#if __has_include("editor/WaveSynthCtrl.h")
-#include "editor/WaveSynthCtrl.h"
-#define FERROWIN_HAS_WAVE_SYNTH_CTRL 1
-#endif
 
 #include <chrono>
 
@@ -78,14 +75,6 @@ bool ctrlReset()
     return delegate ? delegate->m_ctrl_reset : true;
 }
 
-// Binds an edit field when the field can hold a variable.
-template <class E>
-void bindEdit(E* edit, void* address)
-{
-    if constexpr (requires { edit->setVariable(address, 1); })
-        edit->setVariable(address, 1);
-}
-
 template <class T>
 bool bankHasData(const XS_Bank<T>* bank)
 {
@@ -106,12 +95,6 @@ bool anyBankHasData(const XS_Patches<T>& banks)
     return false;
 }
 
-template <class T>
-XS_Bank<T>* bankOrNull(XS_Patches<T>& banks, int number)
-{
-    return banks.findBank(number);
-}
-
 } // namespace
 
 // ---- Construction -----------------------------------------------------------------------
@@ -119,6 +102,8 @@ XS_Bank<T>* bankOrNull(XS_Patches<T>& banks, int number)
 XView::XView() : DocumentWindow(nullptr), MidiDeviceClient(appDevice())
 {
     setUndoLimit(16);
+    // The main area's background is painted first, under every other widget.
+    m_mainArea = new MetalWidget(*this);
 
     auto tabBase = [this] {
         const ColorSettings& cs = colorSettings();
@@ -131,14 +116,13 @@ XView::XView() : DocumentWindow(nullptr), MidiDeviceClient(appDevice())
     libraryTabs->setBaseColor(tabBase);
     connect(libraryTabs->tabSelected, [this] { onLibraryTab(); });
     connect(libraryTabs->tabRenamed, [this](int index, const std::string& text) {
+        // Tab i names bank i + 1, whose stored name is library name i - 1.
         X7_Document* doc = xdoc();
-        if (!doc || index < 0)
+        if (!doc || index < 1)
             return;
-        if (doc->libraryNames.size() <= size_t(index))
-            doc->libraryNames.resize(size_t(index) + 1);
-        // Tab i names bank i + 1, the library i.
-        if (index >= 1)
-            doc->libraryNames[size_t(index - 1)] = text;
+        if (doc->libraryNames.size() < size_t(index))
+            doc->libraryNames.resize(size_t(index));
+        doc->libraryNames[size_t(index - 1)] = text;
         libraryTabs->setTabText(index, doc->printRealBankName(index + 1));
         setDocumentModified(true);
         undoCheck();
@@ -181,7 +165,6 @@ XView::XView() : DocumentWindow(nullptr), MidiDeviceClient(appDevice())
     };
 
     if (SynthDevice* synth = previewSynth()) {
-#ifdef FERROWIN_HAS_WAVE_SYNTH_CTRL
         synthCtrl = new WaveSynthCtrl(synth, 8.0f, 4.45f, *this);
         if (PianoCtrl* keys = keyboard()) {
             Piano& piano = keys->piano;
@@ -194,7 +177,6 @@ XView::XView() : DocumentWindow(nullptr), MidiDeviceClient(appDevice())
             piano.setDataColors(2, Color::fromHtml("#E01008"), Color::fromHtml("#E01008"));
             connect(keys->keyClicked, [this](int key) { onNoteClicked(key); });
         }
-#endif
         synth->requestParams();
     }
 
@@ -221,13 +203,11 @@ XView::~XView()
     if (m_layoutMade)
         return;
     // Never placed: the window's layout does not own the widgets.
-    for (ui::Widget* w : std::initializer_list<ui::Widget*>{libraryTabs, libraryGap, pageTabs, waveList,
+    for (ui::Widget* w : std::initializer_list<ui::Widget*>{m_mainArea, libraryTabs, libraryGap, pageTabs, waveList,
                                                              keybankList, keybankPanel, waveEditor, arpList,
                                                              curveList, perfList, liveList})
         delete w;
-#ifdef FERROWIN_HAS_WAVE_SYNTH_CTRL
     delete synthCtrl;
-#endif
 }
 
 qv::vector<NListView*> XView::allLists() const
@@ -244,11 +224,7 @@ Color XView::listBackground() const
 
 PianoCtrl* XView::keyboard() const
 {
-#ifdef FERROWIN_HAS_WAVE_SYNTH_CTRL
     return synthCtrl ? synthCtrl->piano : nullptr;
-#else
-    return nullptr;
-#endif
 }
 
 void XView::repaintAll() { invalidateRect(clientSize().toLocalRect()); }
@@ -257,15 +233,6 @@ void XView::repaintAll() { invalidateRect(clientSize().toLocalRect()); }
 
 void XView::createLayout()
 {
-    auto* root = new ui::VLayout(*this);
-    if (toolBar)
-        root->addRow(toolBar);
-    root->addSeparator(*this);
-    auto* main = new MetalWidget(*this);
-    root->addExpanded(main, 1);
-    root->addSeparator(*this);
-    if (statusBar)
-        root->addRow(statusBar);
 
     auto* a = new ui::VLayout(*this, 1);
     a->setMargins(12, 12, 12, 12);
@@ -310,10 +277,8 @@ void XView::createLayout()
     d->addCell(keybankPanel);
     auto* e = new ui::VLayout(*this);
     d->addExpanded(e, 1);
-#ifdef FERROWIN_HAS_WAVE_SYNTH_CTRL
     if (synthCtrl)
         d->addCell(synthCtrl);
-#endif
     e->addExpanded(waveEditor, 1);
     e->addSizer(*this, "Sizer1", 135, 12);
     e->addExpanded(keybankList, 1);
@@ -323,8 +288,18 @@ void XView::createLayout()
     perfPage->addExpanded(perfList, 1);
     livePage->addExpanded(liveList, 1);
 
+    // The main area takes layout A before it is placed: placing adopts it.
+    MetalWidget* main = m_mainArea;
     main->setWidgetLayout(a);
     main->colorFunction = [] { return SeparatorColor(16); };
+    auto* root = new ui::VLayout(*this);
+    if (toolBar)
+        root->addRow(toolBar);
+    root->addSeparator(*this);
+    root->addExpanded(main, 1);
+    root->addSeparator(*this);
+    if (statusBar)
+        root->addRow(statusBar);
     setWindowLayout(root);
     m_layoutMade = true;
     onPageTab();
@@ -561,7 +536,7 @@ void XView::bindKeybank(XS_Keybank* k)
     };
     auto edit = [this](const char* title, void* address) {
         if (auto* c = dynamic_cast<MidiEdit*>(keybankPanel->itemFromTitle(title, int(ItemType::Edit), 0)))
-            bindEdit(c, address);
+            c->setVariable(address, 1);
     };
     knob("Level", k ? &k->volume : nullptr);
     knob("Pan", k ? &k->pan : nullptr);
@@ -628,10 +603,8 @@ void XView::updateKeyboard()
         }
     }
     keys->invalidate();
-#ifdef FERROWIN_HAS_WAVE_SYNTH_CTRL
     if (synthCtrl)
         synthCtrl->invalidate();
-#endif
 }
 
 void XView::updatePageTabs()
@@ -699,17 +672,6 @@ void XView::keybankTogglePlay()
 }
 
 void XView::keybankStop() { waveEditor->source.stopVoice(); }
-
-NListView* XView::pageList(int pageId) const
-{
-    switch (pageId) {
-    case WavePageId: return waveList->native();
-    case ArpPageId: return arpList->native();
-    case CurvePageId: return curveList->native();
-    case PerfPageId: return perfList->native();
-    default: return liveList->native();
-    }
-}
 
 void XView::selectItem(int number, int pageId, NListView* list, int row)
 {

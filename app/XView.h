@@ -23,6 +23,7 @@ class ArpListView;
 class CurveListView;
 class KeybankListView;
 class LiveListView;
+class MetalWidget;
 class NListView;
 class Panel;
 class PianoCtrl;
@@ -172,7 +173,6 @@ private:
     // null unbinds them.
     void bindKeybank(XS_Keybank* keybank);
     void selectItem(int number, int pageId, NListView* list, int row);
-    NListView* pageList(int pageId) const;
     // The six lists in the order waveforms, keybanks, arpeggios, curves,
     // performances, live sets.
     qv::vector<NListView*> allLists() const;
@@ -183,6 +183,7 @@ private:
 
     void repaintAll();
 
+    MetalWidget* m_mainArea = nullptr;
     bool m_layoutMade = false;
     bool m_exportFailed = false;
     XS_Keybank* m_boundKeybank = nullptr;

@@ -73,6 +73,14 @@ formatter<char>::~formatter()
         ::operator delete(m_begin);
 }
 
+void formatter<char>::appendWiping(std::string& text)
+{
+    append(text);
+    if (!text.empty())
+        ::explicit_bzero(text.data(), text.size());
+    text.clear();
+}
+
 char* formatter<char>::reserve(size_t n)
 {
     const size_t used = size();

@@ -132,6 +132,8 @@ private:
         m_out += n;
     }
     void append(std::string_view text) { append(text.data(), text.size()); }
+    // Appends `text`, then overwrites and empties it.
+    void appendWiping(std::string& text);
     void append(char c)
     {
         if (size() == size_t(m_capacity))
@@ -275,7 +277,15 @@ void formatter<char>::writeParam(const T& arg)
     } else if constexpr (std::is_pointer_v<T>) {
         writeOtherPointer(static_cast<const void*>(arg));
     } else if constexpr (qv::is_secret_v<T>) {
-        // No writer here for secret types: consumed, nothing written.
+        // Secret types show their clear text only for an exact "%s", through
+        // their own reveal(); the formatter's copy of it is wiped at once.
+        if constexpr (requires(std::string& out) { arg.reveal(out); }) {
+            if (letter() == 's' && isPlain()) {
+                std::string text;
+                arg.reveal(text);
+                appendWiping(text);
+            }
+        }
     } else if constexpr (debug_writable<T>) {
         if (letter() == 's' && isPlain())
             writeDebugText(arg);

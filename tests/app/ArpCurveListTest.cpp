@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-using viewtest::ViewListFixture;
+using listtest::ViewListFixture;
 
 namespace {
 
@@ -181,7 +181,27 @@ TYPED_TEST(ArpCurveList, PastingIntoTheLastRowsWarnsAndSelectsWhatWasPasted)
     EXPECT_EQ(list.curSel(), last - 1);
     EXPECT_EQ(list.selectedRowsCount(), 2);
     const std::string warning = isArp(&list) ? "Could not paste all Arpeggios!" : "Could not paste all Curves!";
-    EXPECT_EQ(this->boxes, (std::vector<viewtest::Shown>{{warning, ""}}));
+    EXPECT_EQ(this->boxes, (std::vector<listtest::Shown>{{warning, ""}}));
+}
+
+TYPED_TEST(ArpCurveList, DeleteAsksWithTheNounAndEmptiesTheSlots)
+{
+    auto& list = *this->list;
+    giveItem(*this->bank->items[0], "One", 4);
+    giveItem(*this->bank->items[1], "Two", 4);
+    list.setCurSel(1, {0});
+    this->yes = false;
+    list.deleteSelected();
+    EXPECT_TRUE(this->bank->items[0]->hasData());
+    this->yes = true;
+    list.onKeyDown(KeyEvent{.key = Key::Delete});
+    const std::string noun = isArp(&list) ? "Arpeggios" : "Curves";
+    EXPECT_EQ(this->boxes, (std::vector<listtest::Shown>(
+                               2, {"Are you sure you want to delete the selected " + noun + "?", "Delete"})));
+    EXPECT_FALSE(this->bank->items[0]->hasData());
+    EXPECT_FALSE(this->bank->items[1]->hasData());
+    EXPECT_EQ(list.rows(), int(this->bank->items.size()));
+    EXPECT_TRUE(this->view->isDocumentModified());
 }
 
 TYPED_TEST(ArpCurveList, MoveIntoAFullBankChangesNothing)
@@ -194,8 +214,8 @@ TYPED_TEST(ArpCurveList, MoveIntoAFullBankChangesNothing)
     list.setCurSel(0, {});
     const Buffer before = this->stored();
     list.moveSelected(2);
-    EXPECT_EQ(viewtest::errors(),
-              (std::vector<viewtest::Shown>{{"Not available space in destination bank", "Move Items"}}));
+    EXPECT_EQ(listtest::errors(),
+              (std::vector<listtest::Shown>{{"Not available space in destination bank", "Move Items"}}));
     EXPECT_EQ(this->stored(), before);
     EXPECT_FALSE(this->view->isDocumentModified());
 }
@@ -229,7 +249,7 @@ TYPED_TEST(ArpCurveList, KeysAndTheContextMenuPostTheMainWindowsCommands)
     list.onKeyDown(KeyEvent{.key = 'V'});
     SetInputStateBackend(old);
     list.onContextMenu(MouseEvent{});
-    viewtest::settle([&] { return this->host->commands.size() == 3; });
+    listtest::settle([&] { return this->host->commands.size() == 3; });
     const std::vector<int> expected = arp ? std::vector<int>{119, 120, 195} : std::vector<int>{139, 140, 194};
     EXPECT_EQ(this->host->commands, expected);
 }

@@ -2,113 +2,23 @@
 // certificate authority of its own.
 #include "app/HttpRequest.h"
 #include "core/CoreApp.h"
+#include "tests/app/TestServers.h"
 #include "tests/support/TempDir.h"
 #include "ui/Application.h"
 #include "ui/MessageBox.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <chrono>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
-std::string readText(const std::filesystem::path& p)
-{
-    std::ifstream in(p);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-bool run(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
-
-// A CA, a server certificate for 127.0.0.1 signed by it, a second CA that
-// signed nothing, and the server process.
-class HttpsServer
-{
-public:
-    HttpsServer()
-    {
-        const std::string d = m_dir.path().string();
-        const std::string ext = m_dir.write("ext.cnf", "subjectAltName=IP:127.0.0.1\n");
-        m_ok = run("cd " + d + " && openssl req -x509 -newkey rsa:2048 -nodes -keyout ca.key -out ca.pem -days 1 "
-                   "-subj /CN=FerrowinTestCA") &&
-               run("cd " + d + " && openssl req -x509 -newkey rsa:2048 -nodes -keyout other.key -out other.pem "
-                   "-days 1 -subj /CN=OtherCA") &&
-               run("cd " + d + " && openssl req -newkey rsa:2048 -nodes -keyout srv.key -out srv.csr "
-                   "-subj /CN=127.0.0.1") &&
-               run("cd " + d + " && openssl x509 -req -in srv.csr -CA ca.pem -CAkey ca.key -CAcreateserial "
-                   "-out srv.pem -days 1 -extfile " + ext);
-        if (!m_ok)
-            return;
-        const std::string script = std::string(FERROWIN_SOURCE_DIR) + "/tests/app/https_server.py";
-        const std::string cert = d + "/srv.pem", key = d + "/srv.key";
-        const char* argv[] = {"/usr/bin/python3", script.c_str(), cert.c_str(), key.c_str(), d.c_str(), nullptr};
-        m_ok = posix_spawn(&m_pid, argv[0], nullptr, nullptr, const_cast<char**>(argv), environ) == 0;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (m_ok && !std::filesystem::exists(m_dir.path() / "port") && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        m_ok = m_ok && std::filesystem::exists(m_dir.path() / "port");
-        if (m_ok)
-            m_port = std::stoi(readText(m_dir.path() / "port"));
-    }
-    ~HttpsServer()
-    {
-        if (m_pid > 0) {
-            kill(m_pid, SIGKILL);
-            waitpid(m_pid, nullptr, 0);
-        }
-    }
-    bool ok() const { return m_ok; }
-    std::string host() const { return "127.0.0.1:" + std::to_string(m_port); }
-    std::string caFile() const { return (m_dir.path() / "ca.pem").string(); }
-    std::string otherCaFile() const { return (m_dir.path() / "other.pem").string(); }
-    void setMode(const std::string& mode) const { m_dir.write("mode", mode); }
-    std::vector<std::string> requests() const
-    {
-        std::vector<std::string> out;
-        std::stringstream s(readText(m_dir.path() / "requests"));
-        for (std::string line; std::getline(s, line);)
-            out.push_back(line);
-        return out;
-    }
-
-private:
-    testsupport::TempDir m_dir;
-    pid_t m_pid = -1;
-    int m_port = 0;
-    bool m_ok = false;
-};
-
-HttpsServer& server()
-{
-    static HttpsServer s;
-    return s;
-}
-
-// Installs the test CA (or another) and limits; restores on destruction.
-struct ScopedHttpOptions
-{
-    explicit ScopedHttpOptions(const std::string& ca, std::chrono::milliseconds timeout = {})
-        : old(SetHttpTestOptions({ca, timeout, {}}))
-    {
-    }
-    ~ScopedHttpOptions() { SetHttpTestOptions(old); }
-    HttpTestOptions old;
-};
+using apptest::ScopedHttpOptions;
+using apptest::server;
 
 // A headless application whose boxes are captured.
 class UpdateCheck : public ::testing::Test
@@ -126,6 +36,7 @@ protected:
             boxes.push_back(r.title + "|" + r.message);
             return 0;
         });
+        m_request = Application::setVersionRequest(RequestVersion);
         app = std::make_unique<Application>();
         app->writeProfileString("Update", "host", server().host());
     }
@@ -133,6 +44,7 @@ protected:
     {
         CancelVersionRequests();
         app.reset();
+        Application::setVersionRequest(m_request);
         SetMessageBoxBackend(m_boxes);
         SetAppShell(std::move(m_shell));
         if (m_oldConfig.empty())
@@ -160,6 +72,7 @@ private:
     std::string m_oldConfig;
     AppShell m_shell;
     MessageBoxShow m_boxes;
+    std::function<void()> m_request;
 };
 
 } // namespace

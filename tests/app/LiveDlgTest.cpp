@@ -2,6 +2,8 @@
 // choosing what the slot list shows, the lists refreshing each other, and a
 // real window driven by synthetic events (screenshot in /work/shots).
 #include "app/LiveDlg.h"
+#include "app/LiveListView.h"
+#include "tests/app/AppTestSupport.h"
 #include "platform/NListViewGtk.h"
 #include "tests/app/ViewListFixture.h"
 
@@ -9,8 +11,9 @@
 
 #include <string>
 
-using viewtest::settle;
-using viewtest::ViewListFixture;
+using listtest::settle;
+using listtest::dlstBytes;
+using listtest::ViewListFixture;
 
 namespace {
 
@@ -67,61 +70,108 @@ TEST_F(LiveDlgTest, PageSelectionShowsItsSlotsAndSlotEditsRecountThePage)
     EXPECT_EQ(slots->itemText(15, 0), "16");
 }
 
-TEST_F(LiveDlgTest, RealWindowCancelKeepsTheDataAndListsShareTheWidth)
+// The live-set list opens the dialog on a copy; a driver polled by the
+// dialog's own loop clicks, deletes, presses Return and finally Escape.
+TEST_F(LiveDlgTest, RealWindowEditsACopyAndEscapeKeepsTheLiveSet)
 {
-    XS_DLST data = usedData();
-    data.name = "Ballads";
-    const XS_DLST before = data;
-    auto dialog = std::make_unique<LiveDlg>(2, &data, view.get(), nullptr);
-    int result = 0;
-    dialog->beginModal([&](int r) { result = r; });
-    GtkWidget* top = pt::toplevelOf(*dialog);
-    ASSERT_TRUE(settle([&] { return top && gtk_widget_get_mapped(top); }));
-    PageListView* pages = dialog->pageList();
-    SlotListView* slots = dialog->slotList();
-    ASSERT_TRUE(settle([&] { return slots->page() == &data.pages[0]; }));
+    LiveListView list(*view, view.get());
+    XS_Bank<XS_Live>* user = doc->lives.findBank(1);
+    list.setBank(user);
+    XS_Live& live = *user->items[2];
+    live.initLiveSet(2, 8);
+    live.setName("Ballads");
+    live.data.pages = usedData().pages;
+    const Buffer before = dlstBytes(live.data, doc->model);
+    const size_t shots = snapshots();
 
-    // The lists side by side, 12 : 16.
-    const float wp = dialog->pageHost()->rect().width, ws = dialog->slotHost()->rect().width;
-    EXPECT_NEAR(ws, wp * 16 / 12, 2.0f) << wp << " " << ws;
-    EXPECT_LT(dialog->pageHost()->rect().x + wp, dialog->slotHost()->rect().x);
+    int step = 0;
+    std::string failure;
+    float pageWidth = 0, slotWidth = 0, gap = 0;
+    bool stillOpen = false;
+    ui::Point expectedAt;
+    const auto started = std::chrono::steady_clock::now();
+    auto previous = LiveDlg::SetOpened([&](LiveDlg& dlg) {
+        apptest::pollOnGuiThread([&, d = &dlg]() -> bool {
+            if (std::chrono::steady_clock::now() - started > std::chrono::seconds(20)) {
+                failure = "timed out at step " + std::to_string(step);
+                d->endModal(ui::ResultOK);
+                return true;
+            }
+            GtkWidget* top = pt::toplevelOf(*d);
+            PageListView* pages = d->pageList();
+            SlotListView* slots = d->slotList();
+            switch (step) {
+            case 0: {
+                if (!top || !gtk_widget_get_mapped(top) || slots->page() != pages->pageAt(0))
+                    return false;
+                pageWidth = d->pageHost()->rect().width;
+                slotWidth = d->slotHost()->rect().width;
+                gap = d->slotHost()->rect().x - (d->pageHost()->rect().x + pageWidth);
+                // A click on page 5.
+                GtkTreeView* tree = ListTreeViewOf(*pages);
+                GdkRectangle cell{};
+                GtkTreePath* path = gtk_tree_path_new_from_indices(4, -1);
+                gtk_tree_view_get_background_area(tree, path, gtk_tree_view_get_column(tree, 1), &cell);
+                gtk_tree_path_free(path);
+                const double x = cell.x + 5, y = cell.y + cell.height / 2.0;
+                pt::sendPress(gtk_tree_view_get_bin_window(tree), 1, x, y, GDK_CURRENT_TIME);
+                pt::sendRelease(gtk_tree_view_get_bin_window(tree), 1, x, y, GDK_CURRENT_TIME);
+                step = 1;
+                return false;
+            }
+            case 1:
+                if (slots->page() != pages->pageAt(4))
+                    return false;
+                pt::screenshot(top, "LiveDlg");
+                // Delete (answered Yes) on two slots of page 5.
+                slots->setCurSel(1, {0});
+                gtk_widget_grab_focus(GTK_WIDGET(ListTreeViewOf(*slots)));
+                pt::sendKey(top, GDK_KEY_Delete);
+                step = 2;
+                return false;
+            case 2:
+                if (pages->itemText(4, 2) != "3")
+                    return false;
+                // Return in the slot list asks for a performance, in the
+                // page list it does nothing; neither ends the dialog.
+                nextChoice = Patch();
+                {
+                    // Where the chooser should open: the current slot's
+                    // Performance cell on the screen.
+                    const GdkRectangle cell = pt::listCellOnToplevel(*slots, top, slots->curSel(), 1);
+                    int ox = 0, oy = 0;
+                    gdk_window_get_origin(gtk_widget_get_window(top), &ox, &oy);
+                    expectedAt = ui::Point{float(ox + cell.x), float(oy + cell.y)};
+                }
+                pt::sendKey(top, GDK_KEY_Return);
+                gtk_widget_grab_focus(GTK_WIDGET(ListTreeViewOf(*pages)));
+                pt::sendKey(top, GDK_KEY_Return);
+                step = 3;
+                return false;
+            case 3:
+                stillOpen = true;
+                pt::sendKey(top, GDK_KEY_Escape);
+                step = 4;
+                return true;
+            }
+            return true;
+        });
+    });
+    list.setCurSel(2, {});
+    list.editLiveSet();
+    LiveDlg::SetOpened(previous);
 
-    // A click on page 5.
-    GtkTreeView* pageTree = ListTreeViewOf(*pages);
-    ASSERT_NE(pageTree, nullptr);
-    GdkRectangle cell{};
-    GtkTreePath* path = gtk_tree_path_new_from_indices(4, -1);
-    gtk_tree_view_get_background_area(pageTree, path, gtk_tree_view_get_column(pageTree, 1), &cell);
-    gtk_tree_path_free(path);
-    const guint32 t = GDK_CURRENT_TIME;
-    pt::sendPress(gtk_tree_view_get_bin_window(pageTree), 1, cell.x + 5, cell.y + cell.height / 2.0, t);
-    pt::sendRelease(gtk_tree_view_get_bin_window(pageTree), 1, cell.x + 5, cell.y + cell.height / 2.0, t);
-    ASSERT_TRUE(settle([&] { return slots->page() == &data.pages[4]; }));
-    EXPECT_EQ(pages->curSel(), 4);
-    pt::screenshot(top, "LiveDlg");
-
-    // Delete with Yes on two slots of page 5.
-    slots->setCurSel(1, {0});
-    GtkTreeView* slotTree = ListTreeViewOf(*slots);
-    gtk_widget_grab_focus(GTK_WIDGET(slotTree));
-    pt::sendKey(top, GDK_KEY_Delete);
-    ASSERT_TRUE(settle([&] { return !data.pages[4].slots[0].used; }));
-    EXPECT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(pages->itemText(4, 2), "3");
-
-    // Return in either list does not end the dialog; Escape cancels.
-    nextChoice = Patch();
-    pt::sendKey(top, GDK_KEY_Return);
-    gtk_widget_grab_focus(GTK_WIDGET(pageTree));
-    pt::sendKey(top, GDK_KEY_Return);
-    viewtest::pumpFor(std::chrono::milliseconds(100));
-    EXPECT_EQ(result, 0);
-    EXPECT_EQ(chooserCalls.size(), 1u); // Return in the slot list opened the chooser
-    pt::sendKey(top, GDK_KEY_Escape);
-    ASSERT_TRUE(settle([&] { return result != 0; }));
-    EXPECT_EQ(result, ui::ResultCancel);
-    dialog.reset();
-    // The dialog edits the data it was given; its owner drops the copy on
-    // Cancel (the live-set list).
-    EXPECT_NE(data, before);
+    EXPECT_EQ(failure, "");
+    EXPECT_EQ(step, 4);
+    EXPECT_TRUE(stillOpen);
+    EXPECT_NEAR(slotWidth, pageWidth * 16 / 12, 2.0f) << pageWidth << " " << slotWidth;
+    EXPECT_GT(gap, 0.0f);
+    EXPECT_EQ(boxes, (std::vector<listtest::Shown>{{"Are you sure you want to delete the selected Slots?", "Delete"}}));
+    ASSERT_EQ(chooserCalls.size(), 1u);
+    EXPECT_NEAR(chooserCalls[0].at.x, expectedAt.x, 3.0f);
+    EXPECT_NEAR(chooserCalls[0].at.y, expectedAt.y, 3.0f);
+    // Cancelled: the live set as it was, no snapshot, not modified.
+    EXPECT_EQ(dlstBytes(live.data, doc->model), before);
+    EXPECT_EQ(snapshots(), shots);
+    EXPECT_FALSE(view->isDocumentModified());
 }

@@ -13,18 +13,10 @@
 #include <string>
 #include <vector>
 
-using viewtest::ViewListFixture;
+using listtest::dlstBytes;
+using listtest::ViewListFixture;
 
 namespace {
-
-Buffer dlstBytes(const XS_DLST& data, const std::string& model)
-{
-    Archive out;
-    data.toArchive(model, out);
-    Buffer bytes;
-    out.toBuffer(bytes);
-    return bytes;
-}
 
 class LiveList : public ViewListFixture
 {
@@ -157,7 +149,7 @@ TEST_F(LiveList, DeleteAsksInThePluralAndEmptiesTheRows)
     EXPECT_TRUE(user->items[0]->hasData());
     yes = true;
     list->deleteSelected();
-    EXPECT_EQ(boxes, (std::vector<viewtest::Shown>(
+    EXPECT_EQ(boxes, (std::vector<listtest::Shown>(
                          2, {"Are you sure you want to delete the selected Live Sets?", "Delete"})));
     EXPECT_EQ(list->rows(), 8);
     EXPECT_FALSE(user->items[0]->hasData());
@@ -174,6 +166,27 @@ TEST_F(LiveList, InitialisingNamesByRowAndBankSize)
     list->setCurSel(0, {});
     list->initLiveSet();
     EXPECT_EQ(doc->lives.findBank(2)->items[0]->name(), "Live Set");
+}
+
+TEST_F(LiveList, RenamingInPlaceOnlyForLiveSetsInUseAndOnlyWhenChanged)
+{
+    list->setCurSel(4, {});
+    list->onKeyDown(KeyEvent{.key = Key::F1 + 1}); // F2 on an empty live set
+    EXPECT_EQ(list->inlineEdit(), nullptr);
+    giveLive(*user->items[4], "Ballads");
+    list->editLiveName();
+    ASSERT_NE(list->inlineEdit(), nullptr);
+    list->endEdit();
+
+    const size_t before = snapshots();
+    list->itemEdited(4, 1, "Ballads");
+    EXPECT_EQ(snapshots(), before);
+    EXPECT_FALSE(view->isDocumentModified());
+    list->itemEdited(4, 1, "Encores");
+    EXPECT_EQ(user->items[4]->name(), "Encores");
+    EXPECT_EQ(user->items[4]->data.name, "Encores");
+    EXPECT_EQ(snapshots(), before + 1);
+    EXPECT_TRUE(view->isDocumentModified());
 }
 
 TEST_F(LiveList, TheDialogEditsACopyWrittenBackOnlyOnOK)
@@ -234,7 +247,7 @@ TEST_F(LiveList, PastingPastTheBankEndWritesWhatFitsAndWarns)
     EXPECT_EQ(names(), (std::vector<std::string>{"A", "B", "C", "-", "-", "-", "A", "B"}));
     EXPECT_EQ(list->curSel(), 6);
     EXPECT_EQ(list->selectedRowsCount(), 2);
-    EXPECT_EQ(boxes, (std::vector<viewtest::Shown>{{"Could not paste all Live Sets!", ""}}));
+    EXPECT_EQ(boxes, (std::vector<listtest::Shown>{{"Could not paste all Live Sets!", ""}}));
 
     // A clipboard of a version that cannot be converted pastes nothing.
     const size_t shots = snapshots();
@@ -252,7 +265,7 @@ TEST_F(LiveList, DropsComeOnlyFromLiveSetLists)
     other.templates.push_back(DocTemplate(3, "Instrument file", {"X7A"}, "Other.X7A", ""));
     other.newView(3);
     X7_Document* otherDoc = other.xdoc();
-    viewtest::givePerfData(*otherDoc->perfs.findBank(1)->items[4], "Guest");
+    listtest::givePerfData(*otherDoc->perfs.findBank(1)->items[4], "Guest");
     XS_Live& source = *otherDoc->lives.findBank(1)->items[0];
     giveLive(source, "Guest set", 1, XS_Perf::PatchAtLocation(1, 4, otherDoc->model));
     otherDoc->calcDepends();
@@ -292,7 +305,7 @@ TEST_F(LiveList, MovingTakesThePerformancesAlongOrNothing)
 
     list->setCurSel(0, {});
     list->moveSelected(2);
-    EXPECT_TRUE(viewtest::errors().empty());
+    EXPECT_TRUE(listtest::errors().empty());
     EXPECT_EQ(doc->lives.findBank(2)->items[0], &live);
     EXPECT_EQ(perfAt(2, 0), three);
     EXPECT_EQ(perfAt(2, 1), nine);
@@ -312,7 +325,7 @@ TEST_F(LiveList, MovingTakesThePerformancesAlongOrNothing)
     const size_t shots = snapshots();
     list->setCurSel(2, {1});
     list->moveSelected(3);
-    EXPECT_EQ(viewtest::errors(), (std::vector<viewtest::Shown>{{"Not available space in destination bank", "Move Items"}}));
+    EXPECT_EQ(listtest::errors(), (std::vector<listtest::Shown>{{"Not available space in destination bank", "Move Items"}}));
     EXPECT_EQ(stored(), before);
     EXPECT_EQ(snapshots(), shots);
     EXPECT_FALSE(view->isDocumentModified());

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-using viewtest::ViewListFixture;
+using listtest::ViewListFixture;
 
 namespace {
 
@@ -139,7 +139,7 @@ TEST_F(ListHost, InitializeAndDeleteResetPagesAndSignalButTouchNoDocument)
     yes = false;
     pages->deleteSelected();
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0], (viewtest::Shown{"Are you sure you want to delete the selected Pages?", "Delete"}));
+    EXPECT_EQ(boxes[0], (listtest::Shown{"Are you sure you want to delete the selected Pages?", "Delete"}));
     EXPECT_EQ(data.pages[2].name, "Live Set Page 3");
     yes = true;
     pages->deleteSelected();
@@ -167,7 +167,7 @@ TEST_F(ListHost, PastingPastTheLastPageWritesWhatFitsAndWarns)
     EXPECT_EQ(pages->curSel(), 15);
     EXPECT_EQ(pages->selectedRowsCount(), 1);
     EXPECT_EQ(pageChanges, 1);
-    EXPECT_EQ(boxes, (std::vector<viewtest::Shown>{{"Could not paste all Pages!", ""}}));
+    EXPECT_EQ(boxes, (std::vector<listtest::Shown>{{"Could not paste all Pages!", ""}}));
 
     // Within the pages: everything written, the block selected.
     boxes.clear();
@@ -359,7 +359,7 @@ TEST_F(ListHost, SlotCopyPasteDeleteDragAndSort)
         EXPECT_EQ(page.slots[size_t(13 + k)], before.slots[size_t(k)]) << k;
     EXPECT_EQ(slots->curSel(), 13);
     EXPECT_EQ(slots->selectedRowsCount(), 3);
-    EXPECT_EQ(boxes, (std::vector<viewtest::Shown>{{"Could not paste all Slots!", ""}}));
+    EXPECT_EQ(boxes, (std::vector<listtest::Shown>{{"Could not paste all Slots!", ""}}));
     EXPECT_EQ(slotChanges, 1);
 
     // Dragging slots 14 and 15 to the top.
@@ -386,7 +386,7 @@ TEST_F(ListHost, SlotCopyPasteDeleteDragAndSort)
     slots->setCurSel(2, {0, 1});
     boxes.clear();
     slots->deleteSelected();
-    EXPECT_EQ(boxes, (std::vector<viewtest::Shown>{{"Are you sure you want to delete the selected Slots?", "Delete"}}));
+    EXPECT_EQ(boxes, (std::vector<listtest::Shown>{{"Are you sure you want to delete the selected Slots?", "Delete"}}));
     EXPECT_EQ(page.slots[1], XS_DLST::Slot());
     EXPECT_EQ(slotChanges, 3);
 }

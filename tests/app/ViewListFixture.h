@@ -12,7 +12,15 @@
 #include "core/Formatter.h"
 #include "instrument/X7_Document.h"
 #include "midi/MidiApp.h"
+#include "platform/AppShell.h"
+#include "platform/CairoPainter.h"
 #include "tests/platform/NativeTestSupport.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/Xvfb.h"
+#include "tests/ui/SavedBackends.h"
+#include "ui/Image.h"
+#include "ui/Painter.h"
+#include "ui/TextMeasure.h"
 #include "tests/support/FakeMidiDevice.h"
 #include "ui/Application.h"
 #include "ui/DocTemplate.h"
@@ -23,6 +31,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
@@ -30,7 +39,7 @@
 #include <utility>
 #include <vector>
 
-namespace viewtest {
+namespace listtest {
 
 // One box shown: (message, title).
 using Shown = std::pair<std::string, std::string>;
@@ -79,6 +88,16 @@ inline void givePerfData(XS_Perf& perf, const std::string& name)
     std::copy(name.begin(), name.begin() + std::min<size_t>(name.size(), 20), perf.data.common.begin());
 }
 
+// The bytes of live-set data as a file stores them.
+inline Buffer dlstBytes(const XS_DLST& data, const std::string& model)
+{
+    Archive out;
+    data.toArchive(model, out);
+    Buffer bytes;
+    out.toBuffer(bytes);
+    return bytes;
+}
+
 inline void pumpFor(std::chrono::milliseconds duration)
 {
     settle([] { return false; }, duration);
@@ -92,8 +111,19 @@ protected:
 
     void SetUp() override
     {
-        if (!pt::setUp())
+        setenv("GSETTINGS_BACKEND", "memory", 0);
+        setenv("NO_AT_BRIDGE", "1", 0);
+        if (!testsupport::ensureDisplay() || !PlatformInitGtk())
             GTEST_SKIP() << "no X display";
+        const char* old = std::getenv("XDG_CONFIG_HOME");
+        m_oldConfig = old ? old : "";
+        setenv("XDG_CONFIG_HOME", m_config.path().c_str(), 1);
+        m_saved.emplace();
+        m_painter = ui::SetPainterBackend({});
+        m_text = ui::SetTextMeasureBackend({});
+        m_images = ui::SetImageBackend({});
+        ui::InstallPainterBackends();
+        InstallPlatformBackends();
         app.emplace();
         CoreApp::markGuiThread();
         auto fake = std::make_unique<testsupport::FakeMidiDevice>("Zodover");
@@ -140,6 +170,14 @@ protected:
         Document::errorBox = m_oldError;
         midi.reset();
         app.reset();
+        ui::SetPainterBackend(m_painter);
+        ui::SetTextMeasureBackend(m_text);
+        ui::SetImageBackend(m_images);
+        m_saved.reset();
+        if (!m_oldConfig.empty())
+            setenv("XDG_CONFIG_HOME", m_oldConfig.c_str(), 1);
+        else
+            unsetenv("XDG_CONFIG_HOME");
     }
 
     // Undo snapshots taken so far.
@@ -190,9 +228,15 @@ protected:
     Patch nextChoice;
 
 private:
+    testsupport::TempDir m_config;
+    std::string m_oldConfig;
+    std::optional<uitest::SavedBackends> m_saved;
+    ui::PainterBackend m_painter;
+    ui::TextMeasureBackend m_text;
+    ui::ImageBackend m_images;
     Document::ErrorBoxFunction m_oldError = nullptr;
     MessageBoxShow m_oldBoxes;
     LivePerfChooser m_oldChooser;
 };
 
-} // namespace viewtest
+} // namespace listtest

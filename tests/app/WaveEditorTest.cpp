@@ -7,8 +7,12 @@
 #include "tests/support/RecordingPainter.h"
 #include "ui/InputState.h"
 #include "ui/Layout.h"
+#include "ui/UIX.h"
 
+#include <chrono>
 #include <cmath>
+#include <memory>
+#include <thread>
 #include <gtest/gtest.h>
 #include <tuple>
 #include <vector>
@@ -76,8 +80,17 @@ AudioWave pcm(int frames, int bits = 16, int channels = 1, int rate = 44100)
     return w;
 }
 
+// The UI unit of scale 1 while it lives (other tests may have measured one).
+struct UnitScale
+{
+    UnitScale() : old(SetBaseSizeUIX({1, 1})) {}
+    ~UnitScale() { SetBaseSizeUIX(old); }
+    ui::Size old;
+};
+
 struct Fixture : ::testing::Test
 {
+    UnitScale unit;
     testsupport::HeadlessWindows natives;
     ui::Window window;
 
@@ -419,4 +432,21 @@ TEST_F(WaveEditorTest, MetalWidgetPanel)
             delete layout;
         }
     }
+}
+
+// The play cursor follows the voice from the timer thread; a repaint it
+// posted never reaches a widget destroyed before the GUI ran it.
+TEST_F(WaveEditorTest, PlayCursorRepaintAfterDestruction)
+{
+    auto ed = std::make_unique<WaveEditor>(window, false);
+    ed->setAudioWave(pcm(1000), 60, 0, 0, 0, 1000);
+    ed->source.osc.position.store(123.0);
+    ed->source.playing.store(true);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (ed->playPosition() != 123 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+    ASSERT_EQ(ed->playPosition(), 123);
+    ed->source.playing.store(false);
+    ed.reset();
+    CoreApp::runPendingTasks();
 }

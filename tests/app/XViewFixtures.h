@@ -4,6 +4,7 @@
 // keybank panel and whose preview synthesizer is the real one.
 #include "app/ArpListView.h"
 #include "app/KeybankListView.h"
+#include "app/PatchListView.h"
 #include "app/WaveEditor.h"
 #include "app/WaveListView.h"
 #include "app/XView.h"

@@ -3,7 +3,9 @@
 // the waveform export.
 #include "tests/app/XViewFixtures.h"
 
+#include "editor/MidiEdit.h"
 #include "editor/MidiKnob.h"
+#include "audio/AudioOut.h"
 #include "instrument/XS_Arp.h"
 #include "ui/TabCtrl.h"
 
@@ -72,6 +74,11 @@ TEST_F(XViewTest, StaleKeybankRowUnbinds)
     v.onKeybankSelected();
     EXPECT_EQ(v.boundKeybank(), nullptr);
     EXPECT_EQ(v.waveEditor->frameCount(), 0);
+    for (const char* title : {"Root", "Mode"}) {
+        auto* edit = dynamic_cast<MidiEdit*>(v.keybankPanel->itemFromTitle(title, int(ItemType::Edit), 0));
+        ASSERT_NE(edit, nullptr) << title;
+        EXPECT_EQ(edit->variable(), nullptr) << title;
+    }
     auto* level = dynamic_cast<MidiKnob*>(v.keybankPanel->itemFromTitle("Level", int(ItemType::Knob), 0));
     ASSERT_NE(level, nullptr);
     level->changeValue(12);
@@ -96,6 +103,15 @@ TEST_F(XViewTest, LibraryTabsOfABackup)
     EXPECT_FALSE(bool(v.libraryTabs->tab(1).color));
     EXPECT_TRUE(bool(v.libraryTabs->tab(3).color)); // shaded
     EXPECT_EQ(v.libraryTabs->tab(3).color(), v.colorSettings().buttonColor().luminated(0.9));
+    // Only occupied libraries can be renamed; a rename is stored and is an edit.
+    EXPECT_FALSE(v.isBankNameEditable(1));
+    EXPECT_TRUE(v.isBankNameEditable(3));
+    EXPECT_FALSE(v.isBankNameEditable(4));
+    v.setDocumentModified(false);
+    v.libraryTabs->tabRenamed(2, "Keys");
+    EXPECT_EQ(doc->libraryNames[1], "Keys");
+    EXPECT_EQ(v.libraryTabs->tab(2).text, "Keys");
+    EXPECT_TRUE(v.isDocumentModified());
 
     // Emptied, a library forgets its stored name.
     doc->waves.findBank(2)->items[0]->deleteData();
@@ -143,8 +159,7 @@ TEST_F(XViewTest, PageTabsByChunkAndAltKeys)
 TEST_F(XViewTest, KeyboardClasses)
 {
     TestView& v = open(1);
-    if (!v.keyboard())
-        GTEST_SKIP() << "the preview synthesizer panel is not built in this tree";
+    ASSERT_NE(v.keyboard(), nullptr);
     addWave(v, 1, 0, "Pad", {{36, 47, 60}, {60, 50, 61}});
     v.refresh();
     v.selectWaveRow(0);
@@ -195,6 +210,15 @@ TEST_F(XViewTest, PanelEditsWithinTheDelayMakeOneUndoStep)
     v.changeTimer.callback();
     EXPECT_EQ(v.undoList.undoList.size(), before + 1);
     EXPECT_TRUE(v.isDocumentModified());
+
+    // Undo replaces the document: the panel binds the restored keybank.
+    v.undo();
+    XS_Wave* restored = v.waves()->itemAt(0);
+    ASSERT_NE(restored, nullptr);
+    EXPECT_EQ(restored->data.keybanks[0]->volume, 255);
+    EXPECT_EQ(v.boundKeybank(), restored->data.keybanks[0]);
+    level->changeValue(40);
+    EXPECT_EQ(restored->data.keybanks[0]->volume, 40);
 
     for (int i = 0; i < 30; ++i) {
         v.waves()->itemAt(0)->data.keybanks[0]->volume = uint8_t(i);
@@ -322,4 +346,56 @@ TEST_F(XViewTest, ExportFolderFailureReportsOnce)
     EXPECT_TRUE(v.exportFailed());
     ASSERT_EQ(boxes.boxes().size(), 1u);
     EXPECT_EQ(boxes.boxes()[0].text.rfind("Cannot save file\n\n", 0), 0u);
+}
+
+TEST_F(XViewTest, TogglePlayLoopsOnlyLoopKeybanks)
+{
+    AudioOut::ScopedOpenForTest output(true);
+    TestView& v = open(1);
+    XS_Wave* pad = addWave(v, 1, 0, "Pad", {{36, 47}, {48, 59}});
+    pad->data.keybanks[0]->play_mode = 0; // loop
+    pad->data.keybanks[1]->play_mode = 1; // one shot
+    v.refresh();
+    v.selectWaveRow(0);
+    for (int row : {0, 1}) {
+        SCOPED_TRACE(row);
+        v.selectKeybankRow(row);
+        SampleSource& voice = v.waveEditor->source;
+        v.keybankTogglePlay();
+        EXPECT_TRUE(voice.playing.load());
+        EXPECT_EQ(voice.osc.zone.loopMode, row == 0 ? 1 : 0);
+        EXPECT_EQ(voice.note, pad->data.keybanks[size_t(row)]->note_center);
+        // Pressed again it stops (no audio thread answers: the view stops it).
+        v.keybankTogglePlay();
+        EXPECT_FALSE(voice.playing.load());
+    }
+}
+
+TEST_F(XViewTest, PageTabsShadedByTheShownLibrary)
+{
+    TestView& v = open(3);
+    addWave(v, 3, 5, "Only in LIB2", {{0, 127}});
+    v.refresh();
+    ASSERT_EQ(v.pageTabs->tab(0).id, 0);
+    EXPECT_FALSE(v.isPageOccupied(XView::WavePageId));
+    EXPECT_TRUE(bool(v.pageTabs->tab(0).color));
+    EXPECT_TRUE(v.isPageOccupied(7)); // beyond the pages
+    v.libraryTabs->selectTab(2);
+    EXPECT_TRUE(v.isPageOccupied(XView::WavePageId));
+    EXPECT_FALSE(bool(v.pageTabs->tab(0).color));
+    EXPECT_FALSE(v.isPageOccupied(XView::ArpPageId));
+    EXPECT_TRUE(bool(v.pageTabs->tab(1).color));
+}
+
+TEST_F(XViewTest, ListsTakeTheMetalColours)
+{
+    TestView& v = open(1);
+    const Color metal = v.colorSettings().metalColor();
+    for (NListView* list : {static_cast<NListView*>(v.waves()), static_cast<NListView*>(v.keybanks()),
+                            static_cast<NListView*>(v.arpList->native())}) {
+        ASSERT_TRUE(bool(list->backgroundColorProvider()));
+        EXPECT_EQ(list->backgroundColorProvider()(), metal);
+        ASSERT_TRUE(bool(list->accentColorProvider()));
+        EXPECT_EQ(list->accentColorProvider()(), metal.brighter(0.5));
+    }
 }

@@ -8,6 +8,10 @@ path of every request to DIR/requests and answers as DIR/mode says:
   404             404 with an HTML page
   big             200 with 70,000 bytes
   stall           accepts and never answers
+  download|<type>|<name>|<size>
+                  200 with <size> bytes, "Content-Type: <type>" ("content-type"
+                  when <type> starts with "lc-", left out when empty) and,
+                  when <name> is not empty, a Content-Disposition naming it
 """
 import http.server
 import os
@@ -36,6 +40,22 @@ class Handler(http.server.BaseHTTPRequestHandler):
             time.sleep(60)
             return
         status, body, kind = 200, b"", "text/xml"
+        if mode.startswith("download|"):
+            _, kind, name, size = mode.split("|")
+            body = bytes((i * 7) % 251 for i in range(int(size)))
+            self.send_response(200)
+            if kind.startswith("lc-"):
+                self.send_header("content-type", kind[3:])
+            elif kind:
+                self.send_header("Content-Type", kind)
+            if name:
+                self.send_header("Content-Disposition", 'attachment; filename="%s"' % name)
+            self.send_header("Content-Length", str(len(body)))
+            self.end_headers()
+            for i in range(0, len(body), 16384):
+                self.wfile.write(body[i:i + 16384])
+                self.wfile.flush()
+            return
         if mode.startswith("version:"):
             body = ('<v version="%s"/>' % mode[8:]).encode()
         elif mode == "404":

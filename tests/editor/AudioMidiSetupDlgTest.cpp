@@ -278,6 +278,8 @@ TEST_F(AudioSetupTest, TheDialogTakesTheOutputOverAndGivesItBack)
             EXPECT_TRUE(AudioOut::isOpen());
             dlg->endModal(ui::ResultCancel);
             dlg.reset();
+            // A stream left running would render the freed voice now.
+            std::this_thread::sleep_for(20ms);
             audio->stopThread();
         } else {
             dlg->endDialog(ending == Ok ? ui::ResultOK : ui::ResultCancel);
@@ -434,6 +436,26 @@ TEST_F(AudioSetupTest, ADeviceThatFailsToOpenShowsAnError)
     EXPECT_EQ(shown[0].text, "Error opening device!");
     EXPECT_FALSE(AudioOut::isOpen());
     EXPECT_FALSE(dlg.testVoice.playing.load());
+}
+
+TEST_F(AudioSetupTest, TestToneOnTheAlsaNullDeviceThroughPortAudio)
+{
+    audio.reset(); // PortAudio itself from here on
+    Audio::init();
+    {
+        AudioMidiSetupDlg dlg(Audio::Settings{0, "", 512, false}, &*client);
+        const int api = dlg.currentSettings().apiIndex;
+        ASSERT_FALSE(dlg.deviceCombo->items().empty()) << "no output device; is ALSA_CONFIG_PATH set?";
+        EXPECT_EQ(dlg.currentSettings().deviceName, AudioOut::defaultOutName(api));
+        dlg.testButton->clicked();
+        EXPECT_TRUE(boxes.boxes().empty());
+        EXPECT_TRUE(AudioOut::isOpen());
+        // The release ends on PortAudio's own audio thread.
+        EXPECT_TRUE(pumpUntil([&] { return !dlg.testVoice.playing.load(); }, 5s));
+    }
+    EXPECT_FALSE(AudioOut::isOpen());
+    EXPECT_EQ(currentSource(), &previous);
+    Audio::shutdown();
 }
 
 // The labels of the dialog's layout in order, with their tops.

@@ -1,0 +1,144 @@
+// The document view in a real window under Xvfb: the played part of the
+// wave in its colour, the keyboard's key classes, Alt+2 and the voice
+// leaving the mixer on close.
+#include "tests/app/XViewFixtures.h"
+
+#include "app/AppDelegate.h"
+#include "platform/CairoPainter.h"
+#include "tests/platform/NativeTestSupport.h"
+#include "tests/ui/SavedBackends.h"
+#include "ui/Application.h"
+#include "ui/Image.h"
+#include "ui/TextMeasure.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <optional>
+
+using namespace viewtest;
+
+namespace {
+
+struct Rgb
+{
+    int r, g, b;
+};
+
+Rgb rgb(unsigned p) { return {int(p >> 16 & 0xFF), int(p >> 8 & 0xFF), int(p & 0xFF)}; }
+
+bool near(unsigned pixel, Rgb want, int tolerance)
+{
+    const Rgb p = rgb(pixel);
+    return std::abs(p.r - want.r) <= tolerance && std::abs(p.g - want.g) <= tolerance &&
+           std::abs(p.b - want.b) <= tolerance;
+}
+
+class XViewWindowTest : public XViewTest
+{
+protected:
+    void SetUp() override
+    {
+        saved.emplace();
+        painter = ui::SetPainterBackend({});
+        text = ui::SetTextMeasureBackend({});
+        images = ui::SetImageBackend({});
+        if (!pt::setUp())
+            GTEST_SKIP() << "no X display";
+        ui::InstallPainterBackends();
+        // The program's delegate owns the mixer; the test's MIDI object,
+        // made after it, is theMidiApp().
+        application.emplace();
+        application->installDelegate(std::make_unique<AppDelegate>());
+        XViewTest::SetUp();
+    }
+    void TearDown() override
+    {
+        XViewTest::TearDown();
+        application.reset();
+        CoreApp::runPendingTasks();
+        ui::SetPainterBackend(painter);
+        ui::SetTextMeasureBackend(text);
+        ui::SetImageBackend(images);
+        saved.reset();
+    }
+
+    std::optional<uitest::SavedBackends> saved;
+    ui::PainterBackend painter;
+    ui::TextMeasureBackend text;
+    ui::ImageBackend images;
+    std::optional<Application> application;
+};
+
+} // namespace
+
+TEST_F(XViewWindowTest, WaveKeyboardPagesAndClose)
+{
+    TestView& v = open(3);
+    XS_Wave* wave = addWave(v, 1, 0, "Pad", {{48, 59, 64}, {60, 71, 64}});
+    XS_Keybank* second = wave->data.keybanks[1];
+    second->start_point = 500;
+    second->loop_point = 800;
+    second->end_point = 1500;
+    v.refresh();
+    ASSERT_TRUE(pt::showAt(v, {40, 40, 1100, 800}));
+    v.selectWaveRow(0);
+    v.selectKeybankRow(1);
+    ASSERT_EQ(v.boundKeybank(), second);
+    GtkWidget* top = pt::toplevelOf(v);
+    pt::pump(std::chrono::milliseconds(300));
+    pt::screenshot(top, "issue59-document-view");
+
+    // The played part of the wave, between the start and end markers.
+    WaveEditor& ed = *v.waveEditor;
+    const ui::Rect wr = ed.waveRect();
+    const ui::Rect at = ed.rect();
+    const int x0 = ed.pixelOf(500), x1 = ed.pixelOf(1500);
+    ASSERT_LT(x0 + 4, x1);
+    int inside = 0, outside = 0;
+    for (int x = int(wr.x); x < int(wr.x + wr.width); ++x)
+        for (int y = int(wr.y); y < int(wr.y + wr.height); y += 5) {
+            const bool amber = near(pt::pixelAt(top, int(at.x) + x, int(at.y) + y), {255, 192, 0}, 24);
+            if (x > x0 + 1 && x < x1 - 1)
+                inside += amber;
+            else if (x < x0 - 2 || x > x1 + 2)
+                outside += amber;
+        }
+    EXPECT_GT(inside, 8);
+    EXPECT_EQ(outside, 0);
+
+    {
+        PianoCtrl* keys = v.keyboard();
+        ASSERT_NE(keys, nullptr);
+        const ui::Rect kr = keys->rect();
+        auto keyPixel = [&](int key) {
+            const ui::Rect r = keys->piano.keyRect({0, 0, kr.width, kr.height}, key);
+            return pt::pixelAt(top, int(kr.x + r.x + r.width / 2), int(kr.y + r.y + r.height - 5));
+        };
+        for (int key : {60, 62, 65, 67, 69, 71})
+            EXPECT_TRUE(near(keyPixel(key), {255, 220, 67}, 2)) << key;
+        for (int key : {48, 50, 52, 53, 55, 57, 59})
+            EXPECT_TRUE(near(keyPixel(key), {255, 255, 224}, 2)) << key;
+        for (int key : {36, 43, 72, 84})
+            EXPECT_TRUE(near(keyPixel(key), {212, 212, 206}, 2)) << key;
+        EXPECT_TRUE(near(keyPixel(64), {224, 16, 8}, 2));
+    }
+
+    // Alt+2: the second page, its list shown and the others hidden.
+    pt::sendKey(top, GDK_KEY_2, GDK_MOD1_MASK);
+    ASSERT_TRUE(pt::pumpUntil([&] { return v.arpPage->isVisible(); }, std::chrono::seconds(5)));
+    pt::pump(std::chrono::milliseconds(100));
+    EXPECT_TRUE(v.arpList->isVisible());
+    EXPECT_FALSE(v.waveList->isVisible());
+    EXPECT_FALSE(v.perfList->isVisible());
+    pt::screenshot(top, "issue59-document-view-arpeggios");
+
+    // Closing takes the wave display's voice out of the mixer.
+    AppDelegate* delegate = TheAppDelegate();
+    ASSERT_NE(delegate, nullptr);
+    IAudioSource* voice = &v.waveEditor->source;
+    const auto& slots = delegate->m_mixer.slots();
+    EXPECT_NE(std::find(slots.begin(), slots.end(), voice), slots.end());
+    v.setDocumentModified(false);
+    EXPECT_TRUE(v.onCloseWindow());
+    EXPECT_EQ(std::find(slots.begin(), slots.end(), voice), slots.end());
+}
