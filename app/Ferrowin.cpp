@@ -158,7 +158,13 @@ Ferrowin::Ferrowin()
     if (Application* app = Application::instance())
         setWindowTitle(app->title());
     const float scale = scaleUIX();
-    persistWindowSize("Ferrowin", ui::Size{1165 * scale, 880 * scale});
+    const ui::Size defaultSize{1165 * scale, 880 * scale};
+    persistWindowSize("Ferrowin", defaultSize);
+    // Without a stored geometry the size is the content's; the window's own
+    // menu bar comes on top of it once it is attached.
+    const ui::Rect r = windowRect();
+    if (r.width == defaultSize.width && r.height == defaultSize.height)
+        m_defaultClientSize = defaultSize;
     if (AppDelegate* delegate = TheAppDelegate())
         connect(delegate->m_audio_changed, [this] { updateStatusBar(); });
 
@@ -184,10 +190,7 @@ Ferrowin::Ferrowin()
     createLayout();
     updateStatusBar();
 
-    if (libraryTabs) {
-        connect(libraryTabs->tabContextMenu, [this] { onLibraryContextMenu(); });
-        connect(libraryTabs->tabDoubleClicked, [this](int buttons) { onLibraryDoubleClick(buttons); });
-    }
+    connectLibraryTabs();
     connect(undoChanged, [this](bool canUndo, bool canRedo) { onUndoChanged(canUndo, canRedo); });
     connect(documentOpened, [this] { onDocumentLoaded(); });
     auto onSelection = [this](auto* list, void (Ferrowin::*handler)()) {
@@ -215,6 +218,19 @@ void Ferrowin::onInitWindow()
 {
     XView::onInitWindow();
     startIdle(std::chrono::milliseconds(250));
+}
+
+void Ferrowin::onResize(ui::Size size)
+{
+    XView::onResize(size);
+    // The menu bar took its height from the content when it was first laid
+    // out: the window grows by as much, once.
+    if (m_defaultClientSize && size.width == m_defaultClientSize->width && size.height < m_defaultClientSize->height) {
+        const ui::Size client = *m_defaultClientSize;
+        m_defaultClientSize.reset();
+        setClientSize([client] { return client; });
+        setClientSize(std::function<ui::Size()>());
+    }
 }
 
 void Ferrowin::onStartup()
@@ -332,6 +348,12 @@ void Ferrowin::updateStatusBar()
     if (Audio::apiCount() >= 2)
         prefix = qv::sprintf("%s ", Audio::apiName(settings.apiIndex));
     statusBar->setPaneText(1, qv::sprintf("%sOutput: %s", prefix, settings.deviceName));
+}
+
+void Ferrowin::connectLibraryTabs()
+{
+    // The library tab strip's signals join here once the view's tab strip
+    // type is the toolkit's.
 }
 
 // ---- Command availability ---------------------------------------------------------

@@ -12,6 +12,9 @@
 // order (curves first, live sets last).
 #include "app/XView.h"
 #include "instrument/XS_Clipboard.h"
+#include "ui/Geometry.h"
+
+#include <optional>
 
 namespace ui {
 class Command;
@@ -27,6 +30,8 @@ public:
     // ---- ui::Window / DocumentWindow -----------------------------------------
     // The base initialisation, then the idle timer every 250 ms.
     void onInitWindow() override;
+    // The first layout under the menu bar restores the default content size.
+    void onResize(ui::Size size) override;
     // The first document by the start-up option ("OnStart").
     void onStartup() override;
 
@@ -44,6 +49,7 @@ public:
     void updateStatusBar();
 
     // ---- Command availability (connected in the constructor) ------------------
+    void connectLibraryTabs();
     void onLibraryContextMenu();
     void onLibraryDoubleClick(int buttons);
     void onUndoChanged(bool canUndo, bool canRedo);
@@ -77,4 +83,9 @@ public:
     inline static XS_ItemClipboard<XS_Keybank> m_keybank_clipboard;
     inline static XS_ItemClipboard<XS_Arp> m_arp_clipboard;
     inline static XS_ItemClipboard<XS_Curve> m_curve_clipboard;
+
+private:
+    // The default size while the window is not initialised, when no stored
+    // geometry replaced it.
+    std::optional<ui::Size> m_defaultClientSize;
 };

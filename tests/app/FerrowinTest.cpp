@@ -224,6 +224,7 @@ TEST_F(FerrowinFixture, SeparatorsCollapseAsCommandsHideAndOneCommandGreysEveryE
                                         "&Merge Waveforms", "-", "Import &Waveforms...",
                                         "Import Single &Cycle Waveforms...", "Export Waveforms..."}));
     w->showCommand(64, true);
+    w->showCommand(65, true);
     w->m_wave_move_to->setVisible(true);
     EXPECT_EQ(shownEntries(*w->m_wave_menu).size(), 17u) << "the separators come back at the next opening";
 
@@ -336,17 +337,17 @@ TEST_F(FerrowinFixture, PasteCommandsFollowTheSharedClipboards)
             EXPECT_FALSE(w->command(id)->isEnabled()) << id;
     }
     XS_Wave a, b;
-    a.name = "A";
-    b.name = "B";
     ASSERT_TRUE(Ferrowin::m_wave_clipboard.toClipboard("1.0.0", {&a, &b}));
     const std::string file = Ferrowin::m_wave_clipboard.archive.tempFileName();
     EXPECT_TRUE(std::filesystem::exists(file));
     {
         auto w = std::make_unique<Ferrowin>();
         EXPECT_TRUE(w->command(68)->isEnabled());
-        for (int id : kPasteCommands)
-            if (id != 68)
+        for (int id : kPasteCommands) {
+            if (id != 68) {
                 EXPECT_FALSE(w->command(id)->isEnabled()) << id;
+            }
+        }
     }
     // The clipboard as the process found it.
     Ferrowin::m_wave_clipboard.archive.deleteTemp();
@@ -391,8 +392,29 @@ TEST_F(FerrowinFixture, StatusPaneNamesTheOutput)
 
 // ---- Window --------------------------------------------------------------------------
 
+namespace {
+
+// New windows take the UI scale k while the object lives: the interface
+// font measures k units.
+class ScopedScale
+{
+public:
+    explicit ScopedScale(float k)
+    {
+        const ui::Size unit = GetSizeUIX(Application::instance()->font());
+        m_old = SetBaseSizeUIX({unit.width * 1.09f / k, unit.height / k});
+    }
+    ~ScopedScale() { SetBaseSizeUIX(m_old); }
+
+private:
+    ui::Size m_old;
+};
+
+} // namespace
+
 TEST_F(FerrowinFixture, DefaultSizeGrowsWithTheScaleAndAStoredOneReplacesIt)
 {
+    ScopedScale scale(1);
     {
         auto w = std::make_unique<RecordingFerrowin>();
         ASSERT_FLOAT_EQ(w->scaleUIX(), 1.0f);
@@ -403,8 +425,7 @@ TEST_F(FerrowinFixture, DefaultSizeGrowsWithTheScaleAndAStoredOneReplacesIt)
         EXPECT_TRUE(ferrotest::pumpUntil([&] { return w->idles >= 2; }, 3s)) << "then every 250 ms";
         w->setWindowRect({50, 40, 900, 700});
         ferrotest::pumpUntil([] { return false; }, 200ms);
-        w->closeWindow();
-        ferrotest::pumpUntil([] { return false; }, 100ms);
+        ferrotest::closeWindow(w);
     }
     {
         auto w = std::make_unique<RecordingFerrowin>();
@@ -415,11 +436,8 @@ TEST_F(FerrowinFixture, DefaultSizeGrowsWithTheScaleAndAStoredOneReplacesIt)
 
 TEST_F(FerrowinFixture, DefaultSizeAtTwiceTheScale)
 {
-    // Twice the unit of the interface font: a UI scale of 2.
-    const ui::Size unit = GetSizeUIX(app().font());
-    const ui::Size old = SetBaseSizeUIX({unit.width * 1.09f / 2, unit.height / 2});
+    ScopedScale scale(2);
     auto w = std::make_unique<RecordingFerrowin>();
-    SetBaseSizeUIX(old);
     ASSERT_FLOAT_EQ(w->scaleUIX(), 2.0f);
     w->showWindow(true);
     ASSERT_TRUE(ferrotest::pumpUntil([&] { return ferrotest::isMapped(*w); }, 5s));

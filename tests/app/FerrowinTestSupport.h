@@ -154,6 +154,15 @@ public:
     }
 };
 
+// Closes a document window, which then deletes itself.
+template <class W>
+void closeWindow(std::unique_ptr<W>& w)
+{
+    w->closeWindow();
+    w.release();
+    pumpUntil([] { return false; }, std::chrono::milliseconds(100));
+}
+
 inline bool isMapped(const ui::Window& w)
 {
     GtkWidget* view = ContentViewOf(w);

@@ -16,6 +16,7 @@
 #include "ui/ToolBar.h"
 
 #include <gtest/gtest.h>
+#include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 #include <signal.h>
 #include <spawn.h>
@@ -151,7 +152,7 @@ TEST_F(FerrowinFixture, ToolBarRowClicksAndDropDown)
     pumpUntil([] { return false; }, 150ms);
     xdotool({"click", "1"});
     EXPECT_TRUE(pumpUntil([&] { return w->commands == std::vector<int>{3}; }, 5s));
-    w->closeWindow();
+    ferrotest::closeWindow(w);
 }
 
 TEST_F(FerrowinFixture, ReadyPaneFollowsTheControlUnderThePointer)
@@ -173,7 +174,7 @@ TEST_F(FerrowinFixture, ReadyPaneFollowsTheControlUnderThePointer)
     ASSERT_TRUE(pane->tip().empty());
     moveTo(centreOf(*pane));
     EXPECT_TRUE(pumpUntil([&] { return readyText(*w->statusBar) == "Ready"; }, 5s)) << readyText(*w->statusBar);
-    w->closeWindow();
+    ferrotest::closeWindow(w);
 }
 
 TEST_F(FerrowinFixture, KeysReachTheirCommandsAndTextStaysText)
@@ -199,7 +200,7 @@ TEST_F(FerrowinFixture, KeysReachTheirCommandsAndTextStaysText)
     EXPECT_TRUE(pumpUntil([&] { return edited.has_value(); }, 5s));
     EXPECT_EQ(edited.value_or(""), "Kick Drum");
     EXPECT_TRUE(w->commands.empty()) << w->commands.front();
-    w->closeWindow();
+    ferrotest::closeWindow(w);
 }
 
 // ---- The program on a file -----------------------------------------------------------
