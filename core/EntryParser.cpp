@@ -29,7 +29,10 @@ EntryParser::EntryParser(std::string pattern)
     std::string expression = RegexReplace(std::move(pattern), ph, "(.*)");
     if (expression.find_first_of("{}") != std::string::npos)
         return;
-    regex.emplace(expression);
+    // The pattern is typed by the user and re-applied as it is typed: a
+    // runaway backtrack ("{name}*" on a title it does not match) stops at
+    // the limit and counts as no match.
+    regex.emplace(expression, kMatchLimit);
 }
 
 qv::vector<std::string> EntryParser::parseEntries(const qv::vector<Entry>& entries, std::string_view name) const

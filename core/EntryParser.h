@@ -30,6 +30,9 @@ public:
     // does not match or the expression is absent or invalid.
     qv::vector<std::string> parseEntries(const qv::vector<Entry>& entries, std::string_view name) const;
 
+    // The backtracking bound of the expression (see Regex).
+    static constexpr int kMatchLimit = 200000;
+
     std::optional<Regex> regex;
     qv::vector<std::string> fields; // placeholder i is captured by group i + 1
 };

@@ -14,6 +14,14 @@ Regex::Regex(const std::string& pattern)
 {
 }
 
+Regex::Regex(const std::string& pattern, int matchLimit)
+    : re(std::make_unique<pcrecpp::RE>(pattern, pcrecpp::RE_Options()
+                                                    .set_multiline(true)
+                                                    .set_match_limit(matchLimit)
+                                                    .set_match_limit_recursion(matchLimit)))
+{
+}
+
 Regex::~Regex() = default;
 
 std::string Regex::error() const

@@ -16,6 +16,10 @@ class Regex
 {
 public:
     explicit Regex(const std::string& pattern);
+    // With a bound on the engine's backtracking work (steps and nesting) for
+    // each search; a search that reaches it counts as no match. For
+    // expressions a user types, which must not stall the window.
+    Regex(const std::string& pattern, int matchLimit);
     ~Regex();
     Regex(const Regex&) = delete;
     Regex& operator=(const Regex&) = delete;

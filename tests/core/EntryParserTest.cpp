@@ -77,3 +77,19 @@ TEST(EntryParser, CompileErrorsAreReported)
         EXPECT_EQ(std::vector<std::string>(r.begin(), r.end()), (V{"", "", ""}));
     }
 }
+
+TEST(EntryParser, RunawayBacktrackingEndsAsNoMatch)
+{
+    // Nested repeats over a title the pattern cannot match would backtrack
+    // for ages; the bound stops the search and the title gives no values.
+    const std::string title(60, 'a');
+    EntryParser p("{name}*{key}*{velo}*!");
+    ASSERT_TRUE(p.regex.has_value());
+    EXPECT_EQ(p.regex->error(), "");
+    const auto r = p.parseEntries(keybankEntries(), title);
+    EXPECT_EQ(std::vector<std::string>(r.begin(), r.end()), (V{"", "", ""}));
+    // The same expression still matches a title it fits.
+    RegexSearch search;
+    EXPECT_TRUE(search.search("Pad C3 64!", *p.regex, false));
+    EXPECT_FALSE(search.search(title, *p.regex, false));
+}

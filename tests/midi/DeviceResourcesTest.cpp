@@ -132,3 +132,38 @@ TEST_F(DeviceResources, ContentLoadsAsTheInstrumentReadsIt)
         EXPECT_NE(xml.root, nullptr) << name;
     }
 }
+
+TEST_F(DeviceResources, KeybankPanAndFineTuneTablesAndTheParameterSection)
+{
+    MidiDevice device("Yamaha", "");
+    ASSERT_TRUE(device.addIni(LoadResourceString("data_MG.ini")));
+    const DeviceTable& pan = *device.createTable("PAN");
+    const DeviceTable& fine = *device.createTable("Tuning128");
+    ASSERT_EQ(pan.size(), 128u);
+    ASSERT_EQ(fine.size(), 128u);
+    const struct
+    {
+        int index;
+        const char* pan;
+        const char* fine;
+    } rows[] = {{0, "L64", "-64"}, {63, "L1", "-1"}, {64, "C", "+0"}, {65, "R1", "+1"}, {127, "R63", "+63"}};
+    for (const auto& r : rows) {
+        EXPECT_EQ(pan[static_cast<std::size_t>(r.index)].name, r.pan) << r.index;
+        EXPECT_EQ(fine[static_cast<std::size_t>(r.index)].name, r.fine) << r.index;
+        EXPECT_EQ(pan[static_cast<std::size_t>(r.index)].value, r.index);
+    }
+
+    XmlDocument xml;
+    xml.addString(LoadResourceString("Ferrowin.xml"));
+    ASSERT_NE(xml.root, nullptr);
+    const XmlElement* params = nullptr;
+    for (const XmlElement* e : xml.root->children)
+        if (e->tag == "section" && e->attribute("name") == "Keybank:Params")
+            params = e;
+    ASSERT_NE(params, nullptr);
+    std::vector<std::string> titles;
+    for (const XmlElement* e : params->children)
+        titles.push_back(e->attribute("title"));
+    EXPECT_EQ(titles, (std::vector<std::string>{"Key Range", "Velocity Range", "Level", "Pan", "Root", "Mode",
+                                                "Coarse Tune", "Fine Tune"}));
+}
