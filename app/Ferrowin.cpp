@@ -190,7 +190,10 @@ Ferrowin::Ferrowin()
     createLayout();
     updateStatusBar();
 
-    connectLibraryTabs();
+    if (libraryTabs) {
+        connect(libraryTabs->tabContextMenu, [this] { onLibraryContextMenu(); });
+        connect(libraryTabs->tabDoubleClicked, [this](int buttons) { onLibraryDoubleClick(buttons); });
+    }
     connect(undoChanged, [this](bool canUndo, bool canRedo) { onUndoChanged(canUndo, canRedo); });
     connect(documentOpened, [this] { onDocumentLoaded(); });
     auto onSelection = [this](auto* list, void (Ferrowin::*handler)()) {
@@ -348,12 +351,6 @@ void Ferrowin::updateStatusBar()
     if (Audio::apiCount() >= 2)
         prefix = qv::sprintf("%s ", Audio::apiName(settings.apiIndex));
     statusBar->setPaneText(1, qv::sprintf("%sOutput: %s", prefix, settings.deviceName));
-}
-
-void Ferrowin::connectLibraryTabs()
-{
-    // The library tab strip's signals join here once the view's tab strip
-    // type is the toolkit's.
 }
 
 // ---- Command availability ---------------------------------------------------------

@@ -49,7 +49,6 @@ public:
     void updateStatusBar();
 
     // ---- Command availability (connected in the constructor) ------------------
-    void connectLibraryTabs();
     void onLibraryContextMenu();
     void onLibraryDoubleClick(int buttons);
     void onUndoChanged(bool canUndo, bool canRedo);

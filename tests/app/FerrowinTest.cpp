@@ -392,29 +392,9 @@ TEST_F(FerrowinFixture, StatusPaneNamesTheOutput)
 
 // ---- Window --------------------------------------------------------------------------
 
-namespace {
-
-// New windows take the UI scale k while the object lives: the interface
-// font measures k units.
-class ScopedScale
-{
-public:
-    explicit ScopedScale(float k)
-    {
-        const ui::Size unit = GetSizeUIX(Application::instance()->font());
-        m_old = SetBaseSizeUIX({unit.width * 1.09f / k, unit.height / k});
-    }
-    ~ScopedScale() { SetBaseSizeUIX(m_old); }
-
-private:
-    ui::Size m_old;
-};
-
-} // namespace
-
 TEST_F(FerrowinFixture, DefaultSizeGrowsWithTheScaleAndAStoredOneReplacesIt)
 {
-    ScopedScale scale(1);
+    ferrotest::ScopedScale scale(1);
     {
         auto w = std::make_unique<RecordingFerrowin>();
         ASSERT_FLOAT_EQ(w->scaleUIX(), 1.0f);
@@ -436,7 +416,7 @@ TEST_F(FerrowinFixture, DefaultSizeGrowsWithTheScaleAndAStoredOneReplacesIt)
 
 TEST_F(FerrowinFixture, DefaultSizeAtTwiceTheScale)
 {
-    ScopedScale scale(2);
+    ferrotest::ScopedScale scale(2);
     auto w = std::make_unique<RecordingFerrowin>();
     ASSERT_FLOAT_EQ(w->scaleUIX(), 2.0f);
     w->showWindow(true);

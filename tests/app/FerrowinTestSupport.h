@@ -15,6 +15,7 @@
 #include "tests/support/TempDir.h"
 #include "tests/support/Xvfb.h"
 #include "ui/Application.h"
+#include "ui/UIX.h"
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
@@ -139,6 +140,22 @@ inline std::string makeUserFile(const std::filesystem::path& path, const std::ve
     }
     return doc.toFile(path.string()) ? path.string() : std::string();
 }
+
+// New windows take the UI scale k while the object lives: the interface
+// font measures k units.
+class ScopedScale
+{
+public:
+    explicit ScopedScale(float k)
+    {
+        const ui::Size unit = GetSizeUIX(Application::instance()->font());
+        m_old = SetBaseSizeUIX({unit.width * 1.09f / k, unit.height / k});
+    }
+    ~ScopedScale() { SetBaseSizeUIX(m_old); }
+
+private:
+    ui::Size m_old;
+};
 
 // A main window that records the commands it receives and its idle calls.
 class RecordingFerrowin : public Ferrowin

@@ -2,11 +2,14 @@
 // ready pane under the pointer, keys, the program's own run on a file in
 // process and as a separate program.
 #include "app/Ferrowin.h"
+#include "app/KeybankListView.h"
 #include "app/WaveListView.h"
 #include "platform/NativeMenu.h"
+#include "platform/ResourcePath.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/app/FerrowinTestSupport.h"
 #include "ui/Button.h"
+#include "ui/InlineEdit.h"
 #include "ui/Command.h"
 #include "ui/Menu.h"
 #include "ui/NComposite.h"
@@ -85,9 +88,21 @@ std::string readyText(const StatusBar& bar)
     return out;
 }
 
-// A shown main window with a new document, focused.
+// Starts xdotool and returns at once (for clicks into a menu whose nested
+// loop the test is running in).
+void xdotoolAsync(const std::vector<std::string>& args)
+{
+    std::vector<gchar*> argv{const_cast<gchar*>("xdotool")};
+    for (const auto& a : args)
+        argv.push_back(const_cast<gchar*>(a.c_str()));
+    argv.push_back(nullptr);
+    g_spawn_async(nullptr, argv.data(), nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr, nullptr, nullptr);
+}
+
+// A shown main window with a new document, focused (at UI scale 1).
 std::unique_ptr<RecordingFerrowin> shownWindow()
 {
+    ferrotest::ScopedScale scale(1);
     auto w = std::make_unique<RecordingFerrowin>();
     w->showView(1);
     pumpUntil([&] { return ferrotest::isMapped(*w); }, 5s);
@@ -134,24 +149,34 @@ TEST_F(FerrowinFixture, ToolBarRowClicksAndDropDown)
     EXPECT_LT(dropDown->rect().x, xs[0]);
     GtkWidget* menu = ui::NativeMenuWidget(*w->m_new_menu);
     ASSERT_NE(menu, nullptr);
+    // The menu runs a loop of its own: its entry is clicked from a timer.
+    bool opened = false;
+    const auto until = std::chrono::steady_clock::now() + 10s;
+    apptest::pollOnGuiThread([&] {
+        if (!gtk_widget_get_mapped(menu))
+            return std::chrono::steady_clock::now() > until;
+        opened = true;
+        GList* items = gtk_container_get_children(GTK_CONTAINER(menu));
+        for (GList* l = items; l; l = l->next) {
+            GtkWidget* item = GTK_WIDGET(l->data);
+            const char* label = GTK_IS_MENU_ITEM(item) ? gtk_menu_item_get_label(GTK_MENU_ITEM(item)) : nullptr;
+            if (!label || std::string(label) != "MODX User File")
+                continue;
+            int x = 0, y = 0, ox = 0, oy = 0;
+            GtkWidget* top = gtk_widget_get_toplevel(item);
+            gtk_widget_translate_coordinates(item, top, 0, 0, &x, &y);
+            gdk_window_get_origin(gtk_widget_get_window(top), &ox, &oy);
+            xdotoolAsync({"mousemove", std::to_string(ox + x + gtk_widget_get_allocated_width(item) / 2),
+                          std::to_string(oy + y + gtk_widget_get_allocated_height(item) / 2), "sleep", "0.2",
+                          "click", "1"});
+        }
+        g_list_free(items);
+        return true;
+    });
     moveTo(centreOf(*dropDown));
-    xdotool({"click", "1"});
-    ASSERT_TRUE(pumpUntil([&] { return gtk_widget_get_mapped(menu); }, 5s)) << "the New menu opens";
-    GtkWidget* modx = nullptr;
-    GList* items = gtk_container_get_children(GTK_CONTAINER(menu));
-    for (GList* l = items; l; l = l->next)
-        if (GTK_IS_MENU_ITEM(l->data) && gtk_menu_item_get_label(GTK_MENU_ITEM(l->data))
-            && std::string(gtk_menu_item_get_label(GTK_MENU_ITEM(l->data))) == "MODX User File")
-            modx = GTK_WIDGET(l->data);
-    g_list_free(items);
-    ASSERT_NE(modx, nullptr);
-    int x = 0, y = 0, ox = 0, oy = 0;
-    gtk_widget_translate_coordinates(modx, gtk_widget_get_toplevel(modx), 0, 0, &x, &y);
-    gdk_window_get_origin(gtk_widget_get_window(gtk_widget_get_toplevel(modx)), &ox, &oy);
-    moveTo({ox + x + gtk_widget_get_allocated_width(modx) / 2, oy + y + gtk_widget_get_allocated_height(modx) / 2});
-    pumpUntil([] { return false; }, 150ms);
-    xdotool({"click", "1"});
-    EXPECT_TRUE(pumpUntil([&] { return w->commands == std::vector<int>{3}; }, 5s));
+    xdotoolAsync({"click", "1"});
+    EXPECT_TRUE(pumpUntil([&] { return w->commands == std::vector<int>{3}; }, 10s));
+    EXPECT_TRUE(opened) << "the New menu opened";
     ferrotest::closeWindow(w);
 }
 
@@ -186,15 +211,13 @@ TEST_F(FerrowinFixture, KeysReachTheirCommandsAndTextStaysText)
         xdotool({"key", "--window", xid(*w), key});
         EXPECT_TRUE(pumpUntil([&] { return w->commands == std::vector<int>{id}; }, 5s)) << key;
     }
-    // The waveform list's in-place editor keeps its spaces.
-    ASSERT_NE(w->waveList, nullptr);
-    NListView& list = *w->waveList->native();
+    // An in-place editor keeps its spaces: Space (Play) yields to it.
     std::optional<std::string> edited;
-    qv::scoped_connection c = list.itemEdited.connect([&](int, int, std::string text) { edited = text; });
+    auto* editor = new InlineEdit(*w, {40, 120, 200, 24}, "", true, 0);
+    qv::scoped_connection c = editor->editFinished.connect([&](const std::optional<std::string>& text) { edited = text; });
     w->commands.clear();
-    list.beginEdit(0, 0, 0);
-    pumpUntil([] { return false; }, 200ms);
-    xdotool({"key", "--clearmodifiers", "ctrl+a"});
+    GtkWindow* top = GtkWindowOf(w->windowId());
+    ASSERT_TRUE(pumpUntil([&] { return GTK_IS_ENTRY(gtk_window_get_focus(top)); }, 5s)) << "the editor has the focus";
     xdotool({"type", "--delay", "30", "Kick Drum"});
     xdotool({"key", "Return"});
     EXPECT_TRUE(pumpUntil([&] { return edited.has_value(); }, 5s));
@@ -216,6 +239,9 @@ struct ProgramView
     std::vector<std::pair<int, std::string>> commands; // number, caption, of the commands in menus
     std::vector<std::pair<std::string, std::string>> shortcuts; // caption, shortcut
     std::vector<std::vector<std::string>> treeTexts;  // the texts of each GtkTreeView
+    std::vector<std::string> waveNames; // the waveform list's names, in order
+    int waveRows = 0;
+    int keybankRows = 0;
     bool buttonsDrawn = false;
     bool paneDrawn = false;
     std::string paneText;
@@ -281,6 +307,15 @@ ProgramView inspect(Ferrowin& w)
                 v.shortcuts.emplace_back(c->title(), c->shortcut());
         }
     collectTrees(GTK_WIDGET(top), v.treeTexts);
+    if (w.waveList) {
+        NListView& list = *w.waveList->native();
+        for (int r = 0; r < list.rows(); ++r)
+            if (!list.itemText(r, 1).empty())
+                v.waveNames.push_back(list.itemText(r, 1));
+        v.waveRows = list.rows();
+    }
+    if (w.keybankList)
+        v.keybankRows = w.keybankList->native()->rows();
 
     GtkWidget* view = ContentViewOf(w);
     int dx = 0, dy = 0;
@@ -322,21 +357,26 @@ TEST(FerrowinProgram, RunsOnTheFileGivenOnTheCommandLine)
         if (!app)
             return std::chrono::steady_clock::now() > deadline;
         auto* w = app->mainWindows().empty() ? nullptr : dynamic_cast<Ferrowin*>(app->mainWindows().front());
-        const bool ready = w && ferrotest::isMapped(*w) && !w->isLoading() && w->filePath == file;
+        // The splash closes 650 ms after the window's init.
+        const bool ready = w && ferrotest::isMapped(*w) && !w->isLoading() && w->filePath == file && !app->splash();
         if (!ready && std::chrono::steady_clock::now() < deadline)
             return false;
         // After the window's init and its first layout and paint.
         CoreApp::post([&seen, w, app] {
+            CoreApp::repeatProcessEvents(300);
             if (w)
                 seen = inspect(*w);
             app->quit();
         });
         return true;
     });
+    // The program's resources (icons) beside the program.
+    SetResourceFolder((std::filesystem::path(FERROWIN_PROGRAM).parent_path() / "resources").string());
     std::string a0 = "ferrowin", a1 = file;
     char* argv[] = {a0.data(), a1.data(), nullptr};
     ferrotest::ScopedArgs restore({"ferrowin"});
     EXPECT_EQ(qv_main(2, argv), 0);
+    SetResourceFolder("");
     ASSERT_TRUE(seen.reached);
     EXPECT_EQ(seen.title, "Drums.X7U");
 
@@ -363,11 +403,8 @@ TEST(FerrowinProgram, RunsOnTheFileGivenOnTheCommandLine)
         EXPECT_EQ(found, 1) << caption << " " << shortcut;
     }
 
-    bool kickAndSnare = false;
-    for (const auto& texts : seen.treeTexts)
-        kickAndSnare = kickAndSnare
-                       || (std::count(texts.begin(), texts.end(), "Kick") && std::count(texts.begin(), texts.end(), "Snare"));
-    EXPECT_TRUE(kickAndSnare);
+    EXPECT_EQ(seen.waveNames, (std::vector<std::string>{"Kick", "Snare"})) << seen.waveRows;
+    EXPECT_EQ(seen.keybankRows, 1) << "the current waveform's keybank";
     EXPECT_TRUE(seen.buttonsDrawn);
     EXPECT_TRUE(seen.paneDrawn) << seen.paneText;
 }
