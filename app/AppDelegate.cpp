@@ -1,5 +1,6 @@
 #include "app/AppDelegate.h"
 
+#include "app/Ferrowin.h"
 #include "app/HttpRequest.h"
 #include "audio/AudioOut.h"
 #include "audio/WaveSynth.h"
@@ -75,10 +76,7 @@ bool AppDelegate::appInit()
 
 ui::Window* AppDelegate::createWindow()
 {
-    auto* window = new ui::Window;
-    window->setWindowTitle("Ferrowin");
-    window->setWindowRect({100, 100, 900, 600});
-    return window;
+    return new Ferrowin;
 }
 
 void AppDelegate::appShutdown()

@@ -30,7 +30,7 @@ public:
     // Appearance, colours, splash, preview synthesizer, volume, instrument
     // device, audio output and options, in that order. Always true.
     bool appInit() override;
-    // The main window, unshown.
+    // A new main window (Ferrowin), unshown.
     ui::Window* createWindow() override;
     // Stores the options and the volume, takes the synthesizer out of the
     // mixer, closes the output and the device's ports.

@@ -13,6 +13,7 @@
 #include "ui/TextMeasure.h"
 #include "ui/Widget.h"
 #include "ui/Window.h"
+#include "ui/WindowPrivate.h"
 
 #include <algorithm>
 #include <cctype>
@@ -149,11 +150,18 @@ public:
         m_widget = gtk_menu_new();
         g_object_ref_sink(m_widget);
         g_object_set_data(G_OBJECT(m_widget), kOwnedMenu, this);
+        // Every opening tidies the separators anew: commands may have been
+        // hidden or shown since the last one.
+        g_signal_connect(m_widget, "show", G_CALLBACK(+[](GtkWidget* menu, gpointer) { CollapseMenuSeparators(menu); }),
+                         nullptr);
     }
 
     ~GtkMenuPrivate() override
     {
         forgetWindow();
+        clearAccelerators();
+        if (m_accel)
+            g_object_unref(m_accel);
         m_connections.clear();
         destroyItems(GTK_MENU_SHELL(m_widget));
         gtk_widget_destroy(m_widget);
@@ -183,6 +191,11 @@ public:
             // The window may go first: the pointer then becomes null.
             g_object_add_weak_pointer(G_OBJECT(m_window), reinterpret_cast<gpointer*>(&m_window));
             g_object_set_data(G_OBJECT(m_window), kWindowMenuBar, this);
+            if (GTK_IS_WINDOW(m_window)) {
+                if (!m_accel)
+                    m_accel = gtk_accel_group_new();
+                gtk_window_add_accel_group(GTK_WINDOW(m_window), m_accel);
+            }
         }
     }
 
@@ -190,6 +203,8 @@ public:
     {
         if (!m_window)
             return;
+        if (m_accel && GTK_IS_WINDOW(m_window))
+            gtk_window_remove_accel_group(GTK_WINDOW(m_window), m_accel);
         if (g_object_get_data(G_OBJECT(m_window), kWindowMenuBar) == this)
             g_object_set_data(G_OBJECT(m_window), kWindowMenuBar, nullptr);
         g_object_remove_weak_pointer(G_OBJECT(m_window), reinterpret_cast<gpointer*>(&m_window));
@@ -198,10 +213,21 @@ public:
 
     void populate() override
     {
-        if (m_bar)
+        if (m_bar) {
             populateBar();
-        else
+            syncAccelerators();
+        } else {
             populateMenu();
+        }
+    }
+
+    // The command of the accelerator for the key, or null.
+    Command* acceleratorCommand(guint key, GdkModifierType mods) const
+    {
+        for (const Accelerator& a : m_accelerators)
+            if (a.key == key && a.mods == mods && m_menu.window)
+                return m_menu.window->command(a.id);
+        return nullptr;
     }
 
     Command* exec(std::optional<Point> at) override
@@ -280,6 +306,80 @@ public:
     }
 
 private:
+    struct Accelerator
+    {
+        guint key;
+        GdkModifierType mods;
+        int id;
+        Command* command;
+        GClosure* closure;
+    };
+    struct AcceleratorData
+    {
+        Window* window;
+        int id;
+    };
+
+    static gboolean onAccelerator(GtkAccelGroup*, GObject* acceleratable, guint, GdkModifierType mods, gpointer data)
+    {
+        auto* d = static_cast<AcceleratorData*>(data);
+        Command* c = d->window->command(d->id);
+        if (!c || !c->isEnabled())
+            return FALSE;
+        // A plain key typed into a text field is text, not a command.
+        if (!(mods & (GDK_CONTROL_MASK | GDK_MOD1_MASK)) && GTK_IS_WINDOW(acceleratable)) {
+            GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(acceleratable));
+            if (focus && (GTK_IS_EDITABLE(focus) || GTK_IS_TEXT_VIEW(focus)))
+                return FALSE;
+        }
+        c->triggered.post();
+        return TRUE;
+    }
+
+    void clearAccelerators()
+    {
+        for (Accelerator& a : m_accelerators)
+            if (m_accel)
+                gtk_accel_group_disconnect(m_accel, a.closure);
+        m_accelerators.clear();
+    }
+
+    // One accelerator per command of the window with a shortcut, the lowest
+    // number first when two share a key; rebuilt only when that set changed.
+    void syncAccelerators()
+    {
+        Window* window = m_menu.window;
+        if (!m_accel || !window)
+            return;
+        std::vector<Accelerator> wanted;
+        for (const auto& [id, command] : window->d_func()->commands) {
+            guint key = 0;
+            GdkModifierType mods = GdkModifierType(0);
+            if (!command || !ShortcutToAccelerator(command->shortcut(), key, mods))
+                continue;
+            key = gdk_keyval_to_lower(key);
+            const bool taken = std::any_of(wanted.begin(), wanted.end(),
+                                           [&](const Accelerator& a) { return a.key == key && a.mods == mods; });
+            if (!taken)
+                wanted.push_back({key, mods, id, command.get(), nullptr});
+        }
+        const bool same = wanted.size() == m_accelerators.size()
+                          && std::equal(wanted.begin(), wanted.end(), m_accelerators.begin(),
+                                        [](const Accelerator& a, const Accelerator& b) {
+                                            return a.key == b.key && a.mods == b.mods && a.id == b.id
+                                                   && a.command == b.command;
+                                        });
+        if (same)
+            return;
+        clearAccelerators();
+        for (Accelerator& a : wanted) {
+            a.closure = g_cclosure_new(G_CALLBACK(onAccelerator), new AcceleratorData{window, a.id},
+                                       +[](gpointer p, GClosure*) { delete static_cast<AcceleratorData*>(p); });
+            gtk_accel_group_connect(m_accel, a.key, a.mods, GtkAccelFlags(0), a.closure);
+            m_accelerators.push_back(a);
+        }
+    }
+
     // Distance from the menu's top to the item.
     int itemOffset(GtkWidget* target) const
     {
@@ -330,7 +430,7 @@ private:
             g_signal_handler_unblock(item, d->handler);
         }
         if (GTK_IS_LABEL(child))
-            gtk_label_set_text(GTK_LABEL(child), RemoveMnemonicMarkers(c->title()).c_str());
+            gtk_label_set_text_with_mnemonic(GTK_LABEL(child), ToGtkMnemonic(c->title()).c_str());
         else if (child)
             gtk_widget_queue_draw(child);
         updatePositioning(item, c);
@@ -339,7 +439,8 @@ private:
     void updateFolder(GtkWidget* item, const Command* c)
     {
         gtk_widget_set_visible(item, c->isVisible());
-        gtk_menu_item_set_label(GTK_MENU_ITEM(item), RemoveMnemonicMarkers(c->title()).c_str());
+        gtk_menu_item_set_use_underline(GTK_MENU_ITEM(item), TRUE);
+        gtk_menu_item_set_label(GTK_MENU_ITEM(item), ToGtkMnemonic(c->title()).c_str());
         updatePositioning(item, c);
     }
 
@@ -387,8 +488,9 @@ private:
             if (!c)
                 continue;
             const std::string title = RemoveMnemonicMarkers(c->title());
+            const std::string mnemonic = ToGtkMnemonic(c->title());
             if (c->type() == Command::Folder) {
-                GtkWidget* item = gtk_menu_item_new_with_label(title.c_str());
+                GtkWidget* item = gtk_menu_item_new_with_mnemonic(mnemonic.c_str());
                 gtk_widget_show(item);
                 auto* sub = dynamic_cast<Menu*>(entry.get());
                 GtkWidget* native = sub ? NativeMenuWidget(*sub) : nullptr;
@@ -402,8 +504,8 @@ private:
             } else if (c->type() == Command::Normal) {
                 const bool drawn = !c->suffix().empty() || c->drawFunction() || c->colorFunction();
                 GtkWidget* item = drawn              ? gtk_menu_item_new()
-                                  : c->isCheckable() ? gtk_check_menu_item_new_with_label(title.c_str())
-                                                     : gtk_menu_item_new_with_label(title.c_str());
+                                  : c->isCheckable() ? gtk_check_menu_item_new_with_mnemonic(mnemonic.c_str())
+                                                     : gtk_menu_item_new_with_mnemonic(mnemonic.c_str());
                 auto* d = new ItemData{this, c};
                 d->handler = g_signal_connect_data(item, "activate", G_CALLBACK(onActivate), d,
                                                    +[](gpointer p, GClosure*) { delete static_cast<ItemData*>(p); },
@@ -497,7 +599,7 @@ private:
                 auto* child = top.child < children.size() ? dynamic_cast<Menu*>(children[top.child].get()) : nullptr;
                 if (!child)
                     continue;
-                item = gtk_menu_item_new_with_label(RemoveMnemonicMarkers(child->title()).c_str());
+                item = gtk_menu_item_new_with_mnemonic(ToGtkMnemonic(child->title()).c_str());
                 if (GtkWidget* native = NativeMenuWidget(*child))
                     gtk_menu_item_set_submenu(GTK_MENU_ITEM(item), native);
                 child->populate();
@@ -512,6 +614,8 @@ private:
     GtkWidget* m_bar = nullptr;
     GtkWidget* m_window = nullptr;
     GtkWidget* m_positioning = nullptr;
+    GtkAccelGroup* m_accel = nullptr;
+    std::vector<Accelerator> m_accelerators;
     std::vector<qv::scoped_connection> m_connections;
 };
 
@@ -585,6 +689,146 @@ bool ShortcutToAccelerator(std::string_view shortcut, guint& key, GdkModifierTyp
     key = keyval;
     modifiers = mods;
     return true;
+}
+
+std::string AcceleratorToShortcut(guint key, GdkModifierType modifiers)
+{
+    std::string name;
+    if (key >= GDK_KEY_F1 && key <= GDK_KEY_F35)
+        name = "F" + std::to_string(key - GDK_KEY_F1 + 1);
+    else
+        switch (key) {
+        case GDK_KEY_space: name = "Space"; break;
+        case GDK_KEY_Return: name = "Enter"; break;
+        case GDK_KEY_Delete: name = "Del"; break;
+        case GDK_KEY_Insert: name = "Ins"; break;
+        case GDK_KEY_Up: name = "Up"; break;
+        case GDK_KEY_Down: name = "Down"; break;
+        case GDK_KEY_Left: name = "Left"; break;
+        case GDK_KEY_Right: name = "Right"; break;
+        default: {
+            const gunichar ch = gdk_keyval_to_unicode(gdk_keyval_to_upper(key));
+            if (ch) {
+                char utf8[8] = {};
+                g_unichar_to_utf8(ch, utf8);
+                name = utf8;
+            }
+        }
+        }
+    if (name.empty())
+        return {};
+    if (modifiers & GDK_CONTROL_MASK)
+        return "Ctrl+" + name;
+    if (modifiers & GDK_SHIFT_MASK)
+        return "Shift+" + name;
+    if (modifiers & GDK_MOD1_MASK)
+        return "Alt+" + name;
+    return name;
+}
+
+std::string ToGtkMnemonic(std::string_view title)
+{
+    std::string out;
+    out.reserve(title.size() + 2);
+    for (size_t i = 0; i < title.size(); ++i) {
+        const char c = title[i];
+        if (c == '&') {
+            if (i + 1 < title.size() && title[i + 1] == '&') {
+                out += '&';
+                ++i;
+            } else {
+                out += i + 1 < title.size() ? '_' : '&';
+            }
+        } else if (c == '_') {
+            out += "__";
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+void CollapseMenuSeparators(GtkWidget* menu)
+{
+    if (!menu || !GTK_IS_CONTAINER(menu))
+        return;
+    GList* children = gtk_container_get_children(GTK_CONTAINER(menu));
+    std::vector<GtkWidget*> items;
+    for (GList* l = children; l; l = l->next)
+        items.push_back(GTK_WIDGET(l->data));
+    g_list_free(children);
+    // Content: an entry that shows. Empty: a separator or a hidden entry.
+    std::vector<bool> content(items.size());
+    for (size_t i = 0; i < items.size(); ++i)
+        content[i] = !GTK_IS_SEPARATOR_MENU_ITEM(items[i]) && gtk_widget_get_visible(items[i]);
+    size_t firstContent = items.size(), lastContent = 0;
+    for (size_t i = 0; i < items.size(); ++i)
+        if (content[i]) {
+            firstContent = std::min(firstContent, i);
+            lastContent = i;
+        }
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (!GTK_IS_SEPARATOR_MENU_ITEM(items[i]))
+            continue;
+        // Leading run, trailing run, or right after another empty entry.
+        const bool hide = firstContent == items.size() || i < firstContent || i > lastContent || !content[i - 1];
+        gtk_widget_set_visible(items[i], !hide);
+    }
+}
+
+namespace {
+
+void collectEntries(GtkWidget* shell, int depth, bool asOpened, std::vector<NativeMenuEntry>& out)
+{
+    if (asOpened && GTK_IS_MENU(shell))
+        CollapseMenuSeparators(shell);
+    GList* children = gtk_container_get_children(GTK_CONTAINER(shell));
+    for (GList* l = children; l; l = l->next) {
+        GtkWidget* item = GTK_WIDGET(l->data);
+        NativeMenuEntry e;
+        e.depth = depth;
+        e.separator = GTK_IS_SEPARATOR_MENU_ITEM(item);
+        e.visible = gtk_widget_get_visible(item);
+        e.sensitive = gtk_widget_get_sensitive(item);
+        GtkWidget* sub = GTK_IS_MENU_ITEM(item) ? gtk_menu_item_get_submenu(GTK_MENU_ITEM(item)) : nullptr;
+        e.submenu = sub != nullptr;
+        if (!e.separator && GTK_IS_MENU_ITEM(item)) {
+            GtkWidget* child = gtk_bin_get_child(GTK_BIN(item));
+            if (child && GTK_IS_LABEL(child))
+                e.label = gtk_label_get_label(GTK_LABEL(child));
+            if (child && GTK_IS_ACCEL_LABEL(child)) {
+                guint key = 0;
+                GdkModifierType mods = GdkModifierType(0);
+                gtk_accel_label_get_accel(GTK_ACCEL_LABEL(child), &key, &mods);
+                if (key)
+                    e.shortcut = AcceleratorToShortcut(key, mods);
+            }
+        }
+        out.push_back(e);
+        if (sub)
+            collectEntries(sub, depth + 1, asOpened, out);
+    }
+    g_list_free(children);
+}
+
+} // namespace
+
+std::vector<NativeMenuEntry> NativeMenuEntries(const Menu& menu, bool asOpened)
+{
+    std::vector<NativeMenuEntry> out;
+    if (GtkWidget* widget = NativeMenuWidget(menu))
+        collectEntries(widget, 0, asOpened, out);
+    return out;
+}
+
+Command* WindowAcceleratorCommand(const Menu& bar, std::string_view shortcut)
+{
+    auto* d = dynamic_cast<GtkMenuPrivate*>(bar.priv());
+    guint key = 0;
+    GdkModifierType mods = GdkModifierType(0);
+    if (!d || !ShortcutToAccelerator(shortcut, key, mods))
+        return nullptr;
+    return d->acceleratorCommand(gdk_keyval_to_lower(key), mods);
 }
 
 const MenuItemMetrics& GetMenuItemMetrics()

@@ -132,7 +132,8 @@ TEST(ApplicationRun, FreshStartShowsTheMainWindowAndQuitStoresTheDefaults)
     Application app;
     const RunView view = runProgramApplication(app, "issue49-main-window");
     EXPECT_TRUE(view.windowShown);
-    EXPECT_EQ(view.title, "Ferrowin");
+    // The main window starts on a new backup file (OnStart 2) and carries its name.
+    EXPECT_EQ(view.title, "ZodoverBackup");
     EXPECT_TRUE(view.synthInMixer);
     EXPECT_NE(view.synthAddress, 0u);
     EXPECT_EQ(view.synthAddress % 128, 0u);

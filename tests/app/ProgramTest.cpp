@@ -47,7 +47,8 @@ TEST(Program, OpensItsWindowAndQuitsOnTerminateStoringItsOptions)
     int status = 0;
     bool ended = false;
     while (!shown && std::chrono::steady_clock::now() < deadline) {
-        shown = windowNamed(pid, "Ferrowin");
+        // The main window, on a new backup file (the splash is named after the program).
+        shown = windowNamed(pid, "ZodoverBackup");
         if (!shown) {
             if (waitpid(pid, &status, WNOHANG) == pid) {
                 ended = true;

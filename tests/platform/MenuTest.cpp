@@ -63,10 +63,22 @@ std::vector<GtkWidget*> childrenOf(GtkWidget* container)
     return out;
 }
 
+// The text an item shows (mnemonic marks removed).
 std::string labelOf(GtkWidget* item)
 {
-    const char* label = gtk_menu_item_get_label(GTK_MENU_ITEM(item));
+    GtkWidget* child = gtk_bin_get_child(GTK_BIN(item));
+    const char* label = child && GTK_IS_LABEL(child) ? gtk_label_get_text(GTK_LABEL(child)) : nullptr;
     return label ? label : "";
+}
+
+// What the menu shows: visible items by their text, visible separators "-".
+std::vector<std::string> shownItems(GtkWidget* menu)
+{
+    std::vector<std::string> out;
+    for (GtkWidget* item : childrenOf(menu))
+        if (gtk_widget_get_visible(item))
+            out.push_back(GTK_IS_SEPARATOR_MENU_ITEM(item) ? "-" : labelOf(item));
+    return out;
 }
 
 // Runs `f` once, `ms` milliseconds from now, from the GLib main loop.
@@ -148,6 +160,28 @@ TEST(MenuTexts, ShortcutsToAccelerators)
     EXPECT_FALSE(ui::ShortcutToAccelerator("Ctrl+", key, mods));
 }
 
+TEST(MenuTexts, GtkMnemonics)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"&Open...", "_Open..."}, {"Save &As...", "Save _As..."}, {"E&xit", "E_xit"},   {"R&&B", "R&B"},
+        {"snake_case", "snake__case"}, {"Trail&", "Trail&"},     {"", ""},             {"Plain", "Plain"},
+    };
+    for (const auto& [in, out] : cases)
+        EXPECT_EQ(ui::ToGtkMnemonic(in), out) << in;
+}
+
+TEST(MenuTexts, AcceleratorsReadBackAsShortcuts)
+{
+    for (const char* text : {"Ctrl+N", "Ctrl+O", "Ctrl+Y", "Ctrl+M", "Space", "F1", "F12", "Del", "Ins", "Up", "Enter",
+                             "Shift+E", "Alt+Ins"}) {
+        guint key = 0;
+        GdkModifierType mods = GdkModifierType(0);
+        ASSERT_TRUE(ui::ShortcutToAccelerator(text, key, mods)) << text;
+        EXPECT_EQ(ui::AcceleratorToShortcut(key, mods), text);
+    }
+    EXPECT_EQ(ui::AcceleratorToShortcut(0, GDK_CONTROL_MASK), "");
+}
+
 TEST(MenuModel, ItemsFollowTheirCommands)
 {
     REQUIRE_GTK();
@@ -167,6 +201,7 @@ TEST(MenuModel, ItemsFollowTheirCommands)
     const auto items = childrenOf(ui::NativeMenuWidget(menu));
     ASSERT_EQ(items.size(), 6u);
     EXPECT_EQ(labelOf(items[0]), "Open...");
+    EXPECT_STREQ(gtk_menu_item_get_label(GTK_MENU_ITEM(items[0])), "_Open...") << "the mnemonic stays";
     guint key = 0;
     GdkModifierType mods;
     gtk_accel_label_get_accel(GTK_ACCEL_LABEL(gtk_bin_get_child(GTK_BIN(items[0]))), &key, &mods);
@@ -634,4 +669,146 @@ TEST_F(MenuExec, CustomItemsAlignTheirSuffixes)
             swatch += red(x, y) ? 1 : 0;
     EXPECT_GT(swatch, 20) << "the colour item shows its swatch";
     g_object_unref(shot);
+}
+
+// Each opening hides the separators that would lead, trail or follow
+// another separator or hidden entries, and shows them again once they stand
+// between entries.
+TEST_F(MenuExec, SeparatorsCollapseEachTimeTheMenuOpens)
+{
+    ui::Menu menu;
+    menu.addSeparator();
+    ui::Command* a = menu.addCommand("A");
+    menu.addSeparator();
+    menu.addSeparator();
+    ui::Command* h = menu.addCommand("H");
+    h->setVisible(false);
+    menu.addSeparator();
+    menu.addCommand("B");
+    menu.addSeparator();
+    ui::Menu* sub = menu.addMenu("Sub");
+    sub->addSeparator();
+    sub->addCommand("Inner");
+    sub->addSeparator();
+    std::vector<std::string> shown;
+    auto openAndRead = [&] {
+        shown.clear();
+        // The previous pop-up lets its grab go first.
+        pt::pumpUntil([] { return false; }, std::chrono::milliseconds(300));
+        later(300, [&] {
+            shown = shownItems(ui::NativeMenuWidget(menu));
+            pressEscape();
+        });
+        menu.exec(ui::Point{300, 250});
+    };
+    openAndRead();
+    EXPECT_EQ(shown, (std::vector<std::string>{"A", "-", "B", "-", "Sub"}));
+    h->setVisible(true);
+    openAndRead();
+    EXPECT_EQ(shown, (std::vector<std::string>{"A", "-", "H", "-", "B", "-", "Sub"}));
+    a->setVisible(false);
+    h->setVisible(false);
+    sub->command()->setVisible(false);
+    openAndRead();
+    EXPECT_EQ(shown, (std::vector<std::string>{"B"}));
+
+    // A submenu is tidied when it opens as well (here as the test rule).
+    const auto entries = ui::NativeMenuEntries(menu, true);
+    std::vector<std::string> inner;
+    for (const auto& e : entries)
+        if (e.depth == 1 && e.visible)
+            inner.push_back(e.separator ? "-" : e.label);
+    EXPECT_EQ(inner, (std::vector<std::string>{"Inner"}));
+}
+
+namespace {
+
+struct CommandWindow : pt::RecordingWindow
+{
+    std::vector<int> commands;
+    void onCommand(int id) override { commands.push_back(id); }
+};
+
+// Delivers a key press to the window as the X server would: the toplevel
+// sees it first.
+void pressKey(GtkWindow* window, guint keyval, guint state)
+{
+    GdkEventKey e = pt::keyEvent(GDK_KEY_PRESS, keyval, state);
+    e.window = gtk_widget_get_window(GTK_WIDGET(window));
+    gtk_widget_event(GTK_WIDGET(window), reinterpret_cast<GdkEvent*>(&e));
+    GdkEventKey up = e;
+    up.type = GDK_KEY_RELEASE;
+    gtk_widget_event(GTK_WIDGET(window), reinterpret_cast<GdkEvent*>(&up));
+}
+
+} // namespace
+
+TEST(MenuBar, WindowAcceleratorsOnePerCommand)
+{
+    ASSERT_TRUE(ensureGtk());
+    ui::ForgetMenuBarStructure();
+    Application app;
+    CommandWindow win;
+    win.addCommand(6, "&New...", "Ctrl+N");
+    win.addCommand(7, "&Open...", "Ctrl+O");
+    win.addCommand(91, "Play", "Space");
+    win.addCommand(184, "&Manual", "F1");
+    ui::Menu* file = win.addMenu("&File");
+    file->addCommand(win, 7);
+    ui::Menu* edit = win.addMenu("&Edit");
+    edit->addCommand(win, 7); // one command in two menus
+    edit->addCommand(win, 91);
+    win.addMenu("&Help")->addCommand(win, 184);
+    win.setWindowRect({140, 140, 320, 200});
+    win.showWindow(true);
+    win.populateMenu();
+    ASSERT_NE(ui::NativeMenuWidget(*win.menu()), nullptr);
+    GtkWindow* native = GtkWindowOf(win.windowId());
+    ASSERT_NE(native, nullptr);
+    ASSERT_TRUE(pt::pumpUntil([&] { return gtk_widget_get_mapped(GTK_WIDGET(native)); }, std::chrono::seconds(3)));
+    EXPECT_EQ(ui::WindowAcceleratorCommand(*win.menu(), "Ctrl+N"), win.command(6)) << "in no menu, still a key";
+    EXPECT_EQ(ui::WindowAcceleratorCommand(*win.menu(), "Ctrl+S"), nullptr);
+
+    int labelled = 0;
+    for (const auto& e : ui::NativeMenuEntries(*win.menu(), false))
+        if (e.label == "_Open...") {
+            ++labelled;
+            EXPECT_EQ(e.shortcut, "Ctrl+O");
+        }
+    EXPECT_EQ(labelled, 2);
+
+    auto ran = [&](std::vector<int> expected) {
+        CoreApp::processTasks();
+        const bool same = win.commands == expected;
+        win.commands.clear();
+        return same;
+    };
+    gtk_widget_grab_focus(ContentViewOf(win));
+    pressKey(native, GDK_KEY_o, GDK_CONTROL_MASK);
+    EXPECT_TRUE(ran({7})) << "once, although two menus show it";
+    pressKey(native, GDK_KEY_n, GDK_CONTROL_MASK);
+    EXPECT_TRUE(ran({6}));
+    pressKey(native, GDK_KEY_F1, 0);
+    EXPECT_TRUE(ran({184}));
+    pressKey(native, GDK_KEY_space, 0);
+    EXPECT_TRUE(ran({91}));
+    win.enableCommand(7, false);
+    pressKey(native, GDK_KEY_o, GDK_CONTROL_MASK);
+    EXPECT_TRUE(ran({})) << "a disabled command takes no key";
+
+    // A text field with the focus keeps plain keys; Ctrl keys still reach
+    // the window.
+    GtkWidget* entry = gtk_entry_new();
+    gtk_fixed_put(GTK_FIXED(NativeControlsOf(win)), entry, 10, 10);
+    gtk_widget_show(entry);
+    gtk_widget_grab_focus(entry);
+    pressKey(native, GDK_KEY_space, 0);
+    EXPECT_TRUE(ran({}));
+    EXPECT_STREQ(gtk_entry_get_text(GTK_ENTRY(entry)), " ");
+    pressKey(native, GDK_KEY_n, GDK_CONTROL_MASK);
+    EXPECT_TRUE(ran({6}));
+    gtk_widget_destroy(entry);
+    win.closeWindow();
+    pump();
+    ui::ForgetMenuBarStructure();
 }

@@ -41,13 +41,20 @@ std::string readTextOf(const std::string& path)
 
 GtkWidget* gtkWindowOf(const ui::Window& w) { return dynamic_cast<NativeWindowGtk&>(*w.d_func()->native).window(); }
 
+// The text a menu item shows (menu titles keep their mnemonics natively).
+const char* shownLabel(GtkWidget* item)
+{
+    GtkWidget* child = GTK_IS_MENU_ITEM(item) ? gtk_bin_get_child(GTK_BIN(item)) : nullptr;
+    return child && GTK_IS_LABEL(child) ? gtk_label_get_text(GTK_LABEL(child)) : nullptr;
+}
+
 std::vector<std::string> labels(GtkWidget* menuShell)
 {
     std::vector<std::string> out;
     GList* children = gtk_container_get_children(GTK_CONTAINER(menuShell));
     for (GList* l = children; l; l = l->next) {
         GtkWidget* item = GTK_WIDGET(l->data);
-        const char* label = GTK_IS_MENU_ITEM(item) ? gtk_menu_item_get_label(GTK_MENU_ITEM(item)) : nullptr;
+        const char* label = shownLabel(item);
         out.push_back(GTK_IS_SEPARATOR_MENU_ITEM(item) ? "-" : label ? label : "");
     }
     g_list_free(children);
@@ -60,7 +67,7 @@ GtkWidget* itemLabelled(GtkWidget* menuShell, const std::string& text)
     GList* children = gtk_container_get_children(GTK_CONTAINER(menuShell));
     for (GList* l = children; l && !found; l = l->next) {
         GtkWidget* item = GTK_WIDGET(l->data);
-        const char* label = GTK_IS_MENU_ITEM(item) ? gtk_menu_item_get_label(GTK_MENU_ITEM(item)) : nullptr;
+        const char* label = shownLabel(item);
         if (label && text == label)
             found = item;
     }

@@ -1,0 +1,90 @@
+#pragma once
+// The application's main window: the document view of one Zodover or MODX
+// file together with the six document templates and the open-dialog
+// filters, the numbered command table, the menu bar, the tool bar and the
+// status bar, and the choice of the first document at start-up.
+//
+// The six item clipboards are static members shared by every main window:
+// items copied in one window paste into the file of another. They are
+// inline variables, so every unit that includes this header builds them,
+// once, before any static object that this unit defines after them and
+// before the program entry runs; they go at process exit in the reverse
+// order (curves first, live sets last).
+#include "app/XView.h"
+#include "instrument/XS_Clipboard.h"
+#include "ui/Geometry.h"
+
+#include <optional>
+
+namespace ui {
+class Command;
+class Menu;
+} // namespace ui
+
+class Ferrowin : public XView
+{
+public:
+    Ferrowin();
+    ~Ferrowin() override;
+
+    // ---- ui::Window / DocumentWindow -----------------------------------------
+    // The base initialisation, then the idle timer every 250 ms.
+    void onInitWindow() override;
+    // The first layout under the menu bar restores the default content size.
+    void onResize(ui::Size size) override;
+    // The first document by the start-up option ("OnStart").
+    void onStartup() override;
+
+    // ---- Construction steps ---------------------------------------------------
+    // The 126 numbered commands.
+    void createCommands();
+    // File, Edit, Setup and Help, with the New, Library, item and Move to
+    // submenus.
+    void createMenu();
+    void createToolbar();
+    // The ready pane and the audio output pane; the ready pane follows the
+    // control under the mouse.
+    void createStatusbar();
+    // "[<host API> ]Output: <device>" in pane 1.
+    void updateStatusBar();
+
+    // ---- Command availability (connected in the constructor) ------------------
+    void onLibraryContextMenu();
+    void onLibraryDoubleClick(int buttons);
+    void onUndoChanged(bool canUndo, bool canRedo);
+    void onDocumentLoaded();
+    void onPerfSelection();
+    void onWaveSelection();
+    void onKeybankSelection();
+    void onArpSelection();
+    void onCurveSelection();
+    void onLiveSelection();
+
+    // Submenus and Move to entries, set by createMenu; the menu bar owns them.
+    ui::Menu* m_new_menu = nullptr;
+    ui::Menu* m_perf_menu = nullptr;
+    ui::Menu* m_wave_menu = nullptr;
+    ui::Menu* m_keybank_menu = nullptr;
+    ui::Menu* m_arp_menu = nullptr;
+    ui::Menu* m_curve_menu = nullptr;
+    ui::Menu* m_live_menu = nullptr;
+    ui::Menu* m_library_menu = nullptr;
+    ui::Command* m_wave_move_to = nullptr;
+    ui::Command* m_arp_move_to = nullptr;
+    ui::Command* m_curve_move_to = nullptr;
+    ui::Command* m_perf_move_to = nullptr;
+    ui::Command* m_live_move_to = nullptr;
+
+    // The item clipboards, in the order they are built.
+    inline static X7_LiveClipboard m_live_clipboard;
+    inline static X7_PerfClipboard m_perf_clipboard;
+    inline static XS_ItemClipboard<XS_Wave> m_wave_clipboard;
+    inline static XS_ItemClipboard<XS_Keybank> m_keybank_clipboard;
+    inline static XS_ItemClipboard<XS_Arp> m_arp_clipboard;
+    inline static XS_ItemClipboard<XS_Curve> m_curve_clipboard;
+
+private:
+    // The default size while the window is not initialised, when no stored
+    // geometry replaced it.
+    std::optional<ui::Size> m_defaultClientSize;
+};

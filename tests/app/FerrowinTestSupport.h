@@ -1,0 +1,216 @@
+#pragma once
+// Helpers of the main-window tests: a display, a fresh home, an application
+// with the program's delegate (not started), a window that records its
+// commands, test-made user files and event pumping.
+#include "app/AppDelegate.h"
+#include "app/Ferrowin.h"
+#include "app/StartupServices.h"
+#include "audio/InstrumentFile.h"
+#include "core/CoreApp.h"
+#include "core/Startup.h"
+#include "instrument/X7_Document.h"
+#include "platform/AppShell.h"
+#include "platform/NativeWindowGtk.h"
+#include "tests/audio/InstrumentFixtures.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/Xvfb.h"
+#include "ui/Application.h"
+#include "ui/UIX.h"
+
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace ferrotest {
+
+inline bool haveDisplay()
+{
+    static const bool ok = [] {
+        if (!testsupport::ensureDisplay() || !PlatformInitGtk())
+            return false;
+        InstallStartupServices();
+        return true;
+    }();
+    return ok;
+}
+
+// HOME and the XDG folders point into a fresh folder while the object lives.
+class FreshHome
+{
+public:
+    FreshHome()
+    {
+        for (const char* name : kNames) {
+            const char* v = std::getenv(name);
+            m_old.push_back(v ? std::optional<std::string>(v) : std::nullopt);
+            const std::filesystem::path p = m_dir.path() / name;
+            std::filesystem::create_directories(p);
+            setenv(name, p.c_str(), 1);
+        }
+    }
+    ~FreshHome()
+    {
+        for (size_t i = 0; i < std::size(kNames); ++i) {
+            if (m_old[i])
+                setenv(kNames[i], m_old[i]->c_str(), 1);
+            else
+                unsetenv(kNames[i]);
+        }
+    }
+    const std::filesystem::path& path() const { return m_dir.path(); }
+
+private:
+    static constexpr const char* kNames[] = {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"};
+    testsupport::TempDir m_dir;
+    std::vector<std::optional<std::string>> m_old;
+};
+
+// Runs queued tasks and native events until `done` or the limit.
+inline bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit)
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        CoreApp::processTasks();
+        while (gtk_events_pending())
+            gtk_main_iteration_do(FALSE);
+        if (done())
+            return true;
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+// The process arguments replaced while the object lives.
+class ScopedArgs
+{
+public:
+    explicit ScopedArgs(std::vector<std::string> args) : m_old(AppArgs()), m_new(std::move(args))
+    {
+        m_oldStart = AppStartCommand();
+        set(m_new);
+    }
+    ~ScopedArgs()
+    {
+        std::vector<std::string> old{m_oldStart};
+        old.insert(old.end(), m_old.begin(), m_old.end());
+        set(old);
+    }
+
+private:
+    static void set(std::vector<std::string> args)
+    {
+        std::vector<char*> argv;
+        for (std::string& a : args)
+            argv.push_back(a.data());
+        SetArgs(int(argv.size()), argv.data());
+    }
+    std::vector<std::string> m_old;
+    std::vector<std::string> m_new;
+    std::string m_oldStart;
+};
+
+// A Zodover user file holding one waveform per name, each imported from a
+// generated WAV file "<name>.wav" beside it.
+inline std::string makeUserFile(const std::filesystem::path& path, const std::vector<std::string>& names)
+{
+    X7_Document doc;
+    doc.newDocument(XS_Document::TypeOfFilename(path.string()));
+    int place = 0;
+    for (const std::string& name : names) {
+        const std::filesystem::path wav = path.parent_path() / (name + ".wav");
+        const std::vector<uint8_t> bytes = fixtures::wav(4000 + 1000 * place, 1);
+        FILE* f = std::fopen(wav.c_str(), "wb");
+        if (!f)
+            return {};
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fclose(f);
+        bool full = false;
+        if (doc.importWaveform(1, place, wav.string(), false, nullptr, full) != 1)
+            return {};
+        ++place;
+    }
+    return doc.toFile(path.string()) ? path.string() : std::string();
+}
+
+// New windows take the UI scale k while the object lives: the interface
+// font measures k units.
+class ScopedScale
+{
+public:
+    explicit ScopedScale(float k)
+    {
+        const ui::Size unit = GetSizeUIX(Application::instance()->font());
+        m_old = SetBaseSizeUIX({unit.width * 1.09f / k, unit.height / k});
+    }
+    ~ScopedScale() { SetBaseSizeUIX(m_old); }
+
+private:
+    ui::Size m_old;
+};
+
+// A main window that records the commands it receives and its idle calls.
+class RecordingFerrowin : public Ferrowin
+{
+public:
+    std::vector<int> commands;
+    int idles = 0;
+    void onCommand(int id) override { commands.push_back(id); }
+    void onIdle() override
+    {
+        ++idles;
+        Ferrowin::onIdle();
+    }
+};
+
+// Closes a document window, which then deletes itself.
+template <class W>
+void closeWindow(std::unique_ptr<W>& w)
+{
+    w->closeWindow();
+    w.release();
+    pumpUntil([] { return false; }, std::chrono::milliseconds(100));
+}
+
+inline bool isMapped(const ui::Window& w)
+{
+    GtkWidget* view = ContentViewOf(w);
+    return view && gtk_widget_get_mapped(view);
+}
+
+// An application with the program's delegate, not started, in a fresh home.
+class FerrowinFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!haveDisplay())
+            GTEST_SKIP() << "no display";
+        m_home = std::make_unique<FreshHome>();
+        m_app = std::make_unique<Application>();
+        m_app->installDelegate(std::make_unique<AppDelegate>());
+    }
+    void TearDown() override
+    {
+        pumpUntil([] { return false; }, std::chrono::milliseconds(20));
+        m_app.reset();
+        m_home.reset();
+    }
+    AppDelegate* delegate() { return TheAppDelegate(); }
+    const FreshHome& home() const { return *m_home; }
+    Application& app() { return *m_app; }
+
+private:
+    std::unique_ptr<FreshHome> m_home;
+    std::unique_ptr<Application> m_app;
+};
+
+} // namespace ferrotest

@@ -1,0 +1,464 @@
+// The main window shown under Xvfb: tool bar clicks and drop-down, the
+// ready pane under the pointer, keys, the program's own run on a file in
+// process and as a separate program.
+#include "app/Ferrowin.h"
+#include "app/KeybankListView.h"
+#include "app/WaveListView.h"
+#include "platform/NativeMenu.h"
+#include "platform/ResourcePath.h"
+#include "tests/app/AppTestSupport.h"
+#include "tests/app/FerrowinTestSupport.h"
+#include "ui/Button.h"
+#include "ui/InlineEdit.h"
+#include "ui/Command.h"
+#include "ui/Menu.h"
+#include "ui/NComposite.h"
+#include "ui/NListView.h"
+#include "ui/RichLabel.h"
+#include "ui/StatusBar.h"
+#include "ui/ToolBar.h"
+
+#include <gtest/gtest.h>
+#include <gdk/gdkx.h>
+#include <gtk/gtk.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+using namespace std::chrono_literals;
+using ferrotest::FerrowinFixture;
+using ferrotest::pumpUntil;
+using ferrotest::RecordingFerrowin;
+
+namespace {
+
+// Runs xdotool with the arguments, pumping events meanwhile.
+bool xdotool(const std::vector<std::string>& args)
+{
+    std::vector<gchar*> argv{const_cast<gchar*>("xdotool")};
+    for (const auto& a : args)
+        argv.push_back(const_cast<gchar*>(a.c_str()));
+    argv.push_back(nullptr);
+    GPid pid = 0;
+    if (!g_spawn_async(nullptr, argv.data(), nullptr, GSpawnFlags(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD),
+                       nullptr, nullptr, &pid, nullptr))
+        return false;
+    int status = -1;
+    bool done = false;
+    pumpUntil(
+        [&] {
+            done = waitpid(pid, &status, WNOHANG) == pid;
+            return done;
+        },
+        10s);
+    g_spawn_close_pid(pid);
+    return done && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+std::string xid(const ui::Window& w)
+{
+    GtkWindow* top = GtkWindowOf(w.windowId());
+    return std::to_string(GDK_WINDOW_XID(gtk_widget_get_window(GTK_WIDGET(top))));
+}
+
+// The centre of a widget on the screen.
+std::pair<int, int> centreOf(const ui::Widget& widget)
+{
+    const ui::Rect r = widget.toScreen(ui::Rect{0, 0, widget.rect().width, widget.rect().height});
+    return {int(std::lround(r.x + r.width / 2)), int(std::lround(r.y + r.height / 2))};
+}
+
+void moveTo(std::pair<int, int> p) { xdotool({"mousemove", std::to_string(p.first), std::to_string(p.second)}); }
+
+std::string readyText(const StatusBar& bar)
+{
+    std::string out;
+    for (const auto& block : bar.readyPane->richText().blocks())
+        out += block.text;
+    return out;
+}
+
+// Starts xdotool and returns at once (for clicks into a menu whose nested
+// loop the test is running in).
+void xdotoolAsync(const std::vector<std::string>& args)
+{
+    std::vector<gchar*> argv{const_cast<gchar*>("xdotool")};
+    for (const auto& a : args)
+        argv.push_back(const_cast<gchar*>(a.c_str()));
+    argv.push_back(nullptr);
+    g_spawn_async(nullptr, argv.data(), nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr, nullptr, nullptr);
+}
+
+// A shown main window with a new document, focused (at UI scale 1).
+std::unique_ptr<RecordingFerrowin> shownWindow()
+{
+    ferrotest::ScopedScale scale(1);
+    auto w = std::make_unique<RecordingFerrowin>();
+    w->showView(1);
+    pumpUntil([&] { return ferrotest::isMapped(*w); }, 5s);
+    xdotool({"windowfocus", "--sync", xid(*w)});
+    pumpUntil([&] { return w->isWindowActivated(); }, 3s);
+    return w;
+}
+
+} // namespace
+
+TEST_F(FerrowinFixture, ToolBarRowClicksAndDropDown)
+{
+    auto w = shownWindow();
+    ASSERT_TRUE(ferrotest::isMapped(*w));
+    ASSERT_NE(w->toolBar, nullptr);
+    ToolBar& bar = *w->toolBar;
+    EXPECT_EQ(bar.buttonSize, 36);
+    std::vector<float> xs;
+    for (int id : {7, 8, 83, 111, 25, 26, 28, 180}) {
+        ui::Button* b = bar.getButton(w->command(id));
+        ASSERT_NE(b, nullptr) << id;
+        EXPECT_EQ(b->rect().width, 36) << id;
+        EXPECT_EQ(b->rect().height, 36) << id;
+        xs.push_back(b->rect().x);
+    }
+    EXPECT_TRUE(std::is_sorted(xs.begin(), xs.end())) << "left to right as listed";
+    // Lines stand between Save and Import, Import and Undo, Redo and Search,
+    // Search and Setup: wider gaps than between neighbours.
+    const float step = xs[1] - xs[0];
+    for (size_t gap : {2u, 4u, 6u, 7u})
+        EXPECT_GT(xs[gap] - xs[gap - 1], step) << gap;
+
+    moveTo(centreOf(*bar.getButton(w->command(7))));
+    xdotool({"click", "1"});
+    EXPECT_TRUE(pumpUntil([&] { return w->commands == std::vector<int>{7}; }, 5s));
+    w->commands.clear();
+
+    // The New drop-down is the first button, left of Open.
+    ui::Button* dropDown = nullptr;
+    for (ui::Widget* widget : w->widgets())
+        if (auto* b = dynamic_cast<ui::Button*>(widget); b && b->tip() == "New")
+            dropDown = b;
+    ASSERT_NE(dropDown, nullptr);
+    EXPECT_LT(dropDown->rect().x, xs[0]);
+    GtkWidget* menu = ui::NativeMenuWidget(*w->m_new_menu);
+    ASSERT_NE(menu, nullptr);
+    // The menu runs a loop of its own: its entry is clicked from a timer.
+    bool opened = false;
+    const auto until = std::chrono::steady_clock::now() + 10s;
+    apptest::pollOnGuiThread([&] {
+        if (!gtk_widget_get_mapped(menu))
+            return std::chrono::steady_clock::now() > until;
+        opened = true;
+        GList* items = gtk_container_get_children(GTK_CONTAINER(menu));
+        for (GList* l = items; l; l = l->next) {
+            GtkWidget* item = GTK_WIDGET(l->data);
+            const char* label = GTK_IS_MENU_ITEM(item) ? gtk_menu_item_get_label(GTK_MENU_ITEM(item)) : nullptr;
+            if (!label || std::string(label) != "MODX User File")
+                continue;
+            int x = 0, y = 0, ox = 0, oy = 0;
+            GtkWidget* top = gtk_widget_get_toplevel(item);
+            gtk_widget_translate_coordinates(item, top, 0, 0, &x, &y);
+            gdk_window_get_origin(gtk_widget_get_window(top), &ox, &oy);
+            xdotoolAsync({"mousemove", std::to_string(ox + x + gtk_widget_get_allocated_width(item) / 2),
+                          std::to_string(oy + y + gtk_widget_get_allocated_height(item) / 2), "sleep", "0.2",
+                          "click", "1"});
+        }
+        g_list_free(items);
+        return true;
+    });
+    moveTo(centreOf(*dropDown));
+    xdotoolAsync({"click", "1"});
+    EXPECT_TRUE(pumpUntil([&] { return w->commands == std::vector<int>{3}; }, 10s));
+    EXPECT_TRUE(opened) << "the New menu opened";
+    ferrotest::closeWindow(w);
+}
+
+TEST_F(FerrowinFixture, ReadyPaneFollowsTheControlUnderThePointer)
+{
+    auto w = shownWindow();
+    ASSERT_NE(w->statusBar, nullptr);
+    ui::Button* open = w->toolBar->getButton(w->command(7));
+    ASSERT_NE(open, nullptr);
+    ASSERT_FALSE(open->tip().empty());
+    moveTo(centreOf(*open));
+    EXPECT_TRUE(pumpUntil([&] { return readyText(*w->statusBar) == open->tip(); }, 5s)) << readyText(*w->statusBar);
+    // Off the window: no control, the text stays.
+    const ui::Rect frame = w->windowRect();
+    moveTo({int(frame.x + frame.width + 40), int(frame.y + frame.height / 2)});
+    pumpUntil([] { return false; }, 300ms);
+    EXPECT_EQ(readyText(*w->statusBar), open->tip());
+    // A control without a tip: "Ready".
+    RichLabel* pane = w->statusBar->panes.at(1);
+    ASSERT_TRUE(pane->tip().empty());
+    moveTo(centreOf(*pane));
+    EXPECT_TRUE(pumpUntil([&] { return readyText(*w->statusBar) == "Ready"; }, 5s)) << readyText(*w->statusBar);
+    ferrotest::closeWindow(w);
+}
+
+TEST_F(FerrowinFixture, KeysReachTheirCommandsAndTextStaysText)
+{
+    auto w = shownWindow();
+    const std::pair<const char*, int> keys[] = {{"ctrl+n", 6}, {"ctrl+o", 7}, {"F1", 184}, {"ctrl+m", 180}};
+    for (const auto& [key, id] : keys) {
+        w->commands.clear();
+        xdotool({"key", "--window", xid(*w), key});
+        EXPECT_TRUE(pumpUntil([&] { return w->commands == std::vector<int>{id}; }, 5s)) << key;
+    }
+    // An in-place editor keeps its spaces: Space (Play) yields to it.
+    std::optional<std::string> edited;
+    auto* editor = new InlineEdit(*w, {40, 120, 200, 24}, "", true, 0);
+    qv::scoped_connection c = editor->editFinished.connect([&](const std::optional<std::string>& text) { edited = text; });
+    w->commands.clear();
+    GtkWindow* top = GtkWindowOf(w->windowId());
+    ASSERT_TRUE(pumpUntil([&] { return GTK_IS_ENTRY(gtk_window_get_focus(top)); }, 5s)) << "the editor has the focus";
+    xdotool({"type", "--delay", "30", "Kick Drum"});
+    xdotool({"key", "Return"});
+    EXPECT_TRUE(pumpUntil([&] { return edited.has_value(); }, 5s));
+    EXPECT_EQ(edited.value_or(""), "Kick Drum");
+    EXPECT_TRUE(w->commands.empty()) << w->commands.front();
+    ferrotest::closeWindow(w);
+}
+
+// ---- The program on a file -----------------------------------------------------------
+
+namespace {
+
+// What the run saw once the window had been initialised.
+struct ProgramView
+{
+    bool reached = false;
+    std::string title;
+    std::vector<ui::NativeMenuEntry> menu;
+    std::vector<std::pair<int, std::string>> commands; // number, caption, of the commands in menus
+    std::vector<std::pair<std::string, std::string>> shortcuts; // caption, shortcut
+    std::vector<std::vector<std::string>> treeTexts;  // the texts of each GtkTreeView
+    std::vector<std::string> waveNames; // the waveform list's names, in order
+    int waveRows = 0;
+    int keybankRows = 0;
+    bool buttonsDrawn = false;
+    bool paneDrawn = false;
+    std::string paneText;
+};
+
+void collectTrees(GtkWidget* widget, std::vector<std::vector<std::string>>& out)
+{
+    if (GTK_IS_TREE_VIEW(widget)) {
+        std::vector<std::string> texts;
+        GtkTreeModel* model = gtk_tree_view_get_model(GTK_TREE_VIEW(widget));
+        GtkTreeIter it;
+        for (bool ok = model && gtk_tree_model_get_iter_first(model, &it); ok;
+             ok = gtk_tree_model_iter_next(model, &it))
+            for (int c = 0; c < gtk_tree_model_get_n_columns(model); ++c) {
+                if (gtk_tree_model_get_column_type(model, c) != G_TYPE_STRING)
+                    continue;
+                gchar* s = nullptr;
+                gtk_tree_model_get(model, &it, c, &s, -1);
+                if (s)
+                    texts.emplace_back(s);
+                g_free(s);
+            }
+        out.push_back(texts);
+    }
+    if (GTK_IS_CONTAINER(widget)) {
+        GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
+        for (GList* l = children; l; l = l->next)
+            collectTrees(GTK_WIDGET(l->data), out);
+        g_list_free(children);
+    }
+}
+
+// Pixels of the rectangle (view coordinates) far from the colour at its
+// top-left corner outside it.
+int inkIn(GdkPixbuf* shot, int dx, int dy, ui::Rect r, int bgX, int bgY)
+{
+    const int stride = gdk_pixbuf_get_rowstride(shot);
+    const int n = gdk_pixbuf_get_n_channels(shot);
+    const guchar* px = gdk_pixbuf_get_pixels(shot);
+    auto at = [&](int x, int y) { return px + y * stride + x * n; };
+    const guchar* bg = at(bgX + dx, bgY + dy);
+    int ink = 0;
+    for (int y = int(r.y) + 3; y < int(r.y + r.height) - 3; ++y)
+        for (int x = int(r.x) + 3; x < int(r.x + r.width) - 3; ++x) {
+            const guchar* p = at(x + dx, y + dy);
+            if (std::abs(p[0] - bg[0]) + std::abs(p[1] - bg[1]) + std::abs(p[2] - bg[2]) > 60)
+                ++ink;
+        }
+    return ink;
+}
+
+ProgramView inspect(Ferrowin& w)
+{
+    ProgramView v;
+    v.reached = true;
+    GtkWindow* top = GtkWindowOf(w.windowId());
+    v.title = gtk_window_get_title(top) ? gtk_window_get_title(top) : "";
+    v.menu = ui::NativeMenuEntries(*w.menu(), false);
+    for (int id = 0; id <= 199; ++id)
+        if (ui::Command* c = w.command(id); c && id != 6) {
+            v.commands.emplace_back(id, c->title());
+            if (!c->shortcut().empty())
+                v.shortcuts.emplace_back(c->title(), c->shortcut());
+        }
+    collectTrees(GTK_WIDGET(top), v.treeTexts);
+    if (w.waveList) {
+        NListView& list = *w.waveList->native();
+        for (int r = 0; r < list.rows(); ++r)
+            if (!list.itemText(r, 1).empty())
+                v.waveNames.push_back(list.itemText(r, 1));
+        v.waveRows = list.rows();
+    }
+    if (w.keybankList)
+        v.keybankRows = w.keybankList->native()->rows();
+
+    GtkWidget* view = ContentViewOf(w);
+    int dx = 0, dy = 0;
+    gtk_widget_translate_coordinates(view, GTK_WIDGET(top), 0, 0, &dx, &dy);
+    GdkWindow* gw = gtk_widget_get_window(GTK_WIDGET(top));
+    GdkPixbuf* shot = gdk_pixbuf_get_from_window(gw, 0, 0, gdk_window_get_width(gw), gdk_window_get_height(gw));
+    if (!shot)
+        return v;
+    std::filesystem::create_directories("/work/shots");
+    gdk_pixbuf_save(shot, "/work/shots/issue65-main-window.png", "png", nullptr, nullptr);
+    const ui::Rect barRect = w.toolBar->rect();
+    v.buttonsDrawn = true;
+    for (int id : {7, 8, 83, 111, 25, 26, 28, 180}) {
+        ui::Button* b = w.toolBar->getButton(w.command(id));
+        v.buttonsDrawn = v.buttonsDrawn && b && inkIn(shot, dx, dy, b->rect(), int(barRect.x) + 1, int(barRect.y) + 1) > 8;
+    }
+    RichLabel* pane = w.statusBar->panes.at(1);
+    const ui::Rect statusRect = w.statusBar->rect();
+    v.paneDrawn = inkIn(shot, dx, dy, pane->rect(), int(statusRect.x) + 1, int(statusRect.y) + 1) > 20;
+    for (const auto& block : pane->richText().blocks())
+        v.paneText += block.text;
+    g_object_unref(shot);
+    return v;
+}
+
+} // namespace
+
+TEST(FerrowinProgram, RunsOnTheFileGivenOnTheCommandLine)
+{
+    if (!ferrotest::haveDisplay())
+        GTEST_SKIP() << "no display";
+    ferrotest::FreshHome home;
+    const std::string file = ferrotest::makeUserFile(home.path() / "Drums.X7U", {"Kick", "Snare"});
+    ASSERT_FALSE(file.empty());
+    ProgramView seen;
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    apptest::pollOnGuiThread([&] {
+        Application* app = Application::instance();
+        if (!app)
+            return std::chrono::steady_clock::now() > deadline;
+        auto* w = app->mainWindows().empty() ? nullptr : dynamic_cast<Ferrowin*>(app->mainWindows().front());
+        // The splash closes 650 ms after the window's init.
+        const bool ready = w && ferrotest::isMapped(*w) && !w->isLoading() && w->filePath == file && !app->splash();
+        if (!ready && std::chrono::steady_clock::now() < deadline)
+            return false;
+        // After the window's init and its first layout and paint.
+        CoreApp::post([&seen, w, app] {
+            CoreApp::repeatProcessEvents(300);
+            if (w)
+                seen = inspect(*w);
+            app->quit();
+        });
+        return true;
+    });
+    // The program's resources (icons) beside the program.
+    SetResourceFolder((std::filesystem::path(FERROWIN_PROGRAM).parent_path() / "resources").string());
+    std::string a0 = "ferrowin", a1 = file;
+    char* argv[] = {a0.data(), a1.data(), nullptr};
+    ferrotest::ScopedArgs restore({"ferrowin"});
+    EXPECT_EQ(qv_main(2, argv), 0);
+    SetResourceFolder("");
+    ASSERT_TRUE(seen.reached);
+    EXPECT_EQ(seen.title, "Drums.X7U");
+
+    // Every command but 6 stands in the menus, as its caption with the
+    // mnemonic; 83, 84 and 111 twice.
+    std::multiset<std::string> labels;
+    for (const auto& e : seen.menu)
+        if (!e.separator)
+            labels.insert(e.label);
+    EXPECT_EQ(seen.commands.size(), 125u);
+    std::multiset<std::string> wanted;
+    for (const auto& [id, caption] : seen.commands) {
+        wanted.insert(ui::ToGtkMnemonic(caption));
+        if (id == 83 || id == 84 || id == 111)
+            wanted.insert(ui::ToGtkMnemonic(caption));
+    }
+    for (const std::string& label : wanted)
+        EXPECT_GE(labels.count(label), wanted.count(label)) << label;
+    EXPECT_EQ(labels.count("_New..."), 0u);
+    for (const auto& [caption, shortcut] : seen.shortcuts) {
+        int found = 0;
+        for (const auto& e : seen.menu)
+            found += e.label == ui::ToGtkMnemonic(caption) && e.shortcut == shortcut;
+        EXPECT_EQ(found, 1) << caption << " " << shortcut;
+    }
+
+    EXPECT_EQ(seen.waveNames, (std::vector<std::string>{"Kick", "Snare"})) << seen.waveRows;
+    EXPECT_EQ(seen.keybankRows, 1) << "the current waveform's keybank";
+    EXPECT_TRUE(seen.buttonsDrawn);
+    EXPECT_TRUE(seen.paneDrawn) << seen.paneText;
+}
+
+TEST(FerrowinProgram, ProgramShowsTheFileAndEndsOnTerminate)
+{
+    if (!ferrotest::haveDisplay())
+        GTEST_SKIP() << "no display";
+    ferrotest::FreshHome home;
+    const std::string file = ferrotest::makeUserFile(home.path() / "Outside.X7U", {"Kick"});
+    ASSERT_FALSE(file.empty());
+    const char* argv[] = {FERROWIN_PROGRAM, file.c_str(), nullptr};
+    pid_t pid = -1;
+    ASSERT_EQ(posix_spawn(&pid, FERROWIN_PROGRAM, nullptr, nullptr, const_cast<char**>(argv), environ), 0);
+    std::string window;
+    int status = 0;
+    bool ended = false;
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (window.empty() && !ended && std::chrono::steady_clock::now() < deadline) {
+        const std::string command =
+            "xdotool search --onlyvisible --pid " + std::to_string(pid) + " --name '^Outside.X7U$' 2>/dev/null";
+        if (FILE* p = popen(command.c_str(), "r")) {
+            char line[64] = {};
+            if (std::fgets(line, sizeof line, p))
+                window = std::string(line, strcspn(line, "\n"));
+            pclose(p);
+        }
+        if (window.empty()) {
+            ended = waitpid(pid, &status, WNOHANG) == pid;
+            std::this_thread::sleep_for(200ms);
+        }
+    }
+    EXPECT_FALSE(window.empty());
+    if (!window.empty()) {
+        const std::string shot = "/work/shots/issue65-program.png";
+        std::filesystem::create_directories("/work/shots");
+        std::filesystem::remove(shot);
+        EXPECT_EQ(std::system(("import -window " + window + " " + shot + " 2>/dev/null").c_str()), 0);
+        EXPECT_TRUE(std::filesystem::exists(shot));
+    }
+    const auto stop = std::chrono::steady_clock::now() + 60s;
+    while (!ended && std::chrono::steady_clock::now() < stop) {
+        kill(pid, SIGTERM);
+        for (int i = 0; i < 10 && !ended; ++i) {
+            ended = waitpid(pid, &status, WNOHANG) == pid;
+            if (!ended)
+                std::this_thread::sleep_for(100ms);
+        }
+    }
+    if (!ended) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+    }
+    ASSERT_TRUE(ended);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
