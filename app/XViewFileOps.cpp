@@ -1,0 +1,153 @@
+#include "app/XViewFileOps.h"
+
+#include "app/DuplicateWaveDlg.h"
+#include "core/FileAccess.h"
+#include "core/Formatter.h"
+#include "core/NumberText.h"
+#include "core/StringUtils.h"
+#include "core/TextConversions.h"
+#include "instrument/MidiDeviceLookup.h"
+#include "instrument/X7_Document.h"
+#include "midi/MidiDevice.h"
+#include "ui/MessageBox.h"
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+// The separator of the summary line: two blanks, U+FF5C, two blanks.
+constexpr const char* kInfoSeparator = "  \xEF\xBD\x9C  ";
+
+template <class T>
+int countWithData(const XS_Patches<T>& banks)
+{
+    return banks.nonEmptyCount();
+}
+
+std::string joined(const std::vector<std::string>& parts)
+{
+    std::string out;
+    for (const std::string& part : parts) {
+        if (!out.empty())
+            out += kInfoSeparator;
+        out += part;
+    }
+    return out;
+}
+
+// One section of the catalogue: its header, then per bank the bank's name,
+// the lines of its items with data and an empty line.
+template <class T, class Line>
+void appendSection(std::string& out, const char* header, const X7_Document& document, const XS_Patches<T>& banks,
+                   Line line)
+{
+    out += header;
+    out += "\n\n";
+    for (const XS_Bank<T>* bank : banks) {
+        out += X7_Document::BankName(bank->bank, document.model);
+        out += "\n\n";
+        for (std::size_t i = 0; i < bank->items.size(); ++i)
+            if (bank->items[i]->hasData())
+                out += line(*bank, static_cast<int>(i), *bank->items[i]);
+        out += "\n";
+    }
+}
+
+} // namespace
+
+std::string FileInfoText(X7_Document& document, int libraryTab, const XS_Bank<XS_Wave>* waveBank,
+                         const XS_Bank<XS_Perf>* perfBank)
+{
+    std::vector<std::string> view;
+    std::vector<std::string> totals;
+    const bool libraries = document.isBackup();
+    const bool tabSelected = libraries && libraryTab >= 0;
+    const std::string tabBank = tabSelected ? X7_Document::BankName(libraryTab + 1, document.model) : std::string();
+
+    if (document.hasWaveChunk() && waveBank) {
+        const int count = countWithData(document.waves);
+        if (libraries) {
+            totals.push_back(qv::sprintf("Total Waveforms: %d (%s)", count, PrintMB(document.estimatedSize())));
+            if (tabSelected)
+                view.push_back(qv::sprintf("%s Waveforms: %d (%s)", tabBank, waveBank->nonEmptyCount(),
+                                           PrintMB(static_cast<unsigned long long>(document.totalWaveSize(waveBank)))));
+        } else {
+            view.push_back(qv::sprintf("Waveforms: %d (%s)", count, PrintMB(document.estimatedSize())));
+        }
+    }
+    if (document.hasArpChunk()) {
+        const int count = countWithData(document.arps);
+        (libraries ? totals : view).push_back(qv::sprintf(libraries ? "Total Arps: %d" : "Arps: %d", count));
+    }
+    if (document.hasCurveChunk()) {
+        const int count = countWithData(document.curves);
+        (libraries ? totals : view).push_back(qv::sprintf(libraries ? "Total Curves: %d" : "Curves: %d", count));
+    }
+    if (document.hasPerfChunk()) {
+        const int count = countWithData(document.perfs);
+        if (libraries) {
+            totals.push_back(qv::sprintf("Total Performances: %d", count));
+            if (tabSelected && perfBank)
+                view.push_back(qv::sprintf("%s Performances: %d", tabBank, perfBank->nonEmptyCount()));
+        } else {
+            view.push_back(qv::sprintf("Performances: %d", count));
+        }
+    }
+    if (document.hasLiveSetChunk()) {
+        const int count = countWithData(document.lives);
+        (libraries ? totals : view)
+            .push_back(qv::sprintf(libraries ? "Total Live Sets: %d" : "Live Sets: %d", count));
+    }
+
+    std::vector<std::string> parts{qv::sprintf("Version: %s", document.version)};
+    parts.insert(parts.end(), view.begin(), view.end());
+    parts.insert(parts.end(), totals.begin(), totals.end());
+    return joined(parts);
+}
+
+std::string FileCatalogText(const X7_Document& document, MidiDevice* device)
+{
+    std::unique_ptr<MidiDeviceLookup> lookup;
+    if (device)
+        lookup = std::make_unique<MidiDeviceLookup>(*device);
+    const std::string& model = document.model;
+    std::string out;
+
+    appendSection(out, "LIVE SETS", document, document.lives, [](const XS_Bank<XS_Live>&, int i, const XS_Live& live) {
+        return qv::sprintf("%03d %s\n", i + 1, live.name());
+    });
+    appendSection(out, "PERFORMANCES", document, document.perfs,
+                  [&](const XS_Bank<XS_Perf>&, int, const XS_Perf& perf) {
+                      const std::string location = device ? device->printPatch(perf.patch(model)) : std::string();
+                      return qv::sprintf("%s %s\n", location, perf.nameFull(lookup.get(), model));
+                  });
+    appendSection(out, "WAVEFORMS", document, document.waves,
+                  [](const XS_Bank<XS_Wave>& bank, int i, const XS_Wave& wave) {
+                      const int digits = static_cast<int>(std::to_string(bank.items.size()).size());
+                      return qv::sprintf("%s %s\n", qv::itos_width(i + 1, digits), wave.name());
+                  });
+    appendSection(out, "ARPEGGIOS", document, document.arps, [&](const XS_Bank<XS_Arp>&, int i, const XS_Arp& arp) {
+        return qv::sprintf("%03d %s:%s\n", i + 1, arp.categoryNameFull(lookup.get(), model), arp.name());
+    });
+    appendSection(out, "CURVES", document, document.curves,
+                  [](const XS_Bank<XS_Curve>&, int i, const XS_Curve& curve) {
+                      return qv::sprintf("%03d %s\n", i + 1, curve.name());
+                  });
+    return out;
+}
+
+bool WriteFileCatalog(const X7_Document& document, MidiDevice* device, const std::string& path)
+{
+    if (qv::string_to_file(FileCatalogText(document, device), path))
+        return true;
+    error(qv::sprintf(TR("Cannot save file\n\n%s|Αδύνατη η αποθήκευση του αρχείου\n\n%s"), path), TR("Error|Σφάλμα"));
+    return false;
+}
+
+int RemoveDuplicateAndUnusedWaves(X7_Document& document)
+{
+    const int duplicates = RemoveIdenticalDuplicateWaves(document);
+    const int unused = document.removeUnusedWaveforms();
+    return duplicates + unused;
+}
