@@ -9,9 +9,12 @@
 #include "instrument/MidiDeviceLookup.h"
 #include "instrument/X7_Document.h"
 #include "midi/MidiDevice.h"
+#include "ui/Dialog.h"
+#include "ui/ListSearchDlg.h"
 #include "ui/MessageBox.h"
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -150,4 +153,29 @@ int RemoveDuplicateAndUnusedWaves(X7_Document& document)
     const int duplicates = RemoveIdenticalDuplicateWaves(document);
     const int unused = document.removeUnusedWaveforms();
     return duplicates + unused;
+}
+
+namespace {
+
+SearchDialogRunner& searchRunner()
+{
+    static SearchDialogRunner runner;
+    return runner;
+}
+
+} // namespace
+
+SearchDialogRunner SetSearchDialogRunner(SearchDialogRunner runner)
+{
+    return std::exchange(searchRunner(), std::move(runner));
+}
+
+int RunSearchDialog(WindowId parent, const std::string& title, NListView& list)
+{
+    if (const SearchDialogRunner& runner = searchRunner())
+        return runner(parent, title, list);
+    ListSearchDlg dlg(parent, title, &list, nullptr, -1);
+    if (dlg.doModal() != ui::ResultOK)
+        return -2;
+    return dlg.selectedIndex();
 }

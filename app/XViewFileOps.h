@@ -3,6 +3,9 @@
 // line, the text catalogue and the removal of unused waveforms. The texts
 // are built here from the document and the view state the caller passes;
 // XView's members (XViewFileOps.cpp) gather that state and show the results.
+#include "ui/WindowId.h"
+
+#include <functional>
 #include <string>
 
 class MidiDevice;
@@ -30,3 +33,12 @@ bool WriteFileCatalog(const X7_Document& document, MidiDevice* device, const std
 // Removes the duplicates that equal a kept waveform and the waveforms no
 // performance plays; returns how many went.
 int RemoveDuplicateAndUnusedWaves(X7_Document& document);
+
+// The search dialog of XView::search over a hidden list: answers the chosen
+// row of the list, -1 for OK without a hit, -2 for any other ending. The
+// default runs ListSearchDlg modally; tests install their own and get the
+// previous one back.
+class NListView;
+using SearchDialogRunner = std::function<int(WindowId parent, const std::string& title, NListView& list)>;
+SearchDialogRunner SetSearchDialogRunner(SearchDialogRunner runner);
+int RunSearchDialog(WindowId parent, const std::string& title, NListView& list);
