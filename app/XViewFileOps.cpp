@@ -1,4 +1,15 @@
+// The file operations of the document view: the information line, the text
+// catalogue, the removal of unused and duplicate waveforms and the searches.
 #include "app/XViewFileOps.h"
+
+#include "app/AllListViews.h"
+#include "app/PatchListView.h"
+#include "app/WaveListView.h"
+#include "app/XView.h"
+#include "ui/FilePrompts.h"
+#include "ui/NComposite.h"
+#include "ui/TabCtrl.h"
+#include "ui/WaitCursor.h"
 
 #include "app/DuplicateWaveDlg.h"
 #include "core/FileAccess.h"
@@ -13,6 +24,7 @@
 #include "ui/ListSearchDlg.h"
 #include "ui/MessageBox.h"
 
+#include <filesystem>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -178,4 +190,164 @@ int RunSearchDialog(WindowId parent, const std::string& title, NListView& list)
     if (dlg.doModal() != ui::ResultOK)
         return -2;
     return dlg.selectedIndex();
+}
+
+// ---- The view's members --------------------------------------------------------------------------
+
+std::string XView::fileInfo()
+{
+    X7_Document* document = xdoc();
+    if (!document)
+        return {};
+    const int tab = libraryTabs ? libraryTabs->selectedTab() : -1;
+    const XS_Bank<XS_Wave>* waves = waveList ? waveList->native()->bank() : nullptr;
+    const XS_Bank<XS_Perf>* perfs = perfList ? perfList->native()->bank() : nullptr;
+    return FileInfoText(*document, tab, waves, perfs);
+}
+
+void XView::exportFileCatalog()
+{
+    X7_Document* document = xdoc();
+    if (!document)
+        return;
+    const std::string title = std::filesystem::path(filePath).stem().string();
+    const std::string path = PromptFileSave("Text Files (*.txt)", TR("Export Catalog|Εξαγωγή καταλόγου"), title, "exp",
+                                            windowId());
+    if (path.empty())
+        return;
+    WriteFileCatalog(*document, device(), path);
+}
+
+void XView::findDuplicateWaves(Duplicates<WaveItem>& table)
+{
+    if (X7_Document* document = xdoc())
+        FindDuplicateWaves(*document, table);
+    else
+        table.clear();
+}
+
+void XView::afterWaveformRemoval()
+{
+    onKeybankSelected();
+    updateView(false);
+    loadSynthWaves();
+    setDocumentModified(true);
+    undoCheck();
+}
+
+void XView::removeUnusedWaveforms()
+{
+    X7_Document* document = xdoc();
+    if (!document)
+        return;
+    WaitCursor busy(true);
+    const int removed = RemoveDuplicateAndUnusedWaves(*document);
+    busy.close();
+    if (removed > 0) {
+        info(qv::sprintf(TR("Removed %s|Αφαιρέθηκαν %s"), PrintNounCount("Waveform", removed)));
+        afterWaveformRemoval();
+    } else {
+        info(TR("No waveforms removed|Δεν αφαιρέθηκαν κυματομορφές"));
+    }
+}
+
+void XView::removeDuplicateWaveforms()
+{
+    X7_Document* document = xdoc();
+    if (!document)
+        return;
+    DuplicateWaveDlg dlg(document, nullptr);
+    bool any = false;
+    {
+        WaitCursor busy(true);
+        Duplicates<WaveItem> table;
+        findDuplicateWaves(table);
+        busy.close();
+        any = dlg.setData(table);
+    }
+    if (any && dlg.doModal() == ui::ResultOK)
+        afterWaveformRemoval();
+}
+
+// ---- Searches ---------------------------------------------------------------------------------------
+
+void XView::search()
+{
+    if (!pageTabs || pageTabs->selectedTab() < 0)
+        return;
+    switch (pageTabs->tab(pageTabs->selectedTab()).id) {
+    case WavePageId:
+        searchWaves();
+        break;
+    case ArpPageId:
+        searchArps();
+        break;
+    case CurvePageId:
+        searchCurves();
+        break;
+    case PerfPageId:
+        searchPatches();
+        break;
+    case LivePageId:
+        searchLives();
+        break;
+    default:
+        break;
+    }
+}
+
+
+void XView::searchWaves()
+{
+    X7_Document* document = xdoc();
+    if (!document)
+        return;
+    AllWavesListView list(*this, *document);
+    const int row = RunSearchDialog(windowId(), TR("Waveform Search|Αναζήτηση κυματομορφής"), list);
+    if (row != -2)
+        selectWaveform(document->waves.getByIndex(row));
+}
+
+void XView::searchArps()
+{
+    X7_Document* document = xdoc();
+    if (!document)
+        return;
+    AllArpsListView list(*this, *document);
+    const int row = RunSearchDialog(windowId(), TR("Arpeggio Search|Αναζήτηση arpeggio"), list);
+    if (row != -2)
+        selectArp(document->arps.getByIndex(row));
+}
+
+void XView::searchCurves()
+{
+    X7_Document* document = xdoc();
+    if (!document)
+        return;
+    AllCurvesListView list(*this, *document);
+    const int row = RunSearchDialog(windowId(), TR("Curve Search|Αναζήτηση καμπύλης"), list);
+    if (row != -2)
+        selectCurve(document->curves.getByIndex(row));
+}
+
+void XView::searchPatches()
+{
+    X7_Document* document = xdoc();
+    if (!document)
+        return;
+    AllPatchesListView list(*this, *document, device());
+    const int row = RunSearchDialog(windowId(), TR("Performance Search|Αναζήτηση performance"), list);
+    if (row != -2)
+        selectPerf(document->perfs.getByIndex(row));
+}
+
+void XView::searchLives()
+{
+    X7_Document* document = xdoc();
+    if (!document)
+        return;
+    AllLivesListView list(*this, *document);
+    const int row = RunSearchDialog(windowId(), TR("Live Set Search|Αναζήτηση live set"), list);
+    if (row != -2)
+        selectLive(document->lives.getByIndex(row));
 }
