@@ -75,6 +75,9 @@ bool PatchListView::holdsPerf(int row) const
 void PatchListView::setBank(XS_Bank<XS_Perf>* bank)
 {
     m_bank = bank;
+    // The toolkit does not call onNewModel on a rebuild: the new model
+    // starts without links here.
+    onNewModel();
     updateContents(true, false);
     setCurSel(0, {});
     flushSelectionChanged();

@@ -2,21 +2,9 @@
 // shading, the selection buttons clicked through the X server, the delete
 // question and its No, and the notice when there are no duplicates.
 #include "app/DuplicateWaveDlg.h"
-#include "core/CoreApp.h"
-#include "platform/AppShell.h"
-#include "platform/CairoPainter.h"
-#include "platform/NListViewGtk.h"
-#include "platform/NativeWindowGtk.h"
 #include "tests/app/PerfTestSupport.h"
-#include "tests/platform/NativeTestSupport.h"
-#include "tests/support/TempDir.h"
-#include "tests/support/Xvfb.h"
-#include "tests/ui/SavedBackends.h"
-#include "ui/Application.h"
+#include "tests/app/RealWindowFixture.h"
 #include "ui/Button.h"
-#include "ui/Image.h"
-#include "ui/Painter.h"
-#include "ui/TextMeasure.h"
 
 #include <gtest/gtest.h>
 
@@ -30,57 +18,15 @@ using namespace std::chrono_literals;
 
 namespace {
 
-class DuplicateWaveDlgWindow : public ::testing::Test
+class DuplicateWaveDlgWindow : public apptest::RealWindowFixture
 {
 protected:
     void SetUp() override
     {
-        setenv("GSETTINGS_BACKEND", "memory", 0);
-        setenv("NO_AT_BRIDGE", "1", 0);
-        if (!testsupport::ensureDisplay() || !PlatformInitGtk())
-            GTEST_SKIP() << "no X display";
-        const char* old = std::getenv("XDG_CONFIG_HOME");
-        oldConfig = old ? old : "";
-        setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
-        saved.emplace();
-        painter = ui::SetPainterBackend({});
-        text = ui::SetTextMeasureBackend({});
-        images = ui::SetImageBackend({});
-        ui::InstallPainterBackends();
-        InstallPlatformBackends();
-        app.emplace();
-        CoreApp::markGuiThread();
+        apptest::RealWindowFixture::SetUp();
         doc.newDocument(3);
     }
-    void TearDown() override
-    {
-        if (!saved)
-            return;
-        CoreApp::runPendingTasks();
-        app.reset();
-        ui::SetPainterBackend(painter);
-        ui::SetTextMeasureBackend(text);
-        ui::SetImageBackend(images);
-        saved.reset();
-        if (!oldConfig.empty())
-            setenv("XDG_CONFIG_HOME", oldConfig.c_str(), 1);
-    }
 
-    static bool click(const ui::Widget& widget)
-    {
-        const ui::Rect r = widget.rect();
-        const ui::Point p = widget.toScreen(ui::Point{r.width / 2, r.height / 2});
-        return pt::xdotool({"mousemove", std::to_string(static_cast<int>(p.x)), std::to_string(static_cast<int>(p.y)),
-                            "sleep", "0.1", "click", "1"});
-    }
-
-    testsupport::TempDir config;
-    std::string oldConfig;
-    std::optional<uitest::SavedBackends> saved;
-    ui::PainterBackend painter;
-    ui::TextMeasureBackend text;
-    ui::ImageBackend images;
-    std::optional<Application> app;
     ResourceFolder resources;
     X7_Document doc;
 };
