@@ -13,6 +13,7 @@
 #include "ui/ColorSettings.h"
 #include "ui/Dialog.h"
 #include "ui/DocTemplate.h"
+#include "ui/InputState.h"
 #include "ui/PointerBackend.h"
 
 #include <gtest/gtest.h>
@@ -297,4 +298,26 @@ TEST_F(PatchListViewTest, CreationNeedsACurrentRowAndEndsWithOneSnapshot)
     list->createPerf_Drums({w});
     ASSERT_EQ(boxes.asked.size(), 2u);
     EXPECT_EQ(boxes.titles[1], "Create Performance");
+}
+
+TEST_F(PatchListViewTest, DeleteKeyAsksAndCtrlDeleteDoesNot)
+{
+    makePerf(*doc, 1, 0, "A", {});
+    list->setCurSel(0, {});
+    struct Case
+    {
+        int modifiers;
+        std::size_t questions;
+    };
+    for (const Case c : {Case{0, 1}, Case{1, 0}}) {
+        boxes.asked.clear();
+        boxes.answers = {ui::ResultNo};
+        const InputStateBackend old = SetInputStateBackend({[c] { return c.modifiers; }, {}});
+        KeyEvent e;
+        e.key = Key::Delete;
+        list->onKeyDown(e);
+        SetInputStateBackend(old);
+        EXPECT_EQ(boxes.asked.size(), c.questions) << c.modifiers;
+    }
+    EXPECT_TRUE(bank->items[0]->hasData());
 }
