@@ -464,6 +464,8 @@ void PatchListView::onDropMove(int row)
     const int above = static_cast<int>(std::count_if(moving.begin(), moving.end(), [row](int r) { return r < row; }));
     int position = row;
     document->reorganizeItems(m_bank, position, moving);
+    // A performance bank's move leaves the dependency tables to the caller.
+    document->calcDepends();
     finishEdit(false);
     const int first = row - above;
     qv::vector<int> block;

@@ -321,3 +321,18 @@ TEST_F(PatchListViewTest, DeleteKeyAsksAndCtrlDeleteDoesNot)
     }
     EXPECT_TRUE(bank->items[0]->hasData());
 }
+
+TEST_F(PatchListViewTest, DropMoveKeepsTheBlockSelected)
+{
+    makePerf(*doc, 1, 0, "A", {});
+    makePerf(*doc, 1, 1, "B", {});
+    makePerf(*doc, 1, 2, "C", {});
+    list->setCurSel(1, {0});
+    const int before = snapshots();
+    list->onDropMove(3);
+    EXPECT_EQ(bank->items[0]->name(), "C");
+    EXPECT_EQ(bank->items[1]->name(), "A");
+    EXPECT_EQ(bank->items[2]->name(), "B");
+    EXPECT_EQ(list->selectedRows(), (qv::vector<int>{1, 2}));
+    EXPECT_EQ(snapshots(), before + 1);
+}
