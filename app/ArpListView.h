@@ -1,32 +1,20 @@
 #pragma once
-// The table of the arpeggios of one bank of the open file; row r shows
-// slot r of the bank.
-#include "instrument/XS_Bank.h"
+// The table of the user arpeggios of one bank of the open file; row r shows
+// slot r of the bank. Columns: number, name, category, data size and an
+// unnamed empty column.
+#include "app/ArpCurveListView.h"
 #include "instrument/XS_Arp.h"
-#include "ui/NListView.h"
+#include "instrument/XS_Bank.h"
 
-#include <string>
-
-class XView;
-
-class ArpListView : public NListView
+class ArpListView : public ArpCurveListView<XS_Arp>
 {
 public:
     ArpListView(ui::Window& window, XView* view);
+    ~ArpListView() override;
 
-    // Shows another bank (null: none); rebuilds the rows and reports the
-    // selection at once.
-    void setBank(XS_Bank<XS_Arp>* bank);
-    XS_Bank<XS_Arp>* bank() const { return m_bank; }
-    // The item at a row, or null.
-    XS_Arp* itemAt(int row) const { return m_bank ? m_bank->at(row) : nullptr; }
-
-    int rows() const override;
-    int columns() const override { return 2; }
-    std::string headerText(int column) const override;
-    std::string itemText(int row, int column) const override;
-
-protected:
-    XView* m_view;
-    XS_Bank<XS_Arp>* m_bank = nullptr;
+    // The arpeggios of the selected rows that hold data, in row order, and
+    // their number.
+    qv::vector<XS_Arp*> selectedArps() const;
+    int selectedArpsCount() const;
+    void pasteArps(const qv::vector<XS_Arp*>& items, int position);
 };

@@ -1,27 +1,11 @@
 #include "app/CurveListView.h"
 
-CurveListView::CurveListView(ui::Window& window, XView* view) : NListView(window), m_view(view) {}
+CurveListView::CurveListView(ui::Window& window, XView* view) : ArpCurveListView<XS_Curve>(window, view) {}
 
-void CurveListView::setBank(XS_Bank<XS_Curve>* bank)
-{
-    m_bank = bank;
-    updateContents(true, false);
-    const int row = curSel();
-    setCurSel(row >= 0 && row < rows() ? row : 0, {});
-    flushSelectionChanged();
-}
+CurveListView::~CurveListView() = default;
 
-int CurveListView::rows() const
-{
-    return m_bank ? static_cast<int>(m_bank->items.size()) : 0;
-}
+qv::vector<XS_Curve*> CurveListView::selectedCurves() const { return selectedItems(); }
 
-std::string CurveListView::headerText(int column) const { return column == 0 ? "No" : "Name"; }
+int CurveListView::selectedCurvesCount() const { return selectedItemsCount(); }
 
-std::string CurveListView::itemText(int row, int column) const
-{
-    if (column == 0)
-        return std::to_string(row + 1);
-    const XS_Curve* item = itemAt(row);
-    return item && item->hasData() ? item->name() : std::string();
-}
+void CurveListView::pasteCurves(const qv::vector<XS_Curve*>& items, int position) { pasteItems(items, position); }

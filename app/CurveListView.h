@@ -1,32 +1,24 @@
 #pragma once
-// The table of the curves of one bank of the open file; row r shows slot r
-// of the bank.
-#include "instrument/XS_Bank.h"
+// The table of the user curves of one bank of the open file; row r shows
+// slot r of the bank. Columns: number, name, data size and an unnamed empty
+// column.
+#include "app/ArpCurveListView.h"
 #include "instrument/XS_Arp.h"
-#include "ui/NListView.h"
+#include "instrument/XS_Bank.h"
 
-#include <string>
-
-class XView;
-
-class CurveListView : public NListView
+class CurveListView : public ArpCurveListView<XS_Curve>
 {
 public:
     CurveListView(ui::Window& window, XView* view);
+    ~CurveListView() override;
 
-    // Shows another bank (null: none); rebuilds the rows and reports the
-    // selection at once.
-    void setBank(XS_Bank<XS_Curve>* bank);
-    XS_Bank<XS_Curve>* bank() const { return m_bank; }
-    // The item at a row, or null.
-    XS_Curve* itemAt(int row) const { return m_bank ? m_bank->at(row) : nullptr; }
-
-    int rows() const override;
-    int columns() const override { return 2; }
-    std::string headerText(int column) const override;
-    std::string itemText(int row, int column) const override;
-
-protected:
-    XView* m_view;
-    XS_Bank<XS_Curve>* m_bank = nullptr;
+    // The curves of the selected rows that hold data, in row order, and
+    // their number.
+    qv::vector<XS_Curve*> selectedCurves() const;
+    int selectedCurvesCount() const;
+    void pasteCurves(const qv::vector<XS_Curve*>& items, int position);
+    // The item of the current row, or null.
+    XS_Curve* selectedCurve() const { return itemAt(curSel()); }
+    // The item of a row, or null (-1, no bank or out of range).
+    XS_Curve* curveAt(int row) const { return itemAt(row); }
 };

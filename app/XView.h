@@ -14,6 +14,7 @@
 #include "midi/MidiClient.h"
 #include "ui/DocumentWindow.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -24,6 +25,7 @@ class KeybankListView;
 class LiveListView;
 class NListView;
 class Panel;
+class PianoCtrl;
 class PatchListView;
 class ProgressDlg;
 class StatusBar;
@@ -164,6 +166,16 @@ public:
     ExportResult exportBankWaveKeybanks(ProgressDlg& progress, const std::string& folder, XS_Bank<XS_Wave>* bank,
                                         const IndexList& rows);
     ExportResult exportWaveKeybanks(const std::string& folder, XS_Wave* wave, const IndexList& keybanks);
+    // The banks of the file into its folder under a running progress dialog;
+    // the waveforms written. Ends at a cancel or at the first failure.
+    int exportFileBanks(ProgressDlg& progress, const std::string& fileFolder);
+    // Whether the last export ended at a failure (its box was shown).
+    bool exportFailed() const { return m_exportFailed; }
+
+    // The keybank the panel's controls are bound to, or null.
+    XS_Keybank* boundKeybank() const { return m_boundKeybank; }
+    // The preview synthesizer's keyboard, or null.
+    PianoCtrl* keyboard() const;
 
 private:
     // Binds the keybank panel's eight controls to the keybank's fields;
@@ -171,4 +183,17 @@ private:
     void bindKeybank(XS_Keybank* keybank);
     void selectItem(int number, int pageId, NListView* list, int row);
     NListView* pageList(int pageId) const;
+    // The six lists in the order waveforms, keybanks, arpeggios, curves,
+    // performances, live sets.
+    qv::vector<NListView*> allLists() const;
+    // The waveform list's background.
+    Color listBackground() const;
+    // The colour of a tab with nothing to show.
+    std::function<Color()> shadedTabColor() const;
+
+    void repaintAll();
+
+    bool m_layoutMade = false;
+    bool m_exportFailed = false;
+    XS_Keybank* m_boundKeybank = nullptr;
 };
