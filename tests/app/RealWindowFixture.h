@@ -15,6 +15,7 @@
 #include "ui/Image.h"
 #include "ui/Painter.h"
 #include "ui/TextMeasure.h"
+#include "ui/Widget.h"
 
 #include <gtest/gtest.h>
 
