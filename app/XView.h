@@ -50,6 +50,11 @@ template <class T>
 class NComposite;
 } // namespace ui
 
+// The duplicate waveform finder's items (app/DuplicateWaveDlg.h).
+struct WaveItem;
+template <class Item>
+class Duplicates;
+
 class XView : public DocumentWindow, public MidiDeviceClient
 {
 public:
@@ -150,6 +155,11 @@ public:
     void searchCurves();
     void searchPatches();
     void searchLives();
+    // Every waveform with data of the document, largest first.
+    void findDuplicateWaves(Duplicates<WaveItem>& table);
+    // After waveforms were removed: keybank side, view, preview samples,
+    // modified flag and one undo step.
+    void afterWaveformRemoval();
 
     // ---- Waveform export --------------------------------------------------------
     void exportFileWaveforms();

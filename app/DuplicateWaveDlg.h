@@ -1,0 +1,103 @@
+#pragma once
+// The duplicate waveform finder: waveforms of one file with equal names and
+// keybank counts are grouped, the largest of each group kept and the others
+// ticked; the dialog lets the user change the ticks and deletes the ticked
+// waveforms. A ticked waveform whose samples equal those of a kept member of
+// its group hands its performances over to that member first, so that no
+// performance loses its sound to a copy being removed.
+#include "core/Vector.h"
+#include "ui/Dialog.h"
+#include "ui/Duplicates.h"
+#include "ui/NComposite.h"
+#include "ui/NListView.h"
+
+#include <cstdint>
+#include <string>
+
+class X7_Document;
+class XS_Wave;
+
+namespace ui {
+class Button;
+}
+
+// One waveform of the finder.
+struct WaveItem
+{
+    XS_Wave* wave = nullptr;
+
+    // The standard hash of the name, and the keybank count.
+    uint64_t hash1() const;
+    int hash2() const;
+    // Equal names and keybank counts; the samples are not compared.
+    bool sameAs(const WaveItem& other) const;
+    // Waveforms without data take no part.
+    bool isEmpty() const;
+};
+
+// Whether two waveforms hold the same keybanks: per keybank the same rate,
+// channels, bit depth, format, sample bytes, key and velocity ranges, level,
+// pan, root key, tuning, play mode and points.
+bool SameWaveContent(const XS_Wave& a, const XS_Wave& b);
+
+// Every waveform with data of the document, largest total sample size first,
+// equal sizes by name (natural order), then by bank and slot.
+void FindDuplicateWaves(const X7_Document& document, Duplicates<WaveItem>& table);
+
+// Points every performance reference to a marked entry at an unmarked member
+// of its group that holds the same samples (`onlyFirst`: at the group's first
+// member only). Returns the marked entries that were taken over that way.
+qv::vector<int> RemapIdenticalDuplicates(X7_Document& document, const DuplicateItems<WaveItem>& entries,
+                                         const qv::vector<int>& marked, bool onlyFirst);
+
+// The duplicate pass of "Remove Unused Waveforms": the entries the finder
+// ticks are deleted when they equal their group's first member, after their
+// users were moved to it; the others stay. Returns how many were deleted.
+int RemoveIdenticalDuplicateWaves(X7_Document& document);
+
+class DuplicateWaveListView : public NListView
+{
+public:
+    DuplicateWaveListView(ui::Window& window, X7_Document* document);
+
+    // The groups of the table as rows (no progress dialog).
+    void setData(Duplicates<WaveItem>& table);
+
+    int rows() const override { return static_cast<int>(items.size()); }
+    int columns() const override { return 4; }
+    std::string headerText(int column) const override;
+    std::string itemText(int row, int column) const override;
+    int modelColumnWidth(int column) const override;
+    std::optional<Color> rowBkColor(int row) const override;
+    bool isItemChecked(int row, int column) const override;
+    void setItemChecked(int row, int column, bool value) override;
+    bool isColumnCheckable(int column) const override { return column == 0; }
+
+    X7_Document* document = nullptr;
+    DuplicateItems<WaveItem> items;
+};
+
+class DuplicateWaveDlg : public ui::Dialog
+{
+public:
+    DuplicateWaveDlg(X7_Document* document, WindowId parent);
+    ~DuplicateWaveDlg() override;
+
+    // Shows "No duplicates found" and answers false when there is no group.
+    bool setData(Duplicates<WaveItem>& table);
+    // Ticks every member of a group but the first.
+    void selectAll();
+    void selectNone();
+    // OK with ticked waveforms asks first; Yes deletes them.
+    bool done(int result) override;
+
+    DuplicateWaveListView* list() const { return m_list->native(); }
+    ui::Button* selectAllButton() const { return m_selectAll; }
+    ui::Button* selectNoneButton() const { return m_selectNone; }
+
+private:
+    X7_Document* m_document = nullptr;
+    ui::NComposite<DuplicateWaveListView>* m_list = nullptr;
+    ui::Button* m_selectAll = nullptr;
+    ui::Button* m_selectNone = nullptr;
+};

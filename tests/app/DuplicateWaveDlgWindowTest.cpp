@@ -1,0 +1,123 @@
+// The duplicate waveform dialog in a real window under Xvfb: alternate group
+// shading, the selection buttons clicked through the X server, the delete
+// question and its No, and the notice when there are no duplicates.
+#include "app/DuplicateWaveDlg.h"
+#include "tests/app/PerfTestSupport.h"
+#include "tests/app/RealWindowFixture.h"
+#include "ui/Button.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+using namespace perftest;
+using namespace std::chrono_literals;
+
+namespace {
+
+class DuplicateWaveDlgWindow : public apptest::RealWindowFixture
+{
+protected:
+    void SetUp() override
+    {
+        apptest::RealWindowFixture::SetUp();
+        doc.newDocument(3);
+    }
+
+    ResourceFolder resources;
+    X7_Document doc;
+};
+
+} // namespace
+
+TEST_F(DuplicateWaveDlgWindow, GroupsShadeAlternatelyButtonsTickAndNoKeepsTheDialog)
+{
+    if (!pt::xdotool({"sleep", "0"}))
+        GTEST_SKIP() << "no xdotool";
+    // Three groups of two, the first member of each the larger.
+    const char* names[] = {"Alpha", "Bravo", "Charlie"};
+    for (int g = 0; g < 3; ++g) {
+        fillWave(waveAt(doc, 1, 2 * g), names[g], 1, 16 + 4 * g);
+        fillWave(waveAt(doc, 2, 2 * g), names[g], 1, 8);
+    }
+    ScriptedBoxes boxes;
+    DuplicateWaveDlg dlg(&doc, nullptr);
+    Duplicates<WaveItem> table;
+    FindDuplicateWaves(doc, table);
+    ASSERT_TRUE(dlg.setData(table));
+    DuplicateWaveListView* list = dlg.list();
+    ASSERT_EQ(list->rows(), 6);
+    EXPECT_EQ(list->items.selectedItems(), (qv::vector<int>{1, 3, 5}));
+    int ended = 0;
+    dlg.beginModal([&](int r) { ended = r; });
+    GtkTreeView* tree = ListTreeViewOf(*list);
+    ASSERT_NE(tree, nullptr);
+    ASSERT_TRUE(pt::pumpUntil([&] { return gtk_widget_get_mapped(GTK_WIDGET(tree)) != FALSE; }, 5s));
+    pt::pump(300ms);
+    GtkWidget* toplevel = gtk_widget_get_toplevel(ContentViewOf(dlg));
+    pt::screenshot(toplevel, "issue63-duplicate-waveforms");
+
+    EXPECT_EQ(list->itemText(0, 1), list->items[0].item.wave->name());
+    EXPECT_EQ(list->itemText(1, 0), doc.printItemNumber(list->items[1].item.wave));
+    EXPECT_EQ(list->itemText(1, 2), "1");
+
+    // Rows 0, 2 and 4 (all even, so without the alternating band) open the
+    // three groups: plain, shaded by black at 12/255, plain.
+    auto background = [&](int row) {
+        const GdkRectangle cell = pt::listCellOnToplevel(*list, toplevel, row, 1);
+        return pt::pixelAt(toplevel, cell.x + cell.width - 12, cell.y + cell.height / 2);
+    };
+    std::vector<unsigned> shades;
+    for (int row : {0, 2, 4})
+        shades.push_back(background(row));
+    EXPECT_EQ(list->items[2].group % 2, 0);
+    for (int shift : {16, 8, 0}) {
+        const int plain = int((shades[0] >> shift) & 0xFF);
+        const int shaded = int((shades[1] >> shift) & 0xFF);
+        const int expected = plain - static_cast<int>(plain * 12 / 255.0 + 0.5);
+        EXPECT_NEAR(shaded, expected, 2) << std::hex << shades[0] << " " << shades[1];
+        EXPECT_NEAR(int((shades[2] >> shift) & 0xFF), plain, 1);
+    }
+
+    // Select None, then Select All Duplicates, through the X server.
+    ASSERT_TRUE(click(*dlg.selectNoneButton()));
+    EXPECT_TRUE(pt::pumpUntil([&] { return list->items.selectedItems().empty(); }, 5s));
+    ASSERT_TRUE(click(*dlg.selectAllButton()));
+    EXPECT_TRUE(pt::pumpUntil([&] { return list->items.selectedItems().size() == 3u; }, 5s));
+    EXPECT_EQ(list->items.selectedItems(), (qv::vector<int>{1, 3, 5}));
+
+    // Two ticked: the question counts them; No keeps the dialog and its ticks.
+    list->setItemChecked(5, 0, false);
+    boxes.answers = {ui::ResultNo};
+    dlg.endDialog(ui::ResultOK);
+    pt::pump(100ms);
+    ASSERT_EQ(boxes.asked.size(), 1u);
+    EXPECT_EQ(boxes.asked[0], "Are you sure you want to delete 2 Waveforms?");
+    EXPECT_EQ(boxes.titles[0], "");
+    EXPECT_FALSE(dlg.isDismissed());
+    EXPECT_EQ(ended, 0);
+    EXPECT_EQ(list->items.selectedItems(), (qv::vector<int>{1, 3}));
+    EXPECT_TRUE(waveAt(doc, 2, 0)->hasData());
+
+    dlg.endDialog(ui::ResultCancel);
+    pt::pumpUntil([&] { return dlg.isDismissed(); }, 3s);
+    EXPECT_EQ(ended, ui::ResultCancel);
+    EXPECT_TRUE(waveAt(doc, 2, 0)->hasData());
+}
+
+TEST_F(DuplicateWaveDlgWindow, NoGroupShowsTheNotice)
+{
+    fillWave(waveAt(doc, 1, 0), "Piano", 3);
+    fillWave(waveAt(doc, 2, 0), "Piano", 4);
+    ScriptedBoxes boxes;
+    DuplicateWaveDlg dlg(&doc, nullptr);
+    Duplicates<WaveItem> table;
+    FindDuplicateWaves(doc, table);
+    EXPECT_FALSE(dlg.setData(table));
+    ASSERT_EQ(boxes.asked.size(), 1u);
+    EXPECT_EQ(boxes.asked[0], "No duplicates found");
+    EXPECT_EQ(boxes.titles[0], "Remove Duplicates");
+}

@@ -1,0 +1,230 @@
+// The document view's file operations on a document: the duplicate waveform
+// grouping, the removal of unused and duplicate waveforms (which never takes
+// a waveform away from a performance), the catalogue and the summary line.
+#include "app/DuplicateWaveDlg.h"
+#include "app/XViewFileOps.h"
+#include "core/FileAccess.h"
+#include "tests/app/PerfTestSupport.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <string>
+#include <vector>
+
+using namespace perftest;
+
+namespace {
+
+class FileOperations : public ::testing::Test
+{
+protected:
+    void SetUp() override { doc.newDocument(3); } // a Zodover3 backup: user bank and libraries
+
+    DuplicateItems<WaveItem> groups()
+    {
+        Duplicates<WaveItem> table;
+        FindDuplicateWaves(doc, table);
+        DuplicateItems<WaveItem> items;
+        table.calculate(items, nullptr);
+        return items;
+    }
+
+    ResourceFolder resources;
+    ScriptedBoxes boxes;
+    X7_Document doc;
+};
+
+// The members of each group, as sets of {wave, ticked} in group order.
+std::vector<std::vector<std::pair<const XS_Wave*, bool>>> byGroup(const DuplicateItems<WaveItem>& items)
+{
+    std::vector<std::vector<std::pair<const XS_Wave*, bool>>> out;
+    int current = 0;
+    for (const auto& item : items) {
+        if (item.group != current) {
+            out.emplace_back();
+            current = item.group;
+        }
+        out.back().emplace_back(item.item.wave, item.selected);
+    }
+    return out;
+}
+
+} // namespace
+
+TEST_F(FileOperations, DuplicatesAreEqualNamesWithEqualKeybankCountsLargestKept)
+{
+    struct Case
+    {
+        const char* what;
+        int keybanksA, framesA, keybanksB, framesB;
+        bool grouped;
+    };
+    const Case cases[] = {
+        {"3 and 3 keybanks, the library one larger", 3, 4, 3, 8, true},
+        {"3 and 4 keybanks", 3, 4, 4, 4, false},
+        {"equal counts, other samples", 2, 4, 2, 4, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        doc.newDocument(3);
+        XS_Wave* user = fillWave(waveAt(doc, 1, 0), "Piano", c.keybanksA, c.framesA, 1);
+        XS_Wave* library = fillWave(waveAt(doc, 2, 4), "Piano", c.keybanksB, c.framesB, 2);
+        fillWave(waveAt(doc, 1, 1), "Strings", 1);
+        const auto found = byGroup(groups());
+        if (!c.grouped) {
+            EXPECT_TRUE(found.empty());
+            continue;
+        }
+        ASSERT_EQ(found.size(), 1u);
+        ASSERT_EQ(found[0].size(), 2u);
+        const XS_Wave* larger = c.framesB > c.framesA ? library : user;
+        const XS_Wave* smaller = larger == user ? library : user;
+        EXPECT_EQ(found[0][0], std::make_pair(larger, false));
+        EXPECT_EQ(found[0][1], std::make_pair(smaller, true));
+    }
+}
+
+TEST_F(FileOperations, RemoveUnusedCountsUnusedAndIdenticalDuplicatesAndKeepsEveryPerformanceSound)
+{
+    // Two unused waveforms; "Pad" in USER:1 and an identical copy in USER:3
+    // that a performance plays; "Bass" twice with other samples, the copy
+    // played.
+    fillWave(waveAt(doc, 1, 0), "Pad", 2, 8, 5);
+    fillWave(waveAt(doc, 1, 2), "Pad", 2, 8, 5);
+    fillWave(waveAt(doc, 1, 4), "Unused A");
+    fillWave(waveAt(doc, 1, 5), "Unused B");
+    fillWave(waveAt(doc, 1, 6), "Bass", 1, 16, 1);
+    fillWave(waveAt(doc, 1, 7), "Bass", 1, 8, 2);
+    XS_Perf* padUser = makePerf(doc, 1, 0, "Pad Perf", {0x10003});
+    XS_Perf* bassUser = makePerf(doc, 1, 1, "Bass Perf", {0x10007, 0x10008});
+
+    EXPECT_EQ(RemoveDuplicateAndUnusedWaves(doc), 3);
+    // The identical copy is gone and its performance plays the kept one.
+    EXPECT_FALSE(waveAt(doc, 1, 2)->hasData());
+    EXPECT_EQ(padUser->waveforms(doc.model), (qv::vector<int>{0x10001}));
+    EXPECT_TRUE(waveAt(doc, 1, 0)->hasData());
+    EXPECT_FALSE(waveAt(doc, 1, 4)->hasData());
+    EXPECT_FALSE(waveAt(doc, 1, 5)->hasData());
+    // The differing duplicate stays, with its performance.
+    EXPECT_TRUE(waveAt(doc, 1, 6)->hasData());
+    EXPECT_TRUE(waveAt(doc, 1, 7)->hasData());
+    EXPECT_EQ(bassUser->waveforms(doc.model), (qv::vector<int>{0x10007, 0x10008}));
+
+    // Every performance reference still names a waveform with data.
+    for (const XS_Perf* perf : {padUser, bassUser})
+        for (const int id : perf->waveforms(doc.model))
+            EXPECT_TRUE(doc.waves.findPatch(id, doc.model)->hasData()) << std::hex << id;
+
+    // Nothing left to remove.
+    EXPECT_EQ(RemoveDuplicateAndUnusedWaves(doc), 0);
+}
+
+TEST_F(FileOperations, AnUnusedLaterDuplicateCountsOnce)
+{
+    fillWave(waveAt(doc, 1, 0), "Pad", 1, 8, 5);
+    fillWave(waveAt(doc, 1, 1), "Pad", 1, 8, 5);
+    makePerf(doc, 1, 0, "Pad Perf", {0x10001});
+    EXPECT_EQ(RemoveDuplicateAndUnusedWaves(doc), 1);
+    EXPECT_TRUE(waveAt(doc, 1, 0)->hasData());
+    EXPECT_FALSE(waveAt(doc, 1, 1)->hasData());
+}
+
+TEST_F(FileOperations, DialogDeletionHandsPerformancesToAnIdenticalKeptMember)
+{
+    // Group "Pad": kept USER:1, ticked identical USER:2 (played). Group
+    // "Lead": kept USER:3, ticked USER:4 with other samples (played).
+    fillWave(waveAt(doc, 1, 0), "Pad", 1, 8, 5);
+    fillWave(waveAt(doc, 1, 1), "Pad", 1, 8, 5);
+    fillWave(waveAt(doc, 1, 2), "Lead", 1, 16, 1);
+    fillWave(waveAt(doc, 1, 3), "Lead", 1, 8, 2);
+    XS_Perf* pad = makePerf(doc, 1, 0, "Pad Perf", {0x10002});
+    XS_Perf* lead = makePerf(doc, 1, 1, "Lead Perf", {0x10004});
+    DuplicateItems<WaveItem> items = groups();
+    ASSERT_EQ(items.selectedItems().size(), 2u);
+
+    const qv::vector<int> taken = RemapIdenticalDuplicates(doc, items, items.selectedItems(), false);
+    ASSERT_EQ(taken.size(), 1u);
+    EXPECT_EQ(items[static_cast<std::size_t>(taken[0])].item.wave, waveAt(doc, 1, 1));
+    EXPECT_EQ(pad->waveforms(doc.model), (qv::vector<int>{0x10001}));
+    EXPECT_EQ(lead->waveforms(doc.model), (qv::vector<int>{0x10004}));
+}
+
+TEST_F(FileOperations, CatalogueMatchesTheHandWrittenText)
+{
+    doc.newDocument(1); // a Zodover3 user file: one bank of each kind
+    FakeDevice device;
+    fillWave(waveAt(doc, 1, 0), "Grand Piano");
+    fillWave(waveAt(doc, 1, 2), "Pad");
+    XS_Bank<XS_Arp>* arps = doc.arps.createBank(1);
+    arps->items[1]->entry.content_name = "16:Arp One"; // category part 16 >> 4 = table row 1
+    arps->items[1]->data = Buffer(8, 1);
+    XS_Bank<XS_Curve>* curves = doc.curves.createBank(1);
+    curves->items[0]->entry.content_name = "Curve A";
+    curves->items[0]->data = Buffer(8, 1);
+    XS_Perf* perf = makePerf(doc, 1, 1, "Drums", {});
+    perf->setCategory7(129, doc.model); // main category 1: "Piano"
+    XS_Bank<XS_Live>* lives = doc.lives.createBank(1);
+    lives->items[1]->entry.content_name = "Live Two";
+    lives->items[1]->data.size = 1;
+
+    ASSERT_TRUE(arps->items[1]->hasData());
+    ASSERT_TRUE(curves->items[0]->hasData());
+    ASSERT_TRUE(lives->items[1]->hasData());
+
+    std::string expected = "LIVE SETS\n\nUSER\n\n002 Live Two\n\n"
+                           "PERFORMANCES\n\nUSER\n\n";
+    const Patch location = perf->patch(doc.model);
+    expected += "P" + std::to_string(location.msb()) + "-" + std::to_string(location.lsb()) + "-" +
+                std::to_string(location.program()) + " Piano:Drums\n\n";
+    expected += "WAVEFORMS\n\nUSER\n\n0001 Grand Piano\n0003 Pad\n\n"
+                "ARPEGGIOS\n\nUSER\n\n002 ApKb:Arp One\n\n"
+                "CURVES\n\nUSER\n\n001 Curve A\n\n";
+    const std::string text = FileCatalogText(doc, &device);
+    EXPECT_EQ(text, expected);
+    EXPECT_EQ(text.find('\r'), std::string::npos);
+    EXPECT_NE(text.substr(0, 3), "\xEF\xBB\xBF");
+
+    testsupport::TempDir dir;
+    const std::string path = dir.path().string() + "/catalog.txt";
+    EXPECT_TRUE(WriteFileCatalog(doc, &device, path));
+    EXPECT_EQ(qv::file_to_string(path), expected);
+    EXPECT_TRUE(boxes.asked.empty());
+}
+
+TEST_F(FileOperations, CatalogueWriteFailureIsReported)
+{
+    testsupport::TempDir dir;
+    const std::string file = dir.path().string() + "/plain";
+    ASSERT_TRUE(qv::string_to_file("x", file));
+    const std::string path = file + "/catalog.txt";
+    EXPECT_FALSE(WriteFileCatalog(doc, nullptr, path));
+    ASSERT_EQ(boxes.asked.size(), 1u);
+    EXPECT_EQ(boxes.asked[0], "Cannot save file\n\n" + path);
+}
+
+TEST_F(FileOperations, SummaryOfAUserAndOfABackupFile)
+{
+    const std::string bar = "  \xEF\xBD\x9C  ";
+    doc.newDocument(1);
+    fillWave(waveAt(doc, 1, 0), "A");
+    makePerf(doc, 1, 0, "P", {0x10001});
+    const std::string size = PrintMB(doc.estimatedSize());
+    EXPECT_EQ(FileInfoText(doc, -1, doc.waves.findBank(1), doc.perfs.findBank(1)),
+              "Version: " + doc.version + bar + "Waveforms: 1 (" + size + ")" + bar + "Arps: 0" + bar +
+                  "Curves: 0" + bar + "Performances: 1" + bar + "Live Sets: 0");
+
+    doc.newDocument(3);
+    fillWave(waveAt(doc, 1, 0), "A");
+    fillWave(waveAt(doc, 2, 0), "B", 2);
+    makePerf(doc, 1, 0, "P", {0x10001});
+    makePerf(doc, 2, 3, "Q", {0x20001});
+    const std::string total = PrintMB(doc.estimatedSize());
+    const std::string userSize = PrintMB(static_cast<unsigned long long>(doc.totalWaveSize(doc.waves.findBank(1))));
+    EXPECT_EQ(FileInfoText(doc, 0, doc.waves.findBank(1), doc.perfs.findBank(1)),
+              "Version: " + doc.version + bar + "USER Waveforms: 1 (" + userSize + ")" + bar +
+                  "USER Performances: 1" + bar + "Total Waveforms: 2 (" + total + ")" + bar + "Total Arps: 0" +
+                  bar + "Total Curves: 0" + bar + "Total Performances: 2" + bar + "Total Live Sets: 0");
+}
