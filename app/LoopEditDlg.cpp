@@ -99,9 +99,6 @@ LoopEditDlg::LoopEditDlg(WindowId parent, XS_Keybank* keybank) : ui::Dialog({}, 
     auto* root = new ui::VLayout(*this);
     root->addRow(toolBar);
     root->addSeparator(*this);
-    auto* metal = new MetalWidget(*this);
-    root->addExpanded(metal, 1);
-
     auto* panel = new ui::VLayout(*this, 4);
     panel->setMargins(12, 12, 12, 12);
     panel->addExpanded(editor, 1);
@@ -131,7 +128,10 @@ LoopEditDlg::LoopEditDlg(WindowId parent, XS_Keybank* keybank) : ui::Dialog({}, 
     addButtons(buttons, ui::ResultOK | ui::ResultCancel);
     row->addExpanded(buttons, 1);
     panel->addRow(row);
+    // A composite gets its layout before it is placed.
+    auto* metal = new MetalWidget(*this);
     metal->setWidgetLayout(panel);
+    root->addExpanded(metal, 1);
     setWindowLayout(root);
 
     displayKeybank();

@@ -7,6 +7,9 @@
 #include "app/WaveEditorUI.h"
 #include "audio/Effects.h"
 #include "instrument/XS_Keybank.h"
+#include "core/ResourceBuffer.h"
+#include "platform/RsvgDocument.h"
+#include "ui/SVG_Document.h"
 #include "tests/app/KeybankFixture.h"
 #include "tests/editor/MenuOutline.h"
 #include "ui/Command.h"
@@ -673,6 +676,23 @@ TEST_F(SampleEditorTest, KeysOfTheDialog)
 class SampleEditorWindowTest : public SampleEditorTest
 {
 protected:
+    void SetUp() override
+    {
+        SampleEditorTest::SetUp();
+        SetResourceBufferFolder(FERROWIN_SOURCE_DIR "/resources");
+        oldSvg = SVG_Document::setBackend(ui::CreateRsvgDocument);
+    }
+    void TearDown() override
+    {
+        SetResourceBufferFolder({});
+        SVG_Document::setBackend(std::move(oldSvg));
+        SampleEditorTest::TearDown();
+    }
+    SVG_Document::Backend oldSvg;
+    static GtkWidget* viewOf(const ui::Window& w)
+    {
+        return dynamic_cast<NativeWindowGtk&>(*w.d_func()->native).view();
+    }
     static GdkPixbuf* shot(ui::Window& w)
     {
         GtkWidget* top = pt::toplevelOf(w);
@@ -784,10 +804,9 @@ TEST_F(SampleEditorWindowTest, RealWindowSizeLookKeysAndMenu)
             for (ui::Command* c : menutest::commands(m, false))
                 titles.push_back(c->title() + (c->shortcut().empty() ? "" : "=" + c->shortcut()));
         });
-        pt::sendPress(gtk_widget_get_window(top), 3, area.x + area.width / 2, area.y + area.height / 2,
-                      GDK_CURRENT_TIME);
-        pt::sendRelease(gtk_widget_get_window(top), 3, area.x + area.width / 2, area.y + area.height / 2,
-                        GDK_CURRENT_TIME);
+        GdkWindow* view = gtk_widget_get_window(viewOf(d));
+        pt::sendPress(view, 3, area.x + area.width / 2, area.y + area.height / 2, GDK_CURRENT_TIME);
+        pt::sendRelease(view, 3, area.x + area.width / 2, area.y + area.height / 2, GDK_CURRENT_TIME);
         pumpUntil([&menus] { return menus.execs > 0; }, 3s);
         EXPECT_EQ(menus.execs, 1);
         // Over the status line and over the scroll bar: nothing.
