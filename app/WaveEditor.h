@@ -102,6 +102,16 @@ public:
     void onResize(ui::Size size) override;
     void draw(ui::Painter& painter, ui::Rect rect) override;
 
+protected:
+    // ---- For the editing subclass (the sample editor's commands) ----------------
+    // After an edit of the wave in place: the cached outlines dropped and the
+    // view's contents sized to the new frame count.
+    void waveEdited()
+    {
+        dropOutlines();
+        m_scroller.setContents(frameCount());
+    }
+
 private:
     void dropOutlines();
     void positionPlayback(int frame);

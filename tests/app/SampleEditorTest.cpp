@@ -1,0 +1,897 @@
+// The sample editor: the effect dialogs and their remembered values, the
+// wave editor's commands, operations and context menu, and the sample editor
+// dialog (working copy, undo, point fields, keys, idle, commit), in real
+// windows under Xvfb.
+#include "app/EffectDialogs.h"
+#include "app/LoopEditDlg.h"
+#include "app/WaveEditorUI.h"
+#include "audio/Effects.h"
+#include "instrument/XS_Keybank.h"
+#include "core/ResourceBuffer.h"
+#include "platform/RsvgDocument.h"
+#include "ui/SVG_Document.h"
+#include "tests/app/KeybankFixture.h"
+#include "tests/editor/MenuOutline.h"
+#include "ui/Command.h"
+#include "ui/InputState.h"
+#include "ui/Label.h"
+#include "ui/MessageBox.h"
+#include "ui/Slider.h"
+#include "ui/ToolBar.h"
+#include "ui/ValueEdit.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+using kbtest::pumpUntil;
+
+// Modifier keys held while it lives.
+class HeldKeys
+{
+public:
+    explicit HeldKeys(int keys) { m_old = SetInputStateBackend({[keys] { return keys; }, {}}); }
+    ~HeldKeys() { SetInputStateBackend(std::move(m_old)); }
+
+private:
+    InputStateBackend m_old;
+};
+
+constexpr int kCtrl = 1;
+constexpr int kShift = 4;
+
+// A 16-bit keybank of a 441 Hz sine: left at `peak`, right (stereo) at half.
+std::unique_ptr<XS_Keybank> sineKeybank(int frames, int channels, double peak, int start, int loop, int end)
+{
+    auto k = std::make_unique<XS_Keybank>();
+    k->audio.rate = 44100;
+    k->audio.bits = 16;
+    k->audio.channels = channels;
+    auto fill = [frames](Buffer& b, double amplitude) {
+        b.resize(static_cast<long long>(frames) * 2);
+        for (int i = 0; i < frames; ++i) {
+            const int v = static_cast<int>(std::lround(amplitude * 32767 * std::sin(2 * M_PI * 441 * i / 44100.0)));
+            b[size_t(2 * i)] = static_cast<unsigned char>(v & 0xFF);
+            b[size_t(2 * i + 1)] = static_cast<unsigned char>((v >> 8) & 0xFF);
+        }
+    };
+    fill(k->audio.left, peak);
+    if (channels == 2)
+        fill(k->audio.right, peak / 2);
+    k->start_point = static_cast<uint32_t>(start);
+    k->loop_point = static_cast<uint32_t>(loop);
+    k->end_point = static_cast<uint32_t>(end);
+    k->note_center = 60;
+    return k;
+}
+
+// A 16-bit mono wave of constant value 0.5.
+AudioWave constantWave(int frames)
+{
+    AudioWave w;
+    w.left.resize(static_cast<long long>(frames) * 2);
+    for (int i = 0; i < frames; ++i) {
+        w.left[size_t(2 * i)] = 0x00;
+        w.left[size_t(2 * i + 1)] = 0x40;
+    }
+    return w;
+}
+
+double peakOf(const Wave::Samples& s)
+{
+    double p = 0;
+    for (double v : s)
+        p = std::max(p, std::abs(v));
+    return p;
+}
+
+std::string labelText(const ui::Label* l) { return l->text(); }
+
+class SampleEditorTest : public kbtest::DisplayTest
+{
+protected:
+    void SetUp() override
+    {
+        DisplayTest::SetUp();
+        if (IsSkipped())
+            return;
+        oldErrors = SetErrorBoxBackend([this](std::string_view message, std::string_view title, WindowId) {
+            errors.push_back(std::string(message) + "|" + std::string(title));
+        });
+    }
+    void TearDown() override
+    {
+        WaveEditorUI::runDialog = {};
+        WaveEditorUI::beforeAllocation = {};
+        if (saved)
+            SetErrorBoxBackend(std::move(oldErrors));
+        DisplayTest::TearDown();
+    }
+
+    // The parameter dialogs answer `result` after `adjust`; their titles are kept.
+    void answerDialogs(int result, std::function<void(ui::Dialog&)> adjust = {})
+    {
+        WaveEditorUI::runDialog = [this, result, adjust](ui::Dialog& d) {
+            dialogTitles.push_back(d.windowTitle());
+            if (adjust)
+                adjust(d);
+            if (result == ui::ResultOK)
+                d.done(ui::ResultOK);
+            return result;
+        };
+    }
+
+    // Runs the dialog modally and ends it with `result` from inside its loop.
+    static int runEnding(ui::Dialog& d, int result)
+    {
+        CoreApp::post([&d, result] { d.endDialog(result); });
+        return d.doModal();
+    }
+
+    std::vector<std::string> errors;
+    std::vector<std::string> dialogTitles;
+    MessageBoxBackend oldErrors;
+};
+
+// ---- Effect dialogs -------------------------------------------------------------------------
+
+TEST_F(SampleEditorTest, EffectDialogsFirstUseTextsAndRememberOnlyOnOK)
+{
+    {
+        NormalizeDlg n(nullptr);
+        CrossfadeDlg x(nullptr);
+        FadeInDlg fi(true, nullptr);
+        FadeInDlg fo(false, nullptr);
+        EXPECT_EQ(labelText(n.valueLabel), "Normalize Amount: 98%");
+        EXPECT_EQ(labelText(x.valueLabel), "Starting Point: 25%");
+        EXPECT_EQ(labelText(fi.rateLabel), "Fade Rate: Linear");
+        EXPECT_EQ(labelText(fi.lengthLabel), "Fade Length: 33%");
+        EXPECT_EQ(fi.windowTitle(), "Fade In");
+        EXPECT_EQ(fo.windowTitle(), "Fade Out");
+        EXPECT_EQ(n.slider->maximum(), 100);
+        EXPECT_EQ(fi.rateSlider->maximum(), 127);
+        // Cancel writes nothing.
+        n.setRatio(50);
+        x.setRatio(60);
+        fi.setIntens(10);
+        EXPECT_EQ(runEnding(n, 2), 2);
+        EXPECT_EQ(runEnding(x, 2), 2);
+        EXPECT_EQ(runEnding(fi, 2), 2);
+    }
+    for (const char* section : {"Normalize", "XFade", "FadeIn", "FadeOut"})
+        EXPECT_EQ(app->readProfileInt(section, "Ratio", -1), -1) << section;
+
+    {
+        NormalizeDlg n(nullptr);
+        CrossfadeDlg x(nullptr);
+        FadeInDlg fi(true, nullptr);
+        FadeInDlg fo(false, nullptr);
+        n.setRatio(50);
+        x.setRatio(60);
+        fi.setIntens(10);
+        fi.setRatio(70);
+        fo.setIntens(100);
+        fo.setRatio(20);
+        for (ui::Dialog* d : std::initializer_list<ui::Dialog*>{&n, &x, &fi, &fo})
+            EXPECT_EQ(runEnding(*d, 1), 1);
+        EXPECT_EQ(n.ratio, 50);
+        EXPECT_EQ(x.ratio, 60);
+        EXPECT_EQ(fi.intensity, 10);
+        EXPECT_EQ(fi.ratio, 70);
+    }
+    EXPECT_EQ(app->readProfileInt("Normalize", "Ratio", -1), 50);
+    EXPECT_EQ(app->readProfileInt("XFade", "Ratio", -1), 60);
+    EXPECT_EQ(app->readProfileInt("FadeIn", "Intensity", -1), 10);
+    EXPECT_EQ(app->readProfileInt("FadeIn", "Ratio", -1), 70);
+    EXPECT_EQ(app->readProfileInt("FadeOut", "Intensity", -1), 100);
+    EXPECT_EQ(app->readProfileInt("FadeOut", "Ratio", -1), 20);
+
+    // Remembered values show; "Default" restores the controls only.
+    NormalizeDlg n(nullptr);
+    CrossfadeDlg x(nullptr);
+    FadeInDlg fi(true, nullptr);
+    FadeInDlg fo(false, nullptr);
+    EXPECT_EQ(n.slider->value(), 50);
+    EXPECT_EQ(labelText(fo.rateLabel), "Fade Rate: 36");
+    EXPECT_EQ(labelText(fi.rateLabel), "Fade Rate: -54");
+    n.onDefault();
+    x.onDefault();
+    fi.onDefault();
+    EXPECT_EQ(n.slider->value(), 98);
+    EXPECT_EQ(labelText(n.valueLabel), "Normalize Amount: 98%");
+    EXPECT_EQ(x.slider->value(), 25);
+    EXPECT_EQ(fi.rateSlider->value(), 64);
+    EXPECT_EQ(fi.lengthSlider->value(), 33);
+    EXPECT_EQ(app->readProfileInt("Normalize", "Ratio", -1), 50);
+    EXPECT_EQ(app->readProfileInt("FadeIn", "Intensity", -1), 10);
+}
+
+TEST_F(SampleEditorTest, FadeRateLabels)
+{
+    const struct
+    {
+        int value;
+        const char* text;
+    } rows[] = {{0, "Fade Rate: Fast"}, {127, "Fade Rate: Slow"}, {64, "Fade Rate: Linear"},
+                {10, "Fade Rate: -54"}, {100, "Fade Rate: 36"},   {65, "Fade Rate: 1"}};
+    FadeInDlg d(false, nullptr);
+    for (const auto& row : rows) {
+        d.setIntens(row.value);
+        EXPECT_EQ(labelText(d.rateLabel), row.text) << row.value;
+    }
+    // The slider's own moves update the label too.
+    d.rateSlider->changeValue(0);
+    EXPECT_EQ(labelText(d.rateLabel), "Fade Rate: Fast");
+}
+
+TEST_F(SampleEditorTest, EffectDialogScreenshots)
+{
+    NormalizeDlg n(nullptr);
+    FadeInDlg f(true, nullptr);
+    CrossfadeDlg x(nullptr);
+    int i = 0;
+    for (ui::Dialog* d : std::initializer_list<ui::Dialog*>{&n, &f, &x}) {
+        const ui::Size size = d->clientSize();
+        EXPECT_GT(size.width, 280);
+        ASSERT_TRUE(pt::showAt(*d, {40.0f + 30 * i, 40, size.width, size.height}));
+        pumpUntil([] { return false; }, 300ms);
+        GtkWidget* top = pt::toplevelOf(*d);
+        GdkPixbuf* shot = gdk_pixbuf_get_from_window(gtk_widget_get_window(top), 0, 0,
+                                                     gtk_widget_get_allocated_width(top),
+                                                     gtk_widget_get_allocated_height(top));
+        ASSERT_NE(shot, nullptr);
+        const char* names[] = {"issue61-normalize.png", "issue61-fadein.png", "issue61-crossfade.png"};
+        gdk_pixbuf_save(shot, (std::string("/work/shots/") + names[i]).c_str(), "png", nullptr, nullptr);
+        g_object_unref(shot);
+        d->showWindow(false);
+        ++i;
+    }
+}
+
+// ---- Wave editor commands ----------------------------------------------------------------------
+
+class WaveEditorUITest : public SampleEditorTest
+{
+protected:
+    void SetUp() override
+    {
+        SampleEditorTest::SetUp();
+        if (IsSkipped())
+            return;
+        window.emplace();
+        ed = new WaveEditorUI(*window, true);
+        ed->connect(ed->waveChanged, [this] { ++changes; });
+    }
+    void TearDown() override
+    {
+        delete ed;
+        window.reset();
+        SampleEditorTest::TearDown();
+    }
+
+    void load(const AudioWave& w, int start, int loop, int end) { ed->setAudioWave(w, 60, 0, start, loop, end); }
+
+    std::optional<ui::Window> window;
+    WaveEditorUI* ed = nullptr;
+    int changes = 0;
+};
+
+TEST_F(WaveEditorUITest, CommandsTitlesIconsAndTriggers)
+{
+    const struct
+    {
+        ui::Command* command;
+        const char* title;
+        const char* icon;
+    } rows[] = {
+        {ed->zoomInCommand.get(), "Zoom In (Ctrl+Wheel Up)", "zoomin.png"},
+        {ed->zoomOutCommand.get(), "Zoom Out (Ctrl+Wheel Down)", "zoomout.png"},
+        {ed->fitCommand.get(), "Fit (Double Click)", "wave_fit.png"},
+        {ed->normalizeCommand.get(), "Normalize (N)", "wave_norm.png"},
+        {ed->fadeInCommand.get(), "Fade In (I)", "wave_fadein.png"},
+        {ed->fadeOutCommand.get(), "Fade Out (O)", "wave_fadeout.png"},
+        {ed->crossfadeCommand.get(), "Crossfade (X)", "wave_xfade.png"},
+        {ed->pingpongCommand.get(), "Alternating Loop (A)", "wave_pp.png"},
+        {ed->reverseCommand.get(), "Reverse (R)", "wave_reverse.png"},
+        {ed->trimCommand.get(), "Trim (T)", "wave_trim.png"},
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(row.command->title(), row.title);
+        EXPECT_EQ(row.command->iconName(), row.icon);
+        EXPECT_TRUE(row.command->shortcut().empty()) << row.title;
+    }
+
+    ed->setRect({0, 0, 600, 300});
+    load(constantWave(4000), 1000, 1000, 3000);
+    ed->zoomInCommand->triggered();
+    const int zoomed = ed->lastFrame() - ed->firstFrame();
+    EXPECT_LT(zoomed, 4000);
+    ed->zoomOutCommand->triggered();
+    EXPECT_GT(ed->lastFrame() - ed->firstFrame(), zoomed);
+    ed->zoomInCommand->triggered();
+    ed->fitCommand->triggered();
+    EXPECT_EQ(ed->firstFrame(), 0);
+    EXPECT_EQ(ed->lastFrame(), 4000);
+
+    // The dialog commands open their dialogs (cancelled here).
+    answerDialogs(ui::ResultCancel);
+    for (ui::Command* c : {ed->normalizeCommand.get(), ed->fadeInCommand.get(), ed->fadeOutCommand.get(),
+                           ed->crossfadeCommand.get()})
+        c->triggered();
+    EXPECT_EQ(dialogTitles, (std::vector<std::string>{"Normalize", "Fade In", "Fade Out", "Crossfade"}));
+    EXPECT_EQ(changes, 0);
+    ed->reverseCommand->triggered();
+    EXPECT_EQ(changes, 1);
+    ed->pingpongCommand->triggered();
+    EXPECT_EQ(ed->frameCount(), 6000);
+    ed->trimCommand->triggered();
+    EXPECT_EQ(ed->frameCount(), 4000);
+    EXPECT_EQ(changes, 3);
+}
+
+TEST_F(WaveEditorUITest, EditOperationsOnA16BitWave)
+{
+    // Normalize at 98: the larger channel peak becomes 0.98.
+    auto k = sineKeybank(4410, 2, 0.5, 0, 0, 4410);
+    load(k->audio, 0, 0, 4410);
+    answerDialogs(ui::ResultOK);
+    ed->source.playing.store(true);
+    ed->normalize();
+    EXPECT_FALSE(ed->source.playing.load());
+    EXPECT_NEAR(peakOf(ed->source.wave.left), 0.98, 1e-4);
+    EXPECT_NEAR(peakOf(ed->source.wave.right), 0.49, 1e-3);
+    EXPECT_EQ(changes, 1);
+
+    // Fades of the given lengths over start 1000 .. end 3000 of a constant wave.
+    struct FadeRow
+    {
+        bool in;
+        int length;
+        int firstChanged; // -1: nothing changes
+        int lastChanged;
+    };
+    const FadeRow fades[] = {{true, 100, 1000, 2999}, {true, 0, -1, -1}, {false, 100, 1000, 2999},
+                             {false, 50, 2000, 2999}, {true, 50, 1000, 1999}};
+    for (const FadeRow& row : fades) {
+        SCOPED_TRACE(std::to_string(row.in) + " " + std::to_string(row.length));
+        load(constantWave(4000), 1000, 1000, 3000);
+        const Wave::Samples before = ed->source.wave.left;
+        answerDialogs(ui::ResultOK, [&row](ui::Dialog& d) {
+            auto& f = dynamic_cast<FadeInDlg&>(d);
+            f.setRatio(row.length);
+            f.setIntens(64);
+        });
+        changes = 0;
+        row.in ? ed->fadeIn() : ed->fadeOut();
+        EXPECT_EQ(changes, 1);
+        const Wave::Samples& after = ed->source.wave.left;
+        int first = -1, last = -1;
+        for (int i = 0; i < 4000; ++i)
+            if (after[size_t(i)] != before[size_t(i)]) {
+                if (first < 0)
+                    first = i;
+                last = i;
+            }
+        if (row.firstChanged < 0) {
+            EXPECT_EQ(first, -1);
+            continue;
+        }
+        // Allow the curve's unchanged end sample (gain 1 at one edge).
+        EXPECT_GE(first, row.firstChanged);
+        EXPECT_LE(first, row.firstChanged + 1);
+        EXPECT_LE(last, row.lastChanged);
+        EXPECT_GE(last, row.lastChanged - 1);
+        EXPECT_EQ(ed->startPoint(), 1000);
+        EXPECT_EQ(ed->endPoint(), 3000);
+    }
+
+    // Crossfade at starting point 25 crossfades with ratio 0.75.
+    {
+        auto s = sineKeybank(8000, 1, 0.5, 0, 4000, 8000);
+        load(s->audio, 0, 4000, 8000);
+        Wave expected = ed->source.wave;
+        Effects::crossfade(expected, 0, 0.75, 4000, 8000);
+        answerDialogs(ui::ResultOK, [](ui::Dialog& d) { dynamic_cast<CrossfadeDlg&>(d).setRatio(25); });
+        ed->crossfade();
+        EXPECT_EQ(ed->source.wave.left, expected.left);
+        EXPECT_EQ(ed->loopPoint(), 4000);
+    }
+
+    // Alternating loop: loop 1000, end 3000 adds 2000 frames, end 5000, view fitted.
+    load(constantWave(4000), 0, 1000, 3000);
+    ed->setRect({0, 0, 600, 300});
+    ed->zoomIn();
+    changes = 0;
+    ed->pingpong();
+    EXPECT_EQ(ed->frameCount(), 6000);
+    EXPECT_EQ(ed->endPoint(), 5000);
+    EXPECT_EQ(ed->loopPoint(), 1000);
+    EXPECT_EQ(ed->firstFrame(), 0);
+    EXPECT_EQ(ed->lastFrame(), 6000);
+    EXPECT_EQ(changes, 1);
+}
+
+TEST_F(WaveEditorUITest, CancelAndFailuresChangeNothing)
+{
+    auto k = sineKeybank(4000, 2, 0.5, 500, 1000, 3000);
+    const std::function<void(WaveEditorUI&)> ops[] = {[](WaveEditorUI& e) { e.normalize(); },
+                                                      [](WaveEditorUI& e) { e.fadeIn(); },
+                                                      [](WaveEditorUI& e) { e.fadeOut(); },
+                                                      [](WaveEditorUI& e) { e.crossfade(); }};
+    for (const auto& op : ops) {
+        load(k->audio, 500, 1000, 3000);
+        const Wave before = ed->source.wave;
+        answerDialogs(ui::ResultCancel);
+        int moved = 0;
+        qv::scoped_connection c(ed->pointsChanged.connect([&moved](int, int, int) { ++moved; }));
+        changes = 0;
+        op(*ed);
+        EXPECT_EQ(ed->source.wave.left, before.left);
+        EXPECT_EQ(ed->source.wave.right, before.right);
+        EXPECT_EQ(changes, 0);
+        EXPECT_EQ(moved, 0);
+        EXPECT_EQ(ed->startPoint(), 500);
+        EXPECT_EQ(ed->loopPoint(), 1000);
+        EXPECT_EQ(ed->endPoint(), 3000);
+    }
+
+    // A fade over an empty start..end range opens no dialog.
+    load(k->audio, 2000, 2000, 2000);
+    dialogTitles.clear();
+    answerDialogs(ui::ResultOK);
+    ed->fadeIn();
+    ed->fadeOut();
+    EXPECT_TRUE(dialogTitles.empty());
+
+    // Out of memory in the alternating loop: the box, no signal, nothing moved.
+    load(k->audio, 500, 1000, 3000);
+    WaveEditorUI::beforeAllocation = [] { throw std::bad_alloc(); };
+    changes = 0;
+    ed->pingpong();
+    EXPECT_EQ(errors, (std::vector<std::string>{"Error: Out of memory|"}));
+    EXPECT_EQ(changes, 0);
+    EXPECT_EQ(ed->frameCount(), 4000);
+    EXPECT_EQ(ed->endPoint(), 3000);
+    EXPECT_EQ(ed->loopPoint(), 1000);
+}
+
+// ---- Sample editor dialog -----------------------------------------------------------------------
+
+int snapshots(const LoopEditDlg& d) { return static_cast<int>(d.undoList.undoList.size()); }
+
+TEST_F(SampleEditorTest, UndoRestoresTheOpeningStateAndRedoReapplies)
+{
+    auto k = sineKeybank(8000, 2, 0.5, 1000, 2000, 6000);
+    LoopEditDlg d(nullptr, k.get());
+    ASSERT_NE(d.keybank(), nullptr);
+    EXPECT_NE(d.keybank(), k.get());
+    d.onIdle();
+    EXPECT_FALSE(d.undoCommand->isEnabled());
+    EXPECT_FALSE(d.redoCommand->isEnabled());
+    EXPECT_EQ(snapshots(d), 1);
+
+    // A typed point is no step of its own; it rides on the next snapshot.
+    EXPECT_TRUE(d.startEdit->setValue(1500));
+    EXPECT_EQ(d.keybank()->start_point, 1500u);
+    EXPECT_EQ(snapshots(d), 1);
+
+    answerDialogs(ui::ResultOK);
+    d.editor->normalize();
+    EXPECT_EQ(snapshots(d), 2);
+    const Buffer normalized = d.keybank()->audio.left;
+    EXPECT_NE(normalized, k->audio.left);
+    d.onIdle();
+    EXPECT_TRUE(d.undoCommand->isEnabled());
+
+    d.undo();
+    EXPECT_EQ(d.keybank()->audio.left, k->audio.left);
+    EXPECT_EQ(d.keybank()->audio.right, k->audio.right);
+    EXPECT_EQ(d.keybank()->start_point, 1000u);
+    EXPECT_EQ(d.editor->startPoint(), 1000);
+    EXPECT_EQ(d.startEdit->value(), 1000);
+    d.onIdle();
+    EXPECT_FALSE(d.undoCommand->isEnabled());
+    EXPECT_TRUE(d.redoCommand->isEnabled());
+
+    d.redo();
+    EXPECT_EQ(d.keybank()->audio.left, normalized);
+    EXPECT_EQ(d.keybank()->start_point, 1500u);
+
+    // A released marker drag records one step.
+    d.editor->setEndPoint(5000);
+    EXPECT_EQ(snapshots(d), 2);
+    d.editor->pointDragged();
+    EXPECT_EQ(snapshots(d), 3);
+    // The document's keybank is untouched until OK.
+    EXPECT_EQ(k->end_point, 6000u);
+}
+
+TEST_F(SampleEditorTest, CommitCopiesOnOKOnlyAndSurvivesOutOfMemory)
+{
+    auto k = sineKeybank(8000, 1, 0.5, 1000, 2000, 6000);
+    const XS_Keybank original = *k;
+    answerDialogs(ui::ResultOK);
+    {
+        LoopEditDlg d(nullptr, k.get());
+        d.editor->normalize();
+        d.endEdit->setValue(7000);
+        EXPECT_TRUE(d.done(ui::ResultCancel));
+        EXPECT_EQ(k->audio.left, original.audio.left);
+        EXPECT_EQ(k->end_point, 6000u);
+    }
+    {
+        LoopEditDlg d(nullptr, k.get());
+        d.editor->normalize();
+        d.endEdit->setValue(7000);
+        d.keybank()->note_lo = 30;
+        d.keybank()->xk_fine = 70;
+        WaveEditorUI::beforeAllocation = [] { throw std::bad_alloc(); };
+        EXPECT_FALSE(d.done(ui::ResultOK));
+        EXPECT_EQ(errors, (std::vector<std::string>{"Error: Out of memory|"}));
+        EXPECT_EQ(k->audio.left, original.audio.left);
+        WaveEditorUI::beforeAllocation = {};
+        const Buffer edited = d.keybank()->audio.left;
+        EXPECT_TRUE(d.done(ui::ResultOK));
+        EXPECT_EQ(k->audio.left, edited);
+        EXPECT_EQ(k->end_point, 7000u);
+        EXPECT_EQ(k->note_lo, 30);
+        EXPECT_EQ(k->xk_fine, 70);
+        EXPECT_EQ(k->audio.bits, 16);
+        EXPECT_EQ(k->audio.channels, 1);
+        EXPECT_EQ(k->audio.rate, 44100);
+        EXPECT_EQ(d.keybank(), nullptr);
+    }
+}
+
+TEST_F(SampleEditorTest, PointFieldsRangesAndPushes)
+{
+    auto k = sineKeybank(44100, 2, 0.5, 11025, 20000, 33075);
+    LoopEditDlg d(nullptr, k.get());
+    for (ui::ValueEdit* e : {d.startEdit, d.loopEdit, d.endEdit}) {
+        EXPECT_EQ(e->minimum(), 0);
+        EXPECT_EQ(e->maximum(), 44100);
+    }
+    EXPECT_FALSE(d.endEdit->setValue(44101));
+    EXPECT_EQ(d.editor->endPoint(), 33075);
+
+    struct Row
+    {
+        int start, loop, end;
+    };
+    EXPECT_TRUE(d.startEdit->setValue(25000));
+    EXPECT_EQ(d.editor->loopPoint(), 25000);
+    EXPECT_EQ(d.editor->endPoint(), 33075);
+    EXPECT_TRUE(d.startEdit->setValue(40000));
+    for (const Row& got : {Row{d.editor->startPoint(), d.editor->loopPoint(), d.editor->endPoint()},
+                           Row{int(d.keybank()->start_point), int(d.keybank()->loop_point),
+                               int(d.keybank()->end_point)},
+                           Row{d.startEdit->value(), d.loopEdit->value(), d.endEdit->value()}}) {
+        EXPECT_EQ(got.start, 40000);
+        EXPECT_EQ(got.loop, 40000);
+        EXPECT_EQ(got.end, 40000);
+    }
+}
+
+TEST_F(SampleEditorTest, KeybankWithoutSampleWidthOpensEmpty)
+{
+    const struct
+    {
+        int channels;
+        int bits;
+    } rows[] = {{0, 16}, {1, 4}, {2, 0}};
+    for (const auto& row : rows) {
+        auto k = sineKeybank(100, 1, 0.5, 0, 0, 50);
+        k->audio.channels = row.channels;
+        k->audio.bits = row.bits;
+        EXPECT_EQ(LoopEditDlg::framesOf(*k), 0);
+        LoopEditDlg d(nullptr, k.get());
+        EXPECT_EQ(d.editor->frameCount(), 0);
+        EXPECT_EQ(d.startEdit->maximum(), 0);
+        EXPECT_EQ(d.endEdit->maximum(), 0);
+    }
+}
+
+TEST_F(SampleEditorTest, KeysOfTheDialog)
+{
+    auto k = sineKeybank(44100, 1, 0.5, 11025, 22050, 33075);
+    LoopEditDlg d(nullptr, k.get());
+    d.editor->setRect({0, 0, 700, 300});
+    answerDialogs(ui::ResultCancel);
+
+    auto press = [&d](int key, int modifiers) {
+        HeldKeys held(modifiers);
+        KeyEvent e;
+        e.key = key;
+        d.onKeyDown(e);
+        return e.handled;
+    };
+    // Dialog keys: the dialog titles opened and whether the key is handled.
+    const struct
+    {
+        int key;
+        int modifiers;
+        const char* dialog;
+        bool handled;
+    } rows[] = {{'N', 0, "Normalize", true},  {'N', kCtrl, "Normalize", true}, {'I', 0, "Fade In", true},
+                {'O', kCtrl, "Fade Out", true}, {'X', 0, "Crossfade", true},    {'Q', 0, nullptr, false},
+                {'Q', kCtrl, nullptr, true},    {'Z', 0, nullptr, false}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(1, char(row.key)) + std::to_string(row.modifiers));
+        dialogTitles.clear();
+        EXPECT_EQ(press(row.key, row.modifiers), row.handled);
+        if (row.dialog)
+            EXPECT_EQ(dialogTitles, std::vector<std::string>{row.dialog});
+        else
+            EXPECT_TRUE(dialogTitles.empty());
+    }
+
+    // S, L, E centre (not handled); with Shift they zoom to the point.
+    struct View
+    {
+        int first, last;
+    };
+    auto view = [&d] { return View{d.editor->firstFrame(), d.editor->lastFrame()}; };
+    for (const auto& [key, point] : {std::pair{'S', 11025}, std::pair{'L', 22050}, std::pair{'E', 33075}}) {
+        d.editor->fit();
+        EXPECT_FALSE(press(key, kShift));
+        const View zoomed = view();
+        d.editor->fit();
+        d.editor->zoomTo(point);
+        EXPECT_EQ(zoomed.first, view().first);
+        EXPECT_EQ(zoomed.last, view().last);
+        EXPECT_FALSE(press(key, 0));
+        EXPECT_LE(view().first, point);
+        EXPECT_GE(view().last, point);
+    }
+
+    // A, R, T edit; Ctrl+Z and Ctrl+Y undo and redo them.
+    EXPECT_TRUE(press('A', 0));
+    EXPECT_EQ(d.editor->frameCount(), 44100 + 11025);
+    EXPECT_TRUE(press('Z', kCtrl));
+    EXPECT_EQ(d.editor->frameCount(), 44100);
+    EXPECT_TRUE(press('Y', kCtrl));
+    EXPECT_EQ(d.editor->frameCount(), 44100 + 11025);
+    EXPECT_TRUE(press('T', 0));
+    EXPECT_EQ(d.editor->frameCount(), 33075);
+    const int snaps = snapshots(d);
+    EXPECT_TRUE(press('R', kCtrl));
+    EXPECT_EQ(snapshots(d), snaps + 1);
+
+    // Escape while the preview plays stops it and is handled.
+    d.editor->source.playing.store(true);
+    EXPECT_TRUE(press(Key::Escape, 0));
+    EXPECT_FALSE(d.editor->source.playing.load());
+}
+
+// The dialog in a real window: its size, its look and synthetic input.
+class SampleEditorWindowTest : public SampleEditorTest
+{
+protected:
+    void SetUp() override
+    {
+        SampleEditorTest::SetUp();
+        SetResourceBufferFolder(FERROWIN_SOURCE_DIR "/resources");
+        oldSvg = SVG_Document::setBackend(ui::CreateRsvgDocument);
+    }
+    void TearDown() override
+    {
+        SetResourceBufferFolder({});
+        SVG_Document::setBackend(std::move(oldSvg));
+        SampleEditorTest::TearDown();
+    }
+    SVG_Document::Backend oldSvg;
+    static GtkWidget* viewOf(const ui::Window& w)
+    {
+        return dynamic_cast<NativeWindowGtk&>(*w.d_func()->native).view();
+    }
+    static GdkPixbuf* shot(ui::Window& w)
+    {
+        GtkWidget* top = pt::toplevelOf(w);
+        return gdk_pixbuf_get_from_window(gtk_widget_get_window(top), 0, 0, gtk_widget_get_allocated_width(top),
+                                          gtk_widget_get_allocated_height(top));
+    }
+    static unsigned pixel(GdkPixbuf* p, int x, int y)
+    {
+        const guchar* q = gdk_pixbuf_get_pixels(p) + y * gdk_pixbuf_get_rowstride(p) +
+                          x * gdk_pixbuf_get_n_channels(p);
+        return (unsigned(q[0]) << 16) | (unsigned(q[1]) << 8) | q[2];
+    }
+    static bool isOutline(unsigned c)
+    {
+        auto near = [](int a, int b) { return std::abs(a - b) <= 24; };
+        return near(int(c >> 16), 0xFF) && near(int((c >> 8) & 0xFF), 0xC0) && near(int(c & 0xFF), 0x00);
+    }
+    // Columns and the height (rows) covered by outline pixels in the wave area.
+    struct Outline
+    {
+        int minX = 1 << 30, maxX = -1, rows = 0;
+    };
+    static Outline outline(GdkPixbuf* p, ui::Rect area)
+    {
+        Outline o;
+        for (int y = int(area.y); y < int(area.y + area.height); ++y) {
+            bool row = false;
+            for (int x = int(area.x); x < int(area.x + area.width); ++x)
+                if (isOutline(pixel(p, x, y))) {
+                    o.minX = std::min(o.minX, x);
+                    o.maxX = std::max(o.maxX, x);
+                    row = true;
+                }
+            o.rows += row ? 1 : 0;
+        }
+        return o;
+    }
+};
+
+TEST_F(SampleEditorWindowTest, RealWindowSizeLookKeysAndMenu)
+{
+    auto k = sineKeybank(44100, 2, 0.5, 11025, 11025, 33075);
+    const float s0 = [] {
+        ui::Window probe;
+        return probe.scaleUIX();
+    }();
+    {
+        LoopEditDlg d(nullptr, k.get());
+        EXPECT_NEAR(d.clientSize().width, 760 * s0, 1.5);
+        EXPECT_NEAR(d.clientSize().height, 530 * s0, 1.5);
+        ASSERT_TRUE(pt::showAt(d, {20, 20, 800 * s0, 560 * s0}));
+        pumpUntil([&d, s0] { return d.clientSize().width >= 799 * s0; }, 3s);
+    }
+    LoopEditDlg d(nullptr, k.get());
+    EXPECT_NEAR(d.clientSize().width, 800 * s0, 1.5);
+    EXPECT_EQ(d.windowTitle(), "Sample Editor");
+    EXPECT_EQ(d.toolBar->buttons.size(), 13u);
+    ASSERT_TRUE(pt::showAt(d, {20, 20, 760 * s0, 530 * s0}));
+    pumpUntil([] { return false; }, 500ms);
+
+    const ui::Rect er = d.editor->rect();
+    const ui::Rect wr = d.editor->waveRect();
+    const ui::Rect area{er.x + wr.x, er.y + wr.y, wr.width, wr.height};
+    GdkPixbuf* first = shot(d);
+    ASSERT_NE(first, nullptr);
+    gdk_pixbuf_save(first, "/work/shots/issue61-sample-editor.png", "png", nullptr, nullptr);
+    const Outline o1 = outline(first, area);
+    ASSERT_GT(o1.rows, 0);
+    EXPECT_GE(o1.minX, int(er.x) + d.editor->pixelOf(11025) - 1);
+    EXPECT_LE(o1.maxX, int(er.x) + d.editor->pixelOf(33075) + 1);
+
+    // N opens "Normalize"; Return there confirms; the outline grows.
+    GtkWidget* top = pt::toplevelOf(d);
+    WaveEditorUI::runDialog = [this](ui::Dialog& dialog) {
+        dialogTitles.push_back(dialog.windowTitle());
+        CoreApp::post([&dialog] {
+            pumpUntil([&dialog] {
+                GtkWidget* t = pt::toplevelOf(dialog);
+                return t && gtk_widget_get_mapped(t);
+            }, 3s);
+            pt::sendKey(pt::toplevelOf(dialog), GDK_KEY_Return);
+        });
+        return dialog.doModal();
+    };
+    pt::sendKey(top, GDK_KEY_n);
+    EXPECT_EQ(dialogTitles, std::vector<std::string>{"Normalize"});
+    pumpUntil([] { return false; }, 300ms);
+    GdkPixbuf* second = shot(d);
+    gdk_pixbuf_save(second, "/work/shots/issue61-sample-editor-normalized.png", "png", nullptr, nullptr);
+    EXPECT_GT(outline(second, area).rows, o1.rows + 10);
+    g_object_unref(second);
+
+    // Ctrl+Z restores the first picture of the wave.
+    pt::sendKey(top, GDK_KEY_z, GDK_CONTROL_MASK);
+    pumpUntil([] { return false; }, 300ms);
+    GdkPixbuf* third = shot(d);
+    int differing = 0;
+    for (int y = int(area.y); y < int(area.y + area.height); ++y)
+        for (int x = int(area.x); x < int(area.x + area.width); ++x)
+            differing += pixel(first, x, y) != pixel(third, x, y) ? 1 : 0;
+    EXPECT_LT(differing, 20);
+    g_object_unref(third);
+    g_object_unref(first);
+
+    // The context menu: ten items, only inside the wave area.
+    std::vector<std::string> titles;
+    {
+        menutest::ScriptedMenus menus(std::nullopt, [&titles](ui::Menu& m) {
+            for (ui::Command* c : menutest::commands(m, false))
+                titles.push_back(c->title() + (c->shortcut().empty() ? "" : "=" + c->shortcut()));
+        });
+        GdkWindow* view = gtk_widget_get_window(viewOf(d));
+        pt::sendPress(view, 3, area.x + area.width / 2, area.y + area.height / 2, GDK_CURRENT_TIME);
+        pt::sendRelease(view, 3, area.x + area.width / 2, area.y + area.height / 2, GDK_CURRENT_TIME);
+        pumpUntil([&menus] { return menus.execs > 0; }, 3s);
+        EXPECT_EQ(menus.execs, 1);
+        // Over the status line and over the scroll bar: nothing.
+        MouseEvent e;
+        e.buttons = 2;
+        e.x = int(wr.x + 10);
+        e.y = int(wr.y - 4);
+        d.editor->onContextMenu(e);
+        e.y = int(wr.y + wr.height + 6);
+        d.editor->onContextMenu(e);
+        EXPECT_EQ(menus.execs, 1);
+    }
+    const std::vector<std::string> expected = {
+        "Set Start Point Here", "Set Loop Point Here", "Set End Point Here", "",
+        "View Start Point", "View Loop Point", "View End Point", "",
+        "Zoom Here", "Zoom To Start Point=Shift+S", "Zoom To Loop Point=Shift+L", "Zoom To End Point=Shift+E"};
+    EXPECT_EQ(titles, expected);
+
+    // "Set Loop Point Here" at a frame sets the loop there and records a step.
+    {
+        menutest::ScriptedMenus menus(std::string("Set Loop Point Here"));
+        MouseEvent e;
+        e.buttons = 2;
+        e.x = int(wr.x + wr.width * 0.4f);
+        e.y = int(wr.y + wr.height / 2);
+        const int frame = d.editor->frameAt(float(e.x));
+        const int before = snapshots(d);
+        d.editor->onContextMenu(e);
+        EXPECT_EQ(d.editor->loopPoint(), frame);
+        EXPECT_EQ(int(d.keybank()->loop_point), frame);
+        EXPECT_EQ(snapshots(d), before + 1);
+    }
+    {
+        menutest::ScriptedMenus menus(std::string("Zoom To End Point"));
+        d.editor->fit();
+        MouseEvent e;
+        e.buttons = 2;
+        e.x = int(wr.x + 5);
+        e.y = int(wr.y + 5);
+        d.editor->onContextMenu(e);
+        const int first = d.editor->firstFrame(), last = d.editor->lastFrame();
+        d.editor->fit();
+        d.editor->zoomTo(d.editor->endPoint());
+        EXPECT_EQ(first, d.editor->firstFrame());
+        EXPECT_EQ(last, d.editor->lastFrame());
+    }
+}
+
+TEST_F(SampleEditorWindowTest, IdleFollowsThePreviewAndEscapeReturnEnd)
+{
+    auto k = sineKeybank(4410, 1, 0.5, 0, 0, 4410);
+    const struct
+    {
+        guint key;
+        int result;
+    } rows[] = {{GDK_KEY_Escape, ui::ResultCancel}, {GDK_KEY_Return, ui::ResultOK}};
+    for (const auto& row : rows) {
+        LoopEditDlg d(nullptr, k.get());
+        bool checked = false;
+        CoreApp::post([&] {
+            GtkWidget* top = nullptr;
+            pumpUntil([&] {
+                top = pt::toplevelOf(d);
+                return top && gtk_widget_get_mapped(top);
+            }, 3s);
+            if (row.key == GDK_KEY_Escape) {
+                // A start shows Stop; a stop made outside the dialog shows Play again.
+                d.editor->source.playing.store(true);
+                EXPECT_TRUE(pumpUntil([&] { return d.playCommand->title() == "Stop (Space)"; }, 3s));
+                EXPECT_EQ(d.playCommand->iconName(), "symbol:stop");
+                d.editor->source.playing.store(false);
+                EXPECT_TRUE(pumpUntil(
+                    [&] { return d.playCommand->title() == "Play (Space) / Loop Play (Shift+Space)"; }, 3s));
+                EXPECT_EQ(d.playCommand->iconName(), "symbol:play");
+                // Escape while playing stops and keeps the dialog open.
+                d.editor->source.playing.store(true);
+                pt::sendKey(top, GDK_KEY_Escape);
+                EXPECT_FALSE(d.editor->source.playing.load());
+            }
+            checked = true;
+            pt::sendKey(top, row.key);
+        });
+        EXPECT_EQ(d.doModal(), row.result);
+        EXPECT_TRUE(checked);
+    }
+}
+
+} // namespace
