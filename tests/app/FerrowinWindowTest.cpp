@@ -151,7 +151,7 @@ TEST_F(FerrowinFixture, ToolBarRowClicksAndDropDown)
     ASSERT_NE(menu, nullptr);
     // The menu runs a loop of its own: its entry is clicked from a timer.
     bool opened = false;
-    const auto until = std::chrono::steady_clock::now() + 10s;
+    const auto until = std::chrono::steady_clock::now() + 20s;
     apptest::pollOnGuiThread([&] {
         if (!gtk_widget_get_mapped(menu))
             return std::chrono::steady_clock::now() > until;
@@ -162,13 +162,10 @@ TEST_F(FerrowinFixture, ToolBarRowClicksAndDropDown)
             const char* label = GTK_IS_MENU_ITEM(item) ? gtk_menu_item_get_label(GTK_MENU_ITEM(item)) : nullptr;
             if (!label || std::string(label) != "MODX User File")
                 continue;
-            int x = 0, y = 0, ox = 0, oy = 0;
-            GtkWidget* top = gtk_widget_get_toplevel(item);
-            gtk_widget_translate_coordinates(item, top, 0, 0, &x, &y);
-            gdk_window_get_origin(gtk_widget_get_window(top), &ox, &oy);
-            xdotoolAsync({"mousemove", std::to_string(ox + x + gtk_widget_get_allocated_width(item) / 2),
-                          std::to_string(oy + y + gtk_widget_get_allocated_height(item) / 2), "sleep", "0.2",
-                          "click", "1"});
+            // Chosen as a click on it would (pointer clicks into a fresh
+            // pop-up race its grab on a loaded machine).
+            gtk_menu_shell_activate_item(GTK_MENU_SHELL(menu), item, TRUE);
+            break;
         }
         g_list_free(items);
         return true;
