@@ -284,8 +284,7 @@ public:
     };
 
     // Makes an "edit", "combo", "string", "patch" or "file" control (null:
-    // none). The value field's own code installs the real one; the default
-    // makes a plain MidiEdit for "edit" and "combo" only.
+    // none). The default makes the editor's own fields (MakeEditField).
     using FieldFactory = std::function<IMidiCtrl*(Panel& panel, const std::string& tag, const XmlElement* element,
                                                   const CommonInfo& common, const Iter& iter)>;
     // Returns the previous factory.

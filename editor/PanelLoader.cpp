@@ -3,6 +3,7 @@
 #include "audio/SynthDevice.h"
 #include "core/CoreApp.h"
 #include "core/XmlElement.h"
+#include "editor/EditFields.h"
 #include "editor/MidiButton.h"
 #include "editor/MidiCaptionCtrl.h"
 #include "editor/MidiCtrl.h"
@@ -38,9 +39,7 @@ const char* const kMetricNames[] = {"colwidth", "spacing_x", "spacing_y", "botto
 IMidiCtrl* defaultField(Panel& panel, const std::string& tag, const XmlElement* element, const CommonInfo& common,
                         const Iter& iter)
 {
-    if (tag != "edit" && tag != "combo")
-        return nullptr;
-    return new MidiEdit(panel.window(), &panel, panel.readEditInfo(element, common, iter));
+    return MakeEditField(panel, tag, element, common, iter);
 }
 
 Panel::FieldFactory& fieldFactory()
