@@ -101,8 +101,15 @@ void MidiFileEdit::setFilename(const std::string& path)
 
 std::string MidiFileEdit::getFilename(SelectFile which) const
 {
-    qv::vector<std::string> files = m_file.empty() ? qv::vector<std::string>{}
-                                                   : EnumFiles(absolute(m_file), m_extensions, false);
+    // The folder of the current path (also when the file is gone from it).
+    qv::vector<std::string> files;
+    if (!m_file.empty()) {
+        std::error_code ec;
+        const std::string full = absolute(m_file);
+        const std::string folder =
+            std::filesystem::is_directory(full, ec) ? full : std::filesystem::path(full).parent_path().string();
+        files = EnumFiles(folder, m_extensions, false);
+    }
     std::sort(files.begin(), files.end(), [](const std::string& a, const std::string& b) {
         return strcmp_ansi_natural(nameOf(a).c_str(), nameOf(b).c_str()) < 0;
     });
