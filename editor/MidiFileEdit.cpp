@@ -147,7 +147,7 @@ void MidiFileEdit::dropDown(bool fromFolder)
     std::string root = fromFolder ? m_folder : absolute(m_file);
     if (root.empty())
         root = m_folder;
-    const ui::Rect r = rect();
+    const ui::Rect r = LocalRect(*this);
     const ui::Point at = toScreen(ui::Point{r.x, r.y});
     const std::string chosen = folderMenuRunner() ? folderMenuRunner()(at, root, m_extensions, m_file)
                                                   : FolderMenu::getFilename(at, root, m_extensions, m_file);
@@ -158,7 +158,7 @@ void MidiFileEdit::dropDown(bool fromFolder)
 
 ui::Rect MidiFileEdit::arrowRect() const
 {
-    const ui::Rect r = rect();
+    const ui::Rect r = LocalRect(*this);
     const float w = float(uixMetric(9));
     return ui::Rect{r.x + r.width - w, r.y, w, r.height};
 }
@@ -276,14 +276,14 @@ void MidiFileEdit::draw(ui::Painter& painter, ui::Rect r)
     Panel* p = panel();
     const bool active = isEnabled() && !(p != nullptr && p->isGrayed());
     cs.drawBox(painter, r, isFocused(), isHovered(), active);
-    cs.drawArrows(painter, arrowRect(), m_arrow == 2, !active, m_arrow == 1, !active);
+    cs.drawArrows(painter, ArrowPaintRect(arrowRect(), scaleUIX()), m_arrow == 2, !active, m_arrow == 1, !active);
     ui::Font f = font();
     if (info.bold)
         f = f.weighted(300);
     painter.setFont(f);
     painter.setColor(active ? cs.controlTextColor() : cs.inactiveColor());
     const float left = r.x + float(uixMetric(7));
-    const float right = arrowRect().x;
+    const float right = ArrowPaintRect(arrowRect(), scaleUIX()).x;
     painter.drawText(ui::Rect{left, r.y, std::max(0.0f, right - left), r.height}, text(),
                      ui::TextAlign(ui::Left | ui::VCenter));
 }

@@ -186,7 +186,7 @@ void MidiPatchEdit::updateSynth(SendMethod method)
 
 ui::Rect MidiPatchEdit::arrowRect() const
 {
-    const ui::Rect r = rect();
+    const ui::Rect r = LocalRect(*this);
     const float w = float(uixMetric(9));
     return ui::Rect{r.x + r.width - w, r.y, w, r.height};
 }
@@ -199,7 +199,7 @@ void MidiPatchEdit::dropDown(bool byCategory)
     if (dev == nullptr)
         return;
     m_banks.sync();
-    const ui::Rect r = rect();
+    const ui::Rect r = LocalRect(*this);
     const ui::Point at = toScreen(ui::Point{r.x, r.y});
     const Patch chosen = bankMenuRunner() ? bankMenuRunner()(at, *dev, m_banks, m_patch, byCategory)
                                           : BankMenu::getPatch(at, *dev, m_banks, m_patch, byCategory,
@@ -462,14 +462,14 @@ void MidiPatchEdit::draw(ui::Painter& painter, ui::Rect r)
     Panel* p = panel();
     const bool active = isEnabled() && !(p != nullptr && p->isGrayed());
     cs.drawBox(painter, r, isFocused(), isHovered(), active);
-    cs.drawArrows(painter, arrowRect(), m_arrow == 2, !active, m_arrow == 1, !active);
+    cs.drawArrows(painter, ArrowPaintRect(arrowRect(), scaleUIX()), m_arrow == 2, !active, m_arrow == 1, !active);
     ui::Font f = font();
     if (info.bold)
         f = f.weighted(300);
     painter.setFont(f);
     painter.setColor(active ? cs.controlTextColor() : cs.inactiveColor());
     const float left = r.x + float(uixMetric(7));
-    const float right = arrowRect().x;
+    const float right = ArrowPaintRect(arrowRect(), scaleUIX()).x;
     painter.drawText(ui::Rect{left, r.y, std::max(0.0f, right - left), r.height}, text(),
                      ui::TextAlign(ui::Left | ui::VCenter));
 }
