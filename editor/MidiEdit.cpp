@@ -268,7 +268,7 @@ void MidiEdit::updateSynth()
     if (device() == nullptr)
         return;
     const ParamInfo& p = info.param;
-    if (p.controller >= 0 && p.controller != 255)
+    if (p.controller >= 0)
         sendController(p, m_value);
     if (p.hasAddress()) {
         // Data -1 (off the table) is no change; the request still goes.
@@ -442,7 +442,7 @@ void MidiEdit::onController(MidiDirection direction, MidiMessage m)
             updateDisplay();
         }
     }
-    if (c >= 0 && c != 255 && m.data1() == c && device() &&
+    if (c >= 0 && m.data1() == c && device() &&
         info.param.matchesChannel(m.channel(), *device(), direction))
         setValue(m.data2());
 }
@@ -455,13 +455,13 @@ void MidiEdit::onReceive(MidiInPort&, MidiMessage message)
         else if (info.param.velocity)
             changeValue(message.data2());
     }
-    if (info.param.controller >= 0 && info.param.controller != 255)
+    if (info.param.controller >= 0)
         onController(MidiDirection::Receive, message);
 }
 
 void MidiEdit::onSend(MidiOutPort&, MidiMessage message)
 {
-    if (info.param.controller >= 0 && info.param.controller != 255)
+    if (info.param.controller >= 0)
         onController(MidiDirection::Send, message);
 }
 
