@@ -16,6 +16,7 @@
 //   7 PatchEdit  PatchEditInfo   "patch"
 //   8 Eg         EgInfo          "eg"
 //   9 Drawbar    DrawbarInfo     "drawbar"
+//  10 FileEdit   FileEditInfo    "file"
 //
 // Only the value table inside each ParamInfo is shared between copies.
 #include "core/Vector.h"
@@ -201,6 +202,11 @@ struct PatchEditInfo : CommonInfo
     bool allow_off = false;
     std::function<std::string(Patch)> nameProvider;
     int32_t chars = 0;
+};
+
+// kind 10: the common attributes only; "title" names the settings section.
+struct FileEditInfo : CommonInfo
+{
 };
 
 // kind 8

@@ -69,6 +69,20 @@ int64_t EditClockNow()
         .count();
 }
 
+ui::Rect LocalRect(const ui::Widget& widget)
+{
+    const ui::Rect r = widget.rect();
+    return ui::Rect{0, 0, r.width, r.height};
+}
+
+ui::Rect ArrowPaintRect(ui::Rect strip, float scale)
+{
+    const float need = float(int(4.84 * double(scale)) + 2 * int(4 * scale));
+    if (strip.width >= need)
+        return strip;
+    return ui::Rect{strip.x + strip.width - need, strip.y, need, strip.height};
+}
+
 bool MenuGuardBlocks(int64_t& last, int64_t now)
 {
     if (last != 0 && now - last < kGuardNs)
@@ -254,7 +268,7 @@ void MidiEdit::updateSynth()
     if (device() == nullptr)
         return;
     const ParamInfo& p = info.param;
-    if (p.controller >= 0 && p.controller != 255)
+    if (p.controller >= 0)
         sendController(p, m_value);
     if (p.hasAddress()) {
         // Data -1 (off the table) is no change; the request still goes.
@@ -428,7 +442,7 @@ void MidiEdit::onController(MidiDirection direction, MidiMessage m)
             updateDisplay();
         }
     }
-    if (c >= 0 && c != 255 && m.data1() == c && device() &&
+    if (c >= 0 && m.data1() == c && device() &&
         info.param.matchesChannel(m.channel(), *device(), direction))
         setValue(m.data2());
 }
@@ -441,13 +455,13 @@ void MidiEdit::onReceive(MidiInPort&, MidiMessage message)
         else if (info.param.velocity)
             changeValue(message.data2());
     }
-    if (info.param.controller >= 0 && info.param.controller != 255)
+    if (info.param.controller >= 0)
         onController(MidiDirection::Receive, message);
 }
 
 void MidiEdit::onSend(MidiOutPort&, MidiMessage message)
 {
-    if (info.param.controller >= 0 && info.param.controller != 255)
+    if (info.param.controller >= 0)
         onController(MidiDirection::Send, message);
 }
 
@@ -529,7 +543,7 @@ void MidiEdit::dropDown()
 {
     if (MenuGuardBlocks(m_menuTime, EditClockNow()))
         return;
-    const ui::Rect r = rect();
+    const ui::Rect r = LocalRect(*this);
     const ui::Point at = toScreen(ui::Point{r.x, r.y});
     const int chosen = menuRunner() ? menuRunner()(at, info.param, m_value) : ParamMenu::getValue(at, info.param, m_value);
     m_menuTime = EditClockNow();
@@ -548,7 +562,7 @@ void MidiEdit::asyncDropDown()
 
 ui::Rect MidiEdit::arrowRect() const
 {
-    const ui::Rect r = rect();
+    const ui::Rect r = LocalRect(*this);
     const float w = float(uixMetric(9));
     return ui::Rect{r.x + r.width - w, r.y, w, r.height};
 }
@@ -747,7 +761,7 @@ int MidiEdit::radioHitTest(ui::Point point) const
 
 ui::Rect MidiEdit::sliderRect() const
 {
-    const ui::Rect r = rect();
+    const ui::Rect r = LocalRect(*this);
     const float inset = float(lineWidth() + uixMetric(6));
     float left = r.x + inset, right = r.x + r.width - inset;
     Application* app = Application::instance();
@@ -762,7 +776,7 @@ ui::Rect MidiEdit::sliderRect() const
 
 ui::Rect MidiEdit::pianoRect() const
 {
-    const ui::Rect r = rect();
+    const ui::Rect r = LocalRect(*this);
     const float l = float(uixMetric(13)), o = float(uixMetric(14));
     return ui::Rect{r.x + l, r.y + o, std::max(0.0f, r.width - l - o), std::max(0.0f, r.height - 2 * o)};
 }
@@ -910,7 +924,7 @@ void MidiEdit::onKillFocus()
 
 int MidiEdit::textWidth() const
 {
-    const ui::Rect r = rect();
+    const ui::Rect r = LocalRect(*this);
     if (r.width <= 0)
         return 0;
     int w = int(r.width);
@@ -950,7 +964,8 @@ void MidiEdit::drawArrows(ui::Painter& painter, ui::Rect, bool active)
     const ParamInfo& p = info.param;
     const bool upOff = !active || m_value == p.min || m_value == -1;
     const bool downOff = !active || m_value == p.max || p.max == -1;
-    colorSettings().drawArrows(painter, arrowRect(), m_arrow == 2, upOff, m_arrow == 1, downOff);
+    colorSettings().drawArrows(painter, ArrowPaintRect(arrowRect(), scaleUIX()), m_arrow == 2, upOff, m_arrow == 1,
+                               downOff);
 }
 
 void MidiEdit::drawSlider(ui::Painter& painter, bool active)
@@ -1086,7 +1101,7 @@ void MidiEdit::draw(ui::Painter& painter, ui::Rect r)
         f = f.weighted(300);
     painter.setFont(f);
     painter.setColor(active ? cs.textColor() : cs.inactiveColor());
-    const float right = r.x + r.width - float(uixMetric(info.combo ? 9 : 8));
+    const float right = info.combo ? ArrowPaintRect(arrowRect(), scaleUIX()).x : r.x + r.width - float(uixMetric(8));
     if (info.combo || info.piano) {
         painter.drawText(ui::Rect{left, r.y, std::max(0.0f, right - left), r.height}, shown,
                          ui::TextAlign(ui::Left | ui::VCenter));

@@ -31,6 +31,14 @@ using EditClock = std::function<int64_t()>;
 EditClock SetEditClock(EditClock clock);
 int64_t EditClockNow();
 
+// The widget's rectangle in its own coordinates (those of its mouse events
+// and drawing).
+ui::Rect LocalRect(const ui::Widget& widget);
+
+// The area the theme's arrows are drawn in for an arrow strip: the strip,
+// widened to the left when the theme's arrows and margins need more room.
+ui::Rect ArrowPaintRect(ui::Rect strip, float scale);
+
 // Whether a pop-up request at `now` comes within 50 ms of the last request
 // or close; records `now` when it does not.
 bool MenuGuardBlocks(int64_t& last, int64_t now);

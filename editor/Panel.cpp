@@ -35,6 +35,8 @@
 AbstractPanel::AbstractPanel(ui::Window& window, ui::Direction direction, AbstractPanel* parent)
     : ui::CompositeWidget(window), m_window(&window), m_direction(direction), m_parent(parent)
 {
+    if (parent != nullptr)
+        m_parentAlive = parent->m_living;
     setWidgetLayout(new ui::VLayout(*this));
     setTabStop(false);
     metrics["spacing_x"] = {8};
@@ -46,6 +48,15 @@ AbstractPanel::AbstractPanel(ui::Window& window, ui::Direction direction, Abstra
 
 AbstractPanel::~AbstractPanel()
 {
+    m_living.reset();
+    // A sub-panel that goes before its parent leaves the parent's list.
+    if (Panel* parent = m_parentAlive.expired() ? nullptr : dynamic_cast<Panel*>(m_parent)) {
+        auto& list = parent->childPanels;
+        list.erase(std::remove(list.begin(), list.end(), this), list.end());
+    }
+    // The contents (sub-panels among them) go before the panel they refer to.
+    if (ui::BoxLayout* layout = widgetLayout())
+        layout->deleteChildren();
     // A panel that no layout item holds owns its layout.
     if (ui::BoxLayout* layout = widgetLayout(); layout != nullptr && layout->parentItem() == nullptr) {
         setWidgetLayout(nullptr);
@@ -228,6 +239,7 @@ Panel::Panel(ui::Window& window, MidiDevice* device, ui::Direction direction, Ab
 
 Panel::~Panel()
 {
+    m_living.reset();
     clear();
 }
 

@@ -43,6 +43,23 @@ class VLayout;
 class Window;
 } // namespace ui
 
+// Marks a section as loading on the current path (GUI thread): a section
+// that (through sub-panels or tab panels) loads itself again is not entered.
+// Also keeps the depth of the element walk across all panels.
+class SectionLoadGuard
+{
+public:
+    explicit SectionLoadGuard(const std::string& section);
+    ~SectionLoadGuard();
+    SectionLoadGuard(const SectionLoadGuard&) = delete;
+    SectionLoadGuard& operator=(const SectionLoadGuard&) = delete;
+    bool entered() const { return m_entered; }
+    static int& depth();
+
+private:
+    bool m_entered = false;
+};
+
 class AbstractPanel : public ui::CompositeWidget
 {
 public:
@@ -54,7 +71,11 @@ public:
     ui::Window& window() const { return *m_window; }
     ui::Direction direction() const { return m_direction; }
     AbstractPanel* parentPanel() const { return m_parent; }
-    void setParentPanel(AbstractPanel* parent) { m_parent = parent; }
+    void setParentPanel(AbstractPanel* parent)
+    {
+        m_parent = parent;
+        m_parentAlive = parent != nullptr ? parent->m_living : std::weak_ptr<void>();
+    }
     // The parent as a tab panel, or null.
     TabPanel* tabPanel() const;
 
@@ -147,10 +168,15 @@ public:
     // background above the selector.
     void draw(ui::Painter& painter, ui::Rect rect) override;
 
+protected:
+    // Expires when the panel's destruction begins.
+    std::shared_ptr<void> m_living = std::make_shared<int>(0);
+
 private:
     ui::Window* m_window;
     ui::Direction m_direction;
     AbstractPanel* m_parent;
+    std::weak_ptr<void> m_parentAlive;
 };
 
 class Panel : public AbstractPanel, public MidiPanel, public MidiDeviceClient
@@ -284,8 +310,7 @@ public:
     };
 
     // Makes an "edit", "combo", "string", "patch" or "file" control (null:
-    // none). The value field's own code installs the real one; the default
-    // makes a plain MidiEdit for "edit" and "combo" only.
+    // none). The default makes the editor's own fields (MakeEditField).
     using FieldFactory = std::function<IMidiCtrl*(Panel& panel, const std::string& tag, const XmlElement* element,
                                                   const CommonInfo& common, const Iter& iter)>;
     // Returns the previous factory.
@@ -353,7 +378,6 @@ private:
     static bool focusable(const IMidiCtrl* control);
     // Templates being included on the current path.
     std::vector<const XmlElement*> m_including;
-    int m_depth = 0;
 
     bool m_grayed = false;
     bool m_deleted = false;

@@ -3,6 +3,7 @@
 #include "audio/SynthDevice.h"
 #include "core/CoreApp.h"
 #include "core/XmlElement.h"
+#include "editor/EditFields.h"
 #include "editor/MidiButton.h"
 #include "editor/MidiCaptionCtrl.h"
 #include "editor/MidiCtrl.h"
@@ -32,15 +33,15 @@
 namespace {
 // Nested includes deeper than this load nothing.
 constexpr int kMaxIncludeDepth = 32;
+// Copies a "repeat" makes at most.
+constexpr int kMaxRepeat = 256;
 
 const char* const kMetricNames[] = {"colwidth", "spacing_x", "spacing_y", "bottom", "center"};
 
 IMidiCtrl* defaultField(Panel& panel, const std::string& tag, const XmlElement* element, const CommonInfo& common,
                         const Iter& iter)
 {
-    if (tag != "edit" && tag != "combo")
-        return nullptr;
-    return new MidiEdit(panel.window(), &panel, panel.readEditInfo(element, common, iter));
+    return MakeEditField(panel, tag, element, common, iter);
 }
 
 Panel::FieldFactory& fieldFactory()
@@ -110,6 +111,37 @@ std::string joined(const qv::vector<std::string>& names)
     return out;
 }
 } // namespace
+
+// ---- SectionLoadGuard
+
+namespace {
+std::vector<std::string>& sectionPath()
+{
+    static std::vector<std::string> path;
+    return path;
+}
+} // namespace
+
+SectionLoadGuard::SectionLoadGuard(const std::string& section)
+{
+    auto& path = sectionPath();
+    if (std::find(path.begin(), path.end(), section) != path.end())
+        return;
+    path.push_back(section);
+    m_entered = true;
+}
+
+SectionLoadGuard::~SectionLoadGuard()
+{
+    if (m_entered)
+        sectionPath().pop_back();
+}
+
+int& SectionLoadGuard::depth()
+{
+    static int value = 0;
+    return value;
+}
 
 // ---- SectionOverrider
 
@@ -348,6 +380,9 @@ bool Panel::loadSubsection(const std::string& section, const std::string& key, c
                            const Iter& indices, const std::string& flags)
 {
     initPanel(section, std::string(), indices);
+    const SectionLoadGuard loading(section);
+    if (!loading.entered())
+        return false;
     const XmlElement* element = findXmlSection(section, key, value);
     if (element == nullptr)
         return false;
@@ -384,14 +419,14 @@ ui::BoxLayout* Panel::receiver(ui::VLayout* column, ui::HLayout* row)
 void Panel::loadXmlElement(ui::VLayout*& column, ui::HLayout* row, const XmlElement* element,
                            const std::string& flags, const Iter& indices)
 {
-    if (element == nullptr || m_depth > 4 * kMaxIncludeDepth)
+    if (element == nullptr || SectionLoadGuard::depth() > 4 * kMaxIncludeDepth)
         return;
     struct DepthGuard
     {
         int& d;
         explicit DepthGuard(int& depth) : d(depth) { ++d; }
         ~DepthGuard() { --d; }
-    } guard(m_depth);
+    } guard(SectionLoadGuard::depth());
     const std::string& tag = element->tag;
     const auto children = [&](const std::string& f, const Iter& it) {
         for (const XmlElement* child : element->children)
@@ -402,7 +437,8 @@ void Panel::loadXmlElement(ui::VLayout*& column, ui::HLayout* row, const XmlElem
         SectionOverrider overrider(*this, element);
         children(flags, indices);
     } else if (tag == "repeat") {
-        const int count = desc::integer(element, "count");
+        // A wild count loads at most kMaxRepeat copies.
+        const int count = std::min(desc::integer(element, "count"), kMaxRepeat);
         for (int i = 0; i < count; ++i)
             children(flags, Iter(indices, i));
     } else if (tag == "include") {
@@ -619,10 +655,8 @@ void Panel::loadPanelElement(ui::BoxLayout* layout, const XmlElement* element, c
     const Iter subIter = hasIterLevel(element) ? extendedIter(indices, element) : indices;
     if (asPanel != nullptr) {
         asPanel->m_including = m_including;
-        asPanel->m_depth = m_depth;
         asPanel->loadSection(desc::text(element, "section"), subIter, own.empty() ? flags : own);
         asPanel->m_including.clear();
-        asPanel->m_depth = 0;
     } else if (TabPanel* tabs = static_cast<TabPanel*>(sub)) {
         tabs->dump = dump;
         tabs->loadSection(desc::text(element, "section"), subIter, own.empty() ? flags : own);

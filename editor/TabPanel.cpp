@@ -53,7 +53,13 @@ TabPanel::TabPanel(ui::Window& window, ui::Direction direction, AbstractPanel* p
 
 TabPanel::~TabPanel()
 {
+    m_living.reset();
     m_alive.reset();
+    panels.clear();
+    headerPanel = nullptr;
+    tabCtrl = nullptr;
+    selector = nullptr;
+    caption = nullptr;
     if (MidiApp* app = theMidiApp())
         app->onPanelUnload(this);
 }
@@ -76,6 +82,9 @@ bool TabPanel::loadSection(const std::string& section, const Iter& indices, cons
             element = dev->xml().root->findElement("section", "title", section);
     }
     if (element == nullptr)
+        return false;
+    const SectionLoadGuard loading(section);
+    if (!loading.entered())
         return false;
     sectionName = section;
     iter = indices;

@@ -10,6 +10,10 @@
 #include "editor/MidiKnob.h"
 #include "editor/MidiLabel.h"
 #include "editor/MidiRange.h"
+#include "editor/MidiEdit.h"
+#include "editor/MidiString.h"
+#include "editor/PianoCtrl.h"
+#include "ui/TabCtrl.h"
 #include "platform/AppShell.h"
 #include "platform/CairoPainter.h"
 #include "platform/NativeWindowGtk.h"
@@ -28,6 +32,7 @@
 #include <gtk/gtk.h>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -350,4 +355,186 @@ TEST_F(ControlWindowTest, LoadedPanelShowsItsColumnsSideBySide)
     screenshot(*window, "panel-loaded");
     EXPECT_TRUE(std::filesystem::exists("/work/shots/panel-loaded.png"));
     panel->clear();
+}
+
+namespace {
+// The colour of a pixel of the window's content, read back from X.
+std::optional<std::array<int, 3>> pixelAt(const ui::Window& w, int x, int y)
+{
+    GtkWidget* view = ContentViewOf(w);
+    GdkWindow* gw = view ? gtk_widget_get_window(view) : nullptr;
+    if (gw == nullptr)
+        return std::nullopt;
+    GdkPixbuf* pixbuf = gdk_pixbuf_get_from_window(gw, x, y, 1, 1);
+    if (pixbuf == nullptr)
+        return std::nullopt;
+    const guchar* p = gdk_pixbuf_get_pixels(pixbuf);
+    std::array<int, 3> out{p[0], p[1], p[2]};
+    g_object_unref(pixbuf);
+    return out;
+}
+
+bool focusByTitle(const std::string& title)
+{
+    return xdotool({"search", "--name", "^" + title + "$", "windowfocus", "--sync", "%1"});
+}
+} // namespace
+
+TEST_F(ControlWindowTest, PanelDialogsWidenNarrowPanelsAndShowTheirSection)
+{
+    device.xml().addString(R"(<root>
+      <section name="Narrow" title="Narrow"><knob title="K" address="104000" width="40"/></section>
+      <section name="Wide" title="Wide"><knob title="A" address="104001" width="200"/>
+        <knob title="B" address="104002" width="200"/></section>
+      <section name="Framed" title="Framed"><section title="Inner"><knob title="I" address="104003"/></section>
+        <col/><knob title="J" address="104004"/></section>
+    </root>)");
+    synth->midiDevice = &device;
+    for (const char* name : {"Narrow", "Wide", "Framed"}) {
+        LaunchInfo l;
+        l.section = name;
+        PanelDlg dlg(window->windowId(), l, unsigned(-1), false);
+        ASSERT_NE(dlg.panel, nullptr) << name;
+        const int natural = dlg.windowLayout->defaultWidth();
+        const int expected = natural < 200 ? int(1.5 * natural) : natural;
+        EXPECT_EQ(int(dlg.clientSize().width), expected) << name;
+        GtkWidget* top = toplevelOf(dlg);
+        ASSERT_TRUE(top && pumpUntil([&] { return gtk_widget_get_mapped(top) != FALSE; }, std::chrono::seconds(3)));
+        dlg.invalidateWindow();
+        pumpFor(std::chrono::milliseconds(150));
+        screenshot(dlg, std::string("panel-dialog-") + name);
+        dlg.closeWindow();
+        pumpUntil([&] { return dlg.isDismissed(); }, std::chrono::seconds(2));
+    }
+    synth->midiDevice = nullptr;
+}
+
+TEST_F(ControlWindowTest, PianoSelectorKeyClickedInTheWindow)
+{
+    device.xml().addString(R"(<root><section name="Drums" title="Key xx" type="DrumKey" iter="0">
+      <knob title="Vol" address="31xx00"/><piano/></section></root>)");
+    ASSERT_TRUE(panel->loadSection("Drums", Iter(), ""));
+    const int w = panel->defaultWidth(), h = panel->defaultHeight();
+    panel->setRect({0, 0, float(w), float(h)});
+    ASSERT_TRUE(show({60, 60, float(w + 10), float(h + 10)}));
+    auto* piano = dynamic_cast<PianoCtrl*>(panel->selector);
+    ASSERT_NE(piano, nullptr);
+    window->invalidateWindow();
+    pumpFor(std::chrono::milliseconds(150));
+    const ui::Rect area = piano->rect();
+    const ui::Rect key31 = piano->piano.keyRect(ui::Rect{0, 0, area.width, area.height}, 31);
+    const ui::Point local{key31.x + key31.width / 2, key31.y + key31.height * 0.85f};
+    const ui::Point inside{area.x + local.x, area.y + local.y};
+    const ui::Point screen = piano->toScreen(local);
+    ASSERT_TRUE(xdotool({"mousemove", std::to_string(int(screen.x)), std::to_string(int(screen.y))}));
+    ASSERT_TRUE(xdotool({"click", "1"}));
+    ASSERT_TRUE(pumpUntil([&] { return panel->iter.indices.back() == 7; }, std::chrono::seconds(3)));
+    EXPECT_EQ(panel->title(), "Key 8 - Drum Key G0");
+    EXPECT_EQ(piano->piano.keyData(31, 0), 1);
+    EXPECT_EQ(piano->piano.keyData(24, 0), 0);
+    window->invalidateWindow();
+    pumpFor(std::chrono::milliseconds(200));
+    const auto colour = pixelAt(*window, int(inside.x), int(inside.y));
+    ASSERT_TRUE(colour);
+    EXPECT_NEAR((*colour)[0], 165, 6);
+    EXPECT_NEAR((*colour)[1], 255, 6);
+    EXPECT_NEAR((*colour)[2], 255, 6);
+    screenshot(*window, "panel-piano-selector");
+    panel->clear();
+}
+
+TEST_F(ControlWindowTest, ControlShiftDigitMovesTheFocusBetweenStackedPanels)
+{
+    device.xml().addString(R"(<root><section name="Parts" title="Part" tab_count="16">
+      <section title="Part xx"><knob title="Lvl" address="31xx00"/><knob title="Pan" address="31xx01"/>
+        <tab title="Osc"><knob title="Osc" address="31xx02"/></tab>
+        <tab title="Filter"><knob title="Cut" address="31xx03"/></tab></section></section></root>)");
+    window->setWindowTitle("Stacked panels");
+    auto* tabs = new TabPanel(*window);
+    tabs->device = &device;
+    ASSERT_TRUE(tabs->loadSection("Parts", Iter(), ""));
+    auto* root = new ui::VLayout(*window);
+    root->addRow(static_cast<ui::Widget*>(tabs));
+    window->setWindowLayout(root);
+    const int w = tabs->defaultWidth(), h = tabs->defaultHeight();
+    ASSERT_TRUE(show({40, 40, float(w + 20), float(h + 20)}));
+    window->updateLayout();
+    tabs->panels[0]->selectFirstItem(0, 0);
+    ASSERT_TRUE(focusByTitle("Stacked panels"));
+    ASSERT_TRUE(xdotool({"key", "ctrl+shift+3"}));
+    EXPECT_TRUE(pumpUntil([&] { return tabs->focusedIndex() == 12; }, std::chrono::seconds(3)));
+    ASSERT_TRUE(xdotool({"key", "alt+2"}));
+    EXPECT_TRUE(pumpUntil([&] { return tabs->tabCtrl->selectedTab() == 1; }, std::chrono::seconds(3)));
+    EXPECT_EQ(tabs->title(), "Part - Filter");
+    window->invalidateWindow();
+    pumpFor(std::chrono::milliseconds(150));
+    screenshot(*window, "tab-panel");
+}
+
+TEST_F(ControlWindowTest, EditFieldsInTheWindow)
+{
+    EditInfo num;
+    num.param = addressed(0x105000);
+    num.title = "Level";
+    MidiEdit& level = add<MidiEdit>(num, {20, 20, 140, 30});
+    EditInfo combo = num;
+    combo.combo = true;
+    combo.param.address = 0x105001;
+    combo.param.max = 10;
+    MidiEdit& list = add<MidiEdit>(combo, {20, 60, 140, 26});
+    EditInfo piano = num;
+    piano.piano = true;
+    piano.param.address = 0x105002;
+    piano.param.note = true;
+    MidiEdit& note = add<MidiEdit>(piano, {20, 100, float(0), 30});
+    note.setRect({20, 100, float(note.defaultWidth()), 30});
+    StringInfo name;
+    name.param = addressed(0x106000);
+    name.chars = 10;
+    MidiString& text = add<MidiString>(name, {200, 20, 140, 24});
+    level.setValue(10);
+    list.setValue(3);
+    note.setValue(60);
+    text.changeText("Grand");
+    device.sent.clear();
+    window->setWindowTitle("Edit fields");
+    ASSERT_TRUE(show({100, 100, 420, 180}));
+    window->invalidateWindow();
+    pumpFor(std::chrono::milliseconds(150));
+    screenshot(*window, "edit-fields");
+
+    const ui::Rect s = level.sliderRect();
+    const ui::Point mid = level.toScreen(ui::Point{s.x + s.width / 2, s.y + s.height / 2});
+    ASSERT_TRUE(xdotool({"mousemove", std::to_string(int(mid.x)), std::to_string(int(mid.y))}));
+    ASSERT_TRUE(xdotool({"click", "1"}));
+    ASSERT_TRUE(pumpUntil([&] { return level.value() == 63; }, std::chrono::seconds(3)));
+    ASSERT_FALSE(device.sent.empty());
+    EXPECT_EQ(device.sent.front().data.back(), 63);
+
+    ASSERT_TRUE(focusByTitle("Edit fields"));
+    level.setFocused();
+    ASSERT_TRUE(xdotool({"type", "12"}));
+    EXPECT_TRUE(pumpUntil([&] { return level.value() == 12; }, std::chrono::seconds(4)));
+
+    text.setFocused();
+    ASSERT_TRUE(xdotool({"type", "A"}));
+    ASSERT_TRUE(pumpUntil([&] { return text.editor() != nullptr; }, std::chrono::seconds(3)));
+    bool entry = false;
+    if (GtkWidget* top = toplevelOf(*window)) {
+        std::function<void(GtkWidget*)> walk = [&](GtkWidget* wdg) {
+            entry = entry || GTK_IS_ENTRY(wdg);
+            if (GTK_IS_CONTAINER(wdg)) {
+                GList* kids = gtk_container_get_children(GTK_CONTAINER(wdg));
+                for (GList* k = kids; k; k = k->next)
+                    walk(GTK_WIDGET(k->data));
+                g_list_free(kids);
+            }
+        };
+        walk(top);
+    }
+    EXPECT_TRUE(entry) << "a GtkEntry over the field";
+    device.sent.clear();
+    ASSERT_TRUE(xdotool({"key", "Return"}));
+    EXPECT_TRUE(pumpUntil([&] { return device.sent.size() >= 20; }, std::chrono::seconds(3)));
+    EXPECT_EQ(text.text(), "A");
 }
