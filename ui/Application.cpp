@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <iterator>
 #include <thread>
 
 namespace {
@@ -195,6 +196,17 @@ void Application::popDialog()
 {
     if (!m_dialogs.empty())
         m_dialogs.pop_back();
+}
+
+void Application::dropDialog(WindowId id)
+{
+    if (m_dialogs.empty() || !id)
+        return;
+    // The top is popped only by its own dialog.
+    const auto top = std::prev(m_dialogs.end());
+    const auto it = std::find(m_dialogs.begin(), top, id);
+    if (it != top)
+        m_dialogs.erase(it);
 }
 
 WindowId Application::activeDialogId() const { return m_dialogs.empty() ? nullptr : m_dialogs.back(); }

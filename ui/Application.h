@@ -98,6 +98,9 @@ public:
     // The stack of the native windows of running modal dialogs.
     void pushDialog(WindowId id);
     void popDialog();
+    // Takes the id off the stack wherever it sits (a dialog that ended while
+    // one it opened still runs); the top stays as it is.
+    void dropDialog(WindowId id);
     // The top of the stack, or null when no modal dialog runs.
     WindowId activeDialogId() const;
 

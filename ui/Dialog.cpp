@@ -145,6 +145,8 @@ void Dialog::endModal(int result)
         Application* app = Application::instance();
         if (app && app->activeDialogId() == windowId())
             app->popDialog();
+        else if (app)
+            app->dropDialog(windowId()); // under a dialog still running: leaves the top alone
     } else {
         d->native->show(false);
     }

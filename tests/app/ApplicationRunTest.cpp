@@ -3,13 +3,16 @@
 #include "app/AppDelegate.h"
 #include "app/QMain.h"
 #include "app/StartupServices.h"
+#include "audio/MultiAudioSource.h"
 #include "audio/WaveSynth.h"
 #include "core/CoreApp.h"
 #include "platform/AppShell.h"
 #include "platform/AppearanceServices.h"
 #include "platform/NativeWindowGtk.h"
+#include "platform/ResourcePath.h"
 #include "platform/SplashScreen.h"
 #include "tests/app/AppTestSupport.h"
+#include "tests/platform/NativeTestSupport.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/Xvfb.h"
 #include "ui/Window.h"
@@ -18,6 +21,7 @@
 #include <gtk/gtk.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -63,13 +67,39 @@ struct RunView
     int onStart = -1;
     int colorize = -1;
     bool ctrlReset = false;
+    // Output blocks counted when the window was first seen mapped, and when
+    // the run quit.
+    long blocksAtMap = -1;
+    long blocksAtQuit = -1;
+};
+
+// A silent source placed in the program's mixer: it counts the output's
+// blocks and notes, on the audio thread, whether the synthesizer still sat in
+// the mixer when the block rendered.
+class MixerProbe : public IAudioSource
+{
+public:
+    void prepareSource(Rate, int) override {}
+    void getNextBlock(AudioBufferRef<double>) override
+    {
+        bool present = false;
+        if (mixer)
+            for (IAudioSource* s : mixer->slots())
+                present = present || (s != nullptr && s == synth.load());
+        synthPresent.store(present);
+        blocks.fetch_add(1);
+    }
+    MultiAudioSource* mixer = nullptr; // set before the probe is added
+    std::atomic<IAudioSource*> synth{nullptr};
+    std::atomic<long> blocks{0};
+    std::atomic<bool> synthPresent{false};
 };
 
 using apptest::pollOnGuiThread;
 
 // Runs the application with the program's delegate until its main window
 // is shown, then quits. `before` runs on the application before the loop.
-RunView runProgramApplication(Application& app, const std::string& shot)
+RunView runProgramApplication(Application& app, const std::string& shot, MixerProbe* probe = nullptr)
 {
     RunView view;
     app.installDelegate(std::make_unique<AppDelegate>());
@@ -79,6 +109,22 @@ RunView runProgramApplication(Application& app, const std::string& shot)
         const bool mapped = top != nullptr;
         if (!mapped && std::chrono::steady_clock::now() < deadline)
             return false;
+        // With a probe: place it once the window is up, then wait until
+        // the output has rendered a few more blocks.
+        if (mapped && probe && view.blocksAtMap < 0) {
+            if (AppDelegate* d = TheAppDelegate()) {
+                probe->mixer = &d->m_mixer;
+                probe->synth = d->SynthDeviceOwner::device.get();
+                d->m_mixer.addSource(probe);
+            }
+            view.blocksAtMap = probe->blocks.load();
+            return false;
+        }
+        if (mapped && probe && probe->blocks.load() < view.blocksAtMap + 10 &&
+            std::chrono::steady_clock::now() < deadline)
+            return false;
+        if (probe)
+            view.blocksAtQuit = probe->blocks.load();
         if (mapped) {
             view.windowShown = true;
             view.title = gtk_window_get_title(GTK_WINDOW(top)) ? gtk_window_get_title(GTK_WINDOW(top)) : "";
@@ -158,6 +204,31 @@ TEST(ApplicationRun, FreshStartShowsTheMainWindowAndQuitStoresTheDefaults)
     EXPECT_TRUE(app.mainWindows().empty());
 }
 
+TEST(ApplicationRun, TheOutputPlaysTheSynthesizerUntilItLeavesBeforeTheStreamCloses)
+{
+    if (!haveDisplay())
+        GTEST_SKIP() << "no display";
+    FreshConfig config;
+    MixerProbe probe; // outlives the delegate whose mixer holds it
+    long blocksAfterRun = 0;
+    {
+        Application app;
+        const RunView view = runProgramApplication(app, "", &probe);
+        ASSERT_TRUE(view.windowShown);
+        EXPECT_TRUE(view.synthInMixer);
+        EXPECT_EQ(view.synthAddress % 128, 0u);
+        // The null device plays: blocks keep coming while the program runs.
+        EXPECT_GE(view.blocksAtMap, 0);
+        EXPECT_GE(view.blocksAtQuit, view.blocksAtMap + 10);
+        blocksAfterRun = probe.blocks.load();
+    }
+    // The last block the output rendered had the synthesizer out of the
+    // mixer already: it left while the stream still ran.
+    EXPECT_FALSE(probe.synthPresent.load());
+    EXPECT_EQ(probe.blocks.load(), blocksAfterRun); // the stream is closed
+    CoreApp::runPendingTasks();
+}
+
 TEST(ApplicationRun, StoredVolumeMinusOneStartsOnTheSynthesizersDefault)
 {
     if (!haveDisplay())
@@ -229,13 +300,44 @@ TEST(ApplicationRun, ASecondSplashReplacesTheFirst)
             n += dynamic_cast<SplashScreen*>(w) != nullptr;
         return n;
     };
+    // The program's resources, as the program finds them beside itself.
+    SetResourceFolder((std::filesystem::path(FERROWIN_PROGRAM).parent_path() / "resources").string());
     app.showSplash("splash_MG.png");
     ui::Window* first = app.splash();
     ASSERT_NE(first, nullptr);
     app.showSplash("splash_MG.png");
-    EXPECT_NE(app.splash(), nullptr);
+    ASSERT_NE(app.splash(), nullptr);
     EXPECT_EQ(splashes(), 1);
     EXPECT_TRUE(app.showsSplash());
+
+    // The window shows the picture: its centre pixel is the PNG's.
+    const std::string png = FERROWIN_SOURCE_DIR "/resources/splash_MG.png";
+    ASSERT_FALSE(png.empty());
+    GdkPixbuf* picture = gdk_pixbuf_new_from_file(png.c_str(), nullptr);
+    ASSERT_NE(picture, nullptr);
+    const int w = gdk_pixbuf_get_width(picture), h = gdk_pixbuf_get_height(picture);
+    const guchar* c = gdk_pixbuf_get_pixels(picture) + (h / 2) * gdk_pixbuf_get_rowstride(picture) +
+                      (w / 2) * gdk_pixbuf_get_n_channels(picture);
+    const unsigned expected = (unsigned(c[0]) << 16) | (unsigned(c[1]) << 8) | c[2];
+    g_object_unref(picture);
+    GtkWidget* top = pt::toplevelOf(*app.splash());
+    ASSERT_NE(top, nullptr);
+    auto near = [](unsigned a, unsigned b) {
+        for (int shift : {0, 8, 16})
+            if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > 3)
+                return false;
+        return true;
+    };
+    unsigned centre = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    do {
+        CoreApp::repeatProcessEvents(50);
+        GdkWindow* gw = gtk_widget_get_mapped(top) ? gtk_widget_get_window(top) : nullptr;
+        if (gw && gdk_window_get_width(gw) == w && gdk_window_get_height(gw) == h)
+            centre = pt::pixelAt(top, w / 2, h / 2);
+    } while (!near(centre, expected) && std::chrono::steady_clock::now() < deadline);
+    EXPECT_TRUE(near(centre, expected)) << std::hex << centre << " vs " << expected;
+    SetResourceFolder("");
     app.closeSplash();
     EXPECT_EQ(app.splash(), nullptr);
     EXPECT_EQ(splashes(), 0);

@@ -15,6 +15,7 @@
 #include "tests/support/Xvfb.h"
 #include "core/StaticTables.h"
 #include "ui/Font.h"
+#include "ui/Image.h"
 #include "ui/ImageCache.h"
 #include "ui/MessageBox.h"
 #include "ui/WaitCursor.h"
@@ -93,6 +94,7 @@ TEST(StartupServicesTest, DefaultRunWritesSettings)
     // ends it.
     bool mapped = false;
     bool fontLoaded = false;
+    bool cachedLoaded = false;
     apptest::pollOnGuiThread([&] {
         Application* app = Application::instance();
         if (!app || !apptest::mappedMainWindow(*app))
@@ -100,12 +102,24 @@ TEST(StartupServicesTest, DefaultRunWritesSettings)
         mapped = true;
         fontLoaded = std::vector<unsigned char>(res::Inter_VariableFont_slnt_wght_ttf.begin(),
                                                 res::Inter_VariableFont_slnt_wght_ttf.end()) == face;
+        // A cached image of the run, marked by emptying it in place.
+        if (ui::Image* cached = CacheImage("splash_MG.png")) {
+            cachedLoaded = !cached->isEmpty();
+            cached->unload();
+        }
         CoreApp::post([] { Application::instance()->quit(); });
         return true;
     });
     std::string a0 = "prog";
     char* argv[] = {a0.data(), nullptr};
     EXPECT_EQ(qv_main(1, argv), 0);
+    // The shut-down emptied the image cache: asked again, the image is a new
+    // one, loaded afresh (the emptied one is gone).
+    EXPECT_TRUE(cachedLoaded);
+    const ui::Image* again = CacheImage("splash_MG.png");
+    ASSERT_NE(again, nullptr);
+    EXPECT_FALSE(again->isEmpty());
+    ClearImageCache();
     SetResourceFolder("");
     EXPECT_TRUE(mapped);
     EXPECT_FALSE(face.empty());
