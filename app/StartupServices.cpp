@@ -20,7 +20,7 @@
 #include "midi/DeviceBank.h"
 #include "midi/MidiDevice.h"
 #include "midi/zodover/DawExport.h"
-#include "midi/zodover/ZodoverLibrary.h"
+#include "librarian/ZodoverLibrary.h"
 #include "midi/MidiInit.h"
 #include "platform/AppShell.h"
 #include "platform/AppearanceServices.h"
@@ -181,6 +181,7 @@ void InstallStartupServices()
     BankSet::promptPathItems = &bankPromptPathItems;
     // A device's bank groups are the librarian's.
     librarian::InstallBankPatchGroupFactory();
+    librarian::InstallZodoverLibrary();
     // The instrument's library imports show the progress dialog.
     g_importProgress = &showImportProgress;
 

@@ -57,6 +57,8 @@ struct LaunchInfo
     bool modal = false;
     // The dump the launching panel edits; none for the live instrument.
     BulkDump* dump = nullptr;
+    // Never ask the device for data.
+    bool offline = false;
 
     // Writes the value (two 7-bit bytes) as the subsection's format asks
     // ("%04X" for "hex", decimal for "dec", else empty) into sectionValue;

@@ -1,12 +1,56 @@
 #pragma once
-// MidiEdit: the value edit field of the editor panels (kind 2). Only what
-// the buttons of a panel need of it is here: a field that launches a panel
-// section opens (or activates) its own panel dialog with its value.
+// MidiEdit: the value edit field of the editor panels (kind 2). One value of
+// one parameter (or of a bound program variable), shown as a number with a
+// slider, a list chooser with arrows ("combo"), a grid of cells ("radio"), a
+// small piano keyboard ("piano") or a tempo field with tap tempo ("tempo").
+// Showing a value never sends; the user's changes are clamped, shown, sent
+// and reported to the panel. It follows controllers, parameter replies,
+// NRPNs and the synthesizer without sending back, and learns notes.
+//
+// TapTempo: the tap-tempo ring of the tempo fields (no allocation per tap).
+#include "core/NoteNames.h"
+#include "core/Timer.h"
 #include "editor/MidiCtrl.h"
+#include "ui/Image.h"
+#include "ui/ValueChanger.h"
 
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
+class Piano;
 class PanelDlg;
+
+// Steady-clock nanoseconds; tests install a fake clock.
+using EditClock = std::function<int64_t()>;
+// Returns the previous clock; an empty one restores the steady clock.
+EditClock SetEditClock(EditClock clock);
+int64_t EditClockNow();
+
+// Whether a pop-up request at `now` comes within 50 ms of the last request
+// or close; records `now` when it does not.
+bool MenuGuardBlocks(int64_t& last, int64_t now);
+
+struct TapTempo
+{
+    int64_t lastTap = 0;
+    int64_t previousTap = 0;
+    std::array<double, 6> intervals{};
+    int start = 0;
+    int count = 0;
+    bool full = false;
+
+    // Stores the interval since the last tap; the tempo of that interval,
+    // 0 when it was 0 or above 12 s (not stored).
+    double tap(int64_t now);
+    // The mean tempo of the stored intervals.
+    double get_tempo() const;
+    void reset() { *this = TapTempo{}; }
+};
 
 class MidiEdit : public MidiCtrl<ui::Widget, ItemType::Edit, EditInfo>
 {
@@ -14,18 +58,127 @@ public:
     MidiEdit(ui::Window& window, IMidiDeviceClient* client, const EditInfo& description);
     ~MidiEdit() override;
 
-    void setParamsIter(const Iter& iter) override;
+    qv::signal<int> valueChanged;
+    qv::signal<int> dataChanged;
 
     // The shown value; -1 none.
     int value() const { return m_value; }
-    void setValue(int value) { m_value = value; }
+    // Shows a value without sending it; false for -1.
+    bool setValue(int value);
+    // The user's change: clamped, shown, stored, sent, reported.
+    void changeValue(int value);
+    void performValueChange(int value, int) override { changeValue(value); }
+    void updateDisplay();
+    void resetValues() override;
+    // The parameter data of the value (-1 none or off the table).
+    int getData() const;
+    bool setData(int data);
+    void changeData(int data);
+    // Binds the device's value table `items` (or a list "a|b|") with the
+    // range (max -1: the table's last index; without a name the parameter's
+    // full range).
+    void setItems(const std::string& items, int min, int max);
+    void setItemList(const qv::vector<std::string>& items);
+    void setRange(int first, int last, const std::string& unit);
+    std::string itemText(int index) const;
+    void changeValueText(const std::string& text);
+    // Mirrors the value in a program variable (width 1, 2, 4 or -1); null
+    // unbinds and empties the field.
+    void setVariable(void* address, int width);
+    void* variable() const { return m_variable.pointer; }
+    void setParamsIter(const Iter& iter) override;
+    // Sends the value: controller, parameter change and request, NRPN, group.
+    void updateSynth();
 
     // Opens or activates the field's own panel dialog with the current value
     // as the section value.
     void showPanelDlg();
     PanelDlg* panelDialog() const { return m_dialog.get(); }
+    // The 16-bit data a value-chosen dialog is switched with.
+    int sectionData(int value) const;
+
+    // ---- Input -------------------------------------------------------------
+    void dropDown();
+    void syncDropDown() { dropDown(); }
+    void asyncDropDown();
+    void arrowOrDropDown(ui::Point point);
+    void startWaiting();
+    void stopWaiting();
+    bool isWaiting() const { return m_waiting; }
+    bool blinkPhase() const { return m_blink.load(); }
+    // One blink tick: toggles the phase and posts a repaint.
+    void blinkTick();
+    void changeToDefaultValue();
+    void stopDragging();
+    void onTextEntry();
+    void tapTempo();
+    const TapTempo& tapState() const { return m_tap; }
+    int pageUp() const;
+    int pageDown() const;
+    void updateTooltip();
+    int textWidth() const;
+    int radioHitTest(ui::Point point) const;
+    int radioColumns() const;
+    int cellCount() const;
+    ui::Rect sliderRect() const;
+    ui::Rect pianoRect() const;
+    ui::Rect arrowRect() const;
+    int pressedArrow() const { return m_arrow; }
+
+    // The value menu (tests replace it): (screen point, parameter, current)
+    // -> chosen value or -1. Returns the previous.
+    using MenuRunner = std::function<int(ui::Point, ParamInfo&, int)>;
+    static MenuRunner setMenuRunner(MenuRunner runner);
+
+    // ---- MIDI ----------------------------------------------------------------
+    void MidiReceive() override;
+    void onReceive(MidiInPort& port, MidiMessage message) override;
+    void onReceive(MidiInPort& port, const Sysex& message) override;
+    void onReceive(MidiInPort& port, NrpnMessage message, int channel) override;
+    void onSend(MidiOutPort& port, MidiMessage message) override;
+    void onSend(MidiOutPort& port, NrpnMessage message, int channel) override;
+    void onSynthParamUpdated(int index, int value) override;
+    void onController(MidiDirection direction, MidiMessage message);
+
+    // ---- Widget ----------------------------------------------------------------
+    void onKeyDown(const KeyEvent& e) override;
+    void onChar(const CharEvent& e) override;
+    void onMouseDown(const MouseEvent& e) override;
+    void onMouseMove(const MouseEvent& e) override;
+    void onMouseUp(const MouseEvent& e) override;
+    void onMouseDoubleClick(const MouseEvent& e) override;
+    void onMouseWheel(const MouseEvent& e) override;
+    void onKillFocus() override;
+    void draw(ui::Painter& painter, ui::Rect rect) override;
+    int defaultWidth() const override;
+    int defaultHeight() const override;
+    int accessibilityId() const override { return info.combo ? 4 : 8; }
 
 private:
+    void takeNrpn(NrpnMessage message, int channel, MidiDirection direction);
+    int defaultOrCentre() const;
+    int sliderValue(float x) const;
+    bool isNoteField() const { return info.param.note || info.param.velocity; }
+    void resizeCells();
+    void drawArrows(ui::Painter& painter, ui::Rect rect, bool active);
+    void drawSlider(ui::Painter& painter, bool active);
+    void drawPiano(ui::Painter& painter, bool active);
+    void drawRadio(ui::Painter& painter, ui::Rect rect, bool active);
+
     int m_value = -1;
+    VarPointer m_variable;
     std::unique_ptr<PanelDlg> m_dialog;
+    std::vector<ui::Rect> m_cells;
+    ui::Image m_image;
+    std::unique_ptr<Piano> m_piano;
+    std::string m_typed;
+    SingleShotTimer m_textTimer;
+    TapTempo m_tap;
+    bool m_waiting = false;
+    std::atomic<bool> m_blink{false};
+    Timer m_blinkTimer;
+    int m_drag = 0;
+    ui::ValueChanger m_changer{};
+    int m_arrow = 0;
+    int64_t m_menuTime = 0;
 };

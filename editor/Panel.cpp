@@ -14,12 +14,15 @@
 #include "editor/MidiLabel.h"
 #include "editor/MidiRange.h"
 #include "editor/PanelDescription.h"
+#include "editor/PianoCtrl.h"
 #include "midi/MidiApp.h"
 #include "midi/MidiDevice.h"
 #include "midi/MidiPort.h"
 #include "ui/Application.h"
 #include "ui/DrawableCtrl.h"
 #include "ui/Painter.h"
+#include "ui/ColorSettings.h"
+#include "ui/TabCtrl.h"
 #include "ui/Window.h"
 
 #include <algorithm>
@@ -283,7 +286,10 @@ void Panel::onValueChanged(IMidiCtrl* control, int value, int which)
             app->onValueChanged(control, value, which);
     });
     if (TabPanel* tabs = tabPanel())
-        tabs->onValueChanged(this, control, value, which);
+        CoreApp::post([alive, tabs, self = this, control, value, which] {
+            if (!alive.expired())
+                tabs->onValueChanged(self, control, value, which);
+        });
 }
 
 void Panel::onValueUpdated(IMidiCtrl* control, int value, int which)
@@ -591,70 +597,163 @@ void Panel::MidiReceive()
             p->MidiReceive();
 }
 
-// ---- TabPanel
+// ---- Selection, focus and lookups
 
-TabPanel::TabPanel(ui::Window& window, ui::Direction direction, AbstractPanel* parent)
-    : AbstractPanel(window, direction, parent)
+void Panel::setSelected(bool on)
 {
+    m_selected = on;
+    if (caption != nullptr)
+        caption->invalidate();
+    invalidate();
 }
 
-TabPanel::~TabPanel() = default;
-
-Panel* TabPanel::focusedPanel() const
+bool Panel::focusable(const IMidiCtrl* control)
 {
-    if (panels.empty())
-        return nullptr;
-    if (ui::Widget* focus = window().focusWidget())
-        for (Panel* p : panels)
-            for (IMidiCtrl* c : p->controls())
-                if (c->widget() == focus)
-                    return p;
-    return panels.front();
+    const ui::Widget* w = control->widget();
+    return w->isVisible() && w->isEnabled() && w->isTabStop();
 }
 
-void TabPanel::extendSelection(Panel* panel)
+int Panel::selectFirstItem(int start, int)
 {
-    Panel* from = focusedPanel();
-    const auto a = std::find(panels.begin(), panels.end(), from);
-    const auto b = std::find(panels.begin(), panels.end(), panel);
-    if (a == panels.end() || b == panels.end())
+    const int n = static_cast<int>(m_controls.size());
+    if (n == 0)
+        return -1;
+    start = std::clamp(start, 0, n);
+    for (int k = 0; k < n; ++k) {
+        const int i = (start + k) % n;
+        if (focusable(m_controls[std::size_t(i)])) {
+            m_controls[std::size_t(i)]->widget()->setFocused();
+            return i;
+        }
+    }
+    return -1;
+}
+
+int Panel::selectLastItem()
+{
+    for (int i = static_cast<int>(m_controls.size()) - 1; i >= 0; --i)
+        if (focusable(m_controls[std::size_t(i)])) {
+            m_controls[std::size_t(i)]->widget()->setFocused();
+            return i;
+        }
+    return -1;
+}
+
+int Panel::selectedItemIndex() const
+{
+    const ui::Widget* focus = window().focusWidget();
+    if (focus == nullptr)
+        return -1;
+    for (std::size_t k = 0; k < m_controls.size(); ++k)
+        if (m_controls[k]->widget() == focus)
+            return static_cast<int>(k);
+    return -1;
+}
+
+void Panel::nextControl(bool forward)
+{
+    const int from = selectedItemIndex();
+    if (from == -1)
         return;
-    const auto lo = std::min(a, b), hi = std::max(a, b);
-    for (auto it = lo; it <= hi; ++it)
-        (*it)->setSelected(true);
+    const int n = static_cast<int>(m_controls.size());
+    for (int i = forward ? from + 1 : from - 1; i >= 0 && i < n; i += forward ? 1 : -1) {
+        IMidiCtrl* c = m_controls[std::size_t(i)];
+        if (c->type() != ItemType::Label && focusable(c)) {
+            c->widget()->setFocused();
+            return;
+        }
+    }
 }
 
-void TabPanel::clearSelection()
+AbstractPanel* Panel::getPanel(const std::string& key) const
 {
-    for (Panel* p : panels)
-        p->setSelected(false);
+    for (AbstractPanel* p : childPanels)
+        if (p->panelKey == key)
+            return p;
+    return nullptr;
 }
 
-std::pair<int, ui::Rect> TabPanel::hitTest(ui::Point) const
+AbstractPanel* Panel::getPanelStartingWith(const std::string& prefix) const
 {
-    return {-1, ui::Rect{}};
+    for (AbstractPanel* p : childPanels)
+        if (p->panelKey.compare(0, prefix.size(), prefix) == 0)
+            return p;
+    return nullptr;
 }
 
-void TabPanel::onValueChanged(Panel*, IMidiCtrl*, int, int) {}
-
-// ---- PanelDlg
-
-namespace {
-std::atomic<int> g_panelDialogs{0};
-}
-
-PanelDlg::PanelDlg(WindowId parent, const LaunchInfo& launch, unsigned value, bool modal)
-    : ui::Dialog(launch.section, parent), m_launch(launch), m_value(value), m_modal(modal)
+void Panel::setAddressItems(unsigned address, const std::string& items)
 {
-    ++g_panelDialogs;
+    for (IMidiCtrl* c : m_controls) {
+        if (c->type() != ItemType::Edit)
+            continue;
+        auto* edit = static_cast<MidiEdit*>(c);
+        const MidiParam& p = edit->info.param;
+        if (p.address != -1 && p.lookupAddress() == int64_t(address))
+            edit->setItems(items, 0, -1);
+    }
 }
 
-PanelDlg::~PanelDlg()
+IMidiCtrl* Panel::itemFromId(const std::string& id, int kind, int start) const
 {
-    --g_panelDialogs;
+    const int k = indexFromId(id, kind, start);
+    return k < 0 ? nullptr : m_controls[std::size_t(k)];
 }
 
-int PanelDlg::liveCount()
+// ---- Selectors
+
+void Panel::onPianoKey(int key)
 {
-    return g_panelDialogs.load();
+    auto* keyboard = dynamic_cast<PianoCtrl*>(selector);
+    if (keyboard == nullptr || key < keyboard->piano.rangeLow || key > keyboard->piano.rangeHigh)
+        return;
+    keyboard->piano.resetKeyData(0);
+    if (key < 128)
+        keyboard->piano.setKeyData(key, 0, 1);
+    keyboard->anchorKey = key;
+    keyboard->invalidate();
+    iter.setTail(key - 24);
+    onIterChanged(iter);
+    setTitle(calcTitle(sectionElement, true));
+    MidiReceive();
+}
+
+void Panel::onTabSelected()
+{
+    auto* tabs = dynamic_cast<ui::TabCtrl*>(selector);
+    if (tabs == nullptr)
+        return;
+    iter.setTail(tabs->selectedTab());
+    onIterChanged(iter);
+    setTitle(calcTitle(sectionElement, true));
+    MidiReceive();
+}
+
+// ---- Painting
+
+void AbstractPanel::addTabber(ui::VLayout* top)
+{
+    if (selector == nullptr || top == nullptr)
+        return;
+    auto* line = new ui::HLayout(*this);
+    line->setMargins(selectorMargins);
+    if (selectorKind == 1) {
+        line->addExpanded(selector, 1);
+    } else {
+        line->addExpanded(static_cast<ui::LayoutItem*>(new ui::SpacerItem(window())), 1);
+        line->addColumn(selector);
+        line->addExpanded(static_cast<ui::LayoutItem*>(new ui::SpacerItem(window())), 1);
+    }
+    top->addRow(line);
+}
+
+void AbstractPanel::draw(ui::Painter& painter, ui::Rect rect)
+{
+    if (ghost)
+        return;
+    if (direction() == ui::Horizontal) {
+        painter.fillRect(rect, colorSettings().panelColor());
+        return;
+    }
+    const int bar = selector != nullptr ? int(selector->rect().height) : 0;
+    colorSettings().drawPanel(painter, rect, bar, {});
 }

@@ -33,8 +33,12 @@ class MidiDevice;
 class XmlElement;
 class MidiCaptionCtrl;
 class TabPanel;
+class KeyboardState;
+struct KeyEvent;
 namespace ui {
 class HLayout;
+class Painter;
+class TabCtrl;
 class VLayout;
 class Window;
 } // namespace ui
@@ -121,6 +125,28 @@ public:
     // The loop indices changed (re-expands addresses; nothing here).
     virtual void onIterChanged(const Iter& changed);
 
+    // ---- The panel operations (Panel and TabPanel) ----------------------------
+    virtual bool loadSection(const std::string& section, const Iter& indices, const std::string& flags) = 0;
+    virtual void onLoad() = 0;
+    // Focuses the first focusable control from `start` (wrapping once);
+    // its index, -1 when none.
+    virtual int selectFirstItem(int start, int panel) = 0;
+    virtual void setGrayed(bool on) = 0;
+    virtual void setDeleted(bool on) = 0;
+    virtual bool isSelected() const = 0;
+    // Whether a control of the panel holds the window's focus.
+    virtual bool hasFocus() const = 0;
+    virtual void setFocus(int index) = 0;
+    virtual void onKey(int) {}
+    // MIDI requests of every control; false when there was nothing to ask.
+    virtual void MidiReceive() = 0;
+
+    // The selector's row: a tab strip fills it, a piano stands centred.
+    void addTabber(ui::VLayout* top);
+    // Ghost: nothing; one row: the panel colour; vertical: the theme's panel
+    // background above the selector.
+    void draw(ui::Painter& painter, ui::Rect rect) override;
+
 private:
     ui::Window* m_window;
     ui::Direction m_direction;
@@ -136,12 +162,13 @@ public:
     // ---- State ---------------------------------------------------------------
     bool isGrayed() const { return m_grayed; }
     // Repaints the controls on a change.
-    void setGrayed(bool on);
+    void setGrayed(bool on) override;
     bool isDeleted() const { return m_deleted; }
     // Marks the panel and each of its controls.
-    void setDeleted(bool on);
-    bool isSelected() const { return m_selected; }
-    void setSelected(bool on) { m_selected = on; }
+    void setDeleted(bool on) override;
+    bool isSelected() const override { return m_selected; }
+    // Repaints the caption and the panel.
+    void setSelected(bool on);
     // The value changes of a loading panel are not reported.
     bool loading = false;
     // The patch dump the panel edits; null for the live instrument.
@@ -176,7 +203,30 @@ public:
 
     // ---- Runtime --------------------------------------------------------------
     // The application hears of the load; the check boxes apply their rules.
-    void onLoad();
+    void onLoad() override;
+    // ---- Focus -----------------------------------------------------------
+    int selectFirstItem(int start, int unused) override;
+    bool hasFocus() const override { return selectedItemIndex() != -1; }
+    void setFocus(int index) override { selectFirstItem(0, index); }
+    // Focuses the last focusable control; its index or -1.
+    int selectLastItem();
+    // The index of the control holding the window's focus; -1 none.
+    int selectedItemIndex() const;
+    // Moves the focus to the next (previous) focusable control that is no
+    // label, without wrapping.
+    void nextControl(bool forward);
+    // The first child panel whose key is (starts with) the text.
+    AbstractPanel* getPanel(const std::string& key) const;
+    AbstractPanel* getPanelStartingWith(const std::string& prefix) const;
+    // Edit fields whose address plus offset is `address` take the items as
+    // their value table.
+    void setAddressItems(unsigned address, const std::string& items) override;
+    IMidiCtrl* itemFromId(const std::string& id, int kind, int start) const;
+    // The selectors: a piano key (24 to 96) or a tab picks the last loop
+    // index, re-addresses the controls, retitles the caption and asks the
+    // device for the values.
+    void onPianoKey(int key);
+    void onTabSelected();
     // Shows the controls of one tab page (and those of no page); -1 all.
     void selectTab(int page);
     // The controls re-expand their addresses and launch index.
@@ -211,10 +261,10 @@ public:
     void onSend(MidiOutPort& port, Patch patch, int channel) override;
     void onSend(MidiOutPort& port, NrpnMessage message, int channel) override;
     void onSynthParamUpdated(int index, int value) override;
-    void onKey(int key);
+    void onKey(int key) override;
     void resetValues();
-    // Only when the device has an input port.
-    void MidiReceive();
+    // While the device is connected; then every child panel.
+    void MidiReceive() override;
 
     // ---- Loading ----------------------------------------------------------
     // Pushes the metric overrides of an element for its scope.
@@ -262,7 +312,7 @@ public:
     // Empties the panel: controls, sub-panels, layout, tab titles, indices.
     void clear();
     void initPanel(const std::string& section, const std::string& unused, const Iter& indices);
-    bool loadSection(const std::string& section, const Iter& indices, const std::string& flags);
+    bool loadSection(const std::string& section, const Iter& indices, const std::string& flags) override;
     bool loadSubsection(const std::string& section, const std::string& key, const std::string& value,
                         const Iter& indices, const std::string& flags);
     void loadElement(const std::string& section, const XmlElement* element, const Iter& indices,
@@ -297,6 +347,10 @@ private:
     void loadControl(ui::VLayout*& column, ui::HLayout* row, const XmlElement* element, const std::string& flags,
                      const Iter& indices);
     void titleLabel(ui::BoxLayout* layout, const XmlElement* element, const CommonInfo& common);
+    void makePiano();
+    void makeTabber(const XmlElement* element);
+    // Focusable: visible, enabled and a tab stop.
+    static bool focusable(const IMidiCtrl* control);
     // Templates being included on the current path.
     std::vector<const XmlElement*> m_including;
     int m_depth = 0;
@@ -311,44 +365,139 @@ private:
 class TabPanel : public AbstractPanel
 {
 public:
-    TabPanel(ui::Window& window, ui::Direction direction, AbstractPanel* parent = nullptr);
+    TabPanel(ui::Window& window, ui::Direction direction = ui::Vertical, AbstractPanel* parent = nullptr);
     ~TabPanel() override;
 
-    // Not owned.
+    // The column header of the stacked panels (owned by the layout).
+    Panel* headerPanel = nullptr;
+    ui::VLayout* panelsLayout = nullptr;
+    // The tab strip shared by the stacked panels; null without tabs.
+    ui::TabCtrl* tabCtrl = nullptr;
+    // The stacked panels, in order (owned by the layout).
     qv::vector<Panel*> panels;
+    std::string sectionName;
+    // The dump the stacked panels edit.
+    BulkDump* dump = nullptr;
+    // The device of the stacked panels; null: the parent panel's, else the
+    // application's.
+    MidiDevice* device = nullptr;
+    MidiDevice* descriptionDevice() const override;
+    // "tab_margin" / 100.
+    float tabRoom = 1.0f;
     // The spacing between panels in UI units.
-    int m_panel_spacing = 3;
+    static constexpr int m_panel_spacing = 3;
 
-    // The panel holding the keyboard focus; the first when none does.
+    bool loadSection(const std::string& section, const Iter& indices, const std::string& flags) override;
+    // `count` panels, each from the whole section; nothing without a title.
+    void loadTabs(const std::string& title, const std::string& section, int count, const std::string& flags);
+    void init(const std::string& title);
+    void addPanel(const XmlElement* element, const Iter& indices, const std::string& flags);
+    void fit();
+    // Pixel width of the first panel's row for a tab (-1: where the
+    // tab-specific controls begin).
+    int tabWidth(int tab) const;
+    int defaultWidth() const override { return panels.empty() ? AbstractPanel::defaultWidth() : tabWidth(0); }
+    void onTabChanged();
+    void onTabClicked(int button);
+    void onShow(bool visible) override;
+    void onKeyDown(const KeyEvent& e) override;
+    bool processCtrlKey(int key, const KeyboardState& state);
+
+    // The panel holding the keyboard focus; null when none does.
     virtual Panel* focusedPanel() const;
-    // Selects every panel between the focused one and `panel`.
+    int focusedIndex() const;
+    // Selects every panel between the focused one (or the first) and `panel`.
     virtual void extendSelection(Panel* panel);
     virtual void clearSelection();
+    // The selected panels' indices; else [the focused panel's] (-1 none).
+    qv::vector<int> currentPanels() const;
+    // The control at the same position in the other selected panels takes
+    // the change (when the control has the focus and its panel is selected).
+    void changeSelectedPanels(IMidiCtrl* control, int a, int b);
     // The insertion index and slot rectangle (window coordinates) under a
     // point of the window; -1 when none.
     virtual std::pair<int, ui::Rect> hitTest(ui::Point point) const;
-    // A report of a panel's control, forwarded by the panel.
+    // A report of a panel's control, forwarded by the panel (posted).
     virtual void onValueChanged(Panel* panel, IMidiCtrl* control, int value, int which);
+
+    void onLoad() override;
+    int selectFirstItem(int item, int panel) override;
+    void setGrayed(bool on) override;
+    void setDeleted(bool on) override;
+    bool isSelected() const override { return false; }
+    bool hasFocus() const override { return focusedPanel() != nullptr; }
+    void setFocus(int index) override;
+    void onIterChanged(const Iter& changed) override;
+    void MidiReceive() override;
+    void onReceive(MidiInPort& port, MidiMessage message);
+    void onReceive(MidiInPort& port, const Sysex& message);
+    void onReceive(MidiInPort& port, Patch patch, int channel);
+    void onSend(MidiOutPort& port, MidiMessage message);
+    void onSend(MidiOutPort& port, const Sysex& message);
+    void onSend(MidiOutPort& port, Patch patch, int channel);
+
+private:
+    std::shared_ptr<void> m_alive = std::make_shared<int>(0);
 };
 
-class PanelDlg : public ui::Dialog
+// A dialog bound to the application's MIDI device.
+class MidiDlg : public ui::Dialog, public MidiDeviceClient
 {
 public:
-    // Shows the section named by the launch description; modeless unless
-    // run with doModal.
-    PanelDlg(WindowId parent, const LaunchInfo& launch, unsigned value, bool modal);
+    explicit MidiDlg(WindowId parent, std::string_view title = {});
+    ~MidiDlg() override;
+    int colorSettingsId() const override { return 0; }
+};
+
+class PanelDlg : public MidiDlg
+{
+public:
+    // Shows the section named by the launch description: `address` is the
+    // base of indexed addresses (-1 none); `withCancel` adds Cancel to a
+    // modal dialog's OK. Modeless unless the launch is modal.
+    PanelDlg(WindowId parent, const LaunchInfo& launch, unsigned address, bool withCancel);
     ~PanelDlg() override;
 
+    // The panel shown (owned by the layout); null for an empty dialog.
+    AbstractPanel* panel = nullptr;
+    ui::VLayout* windowLayout = nullptr;
+
     // The launch's modal flag (a launching button copies it).
-    bool launchModal() const { return m_modal; }
+    bool launchModal() const { return m_launch.modal; }
     const LaunchInfo& launch() const { return m_launch; }
-    unsigned sectionValue() const { return m_value; }
+    // Offline dialogs never ask the device.
+    void setOffline(bool on) { m_launch.offline = on; }
+
+    void initPanel(const LaunchInfo& launch, unsigned address, bool withCancel);
+    // Loads the launch's section; false for a value-chosen section without
+    // a value or a matching subsection.
+    bool loadPanel();
+    // A value-chosen dialog shows the subsection of a new value; it closes
+    // when there is none.
+    void changeSection(int value);
+
+    // A modal dialog of the section; its result.
+    static int DoPanel(WindowId parent, const std::string& section, int colwidth, bool withCancel,
+                       const std::string& text);
+    // Activates the held dialog when shown, else replaces it with a new
+    // modeless one.
+    static void ShowModeless(std::unique_ptr<PanelDlg>& holder, WindowId parent, const std::string& section,
+                             int colwidth);
+    // Runs modal dialogs in tests (returns the result); the default runs
+    // doModal. Returns the previous runner.
+    using ModalRunner = std::function<int(PanelDlg&)>;
+    static ModalRunner setModalRunner(ModalRunner runner);
+    static int runModal(PanelDlg& dialog);
+
+    int colorSettingsId() const override { return m_launch.colorSettingsId; }
+    void draw(ui::Painter& painter, ui::Rect rect) override;
+    void onKeyDown(const KeyEvent& e) override;
+    bool done(int result) override;
 
     // How many panel dialogs exist (tests).
     static int liveCount();
 
 private:
     LaunchInfo m_launch;
-    unsigned m_value;
-    bool m_modal;
+    std::shared_ptr<void> m_alive = std::make_shared<int>(0);
 };

@@ -14,6 +14,7 @@
 #include "editor/MidiRange.h"
 #include "editor/Panel.h"
 #include "editor/PanelDescription.h"
+#include "editor/PianoCtrl.h"
 #include "midi/BulkDump.h"
 #include "midi/MidiApp.h"
 #include "midi/MidiPort.h"
@@ -22,6 +23,7 @@
 #include "ui/ColorSettings.h"
 #include "ui/DrawableCtrl.h"
 #include "ui/Painter.h"
+#include "ui/TabCtrl.h"
 #include "ui/Window.h"
 
 #include <algorithm>
@@ -438,8 +440,10 @@ void Panel::loadXmlElement(ui::VLayout*& column, ui::HLayout* row, const XmlElem
         }
         add_column(this, row, finished, desc::flag(element, "expand_x"), common.center && !common.expand_y);
         column = new ui::VLayout(*this, metric("spacing_y"));
-    } else if (tag == "piano" || tag == "tabber") {
-        // The selectors are made by the keyboard and tab code (not here yet).
+    } else if (tag == "piano") {
+        makePiano();
+    } else if (tag == "tabber") {
+        makeTabber(element);
     } else {
         static const char* const kControls[] = {"label", "header", "br", "p", "sep", "button", "edit", "combo",
                                                 "knob", "range", "string", "patch", "check", "eg", "drawbar",
@@ -569,8 +573,10 @@ void Panel::loadSectionElement(ui::VLayout*& column, ui::HLayout* row, const Xml
         frameLayout->setMargins(margins);
     }
     ui::VLayout* inner = new ui::VLayout(*this, metric("spacing_y"));
+    // The top section's own loop level reaches its controls.
+    const Iter& childIter = top ? iter : indices;
     for (const XmlElement* child : element->children)
-        loadXmlElement(inner, frameLayout, child, flags, indices);
+        loadXmlElement(inner, frameLayout, child, flags, childIter);
     add_column(this, frameLayout, inner, desc::flag(element, "expand_x"), false);
 
     const int width = sectionWidth(element);
@@ -618,7 +624,8 @@ void Panel::loadPanelElement(ui::BoxLayout* layout, const XmlElement* element, c
         asPanel->m_including.clear();
         asPanel->m_depth = 0;
     } else if (TabPanel* tabs = static_cast<TabPanel*>(sub)) {
-        tabs->iter = subIter;
+        tabs->dump = dump;
+        tabs->loadSection(desc::text(element, "section"), subIter, own.empty() ? flags : own);
     }
     if (MidiApp* app = theMidiApp())
         app->onPanelLoad(sub);
@@ -873,18 +880,8 @@ void Panel::fit()
     if (!isHeader)
         if (MidiApp* app = theMidiApp())
             app->addPanel(this);
-    if (selector != nullptr) {
-        auto* line = new ui::HLayout(*this);
-        line->setMargins(selectorMargins);
-        if (selectorKind == 1) {
-            line->addExpanded(selector, 1);
-        } else {
-            line->addExpanded(static_cast<ui::LayoutItem*>(new ui::SpacerItem(window())), 1);
-            line->addColumn(selector);
-            line->addExpanded(static_cast<ui::LayoutItem*>(new ui::SpacerItem(window())), 1);
-        }
-        top->addRow(line);
-    }
+    if (selector != nullptr && selector->layoutItem() == nullptr)
+        addTabber(top);
     if (ghost && caption != nullptr)
         caption->setVisible(false);
     if (isVisible())
@@ -941,4 +938,50 @@ void Panel::readDump()
     const qv::vector<Sysex> messages = *dump;
     for (const Sysex& message : messages)
         onReceive(dev->mainInPort(), message);
+}
+
+// ---- Selectors
+
+void Panel::makePiano()
+{
+    if (selector != nullptr)
+        return;
+    auto* keyboard = new PianoCtrl(11, 3.85f, window());
+    keyboard->selectable = true;
+    keyboard->piano.rangeLow = 24;
+    keyboard->piano.rangeHigh = 96;
+    Color white(0, 0, 0, 1);
+    white.setRgb(0xA5, 0xFF, 0xFF);
+    keyboard->piano.setDataColors(0, white, white.brighter(0.75f));
+    keyboard->piano.setKeyData(24, 0, 1);
+    keyboard->anchorKey = 24;
+    selector = keyboard;
+    selectorKind = 0;
+    selectorMargins = ui::Margins{0, 0, 0, 1};
+    std::weak_ptr<void> alive = m_alive;
+    keyboard->keyClicked.connect([this, alive](int key) {
+        if (!alive.expired())
+            onPianoKey(key);
+    });
+}
+
+void Panel::makeTabber(const XmlElement* element)
+{
+    if (selector != nullptr)
+        return;
+    auto* tabs = new ui::TabCtrl(ui::TabCtrl::Top, window());
+    selector = tabs;
+    selectorKind = 1;
+    selectorMargins = ui::Margins{0, 0, 0, 0};
+    tabs->setOffset(ui::DynValue(margins.left));
+    const auto names = SplitDescriptionList(desc::text(element, "tabs"), '|');
+    tabs->addTabs(std::vector<std::string>(names.begin(), names.end()));
+    const int last = iter.indices.empty() ? -1 : iter.indices.back();
+    if (last >= 0 && last < tabs->count())
+        tabs->selectTab(last);
+    std::weak_ptr<void> alive = m_alive;
+    tabs->tabSelected.connect([this, alive] {
+        if (!alive.expired())
+            onTabSelected();
+    });
 }

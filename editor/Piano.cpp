@@ -116,6 +116,15 @@ void Piano::setKeyData(int key, int dataClass, int value)
         m_keys[size_t(key)].data[dataClass] = value;
 }
 
+int Piano::keyData(int key, int dataClass) const
+{
+    if (!IsKeyValid(key))
+        return 0;
+    const auto& data = m_keys[size_t(key)].data;
+    const auto it = data.find(dataClass);
+    return it == data.end() ? 0 : it->second;
+}
+
 void Piano::resetKeyData(int dataClass)
 {
     for (PianoKey& k : m_keys)

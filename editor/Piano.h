@@ -48,6 +48,8 @@ public:
     std::vector<int> selectedKeys() const;
     void setKeyData(int key, int dataClass, int value);
     void resetKeyData(int dataClass);
+    // The key's value in a data class; 0 when unset.
+    int keyData(int key, int dataClass) const;
 
     // ---- colours ----
     void setColors(Color white, Color black);

@@ -3,7 +3,7 @@
 #include "fuzz/FuzzSupport.h"
 #include "midi/MidiParam.h"
 #include "midi/Sysex.h"
-#include "ui/RichText.h"
+#include "core/RichText.h"
 
 #include <span>
 

@@ -2,12 +2,14 @@
 // chooses the whole-library or the performance-library import.
 #include "fuzz/FuzzSupport.h"
 #include "midi/zodover/Zodover.h"
-#include "midi/zodover/ZodoverLibrary.h"
+#include "librarian/ZodoverLibrary.h"
 
 #include <memory>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    static const bool installed = (librarian::InstallZodoverLibrary(), true);
+    (void)installed;
     static Zodover device;
     const size_t choice = fuzz::takeChoice(data, size, 2);
     const std::string path = fuzz::writeInput(data, size, "input.lib");

@@ -284,6 +284,11 @@ public:
     // positions in the destination bank, empty when nothing moved.
     template <class T>
     qv::vector<int> moveItems(const qv::vector<int>& rows, int fromBank, int toBank);
+    // Whether moveItems<XS_Live> would find room: both live-set banks exist
+    // and differ, and the live sets in use at the rows fit after the last
+    // live set in use of the destination (true when there are none).
+    // Changes nothing.
+    bool livesFitInBank(const qv::vector<int>& rows, int fromBank, int toBank) const;
 
     // ==== Pasting arpeggios, curves and smart morphs (X7_Paste.cpp) ==============
     // Plain paste: the items go into consecutive slots from the position (-1

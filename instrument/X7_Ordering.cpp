@@ -184,6 +184,48 @@ void X7_Document::sortItems(XS_Bank<XS_Perf>* bank, const XS_ItemSorter<XS_Perf>
 
 // ---- Moving live sets between banks ---------------------------------------------------
 
+namespace {
+
+// Where the live sets in use at the rows of `source` would go in `target`:
+// (source row, destination slot) in row order, after the last live set in
+// use of the target; a row given twice moves once. Slots may lie past the
+// end of the target.
+std::vector<std::pair<int, int>> liveMovePlan(const XS_Bank<XS_Live>& source, const XS_Bank<XS_Live>& target,
+                                              const qv::vector<int>& rows)
+{
+    int last = -1;
+    for (size_t i = 0; i < target.items.size(); ++i)
+        if (target.items[i]->hasData())
+            last = static_cast<int>(i);
+
+    std::vector<std::pair<int, int>> pairs;
+    for (const int row : rows) {
+        const XS_Live* live = source.at(row);
+        if (!live || !live->hasData())
+            continue;
+        if (std::any_of(pairs.begin(), pairs.end(), [row](const auto& p) { return p.first == row; }))
+            continue;
+        pairs.emplace_back(row, ++last);
+    }
+    return pairs;
+}
+
+bool planFits(const std::vector<std::pair<int, int>>& pairs, const XS_Bank<XS_Live>& target)
+{
+    return pairs.empty() || pairs.back().second < static_cast<int>(target.items.size());
+}
+
+} // namespace
+
+bool X7_Document::livesFitInBank(const qv::vector<int>& rows, int fromBank, int toBank) const
+{
+    const XS_Bank<XS_Live>* source = lives.findBank(fromBank);
+    const XS_Bank<XS_Live>* target = lives.findBank(toBank);
+    if (!source || !target || source == target)
+        return false;
+    return planFits(liveMovePlan(*source, *target, rows), *target);
+}
+
 template <>
 qv::vector<int> X7_Document::moveItems<XS_Live>(const qv::vector<int>& rows, int fromBank, int toBank)
 {
@@ -192,23 +234,10 @@ qv::vector<int> X7_Document::moveItems<XS_Live>(const qv::vector<int>& rows, int
     if (!source || !target || source == target)
         return {};
 
-    int last = -1;
-    for (size_t i = 0; i < target->items.size(); ++i)
-        if (target->items[i]->hasData())
-            last = static_cast<int>(i);
-
-    std::vector<std::pair<int, int>> pairs;
-    for (const int row : rows) {
-        const XS_Live* live = source->at(row);
-        if (!live || !live->hasData())
-            continue;
-        if (std::any_of(pairs.begin(), pairs.end(), [row](const auto& p) { return p.first == row; }))
-            continue; // a row given twice moves once
-        pairs.emplace_back(row, ++last);
-    }
+    const std::vector<std::pair<int, int>> pairs = liveMovePlan(*source, *target, rows);
     if (pairs.empty())
         return {};
-    if (last >= static_cast<int>(target->items.size())) {
+    if (!planFits(pairs, *target)) {
         if (Document::errorBox)
             Document::errorBox("Not available space in destination bank", "Move Items");
         return {};

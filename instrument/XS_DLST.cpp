@@ -19,6 +19,11 @@ XS_DLST::Page::Page() : slots(SLOT_COUNT) {}
 
 XS_DLST::XS_DLST() : pages(PAGE_COUNT) {}
 
+void qv::init(XS_DLST::Page& page)
+{
+    page = XS_DLST::Page();
+}
+
 bool XS_DLST::HasExtension(const std::string& model)
 {
     return model == "Zodover3" || model == "MODX2";

@@ -65,3 +65,8 @@ public:
     // Writes the item body; keeps the outer size in `size`.
     void toArchive(const std::string& model, Archive& archive) const;
 };
+
+namespace qv {
+// Gives the page the state of a new one: no name and 16 default slots.
+void init(XS_DLST::Page& page);
+} // namespace qv

@@ -4,7 +4,7 @@
 #include "core/Color.h"
 #include "core/Formatter.h"
 #include "core/NoteNames.h"
-#include "ui/RichText.h"
+#include "core/RichText.h"
 
 std::string MidiMessage::toString() const
 {

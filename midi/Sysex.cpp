@@ -3,7 +3,7 @@
 #include "core/Color.h"
 #include "core/Formatter.h"
 #include "midi/MidiValue.h"
-#include "ui/RichText.h"
+#include "core/RichText.h"
 
 #include <algorithm>
 #include <array>

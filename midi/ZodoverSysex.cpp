@@ -9,7 +9,7 @@
 #include "core/BufferT.h"
 #include "core/Formatter.h"
 #include "midi/MidiValue.h"
-#include "ui/RichText.h"
+#include "core/RichText.h"
 
 #include <algorithm>
 

@@ -4,7 +4,7 @@
 // blocks are clickable: web and mail addresses open in the desktop's default
 // application, any other link target is handed to the owner (linkClicked).
 #include "core/Signal.h"
-#include "ui/RichText.h"
+#include "core/RichText.h"
 #include "ui/Widget.h"
 
 #include <string>

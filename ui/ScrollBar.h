@@ -52,6 +52,8 @@ public:
     void setVisibleLength(int visible);
     // The window (first, first + page), clamped.
     void moveTo(int first);
+    // The window (first, last), clamped.
+    void setWindow(int first, int last) { apply(first, last); }
 
     // A page towards a click beyond the thumb (more than one pixel off it);
     // on the thumb, grabs it.

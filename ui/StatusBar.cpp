@@ -3,7 +3,7 @@
 #include "ui/HorLine.h"
 #include "ui/Layout.h"
 #include "ui/RichLabel.h"
-#include "ui/RichText.h"
+#include "core/RichText.h"
 #include "ui/Window.h"
 
 #include <cassert>

@@ -308,6 +308,8 @@ void TabCtrl::onResize(Size size)
 
 Color TabCtrl::baseColor() const
 {
+    if (m_baseColor)
+        return m_baseColor();
     const ColorSettings& cs = colorSettings();
     Color base = (m_drawBackground ? cs.panelColor() : cs.controlColor()).brighter(0.667);
     const Theme theme = CurrentTheme();
@@ -347,7 +349,10 @@ void TabCtrl::draw(Painter& painter, Rect rect)
     painter.cancelClip();
 }
 
-int TabCtrl::defaultHeight() const { return int((m_direction == Bottom ? 28 : 22) * scaleUIX()); }
+int TabCtrl::defaultHeight() const
+{
+    return int((m_direction == Bottom ? 28 : 22) * scaleUIX()) + m_heightAddition.value(*this);
+}
 
 std::string TabCtrl::accessibilityName() const { return qv::sprintf("Tab with %d items", count()); }
 

@@ -72,6 +72,10 @@ public:
     void setTabColor(int index, std::function<Color()> color);
     void setDrawBackground(bool flag);
     void setOffset(DynValue value) { m_offset = std::move(value); }
+    // Added to the default height.
+    void setHeightAddition(DynValue value) { m_heightAddition = std::move(value); }
+    // The colour the strip and the tabs are drawn from; empty: the theme's.
+    void setBaseColor(std::function<Color()> provider) { m_baseColor = std::move(provider); }
     // Opens an in-place rename field over the selected tab; a committed new
     // text is reported through tabRenamed (the owner renames the tab).
     void editSelectedTab(int maximumLength);
@@ -109,6 +113,8 @@ private:
     Direction m_direction;
     std::vector<TabCtrl_Item> m_tabs;
     DynValue m_offset;
+    DynValue m_heightAddition;
+    std::function<Color()> m_baseColor;
     bool m_drawBackground = true;
     InlineEdit* m_editor = nullptr;
 };

@@ -8,7 +8,6 @@
 #include "midi/MidiPort.h"
 #include "midi/Sysex.h"
 #include "midi/zodover/Zodover_Dump.h"
-#include "midi/zodover/ZodoverLibrary.h"
 
 #include <algorithm>
 #include <chrono>
@@ -138,21 +137,20 @@ int Zodover::bankType(uint16_t bank)
     return -1;
 }
 
+Zodover::LibraryMaker Zodover::libraryMaker = nullptr;
+Zodover::GroupMaker Zodover::groupMaker = nullptr;
+
 Library* Zodover::createLibrary(int kind)
 {
-    switch (kind) {
-    case 0: return new MoAll_Library(this);
-    case 1: return new MoPLib_Library(this);
-    default: return nullptr;
-    }
+    LibraryMaker maker = libraryMaker;
+    return maker != nullptr ? maker(this, kind) : nullptr;
 }
 
 BankPatchGroup* Zodover::createBankPatchGroup(uint16_t bank)
 {
-    if (isPerformanceBank(bank))
-        return new MixPatchGroup(this, bank);
-    if (isLiveSetBank(bank))
-        return new LivePatchGroup(this, bank);
+    GroupMaker maker = groupMaker;
+    if (maker != nullptr && (isPerformanceBank(bank) || isLiveSetBank(bank)))
+        return maker(this, bank);
     return MidiDevice::createBankPatchGroup(bank);
 }
 

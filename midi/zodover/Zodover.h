@@ -88,6 +88,13 @@ public:
     Library* createLibrary(int kind) override;
     // Performance banks and the live-set bank get their own columns.
     BankPatchGroup* createBankPatchGroup(uint16_t bank) override;
+    // The libraries and the groups of those banks are the librarian's: it
+    // installs these makers. Until then the device has no library and its
+    // banks get the default group.
+    using LibraryMaker = Library* (*)(Zodover* device, int kind);
+    using GroupMaker = BankPatchGroup* (*)(Zodover* device, uint16_t bank);
+    static LibraryMaker libraryMaker;
+    static GroupMaker groupMaker;
 
     // ---- solo and mute ------------------------------------------------------------
     // `what` is "part", "elm" or "op"; the iterator holds the part (its last

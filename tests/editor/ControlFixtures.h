@@ -14,7 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
 #include <memory>
+#include <thread>
 #include <optional>
 #include <string>
 #include <utility>
@@ -81,6 +84,15 @@ public:
         journal.push_back("app changed " + std::to_string(value) + " " + std::to_string(which));
     }
     void onPanelFocused(Panel*) override { journal.push_back("app focused"); }
+    // The panel life cycle and requests, kept apart from the journal.
+    void onPanelClose(AbstractPanel*) override { events.push_back("close"); }
+    void onPanelReceive(Panel*) override { events.push_back("receive"); }
+    void onTabPanelMenu(TabPanel*, int tab) override { events.push_back("tab menu " + std::to_string(tab)); }
+    // The MIDI device the application hands out (dialogs take it); its own
+    // when null.
+    MidiDevice* device() const override { return midiDevice != nullptr ? midiDevice : MidiApp::device(); }
+    MidiDevice* midiDevice = nullptr;
+    std::vector<std::string> events;
     void onPanelMenu(Panel*) override { journal.push_back("app menu"); }
     void onPanelDoubleClicked(Panel*) override { journal.push_back("app double"); }
     void onPanelDrop(AbstractPanel*, const qv::vector<int>& items, int position) override
@@ -117,6 +129,7 @@ protected:
         CoreApp::markGuiThread();
         CoreApp::runPendingTasks();
         device.spy = true;
+        app.midiDevice = &device;
         window.emplace();
         window->setWindowSize({400, 300});
     }
@@ -141,6 +154,16 @@ protected:
         return k;
     }
     static void drain() { CoreApp::runPendingTasks(); }
+    // Runs the GUI tasks until `done` holds or the limit passes.
+    static bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit)
+    {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        while (!done() && std::chrono::steady_clock::now() < end) {
+            drain();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return done();
+    }
 
     static MouseEvent mouse(int buttons, int x, int y, float wheel = 0)
     {
@@ -166,6 +189,22 @@ protected:
     std::optional<ui::Window> window;
     std::vector<std::unique_ptr<FakePanel>> panels;
 };
+
+// A description document: the sections (and templates) inside a root.
+inline std::string descriptionXml(const std::string& body)
+{
+    return "<root>" + body + "</root>";
+}
+
+// The addresses of the recorded requests, in order.
+inline std::vector<int> requestedAddresses(const testsupport::FakeMidiDevice& device)
+{
+    std::vector<int> out;
+    for (const auto& m : device.sent)
+        if (m.kind == "request")
+            out.push_back(m.address);
+    return out;
+}
 
 // A parameter at a three-byte address.
 inline ParamInfo addressed(int address, int min = 0, int max = 127, uint8_t size = 1)

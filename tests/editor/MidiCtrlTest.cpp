@@ -399,6 +399,7 @@ TEST_F(MidiCtrlTest, LaunchButtonHandsItsClickToTheEditField)
     MidiButton second(*window, &panel, bi);
     EXPECT_EQ(second.buddy(), &same);
     const int before = PanelDlg::liveCount();
+    same.setValue(3); // a value-chosen section needs a value
     second.onClicked();
     EXPECT_NE(same.panelDialog(), nullptr);
     EXPECT_EQ(second.dialog(), nullptr);

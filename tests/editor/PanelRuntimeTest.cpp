@@ -91,10 +91,10 @@ TEST_F(PanelRuntimeTest, GroupRequestsCacheAndLookups)
     EXPECT_EQ(requests(5), 0) << "disconnected";
     device.connectModel("Zodover");
     EXPECT_EQ(requests(0), 0);
-    // Three check boxes and the range's two parameters ask (the plain edit
-    // fields here ask nothing); group 5 is the range only.
-    EXPECT_EQ(requests(-1), 5);
-    EXPECT_EQ(requests(5), 2);
+    // Three check boxes, four edit fields and the range's two parameters
+    // ask; group 5 is the "Cut" field and the range.
+    EXPECT_EQ(requests(-1), 9);
+    EXPECT_EQ(requests(5), 3);
 
     // Cache all, then send again: check box, edits and the range's low and high.
     panel.cacheGroup(-1);

@@ -266,3 +266,51 @@ TEST_F(Ordering, MovingLiveSets)
     EXPECT_EQ(liveBytes(user), before1);
     EXPECT_EQ(liveBytes(*other), before2);
 }
+
+TEST_F(Ordering, LiveSetRoomQueryAgreesWithTheMoveAndChangesNothing)
+{
+    XS_Bank<XS_Live>& user = *doc.lives[0];
+    XS_Bank<XS_Live>* other = doc.lives.createBank(2);
+    for (int i = 0; i < 8; ++i) {
+        auto* live = new XS_Live;
+        live->setLocation(2, i, doc.model);
+        other->items.push_back(live);
+    }
+    giveLiveData(*other->items[5], "Kept"); // two slots left after it
+    giveLiveData(*user.items[1], "L1");
+    giveLiveData(*user.items[3], "L3");
+    giveLiveData(*user.items[4], "L4");
+    // (Serialising would set the data sizes of every live set.)
+    auto state = [](const XS_Bank<XS_Live>& bank) {
+        std::vector<std::pair<std::string, XS_DLST>> s;
+        for (const XS_Live* live : bank.items)
+            s.emplace_back(live->name(), live->data);
+        return s;
+    };
+    const auto before1 = state(user), before2 = state(*other);
+    struct Case
+    {
+        qv::vector<int> rows;
+        int from, to;
+        bool fits;
+    };
+    const Case cases[] = {
+        {{1, 3}, 1, 2, true},      // exactly the two free slots
+        {{1, 3, 4}, 1, 2, false},  // one too many
+        {{0, 1, 2, 3}, 1, 2, true}, // empty rows take no room
+        {{3, 3, 1}, 1, 2, true},   // a row given twice counts once
+        {{}, 1, 2, true},
+        {{1}, 1, 1, false}, // same bank
+        {{1}, 1, 9, false}, // no such bank
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(doc.livesFitInBank(c.rows, c.from, c.to), c.fits) << c.rows.size() << " " << c.to;
+    EXPECT_TRUE(g_boxes.empty());
+    EXPECT_EQ(state(user), before1);
+    EXPECT_EQ(state(*other), before2);
+
+    // The move follows the same rule.
+    EXPECT_TRUE(doc.moveItems<XS_Live>({1, 3, 4}, 1, 2).empty());
+    EXPECT_EQ(g_boxes.size(), 1u);
+    EXPECT_EQ(doc.moveItems<XS_Live>({1, 3}, 1, 2).size(), 2u);
+}

@@ -166,3 +166,19 @@ TEST(XS_DLST, ZodoverMItemKeepsTheDefaults)
     EXPECT_EQ(end, 100);
     EXPECT_EQ(t.pages.size(), 16u);
 }
+
+TEST(XS_DLST, InitGivesAPageTheStateOfANewOne)
+{
+    XS_DLST::Page page;
+    page.name = "Ballads";
+    page.slots[3].used = true;
+    page.slots[3].name = "Piano";
+    page.slots[3].perf = 0x3F2005;
+    page.slots.resize(3); // a page that lost slots gets all 16 back
+    qv::init(page);
+    EXPECT_EQ(page, XS_DLST::Page());
+    EXPECT_EQ(page.name, "");
+    ASSERT_EQ(page.slots.size(), size_t(XS_DLST::SLOT_COUNT));
+    EXPECT_EQ(page.slots[3].perf, XS_DLST::NO_PERF);
+    EXPECT_FALSE(page.slots[3].used);
+}

@@ -3,7 +3,8 @@
 // performance headers and the smart-morph picture in the Morph cell.
 #include "core/CoreApp.h"
 #include "midi/zodover/Zodover.h"
-#include "midi/zodover/ZodoverLibrary.h"
+#include "librarian/ZodoverLibrary.h"
+#include "tests/librarian/ZodoverMakers.h"
 #include "midi/zodover/Zodover_Dump.h"
 #include "platform/CairoPainter.h"
 #include "platform/NListViewGtk.h"
@@ -131,6 +132,7 @@ protected:
     ui::PainterBackend painter;
     ui::TextMeasureBackend text;
     ui::ImageBackend images;
+    librariantest::ScopedZodoverMakers makers;
     zodovertest::ScopedResources resources;
 };
 

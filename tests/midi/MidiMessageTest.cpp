@@ -1,7 +1,7 @@
 #include "midi/MidiMessage.h"
 
 #include "core/Formatter.h"
-#include "ui/RichText.h"
+#include "core/RichText.h"
 
 #include <gtest/gtest.h>
 

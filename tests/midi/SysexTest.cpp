@@ -3,7 +3,7 @@
 #include "midi/Sysex.h"
 
 #include "SysexTestSupport.h"
-#include "ui/RichText.h"
+#include "core/RichText.h"
 
 #include <gtest/gtest.h>
 

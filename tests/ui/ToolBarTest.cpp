@@ -9,7 +9,7 @@
 #include "ui/Layout.h"
 #include "ui/Menu.h"
 #include "ui/RichLabel.h"
-#include "ui/RichText.h"
+#include "core/RichText.h"
 #include "ui/StatusBar.h"
 #include "ui/ToolBar.h"
 #include "ui/Window.h"

@@ -110,3 +110,11 @@ public:
     // for another instrument (after the error box) or holds no bank.
     bool importFile(const std::string& path);
 };
+
+namespace librarian {
+
+// Lets the instrument's device make the two libraries above and the groups of
+// its performance and live-set banks.
+void InstallZodoverLibrary();
+
+} // namespace librarian

@@ -1,4 +1,4 @@
-#include "midi/zodover/ZodoverLibrary.h"
+#include "librarian/ZodoverLibrary.h"
 
 #include "core/Archive.h"
 #include "core/Formatter.h"
@@ -426,3 +426,23 @@ bool MoAll_Library::importFile(const std::string& path)
     }
     return imported;
 }
+
+namespace librarian {
+
+void InstallZodoverLibrary()
+{
+    Zodover::libraryMaker = [](Zodover* device, int kind) -> Library* {
+        switch (kind) {
+        case 0: return new MoAll_Library(device);
+        case 1: return new MoPLib_Library(device);
+        default: return nullptr;
+        }
+    };
+    Zodover::groupMaker = [](Zodover* device, uint16_t bank) -> BankPatchGroup* {
+        if (Zodover::isLiveSetBank(bank))
+            return new LivePatchGroup(device, bank);
+        return new MixPatchGroup(device, bank);
+    };
+}
+
+} // namespace librarian

@@ -7,7 +7,8 @@
 #include "midi/PatchSorter.h"
 #include "midi/Sysex.h"
 #include "midi/zodover/Zodover.h"
-#include "midi/zodover/ZodoverLibrary.h"
+#include "librarian/ZodoverLibrary.h"
+#include "tests/librarian/ZodoverMakers.h"
 #include "midi/zodover/Zodover_Dump.h"
 #include "tests/midi/ZodoverTestSupport.h"
 #include "tests/support/TempDir.h"
@@ -125,6 +126,7 @@ protected:
     }
 
     // The device description with the bank sets of the libraries.
+    librariantest::ScopedZodoverMakers makers;
     zodovertest::ScopedResources resources;
     Zodover device;
     testsupport::TempDir temp;

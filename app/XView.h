@@ -1,0 +1,189 @@
+#pragma once
+// The window that shows one open instrument file: the lists of its
+// waveforms, keybanks, arpeggios, curves, performances and live sets, a row
+// of library tabs choosing the bank they show, a row of page tabs choosing
+// the kind of item on screen and, on the waveform page, the keybank
+// parameter panel, the display of the current keybank's wave and the
+// preview synthesizer's controls and keyboard. The main window derives from
+// it and adds the commands, menus, tool bar and status bar.
+#include "core/Timer.h"
+#include "core/Vector.h"
+#include "instrument/X7_Document.h"
+#include "instrument/XS_Bank.h"
+#include "instrument/XS_DLST.h"
+#include "midi/MidiClient.h"
+#include "ui/DocumentWindow.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+
+class ArpListView;
+class CurveListView;
+class KeybankListView;
+class LiveListView;
+class NListView;
+class Panel;
+class PianoCtrl;
+class PatchListView;
+class ProgressDlg;
+class StatusBar;
+class ToolBar;
+class WaveEditor;
+class WaveListView;
+class WaveSynthCtrl;
+class XS_Arp;
+class XS_Curve;
+class XS_Keybank;
+class XS_Live;
+class XS_Perf;
+class XS_Wave;
+struct KeyEvent;
+
+namespace ui {
+class HLayout;
+class TabCtrl;
+class Widget;
+template <class T>
+class NComposite;
+} // namespace ui
+
+class XView : public DocumentWindow, public MidiDeviceClient
+{
+public:
+    // Page ids: the id each page tab carries and the index of its page.
+    enum PageId { WavePageId = 0, ArpPageId = 1, CurvePageId = 2, PerfPageId = 3, LivePageId = 4 };
+
+    // An export's answer: the items written and the folder it created (empty
+    // when it wrote nothing).
+    using ExportResult = std::pair<int, std::string>;
+    // The indices to export; none means all, in order.
+    using IndexList = std::optional<qv::vector<int>>;
+
+    // Builds everything but the layout.
+    XView();
+    ~XView() override;
+    XView(const XView&) = delete;
+    XView& operator=(const XView&) = delete;
+
+    qv::vector<XS_DLST::Page> pageClipboard;
+    qv::vector<XS_DLST::Slot> slotClipboard;
+    // Set by the subclass before createLayout.
+    ToolBar* toolBar = nullptr;
+    StatusBar* statusBar = nullptr;
+    ui::TabCtrl* libraryTabs = nullptr;
+    ui::Widget* libraryGap = nullptr;
+    ui::TabCtrl* pageTabs = nullptr;
+    ui::NComposite<WaveListView>* waveList = nullptr;
+    ui::NComposite<KeybankListView>* keybankList = nullptr;
+    Panel* keybankPanel = nullptr;
+    WaveSynthCtrl* synthCtrl = nullptr;
+    WaveEditor* waveEditor = nullptr;
+    SingleShotTimer changeTimer;
+    ui::NComposite<ArpListView>* arpList = nullptr;
+    ui::NComposite<CurveListView>* curveList = nullptr;
+    ui::NComposite<PatchListView>* perfList = nullptr;
+    ui::NComposite<LiveListView>* liveList = nullptr;
+    ui::HLayout* wavePage = nullptr;
+    ui::HLayout* arpPage = nullptr;
+    ui::HLayout* curvePage = nullptr;
+    ui::HLayout* perfPage = nullptr;
+    ui::HLayout* livePage = nullptr;
+
+    // Places the widgets; the subclass calls it once, after it has set
+    // toolBar and statusBar.
+    void createLayout();
+
+    // ---- Overrides ----------------------------------------------------------
+    int colorSettingsId() const override;
+    bool onCloseWindow() override;
+    void onActivateWindow() override;
+    void onKeyDown(const KeyEvent& e) override;
+    X7_Document* createDocument(int fileType) override;
+    void updateView(bool full) override;
+    void resetView() override;
+    void onDocumentChanged() override;
+    void reportProgress(int position, int total) override;
+
+    // The document, or null.
+    X7_Document* xdoc();
+
+    // ---- Slots ----------------------------------------------------------------
+    void onLibraryTab();
+    void onPageTab();
+    void onWaveform();
+    void onKeybankSelected();
+    void onWaveMenu();
+    void onWaveEdit();
+    void onNoteClicked(int key);
+
+    // ---- For the lists and the main window ----------------------------------
+    void onKeybankChanged();
+    void loadSynthWaves();
+    void updateKeyboard();
+    void updatePageTabs();
+    bool isPageOccupied(int pageId);
+    void renameLibrary();
+    bool isBankNameEditable(int bankNumber);
+    XS_Wave* selectedWaveform();
+    XS_Keybank* selectedKeybank();
+    void keybankTogglePlay();
+    void keybankStop();
+    void selectWaveform(XS_Wave* wave);
+    void selectArp(XS_Arp* arp);
+    void selectCurve(XS_Curve* curve);
+    void selectPerf(XS_Perf* perf);
+    void selectLive(XS_Live* live);
+    void selectPerfs(const qv::vector<XS_Perf*>& perfs);
+    void customizeListView(NListView* list);
+
+    // ---- File operations ------------------------------------------------------
+    std::string fileInfo();
+    void exportFileCatalog();
+    void removeUnusedWaveforms();
+    void removeDuplicateWaveforms();
+    void search();
+    void searchWaves();
+    void searchArps();
+    void searchCurves();
+    void searchPatches();
+    void searchLives();
+
+    // ---- Waveform export --------------------------------------------------------
+    void exportFileWaveforms();
+    ExportResult exportFileBankWaveKeybanks(const std::string& folder);
+    ExportResult exportBankWaveKeybanks(ProgressDlg& progress, const std::string& folder, XS_Bank<XS_Wave>* bank,
+                                        const IndexList& rows);
+    ExportResult exportWaveKeybanks(const std::string& folder, XS_Wave* wave, const IndexList& keybanks);
+    // The banks of the file into its folder under a running progress dialog;
+    // the waveforms written. Ends at a cancel or at the first failure.
+    int exportFileBanks(ProgressDlg& progress, const std::string& fileFolder);
+    // Whether the last export ended at a failure (its box was shown).
+    bool exportFailed() const { return m_exportFailed; }
+
+    // The keybank the panel's controls are bound to, or null.
+    XS_Keybank* boundKeybank() const { return m_boundKeybank; }
+    // The preview synthesizer's keyboard, or null.
+    PianoCtrl* keyboard() const;
+
+private:
+    // Binds the keybank panel's eight controls to the keybank's fields;
+    // null unbinds them.
+    void bindKeybank(XS_Keybank* keybank);
+    void selectItem(int number, int pageId, NListView* list, int row);
+    NListView* pageList(int pageId) const;
+    // The six lists in the order waveforms, keybanks, arpeggios, curves,
+    // performances, live sets.
+    qv::vector<NListView*> allLists() const;
+    // The waveform list's background.
+    Color listBackground() const;
+    // The colour of a tab with nothing to show.
+    std::function<Color()> shadedTabColor() const;
+
+    void repaintAll();
+
+    bool m_layoutMade = false;
+    bool m_exportFailed = false;
+    XS_Keybank* m_boundKeybank = nullptr;
+};

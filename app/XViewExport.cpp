@@ -1,0 +1,169 @@
+// The export of waveforms as WAV files: one folder per file, bank and
+// waveform, one file per keybank.
+#include "app/XView.h"
+
+#include "core/FileOperations.h"
+#include "core/Formatter.h"
+#include "core/MessageBoxes.h"
+#include "core/NoteNames.h"
+#include "core/Paths.h"
+#include "core/TextConversions.h"
+#include "instrument/XS_Keybank.h"
+#include "instrument/XS_Wave.h"
+#include "ui/FilePrompts.h"
+#include "ui/MessageBox.h"
+#include "ui/ProgressDlg.h"
+#include "ui/WaitCursor.h"
+
+#include <filesystem>
+
+namespace {
+
+// A new folder "parent/name" (the name made file-name safe), numbered when
+// taken. Empty, after an error box, when it cannot be created.
+std::string create_item_folder(const std::string& parent, const std::string& name)
+{
+    const std::string wanted = qv::sprintf("%s/%s", parent, ValidFilename(name));
+    std::string made;
+    try {
+        made = CreateUniquePath(wanted);
+    } catch (const std::exception&) {
+        made.clear();
+    }
+    std::error_code ec;
+    if (made.empty() || !std::filesystem::is_directory(made, ec)) {
+        qv::error(qv::sprintf("Cannot save file\n\n%s", made.empty() ? wanted : made), "");
+        return {};
+    }
+    return made;
+}
+
+std::string get_wave_name(const XS_Wave* wave) { return qv::sprintf("%d %s", wave->contentNumber() & 0xFFFF, wave->name()); }
+
+int wavesWithData(const X7_Document& doc)
+{
+    int n = 0;
+    for (const XS_Bank<XS_Wave>* bank : doc.waves)
+        n += bank->nonEmptyCount();
+    return n;
+}
+
+} // namespace
+
+void XView::exportFileWaveforms()
+{
+    const std::string folder = PromptDir("Export File Waveforms", "WaveExport", windowId());
+    if (folder.empty())
+        return;
+    const ExportResult result = exportFileBankWaveKeybanks(folder);
+    // A failure has shown its box; no summary follows it.
+    if (result.first > 0 && !m_exportFailed)
+        info(qv::sprintf("%s saved\n%s", PrintNounCount("Waveform", result.first), result.second), "",
+                 windowId());
+}
+
+XView::ExportResult XView::exportFileBankWaveKeybanks(const std::string& folder)
+{
+    X7_Document* doc = xdoc();
+    if (!doc)
+        return {0, {}};
+    WaitCursor wait(true);
+    m_exportFailed = false;
+    const std::string fileFolder = create_item_folder(folder, GetFileTitle(filePath));
+    if (fileFolder.empty()) {
+        m_exportFailed = true;
+        return {0, {}};
+    }
+    ProgressDlg progress;
+    progress.start("Exporting Waveforms", wavesWithData(*doc), "");
+    const int count = exportFileBanks(progress, fileFolder);
+    progress.closeProgress();
+    return {count, fileFolder};
+}
+
+int XView::exportFileBanks(ProgressDlg& progress, const std::string& fileFolder)
+{
+    X7_Document* doc = xdoc();
+    if (!doc)
+        return 0;
+    int count = 0;
+    for (XS_Bank<XS_Wave>* bank : doc->waves) {
+        if (progress.wasCanceled())
+            break;
+        count += exportBankWaveKeybanks(progress, fileFolder, bank, std::nullopt).first;
+        if (m_exportFailed)
+            break;
+    }
+    return count;
+}
+
+XView::ExportResult XView::exportBankWaveKeybanks(ProgressDlg& progress, const std::string& folder,
+                                                  XS_Bank<XS_Wave>* bank, const IndexList& rows)
+{
+    X7_Document* doc = xdoc();
+    m_exportFailed = false;
+    if (!doc || !bank || bank->nonEmptyCount() == 0)
+        return {0, {}};
+    const std::string bankName = X7_Document::BankName(bank->bank, doc->model);
+    const std::string library = doc->realBankName(bank->bank);
+    const std::string bankFolder =
+        create_item_folder(folder, library.empty() ? bankName : qv::sprintf("%s %s", bankName, library));
+    if (bankFolder.empty()) {
+        m_exportFailed = true;
+        return {0, {}};
+    }
+    qv::vector<int> all;
+    if (!rows)
+        for (int i = 0; i < int(bank->items.size()); ++i)
+            all.push_back(i);
+    int count = 0;
+    for (int row : rows ? *rows : all) {
+        XS_Wave* wave = bank->at(row);
+        if (!wave || !wave->hasData())
+            continue;
+        const ExportResult written = exportWaveKeybanks(bankFolder, wave, std::nullopt);
+        if (m_exportFailed)
+            break;
+        // The waveform counts when its folder is there.
+        if (!written.second.empty())
+            ++count;
+        progress.step(qv::sprintf("%s:%s", bankName, get_wave_name(wave)));
+        if (progress.wasCanceled())
+            break;
+    }
+    return {count, bankFolder};
+}
+
+XView::ExportResult XView::exportWaveKeybanks(const std::string& folder, XS_Wave* wave, const IndexList& keybanks)
+{
+    m_exportFailed = false;
+    if (!wave || !wave->hasData())
+        return {0, {}};
+    const std::string waveFolder = create_item_folder(folder, get_wave_name(wave));
+    if (waveFolder.empty()) {
+        m_exportFailed = true;
+        return {0, {}};
+    }
+    const int n = int(wave->data.keybanks.size());
+    qv::vector<int> all;
+    if (!keybanks)
+        for (int i = 0; i < n; ++i)
+            all.push_back(i);
+    const std::string baseName = ValidFilename(wave->name());
+    int count = 0;
+    for (int k : keybanks ? *keybanks : all) {
+        if (k < 0 || k >= n)
+            continue;
+        const XS_Keybank* keybank = wave->data.keybanks[size_t(k)];
+        if (!keybank->isEditable())
+            continue;
+        const std::string name = qv::sprintf("%s #%d %s", baseName, k + 1, PrintNote(keybank->note_center));
+        // The writer reports its own failure; the first one ends the export.
+        if (!keybank->exportKeybank(qv::sprintf("%s/%s.wav", waveFolder, name))) {
+            m_exportFailed = true;
+            break;
+        }
+        ++count;
+    }
+    return {count, waveFolder};
+}

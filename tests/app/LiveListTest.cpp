@@ -1,0 +1,319 @@
+// The live-set list of a document view: cells and tips, sorting, deleting,
+// initialising, the live-set dialog on a copy, pasting and dropping live
+// sets, and moving them with their performances all or nothing.
+#include "app/LiveDlg.h"
+#include "app/LiveListView.h"
+#include "app/WaveListView.h"
+#include "instrument/XS_Clipboard.h"
+#include "tests/app/ViewListFixture.h"
+#include "ui/Events.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using viewtest::ViewListFixture;
+
+namespace {
+
+Buffer dlstBytes(const XS_DLST& data, const std::string& model)
+{
+    Archive out;
+    data.toArchive(model, out);
+    Buffer bytes;
+    out.toBuffer(bytes);
+    return bytes;
+}
+
+class LiveList : public ViewListFixture
+{
+protected:
+    void SetUp() override
+    {
+        ViewListFixture::SetUp();
+        if (!view)
+            return;
+        list = std::make_unique<LiveListView>(*view, view.get());
+        user = doc->lives.findBank(1);
+        ASSERT_NE(user, nullptr);
+        ASSERT_EQ(user->items.size(), 8u);
+        list->setBank(user);
+    }
+    void TearDown() override
+    {
+        list.reset();
+        ViewListFixture::TearDown();
+    }
+
+    // A live set in use named `name` whose first `pages` pages use one slot
+    // calling up `perf`.
+    void giveLive(XS_Live& live, const std::string& name, int pages = 1, Patch perf = Patch(0x40, 0, 0))
+    {
+        live.initLiveSet(0, 8);
+        live.setName(name);
+        for (int p = 0; p < pages; ++p) {
+            live.data.pages[size_t(p)].slots[0].used = true;
+            live.data.pages[size_t(p)].slots[0].perf = int(perf.value);
+        }
+    }
+    std::vector<std::string> names() const
+    {
+        std::vector<std::string> out;
+        for (const XS_Live* live : user->items)
+            out.push_back(live->hasData() ? live->name() : std::string("-"));
+        return out;
+    }
+
+    std::unique_ptr<LiveListView> list;
+    XS_Bank<XS_Live>* user = nullptr;
+};
+
+} // namespace
+
+TEST_F(LiveList, NumbersPadToTheRowCountAndEmptyLiveSetsFade)
+{
+    EXPECT_EQ(list->itemText(0, 0), "1");
+    EXPECT_EQ(list->itemText(7, 0), "8");
+    XS_Bank<XS_Live> twelve(1);
+    for (int i = 0; i < 12; ++i) {
+        auto* live = new XS_Live;
+        live->entry.content_number = (1 << 16) + i;
+        twelve.items.push_back(live);
+    }
+    list->setBank(&twelve);
+    EXPECT_EQ(list->itemText(0, 0), "01");
+    EXPECT_EQ(list->itemText(11, 0), "12");
+    list->setBank(doc->lives.findBank(2)); // a library bank: one live set
+    ASSERT_EQ(list->rows(), 1);
+    EXPECT_EQ(list->itemText(0, 0), "1");
+    list->setBank(user);
+
+    user->items[2]->initLiveSet(2, 8); // in use, no used page
+    EXPECT_EQ(list->itemText(2, 1), "Live Set 3");
+    EXPECT_EQ(list->itemText(2, 2), "0");
+    EXPECT_EQ(list->itemColor(2, 0), list->textColor());
+    EXPECT_EQ(list->itemText(3, 1), "");
+    EXPECT_EQ(list->itemText(3, 2), "");
+    EXPECT_EQ(list->itemColor(3, 0), list->textColor().blended(80));
+    EXPECT_EQ(std::get<int>(list->itemValue(3, 0)), 3);
+    EXPECT_TRUE(std::holds_alternative<std::monostate>(list->itemValue(3, 2)));
+    EXPECT_EQ(std::get<int>(list->itemValue(2, 2)), 0);
+}
+
+TEST_F(LiveList, TipListsAtMost32PerformancesOverEveryColumn)
+{
+    for (int i = 0; i < 40; ++i)
+        givePerf(1, i, "Perf" + std::to_string(i));
+    struct Case
+    {
+        int used;
+        int lines;
+        bool more;
+    };
+    const Case cases[] = {{40, 33, true}, {32, 32, false}, {1, 1, false}};
+    for (const Case& c : cases) {
+        XS_Live& live = *user->items[0];
+        live.initLiveSet(0, 8);
+        for (int i = 0; i < c.used; ++i) {
+            XS_DLST::Slot& slot = live.data.pages[size_t(i / 16)].slots[size_t(i % 16)];
+            slot.used = true;
+            slot.perf = int(patchOf(1, i).value);
+        }
+        const std::string tip = list->itemTip(0, 2);
+        ASSERT_EQ(tip.rfind("Uses Performances:\n", 0), 0u) << tip;
+        EXPECT_EQ(std::count(tip.begin(), tip.end(), '\n'), c.lines) << tip;
+        EXPECT_EQ(tip.find("  ...") != std::string::npos, c.more);
+        EXPECT_NE(tip.back(), '\n');
+        EXPECT_EQ(list->itemTip(0, 0), tip);
+    }
+    user->items[1]->initLiveSet(1, 8); // uses no performance
+    EXPECT_EQ(list->itemTip(1, 1), "");
+    EXPECT_EQ(list->itemTip(5, 1), ""); // empty
+}
+
+TEST_F(LiveList, SortingKeepsEmptyLiveSetsLastAndTakesASnapshot)
+{
+    giveLive(*user->items[1], "Five", 5);
+    giveLive(*user->items[4], "Two", 2);
+    const size_t before = snapshots();
+    list->sortByColumn(2, qv::SortDir::Ascending);
+    EXPECT_EQ(names(), (std::vector<std::string>{"Two", "Five", "-", "-", "-", "-", "-", "-"}));
+    list->sortByColumn(2, qv::SortDir::Descending);
+    EXPECT_EQ(names(), (std::vector<std::string>{"Five", "Two", "-", "-", "-", "-", "-", "-"}));
+    EXPECT_EQ(user->items[1]->contentNumber(), (1 << 16) + 1);
+    EXPECT_EQ(snapshots(), before + 2);
+    EXPECT_TRUE(view->isDocumentModified());
+    EXPECT_FALSE(list->enableSort(0));
+}
+
+TEST_F(LiveList, DeleteAsksInThePluralAndEmptiesTheRows)
+{
+    giveLive(*user->items[0], "A");
+    giveLive(*user->items[1], "B");
+    list->setCurSel(1, {0});
+    yes = false;
+    list->deleteSelected();
+    EXPECT_TRUE(user->items[0]->hasData());
+    yes = true;
+    list->deleteSelected();
+    EXPECT_EQ(boxes, (std::vector<viewtest::Shown>(
+                         2, {"Are you sure you want to delete the selected Live Sets?", "Delete"})));
+    EXPECT_EQ(list->rows(), 8);
+    EXPECT_FALSE(user->items[0]->hasData());
+    EXPECT_FALSE(user->items[1]->hasData());
+}
+
+TEST_F(LiveList, InitialisingNamesByRowAndBankSize)
+{
+    list->setCurSel(5, {});
+    list->initLiveSet();
+    EXPECT_EQ(user->items[5]->name(), "Live Set 6");
+    EXPECT_EQ(user->items[5]->data.pages[15].name, "Live Set Page 16");
+    list->setBank(doc->lives.findBank(2));
+    list->setCurSel(0, {});
+    list->initLiveSet();
+    EXPECT_EQ(doc->lives.findBank(2)->items[0]->name(), "Live Set");
+}
+
+TEST_F(LiveList, TheDialogEditsACopyWrittenBackOnlyOnOK)
+{
+    // Return on an empty live set opens nothing.
+    int opened = 0;
+    std::string title;
+    bool accept = false;
+    auto previous = LiveDlg::SetOpened([&](LiveDlg& dlg) {
+        ++opened;
+        title = dlg.windowTitle();
+        // Rename a page, fill page 2 from a preset, delete two slots of page 1.
+        dlg.pageList()->itemEdited(0, 1, "Renamed");
+        dlg.pageList()->setCurSel(1, {});
+        nextChoice = Patch(0x40, 0x00, 3);
+        dlg.pageList()->startFrom();
+        dlg.slotList()->setPage(dlg.pageList()->pageAt(0));
+        dlg.slotList()->setCurSel(1, {0});
+        dlg.slotList()->deleteSelected();
+        ui::Dialog* d = &dlg;
+        const int result = accept ? ui::ResultOK : ui::ResultCancel;
+        CoreApp::post([d, result] { d->endModal(result); });
+    });
+    list->setCurSel(2, {});
+    list->onKeyDown(KeyEvent{.key = Key::Return});
+    EXPECT_EQ(opened, 0);
+
+    giveLive(*user->items[2], "Ballads", 3);
+    user->items[2]->data.pages[0].slots[1].used = true;
+    const Buffer before = dlstBytes(user->items[2]->data, doc->model);
+    const size_t shots = snapshots();
+    list->onKeyDown(KeyEvent{.key = Key::Return});
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(title, "Live Set 3 - Ballads");
+    EXPECT_EQ(dlstBytes(user->items[2]->data, doc->model), before);
+    EXPECT_EQ(snapshots(), shots);
+    EXPECT_FALSE(view->isDocumentModified());
+
+    accept = true;
+    list->editLiveSet();
+    const XS_DLST& data = user->items[2]->data;
+    EXPECT_EQ(data.pages[0].name, "Renamed");
+    EXPECT_FALSE(data.pages[0].slots[0].used);
+    EXPECT_EQ(data.pages[1].slots[4].perf, 0x400007);
+    EXPECT_EQ(snapshots(), shots + 1);
+    EXPECT_TRUE(view->isDocumentModified());
+    LiveDlg::SetOpened(previous);
+}
+
+TEST_F(LiveList, PastingPastTheBankEndWritesWhatFitsAndWarns)
+{
+    giveLive(*user->items[0], "A");
+    giveLive(*user->items[1], "B");
+    giveLive(*user->items[2], "C");
+    X7_LiveClipboard clipboard;
+    ASSERT_TRUE(clipboard.copyLives({user->items[0], user->items[1], user->items[2]}, *doc));
+    list->pasteLives(clipboard, 6);
+    EXPECT_EQ(names(), (std::vector<std::string>{"A", "B", "C", "-", "-", "-", "A", "B"}));
+    EXPECT_EQ(list->curSel(), 6);
+    EXPECT_EQ(list->selectedRowsCount(), 2);
+    EXPECT_EQ(boxes, (std::vector<viewtest::Shown>{{"Could not paste all Live Sets!", ""}}));
+
+    // A clipboard of a version that cannot be converted pastes nothing.
+    const size_t shots = snapshots();
+    clipboard.version = "0.0.1";
+    ASSERT_FALSE(XS_Document::ConversionSupported(clipboard.version, doc->version));
+    list->pasteLives(clipboard, 3);
+    EXPECT_EQ(names()[3], "-");
+    EXPECT_EQ(snapshots(), shots);
+}
+
+TEST_F(LiveList, DropsComeOnlyFromLiveSetLists)
+{
+    // Another window with a live set that uses one of its performances.
+    XView other;
+    other.templates.push_back(DocTemplate(3, "Instrument file", {"X7A"}, "Other.X7A", ""));
+    other.newView(3);
+    X7_Document* otherDoc = other.xdoc();
+    viewtest::givePerfData(*otherDoc->perfs.findBank(1)->items[4], "Guest");
+    XS_Live& source = *otherDoc->lives.findBank(1)->items[0];
+    giveLive(source, "Guest set", 1, XS_Perf::PatchAtLocation(1, 4, otherDoc->model));
+    otherDoc->calcDepends();
+    LiveListView otherList(other, &other);
+    otherList.setBank(otherDoc->lives.findBank(1));
+    otherList.setCurSel(0, {});
+
+    WaveListView waves(*view, view.get());
+    list->onDropCopy(3, &waves);
+    EXPECT_FALSE(user->items[3]->hasData());
+
+    list->onDropCopy(3, &otherList);
+    ASSERT_TRUE(user->items[3]->hasData());
+    EXPECT_EQ(user->items[3]->name(), "Guest set");
+    const qv::vector<XS_Perf*> used = doc->livePerfs(user->items[3]);
+    ASSERT_EQ(used.size(), 1u);
+    EXPECT_EQ(used[0]->name(), "Guest");
+    EXPECT_EQ(list->curSel(), 3);
+}
+
+TEST_F(LiveList, MovingTakesThePerformancesAlongOrNothing)
+{
+    ASSERT_EQ(doc->lives.findBank(2)->items.size(), 1u);
+    givePerf(1, 3, "Three");
+    givePerf(1, 9, "Nine");
+    XS_Arp* arp = doc->arps.findBank(1)->items[1];
+    arp->setName("Arp");
+    arp->data = Buffer(12, 3);
+    perfAt(1, 3)->setUserArpId(0, 0, 0x10001, doc->model);
+    XS_Live& live = *user->items[0];
+    giveLive(live, "Mover", 1, patchOf(1, 3));
+    live.data.pages[1].slots[0].used = true;
+    live.data.pages[1].slots[0].perf = int(patchOf(1, 9).value);
+    doc->calcDepends();
+    XS_Perf* three = perfAt(1, 3);
+    XS_Perf* nine = perfAt(1, 9);
+
+    list->setCurSel(0, {});
+    list->moveSelected(2);
+    EXPECT_TRUE(viewtest::errors().empty());
+    EXPECT_EQ(doc->lives.findBank(2)->items[0], &live);
+    EXPECT_EQ(perfAt(2, 0), three);
+    EXPECT_EQ(perfAt(2, 1), nine);
+    EXPECT_EQ(doc->arps.findBank(2)->items[0], arp);
+    EXPECT_EQ(live.data.pages[0].slots[0].perf, int(patchOf(2, 0).value));
+    EXPECT_EQ(live.data.pages[1].slots[0].perf, int(patchOf(2, 1).value));
+    EXPECT_FALSE(user->items[0]->hasData());
+    EXPECT_TRUE(view->isDocumentModified());
+
+    // Two live sets aimed at a one-slot bank: one error, nothing moved.
+    view->setDocumentModified(false);
+    givePerf(1, 5, "Five");
+    giveLive(*user->items[1], "One", 1, patchOf(1, 5));
+    giveLive(*user->items[2], "Two", 1, patchOf(1, 5));
+    doc->calcDepends();
+    const Buffer before = stored();
+    const size_t shots = snapshots();
+    list->setCurSel(2, {1});
+    list->moveSelected(3);
+    EXPECT_EQ(viewtest::errors(), (std::vector<viewtest::Shown>{{"Not available space in destination bank", "Move Items"}}));
+    EXPECT_EQ(stored(), before);
+    EXPECT_EQ(snapshots(), shots);
+    EXPECT_FALSE(view->isDocumentModified());
+}

@@ -1,0 +1,198 @@
+#pragma once
+// A document view over a new backup file for the tests of the arpeggio,
+// curve, live-set, page and slot lists, in a real GTK session: a fake
+// instrument device behind theMidiApp(), message and error boxes recorded
+// and answered by script, the performance chooser scripted, the undo
+// snapshots and the view's modified mark readable.
+#include "app/PageListView.h"
+#include "app/XView.h"
+#include "core/Archive.h"
+#include "core/CoreApp.h"
+#include "core/Document.h"
+#include "core/Formatter.h"
+#include "instrument/X7_Document.h"
+#include "midi/MidiApp.h"
+#include "tests/platform/NativeTestSupport.h"
+#include "tests/support/FakeMidiDevice.h"
+#include "ui/Application.h"
+#include "ui/DocTemplate.h"
+#include "ui/Dialog.h"
+#include "ui/MessageBox.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace viewtest {
+
+// One box shown: (message, title).
+using Shown = std::pair<std::string, std::string>;
+
+inline std::vector<Shown>& errors()
+{
+    static std::vector<Shown> list;
+    return list;
+}
+
+inline void recordError(std::string_view message, std::string_view title)
+{
+    errors().emplace_back(std::string(message), std::string(title));
+}
+
+// Runs GLib and the GUI task queue until done() holds or the limit passes.
+inline bool settle(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(5))
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!done() && std::chrono::steady_clock::now() < end) {
+        while (g_main_context_iteration(nullptr, FALSE)) {
+        }
+        CoreApp::runPendingTasks();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return done();
+}
+
+// A performance with one active AWM2 part and room for every reference.
+inline void givePerfData(XS_Perf& perf, const std::string& name)
+{
+    perf.data.size = 1;
+    perf.data.common = Buffer(600, 0);
+    Buffer part(800, 0);
+    part[24] = 1;
+    perf.data.parts.push_back(part);
+    XS_DPFM::PartData pd;
+    pd.elements.push_back(Buffer(160, 0));
+    pd.elements[0][0] = 1;
+    perf.data.partData.push_back(pd);
+    perf.data.arpParts.push_back(Buffer(16, 0));
+    perf.data.mseqParts.push_back(Buffer(1700, 0));
+    perf.data.mseqSuperKnob = Buffer(500, 0);
+    perf.data.mseqAudio = Buffer(1700, 0);
+    perf.entry.content_name = name;
+    std::copy(name.begin(), name.begin() + std::min<size_t>(name.size(), 20), perf.data.common.begin());
+}
+
+inline void pumpFor(std::chrono::milliseconds duration)
+{
+    settle([] { return false; }, duration);
+}
+
+class ViewListFixture : public ::testing::Test
+{
+protected:
+    // File kind of the document: 3, a backup with library banks.
+    virtual int fileKind() const { return 3; }
+
+    void SetUp() override
+    {
+        if (!pt::setUp())
+            GTEST_SKIP() << "no X display";
+        app.emplace();
+        CoreApp::markGuiThread();
+        auto fake = std::make_unique<testsupport::FakeMidiDevice>("Zodover");
+        device = fake.get();
+        device->programText = [](Patch p) { return qv::sprintf("P%03d", p.program() + 1); };
+        midi.emplace(std::move(fake));
+
+        errors().clear();
+        m_oldError = std::exchange(Document::errorBox, &recordError);
+        m_oldBoxes = SetMessageBoxBackend([this](const MessageBoxRequest& r, MessageCompletion done) {
+            boxes.emplace_back(r.message, r.title);
+            const int answer = yes ? ui::ResultYes : ui::ResultNo;
+            const bool question = r.buttons.size() > 1;
+            const int result = question ? answer : ui::ResultOK;
+            if (done) {
+                done(result);
+                return 0;
+            }
+            return result;
+        });
+        m_oldChooser = SetLivePerfChooser([this](ui::Point at, MidiDevice* d, BankSet&, Patch current,
+                                                 const std::string& table, BankMenu::NameProvider namer) {
+            chooserCalls.push_back({at, d, current, table});
+            lastNamer = std::move(namer);
+            return nextChoice;
+        });
+
+        view = std::make_unique<XView>();
+        view->templates.push_back(DocTemplate(fileKind(), "Instrument file", {"X7A"}, "Untitled.X7A", ""));
+        view->newView(fileKind());
+        doc = view->xdoc();
+        ASSERT_NE(doc, nullptr);
+        view->setDocumentModified(false);
+    }
+
+    void TearDown() override
+    {
+        if (!app)
+            return;
+        view.reset();
+        CoreApp::runPendingTasks();
+        SetLivePerfChooser(m_oldChooser);
+        SetMessageBoxBackend(m_oldBoxes);
+        Document::errorBox = m_oldError;
+        midi.reset();
+        app.reset();
+    }
+
+    // Undo snapshots taken so far.
+    size_t snapshots() const { return view->undoList.undoList.size(); }
+
+    // Gives a performance of a bank some data and a name.
+    XS_Perf* perfAt(int bank, int position) const
+    {
+        XS_Bank<XS_Perf>* b = doc->perfs.findBank(bank);
+        return b ? b->at(position) : nullptr;
+    }
+    void givePerf(int bank, int position, const std::string& name) const
+    {
+        XS_Perf* perf = perfAt(bank, position);
+        ASSERT_NE(perf, nullptr);
+        givePerfData(*perf, name);
+    }
+    // The stored file.
+    Buffer stored() const
+    {
+        const int32_t counter = doc->storeOrderCounter;
+        Archive out;
+        EXPECT_TRUE(doc->storeDocument(out));
+        doc->storeOrderCounter = counter;
+        Buffer bytes;
+        out.toBuffer(bytes);
+        return bytes;
+    }
+    Patch patchOf(int bank, int position) const { return XS_Perf::PatchAtLocation(bank, position, doc->model); }
+
+    struct ChooserCall
+    {
+        ui::Point at;
+        MidiDevice* device;
+        Patch current;
+        std::string table;
+    };
+
+    std::optional<Application> app;
+    testsupport::FakeMidiDevice* device = nullptr;
+    std::optional<MidiApp> midi;
+    std::unique_ptr<XView> view;
+    X7_Document* doc = nullptr;
+    std::vector<Shown> boxes;
+    bool yes = true;
+    std::vector<ChooserCall> chooserCalls;
+    BankMenu::NameProvider lastNamer;
+    Patch nextChoice;
+
+private:
+    Document::ErrorBoxFunction m_oldError = nullptr;
+    MessageBoxShow m_oldBoxes;
+    LivePerfChooser m_oldChooser;
+};
+
+} // namespace viewtest

@@ -1,0 +1,182 @@
+#pragma once
+// A GTK application under Xvfb for the tests of the audio set-up dialog and
+// the synthesizer panel: the platform's backends installed for the test and
+// put back afterwards, event pumping with deadlines, xdotool, screenshots and
+// pixel probes.
+#include "core/CoreApp.h"
+#include "core/Timer.h"
+#include "platform/AppShell.h"
+#include "platform/CairoPainter.h"
+#include "platform/NativeWindowGtk.h"
+#include "core/ResourceBuffer.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/Xvfb.h"
+#include "tests/ui/SavedBackends.h"
+#include "ui/Application.h"
+#include "ui/Dialog.h"
+#include "ui/Image.h"
+#include "ui/Painter.h"
+#include "ui/TextMeasure.h"
+#include "ui/WindowPrivate.h"
+
+#include <gtk/gtk.h>
+#include <gtest/gtest.h>
+
+#include <array>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace realwin {
+
+using namespace std::chrono_literals;
+
+inline void pumpOnce()
+{
+    while (g_main_context_iteration(nullptr, FALSE)) {
+    }
+    CoreApp::runPendingTasks();
+}
+
+inline void pumpFor(std::chrono::milliseconds d)
+{
+    const auto end = std::chrono::steady_clock::now() + d;
+    while (std::chrono::steady_clock::now() < end) {
+        pumpOnce();
+        std::this_thread::sleep_for(2ms);
+    }
+}
+
+inline bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit)
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!done() && std::chrono::steady_clock::now() < end) {
+        pumpOnce();
+        std::this_thread::sleep_for(2ms);
+    }
+    return done();
+}
+
+// Runs xdotool with the arguments (no shell); true when it succeeded.
+inline bool xdotool(const std::vector<std::string>& args)
+{
+    std::vector<gchar*> argv{const_cast<gchar*>("xdotool")};
+    for (const auto& a : args)
+        argv.push_back(const_cast<gchar*>(a.c_str()));
+    argv.push_back(nullptr);
+    gint status = 0;
+    const bool ran = g_spawn_sync(nullptr, argv.data(), nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr, nullptr,
+                                  nullptr, &status, nullptr);
+    return ran && status == 0;
+}
+
+inline GtkWidget* toplevelOf(const ui::Window& w)
+{
+    auto* n = dynamic_cast<NativeWindowGtk*>(w.d_func()->native.get());
+    return n ? n->window() : nullptr;
+}
+
+inline bool isMapped(const ui::Window& w)
+{
+    GtkWidget* top = toplevelOf(w);
+    return top && gtk_widget_get_mapped(top);
+}
+
+// The window's content as drawn, in device pixels (unref the result).
+inline GdkPixbuf* grab(const ui::Window& w)
+{
+    GtkWidget* view = ContentViewOf(w);
+    GdkWindow* gw = view ? gtk_widget_get_window(view) : nullptr;
+    if (gw == nullptr)
+        return nullptr;
+    return gdk_pixbuf_get_from_window(gw, 0, 0, gdk_window_get_width(gw), gdk_window_get_height(gw));
+}
+
+inline void saveShot(GdkPixbuf* pixbuf, const std::string& name)
+{
+    std::filesystem::create_directories("/work/shots");
+    gdk_pixbuf_save(pixbuf, ("/work/shots/" + name + ".png").c_str(), "png", nullptr, nullptr);
+}
+
+inline std::array<int, 3> pixelOf(GdkPixbuf* pixbuf, int x, int y)
+{
+    const int n = gdk_pixbuf_get_n_channels(pixbuf);
+    const guchar* p = gdk_pixbuf_get_pixels(pixbuf) + y * gdk_pixbuf_get_rowstride(pixbuf) + x * n;
+    return {p[0], p[1], p[2]};
+}
+
+// Runs the dialog modally. `step` is called on the GUI thread every 20 ms
+// while the loop runs; a dialog still open after 15 s is ended with 0.
+inline int runModal(ui::Dialog& dialog, std::function<void()> step)
+{
+    SingleShotTimer timer;
+    const auto deadline = std::chrono::steady_clock::now() + 15s;
+    timer.callback = [&] {
+        if (std::chrono::steady_clock::now() > deadline) {
+            dialog.endModal(0);
+            return;
+        }
+        if (step)
+            step();
+        timer.restart(20ms);
+    };
+    timer.restart(20ms);
+    const int result = dialog.doModal();
+    timer.cancel();
+    return result;
+}
+
+class RealWindowTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        setenv("GSETTINGS_BACKEND", "memory", 0);
+        setenv("NO_AT_BRIDGE", "1", 0);
+        if (!testsupport::ensureDisplay() || !PlatformInitGtk())
+            GTEST_SKIP() << "no X display";
+        const char* old = std::getenv("XDG_CONFIG_HOME");
+        m_oldConfig = old ? old : "";
+        setenv("XDG_CONFIG_HOME", m_config.path().c_str(), 1);
+        m_saved.emplace();
+        m_oldPainter = ui::SetPainterBackend({});
+        m_oldText = ui::SetTextMeasureBackend({});
+        m_oldImages = ui::SetImageBackend({});
+        ui::InstallPainterBackends();
+        InstallPlatformBackends();
+        if (const char* bin = std::getenv("FERROWIN_BINARY_DIR"))
+            SetResourceBufferFolder(std::string(bin) + "/resources");
+        app.emplace();
+    }
+    void TearDown() override
+    {
+        if (!app)
+            return;
+        pumpFor(20ms);
+        app.reset();
+        SetResourceBufferFolder({});
+        ui::SetPainterBackend(m_oldPainter);
+        ui::SetTextMeasureBackend(m_oldText);
+        ui::SetImageBackend(m_oldImages);
+        m_saved.reset();
+        if (!m_oldConfig.empty())
+            setenv("XDG_CONFIG_HOME", m_oldConfig.c_str(), 1);
+    }
+
+    std::optional<Application> app;
+
+private:
+    testsupport::TempDir m_config;
+    std::string m_oldConfig;
+    std::optional<uitest::SavedBackends> m_saved;
+    ui::PainterBackend m_oldPainter;
+    ui::TextMeasureBackend m_oldText;
+    ui::ImageBackend m_oldImages;
+};
+
+} // namespace realwin
