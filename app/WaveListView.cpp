@@ -106,7 +106,6 @@ WaveListView::WaveListView(ui::Window& window, XView* view) : NListView(window),
     setFlags(flags() | KeepsReturn);
     connect(dblClicked, [this](int row, int column) { onDoubleClicked(row, column); });
     connect(itemEdited, [this](int row, int column, const std::string& text) { onEdited(row, column, text); });
-    addIcon("empty-patch.png");
     updateContents(true, false);
 }
 
