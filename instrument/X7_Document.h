@@ -221,6 +221,24 @@ public:
     // own error and warning boxes. device is not used by the import itself.
     int importWaveform(int bank, int place, const std::string& path, bool singleCycle, MidiDevice* device,
                        bool& bankFull);
+    // The two halves of importWaveform, so that the reading can run on a
+    // worker while only the placing touches the document.
+    struct ReadWaveforms
+    {
+        // One waveform per instrument that gave keybanks, in file order; in
+        // no bank yet.
+        qv::ptr_vector<XS_Wave> waves;
+        // Why reading stopped early ("Out of memory"); empty otherwise.
+        std::string reason;
+    };
+    // Reads the file and converts its instruments into detached waveforms.
+    // Touches no document: safe on any thread.
+    static ReadWaveforms readWaveforms(const std::string& path, bool singleCycle);
+    // Stores the read waveforms in the slots of the bank from place on
+    // (their keybanks move into the bank; `read` keeps what was not placed),
+    // with the bank-full rule and the boxes of importWaveform; returns the
+    // number stored.
+    int placeWaveforms(int bank, int place, const std::string& path, ReadWaveforms& read, bool& bankFull);
     // Appends the audio file as one keybank to the waveform and returns it
     // (owned by the waveform); null, after an error box, when the file gives
     // no usable keybank.

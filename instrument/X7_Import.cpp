@@ -189,17 +189,16 @@ XS_Keybank* X7_Document::importKeybank(XS_Wave* wave, const std::string& path)
     return added;
 }
 
-int X7_Document::importWaveform(int bank, int place, const std::string& path, bool singleCycle, MidiDevice*,
-                                bool& bankFull)
+X7_Document::ReadWaveforms X7_Document::readWaveforms(const std::string& path, bool singleCycle)
 {
+    ReadWaveforms read;
     InstrumentFile file;
-    std::string reason;
-    int count = 0;
     try {
         file.fromFile(path, singleCycle);
     } catch (const std::bad_alloc&) {
         file.reset();
-        reason = "Out of memory";
+        read.reason = "Out of memory";
+        return read;
     }
 
     // Zones still to come per wave: the last one takes the wave's audio
@@ -211,61 +210,70 @@ int X7_Document::importWaveform(int bank, int place, const std::string& path, bo
                 ++usesLeft[static_cast<size_t>(zone.wave)];
 
     for (const Instrument& instrument : file.instruments) {
-        if (!reason.empty())
-            break;
-        XS_Wave wave;
-        wave.setName(instrument.name);
-        for (const Keybank& zone : instrument.keybanks) {
-            // A reader's slip must not index past the waves.
-            if (zone.wave < 0 || static_cast<size_t>(zone.wave) >= file.waves.size())
-                continue;
-            AudioWave& audio = file.waves[static_cast<size_t>(zone.wave)];
-            const bool lastUse = --usesLeft[static_cast<size_t>(zone.wave)] == 0;
-            if (audio.left.empty())
-                continue;
-            bool outOfMemory = false;
-            try {
+        try {
+            auto wave = std::make_unique<XS_Wave>();
+            wave->setName(instrument.name);
+            for (const Keybank& zone : instrument.keybanks) {
+                // A reader's slip must not index past the waves.
+                if (zone.wave < 0 || static_cast<size_t>(zone.wave) >= file.waves.size())
+                    continue;
+                AudioWave& audio = file.waves[static_cast<size_t>(zone.wave)];
+                const bool lastUse = --usesLeft[static_cast<size_t>(zone.wave)] == 0;
+                if (audio.left.empty())
+                    continue;
+                bool outOfMemory = false;
                 Sample sample;
                 if (lastUse)
                     sample.audio = std::move(audio);
                 else
                     sample.audio = audio;
                 sample.zone = zone;
-                addKeybankOfSample(wave, sample, outOfMemory);
-            } catch (const std::bad_alloc&) {
-                outOfMemory = true;
+                addKeybankOfSample(*wave, sample, outOfMemory);
+                if (outOfMemory)
+                    throw std::bad_alloc();
             }
-            if (outOfMemory) {
-                reason = "Out of memory";
-                break;
-            }
+            if (wave->data.keybanks.empty())
+                continue;
+            read.waves.push_back(wave.get());
+            wave.release();
+        } catch (const std::bad_alloc&) {
+            read.reason = "Out of memory";
+            break;
         }
-        if (!reason.empty() || wave.data.keybanks.empty())
-            continue;
+    }
+    return read;
+}
 
+int X7_Document::placeWaveforms(int bank, int place, const std::string& path, ReadWaveforms& read, bool& bankFull)
+{
+    int count = 0;
+    std::string reason;
+    for (XS_Wave* wave : read.waves) {
         const int n = place + count;
-        const bool inBank = n >= 0 && n < 1024;
         bool stored = false;
-        if (inBank) {
-            wave.setLocation(bank, n, model);
+        if (n >= 0 && n < 1024) {
+            wave->setLocation(bank, n, model);
             // The bank takes a copy of the names and entries; the keybanks
             // move over to the stored waveform instead of being copied.
-            qv::ptr_vector<XS_Keybank> keybanks = std::move(wave.data.keybanks);
-            stored = waves.addPatch(wave, model);
-            XS_Wave* slot = stored ? waves.findPatch(wave.contentNumber(), model) : nullptr;
+            qv::ptr_vector<XS_Keybank> keybanks = std::move(wave->data.keybanks);
+            stored = waves.addPatch(*wave, model);
+            XS_Wave* slot = stored ? waves.findPatch(wave->contentNumber(), model) : nullptr;
             if (slot)
                 slot->data.keybanks = std::move(keybanks);
             else
-                wave.data.keybanks = std::move(keybanks);
+                wave->data.keybanks = std::move(keybanks);
         }
-        if (stored) {
-            ++count;
-        } else {
-            wave.data.keybanks.deleteAll();
+        if (!stored) {
             reason = qv::sprintf("Bank %s is full", printBankName(bank));
             bankFull = true;
+            break;
         }
+        ++count;
     }
+    // The placed ones hold no keybanks any more.
+    read.waves.erase(read.waves.begin(), read.waves.begin() + count);
+    if (reason.empty())
+        reason = read.reason;
 
     if (!reason.empty()) {
         if (count > 0)
@@ -277,4 +285,11 @@ int X7_Document::importWaveform(int bank, int place, const std::string& path, bo
                       "");
     }
     return count;
+}
+
+int X7_Document::importWaveform(int bank, int place, const std::string& path, bool singleCycle, MidiDevice*,
+                                bool& bankFull)
+{
+    ReadWaveforms read = readWaveforms(path, singleCycle);
+    return placeWaveforms(bank, place, path, read, bankFull);
 }

@@ -464,3 +464,46 @@ TEST(X7_Import, MutatedYamahaFilesKeepZonesWithinWaves)
         }
     }
 }
+
+// The halves of the import: reading leaves the document alone, placing
+// stores from the place on, stops at the bank's end and keeps the waveforms
+// it could not place; a file that gives nothing reads no waveform and no
+// reason.
+TEST(X7_Import, ReadThenPlace)
+{
+    testsupport::TempDir dir;
+    const std::string sf2 = dir.write("three.sf2", importfixtures::soundFont(3));
+    const std::string junk = dir.write("junk.wav", "RIFF not really");
+    qv::ScopedRecordingMessageBoxes boxes;
+    auto doc = userDoc();
+
+    X7_Document::ReadWaveforms none = X7_Document::readWaveforms(junk, false);
+    EXPECT_TRUE(none.waves.empty());
+    EXPECT_TRUE(none.reason.empty());
+
+    X7_Document::ReadWaveforms read = X7_Document::readWaveforms(sf2, false);
+    ASSERT_EQ(read.waves.size(), 3u);
+    EXPECT_TRUE(read.reason.empty());
+    EXPECT_EQ(doc->waves.nonEmptyCount(), 0);
+    for (size_t k = 0; k < 3; ++k) {
+        EXPECT_NE(read.waves[k]->name().find("Inst" + std::to_string(k)), std::string::npos);
+        EXPECT_EQ(read.waves[k]->data.keybanks.size(), 1u);
+        EXPECT_EQ(read.waves[k]->contentNumber(), 0);
+    }
+
+    bool bankFull = false;
+    EXPECT_EQ(doc->placeWaveforms(1, 1022, sf2, read, bankFull), 2);
+    EXPECT_TRUE(bankFull);
+    EXPECT_EQ(doc->waves.nonEmptyCount(), 2);
+    ASSERT_NE(doc->waves.findPatch(0x103FF, doc->model), nullptr);
+    EXPECT_EQ(doc->waves.findPatch(0x103FF, doc->model)->data.keybanks.size(), 1u);
+    // The one left over is still the caller's, with its keybank.
+    ASSERT_EQ(read.waves.size(), 1u);
+    EXPECT_NE(read.waves[0]->name().find("Inst2"), std::string::npos);
+    EXPECT_EQ(read.waves[0]->data.keybanks.size(), 1u);
+    const auto seen = boxes.boxes();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].kind, qv::MessageBoxKind::Warning);
+    EXPECT_EQ(seen[0].text,
+              "Not all waveforms could be imported from\n\n  " + GetCompactPath(sf2) + "\n\nBank USER is full!");
+}

@@ -1,0 +1,1179 @@
+// The waveform list of the document view in a real window under Xvfb: its
+// table (columns, colours, tips), sorting, renaming, new waveforms, delete,
+// paste, move, merge, drag and drop, keys, import and export.
+#include "app/AppDelegate.h"
+#include "app/KeybankListView.h"
+#include "app/WaveListView.h"
+#include "app/XView.h"
+#include "audio/InstrumentFile.h"
+#include "audio/Sample.h"
+#include "core/Archive.h"
+#include "core/CoreApp.h"
+#include "core/EnumFiles.h"
+#include "core/Formatter.h"
+#include "core/MessageBoxes.h"
+#include "core/Paths.h"
+#include "core/TextConversions.h"
+#include "instrument/X7_Document.h"
+#include "instrument/XS_Clipboard.h"
+#include "platform/CairoPainter.h"
+#include "platform/DragDrop.h"
+#include "platform/NListViewGtk.h"
+#include "tests/audio/InstrumentFixtures.h"
+#include "tests/platform/NativeTestSupport.h"
+#include "tests/app/XViewFixtures.h"
+#include "tests/support/TempDir.h"
+#include "ui/AnyWidget.h"
+#include "ui/Application.h"
+#include "ui/ColorSettings.h"
+#include "ui/Dialog.h"
+#include "ui/FilePrompts.h"
+#include "ui/InlineEdit.h"
+#include "ui/MessageBox.h"
+#include "ui/ProgressDlg.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+using namespace std::chrono_literals;
+
+#define NEED_DISPLAY()                                                                                                 \
+    if (!pt::setUp())                                                                                                  \
+    GTEST_SKIP() << "no X display"
+
+namespace {
+
+constexpr int kUserKind = 1;   // ".X7U": one bank of each kind
+constexpr int kBackupKind = 3; // ".X7A": the user bank and the libraries
+
+// ---- Boxes ---------------------------------------------------------------------
+
+// Every box of the toolkit, of the framework and of the document code, in
+// the order shown; questions get `answer`.
+struct Box
+{
+    std::string kind; // "info", "warning", "error", "question"
+    std::string text;
+    std::string title;
+};
+
+class Boxes : public qv::IMessageBoxes
+{
+public:
+    Boxes()
+    {
+        s_current = this;
+        m_ui = SetMessageBoxBackend([this](const MessageBoxRequest& r, MessageCompletion completion) {
+            bool question = false;
+            for (const MBButton& b : r.buttons)
+                question = question || b.id == ui::ResultYes;
+            const char* kind = question                       ? "question"
+                               : r.icon == MBIconError        ? "error"
+                               : r.icon == MBIconWarning      ? "warning"
+                                                              : "info";
+            record(kind, r.message, r.title);
+            const int result = question ? answer : ui::ResultOK;
+            if (completion) {
+                completion(result);
+                return 0;
+            }
+            return result;
+        });
+        m_core = qv::SetMessageBoxes(this);
+        m_error = std::exchange(Document::errorBox, [](std::string_view t, std::string_view title) {
+            s_current->record("error", t, title);
+        });
+        m_warning = std::exchange(X7_Document::warningBox, [](std::string_view t, std::string_view title) {
+            s_current->record("warning", t, title);
+        });
+    }
+    ~Boxes() override
+    {
+        SetMessageBoxBackend(m_ui);
+        qv::SetMessageBoxes(m_core);
+        Document::errorBox = m_error;
+        X7_Document::warningBox = m_warning;
+        s_current = nullptr;
+    }
+
+    void show(qv::MessageBoxKind kind, std::string_view text, std::string_view title, WindowId__*) override
+    {
+        record(kind == qv::MessageBoxKind::Error ? "error" : "warning", text, title);
+    }
+    void record(const char* kind, std::string_view text, std::string_view title)
+    {
+        Box box{kind, std::string(text), std::string(title)};
+        {
+            std::lock_guard lock(m_mutex);
+            m_seen.push_back(box);
+        }
+        if (onBox)
+            onBox(box);
+    }
+    std::vector<Box> seen() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_seen;
+    }
+    void clear()
+    {
+        std::lock_guard lock(m_mutex);
+        m_seen.clear();
+    }
+
+    int answer = ui::ResultNo;
+    // Called on the GUI thread with every box as it shows.
+    std::function<void(const Box&)> onBox;
+
+private:
+    static inline Boxes* s_current = nullptr;
+    mutable std::mutex m_mutex;
+    std::vector<Box> m_seen;
+    MessageBoxShow m_ui;
+    qv::IMessageBoxes* m_core = nullptr;
+    Document::ErrorBoxFunction m_error = nullptr;
+    X7_Document::WarningFunction m_warning = nullptr;
+};
+
+// ---- Documents -----------------------------------------------------------------
+
+XS_Keybank* keybank(int bytes, int key = 60)
+{
+    auto* k = new XS_Keybank;
+    for (int i = 0; i < bytes; ++i)
+        k->audio.left.push_back(static_cast<unsigned char>(i));
+    k->note_center = static_cast<uint8_t>(key);
+    return k;
+}
+
+void fill(XS_Wave& wave, const std::string& name, int keybanks = 1, int bytes = 8)
+{
+    wave.setName(name);
+    for (int i = 0; i < keybanks; ++i)
+        wave.addKeybank(keybank(bytes, 60 + i));
+}
+
+// The application, with theMidiApp() describing the keybank panel and
+// holding the preview synthesizer.
+struct Session
+{
+    Session() { CoreApp::runPendingTasks(); }
+    Application app;
+    viewtest::TestApp midi;
+};
+
+// The document view as the main window builds it, its main-window commands
+// recorded.
+class RecordingView : public viewtest::TestView
+{
+public:
+    void onCommand(int id) override { commands.push_back(id); }
+    std::vector<int> commands;
+};
+
+// The stored bytes of a document.
+Buffer stored(X7_Document& doc)
+{
+    const int32_t counter = doc.storeOrderCounter;
+    Archive out;
+    EXPECT_TRUE(doc.storeDocument(out));
+    doc.storeOrderCounter = counter;
+    Buffer bytes;
+    out.toBuffer(bytes);
+    return bytes;
+}
+
+// Runs GLib and the task queue until done() holds or the limit passes.
+bool runUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 20s)
+{
+    return pt::pumpUntil(
+        [&] {
+            CoreApp::processTasks();
+            return done();
+        },
+        limit);
+}
+
+// A shown document view of a new file, its waveform list showing bank 1.
+struct ListWindow
+{
+    explicit ListWindow(int kind = kUserKind, ui::Rect at = {40, 40, 1100, 800})
+    {
+        view = std::make_unique<RecordingView>();
+        view->newView(kind);
+        ok = pt::showAt(*view, at);
+        list = view->waves();
+        pt::pump(60ms);
+        CoreApp::runPendingTasks();
+    }
+    ~ListWindow()
+    {
+        view.reset();
+        CoreApp::runPendingTasks();
+    }
+
+    X7_Document& doc() const { return *view->xdoc(); }
+    XS_Bank<XS_Wave>* bank(int number) const { return doc().waves.findBank(number); }
+    XS_Wave* wave(int row, int number = 1) const { return bank(number)->items[size_t(row)]; }
+    size_t snapshots() const { return view->undoList.undoList.size(); }
+    GtkWidget* top() const { return pt::toplevelOf(*view); }
+    GtkTreeView* tree() const { return ListTreeViewOf(*list); }
+    std::vector<int> selection() const
+    {
+        const qv::vector<int> rows = list->selectedRows();
+        return std::vector<int>(rows.begin(), rows.end());
+    }
+    std::vector<std::string> names(int count) const
+    {
+        std::vector<std::string> r;
+        for (int i = 0; i < count; ++i)
+            r.push_back(wave(i)->hasData() ? wave(i)->name() : "-");
+        return r;
+    }
+    // A performance at the position whose part 0 elements play the
+    // content numbers.
+    XS_Perf* player(int position, const std::vector<int>& contents, const std::string& name) const
+    {
+        XS_Perf* perf = doc().perfs.findBank(1)->items[size_t(position)];
+        perf->data.size = 1;
+        perf->data.common = Buffer(600, 0);
+        Buffer part(800, 0);
+        part[24] = 1;
+        perf->data.parts.push_back(part);
+        XS_DPFM::PartData pd;
+        for (size_t e = 0; e < contents.size(); ++e) {
+            pd.elements.push_back(Buffer(160, 0));
+            pd.elements[e][0] = 1;
+        }
+        perf->data.partData.push_back(pd);
+        perf->data.arpParts.push_back(Buffer(16, 0));
+        for (size_t e = 0; e < contents.size(); ++e)
+            perf->setElementWaveform(0, int(e), contents[e], doc().model);
+        perf->entry.content_name = name;
+        return perf;
+    }
+
+    std::unique_ptr<RecordingView> view;
+    WaveListView* list = nullptr;
+    bool ok = false;
+};
+
+} // namespace
+
+// The table: the columns, the numbers padded to the row count's digits,
+// 1024 numbered empty rows without a bank, keybank counts and sizes.
+TEST(WaveList, ColumnsAndCells)
+{
+    NEED_DISPLAY();
+    Session session;
+    ListWindow lw;
+    ASSERT_TRUE(lw.ok);
+    WaveListView& l = *lw.list;
+    EXPECT_EQ(l.columns(), 4);
+    EXPECT_EQ(l.rows(), 1024);
+    fill(*lw.wave(0), "Pad", 3, 10485);
+    fill(*lw.wave(6), "Bass", 1, 10486);
+
+    struct Cell
+    {
+        int row;
+        int column;
+        std::string text;
+    };
+    const Cell cells[] = {
+        {0, 0, "0001"}, {0, 1, "Pad"},     {0, 2, "3"}, {0, 3, PrintMB(3 * 10485)},
+        {6, 0, "0007"}, {6, 1, "Bass"},    {6, 2, "1"}, {6, 3, "0.01 MB"},
+        {1, 0, "0002"}, {1, 1, ""},        {1, 2, ""},  {1, 3, ""},
+        {1023, 0, "1024"},
+    };
+    for (const Cell& c : cells)
+        EXPECT_EQ(l.itemText(c.row, c.column), c.text) << c.row << "," << c.column;
+    lw.wave(1)->addKeybank(keybank(10485));
+    EXPECT_EQ(l.itemText(1, 3), "10.24 KB");
+
+    // A bank of 128 slots pads to three digits.
+    XS_Bank<XS_Wave> small(1);
+    for (int i = 0; i < 128; ++i) {
+        auto* w = new XS_Wave;
+        w->setLocation(1, i, lw.doc().model);
+        small.items.push_back(w);
+    }
+    l.setBank(&small);
+    EXPECT_EQ(l.rows(), 128);
+    EXPECT_EQ(l.itemText(0, 0), "001");
+    EXPECT_EQ(l.itemText(127, 0), "128");
+
+    // No bank: 1024 numbered rows, nothing else.
+    l.setBank(nullptr);
+    EXPECT_EQ(l.rows(), 1024);
+    EXPECT_EQ(l.itemText(0, 0), "0001");
+    EXPECT_EQ(l.itemText(1023, 0), "1024");
+    EXPECT_EQ(l.itemText(5, 1), "");
+    EXPECT_EQ(l.itemText(5, 3), "");
+    EXPECT_TRUE(l.selectedWaves().empty());
+    l.setBank(lw.bank(1));
+}
+
+// Colours and tips: a waveform that performances use is drawn in "Color1"
+// with "Colorize" on, else in the text colour; empty slots and rows without
+// a bank faded; only the Name cell of a used waveform has a tip.
+TEST(WaveList, ColoursAndTips)
+{
+    NEED_DISPLAY();
+    Session session;
+    AppDelegate delegate;
+    session.app.setDelegate(&delegate);
+    const Color blue = Color().setRgb(10, 20, 200).setAlpha(255);
+    delegate.m_dependency_options.color1 = blue;
+    ListWindow lw;
+    ASSERT_TRUE(lw.ok);
+    WaveListView& l = *lw.list;
+    fill(*lw.wave(0), "Used");
+    fill(*lw.wave(1), "Unused");
+    XS_Perf* first = lw.player(3, {0x10001}, "Lead");
+    XS_Perf* second = lw.player(9, {0x10001}, "Strings");
+    lw.doc().calcDepends();
+
+    const Color text = l.textColor();
+    Color faded = text;
+    faded.setAlphaf(text.alphaf() * 80.0f / 255.0f);
+    struct Case
+    {
+        bool colorize;
+        int row;
+        Color want;
+    };
+    const Case cases[] = {{true, 0, blue}, {true, 1, text},  {true, 2, faded},
+                          {false, 0, text},            {false, 1, text}, {false, 2, faded}};
+    for (const Case& c : cases) {
+        delegate.m_dependency_options.colorize = c.colorize ? 1 : 0;
+        EXPECT_EQ(l.itemColor(c.row, 1), c.want) << c.colorize << " row " << c.row;
+    }
+
+    EXPECT_EQ(l.itemTip(0, 1), "Used by Performances:\n  " + lw.doc().printItem(first, nullptr, nullptr) + "\n  " +
+                                   lw.doc().printItem(second, nullptr, nullptr));
+    EXPECT_EQ(l.itemTip(0, 0), "");
+    EXPECT_EQ(l.itemTip(0, 2), "");
+    EXPECT_EQ(l.itemTip(1, 1), "");
+    EXPECT_EQ(l.itemTip(2, 1), "");
+
+    l.setBank(nullptr);
+    EXPECT_EQ(l.itemColor(0, 0), faded);
+    EXPECT_EQ(l.itemTip(0, 1), "");
+    session.app.setDelegate(nullptr);
+}
+
+// Sorting by a header is an edit: stable, waveforms before empty slots in
+// both directions, names in natural order, counts and sizes by number;
+// the slots are renumbered, a performance follows its waveform, and one
+// snapshot is taken. "No" does not sort.
+TEST(WaveList, SortingByColumns)
+{
+    NEED_DISPLAY();
+    Session session;
+    ListWindow lw;
+    ASSERT_TRUE(lw.ok);
+    WaveListView& l = *lw.list;
+    fill(*lw.wave(0), "Wave 10", 1, 300);
+    fill(*lw.wave(2), "Wave 2", 3, 50);
+    fill(*lw.wave(3), "wave 1", 2, 200);
+    XS_Perf* perf = lw.player(0, {0x10003}, "Lead"); // plays "Wave 2"
+    lw.doc().calcDepends();
+    EXPECT_FALSE(l.enableSort(0));
+    EXPECT_TRUE(l.enableSort(1) && l.enableSort(2) && l.enableSort(3));
+
+    const size_t before = lw.snapshots();
+    const Buffer unsorted = stored(lw.doc());
+    l.onColumnClicked(0);
+    EXPECT_EQ(stored(lw.doc()), unsorted);
+    EXPECT_EQ(lw.snapshots(), before);
+
+    struct Case
+    {
+        int column;
+        std::vector<std::string> names; // after the click
+    };
+    // The first click on a column sorts ascending, the second descending.
+    const Case cases[] = {
+        {1, {"wave 1", "Wave 2", "Wave 10", "-", "-"}},
+        {1, {"Wave 10", "Wave 2", "wave 1", "-", "-"}},
+        {2, {"Wave 10", "wave 1", "Wave 2", "-", "-"}},
+        {2, {"Wave 2", "wave 1", "Wave 10", "-", "-"}},
+        {3, {"Wave 2", "Wave 10", "wave 1", "-", "-"}},
+        {3, {"wave 1", "Wave 10", "Wave 2", "-", "-"}},
+    };
+    size_t snapshots = before;
+    for (const Case& c : cases) {
+        l.onColumnClicked(c.column);
+        EXPECT_EQ(lw.names(5), c.names) << "column " << c.column;
+        EXPECT_EQ(lw.snapshots(), ++snapshots);
+        for (int row = 0; row < 5; ++row)
+            EXPECT_EQ(lw.wave(row)->contentNumber(), 0x10001 + row);
+    }
+    // "Wave 2" ends at row 2: the performance plays number 3 again, after
+    // having followed it through every sort.
+    EXPECT_EQ(perf->elementWaveform(0, 0, lw.doc().model), lw.wave(2)->contentNumber());
+    l.onColumnClicked(1);
+    EXPECT_EQ(lw.names(3), (std::vector<std::string>{"wave 1", "Wave 2", "Wave 10"}));
+    EXPECT_EQ(perf->elementWaveform(0, 0, lw.doc().model), 0x10002);
+    EXPECT_TRUE(lw.view->isDocumentModified());
+}
+
+// Rename in place (20 characters at most; the same name is no edit) and a
+// new waveform in an empty slot (nothing on a used one).
+TEST(WaveList, RenameAndNewWaveform)
+{
+    NEED_DISPLAY();
+    Session session;
+    ListWindow lw;
+    ASSERT_TRUE(lw.ok);
+    WaveListView& l = *lw.list;
+    fill(*lw.wave(0), "Pad", 2);
+    l.updateContents(false, false);
+    gtk_widget_grab_focus(GTK_WIDGET(lw.tree()));
+    size_t snapshots = lw.snapshots();
+
+    l.setCurSel(1, {});
+    l.editWaveformName();
+    EXPECT_EQ(l.inlineEdit(), nullptr) << "an empty slot has no name to edit";
+
+    l.setCurSel(0, {});
+    l.editWaveformName();
+    ASSERT_NE(l.inlineEdit(), nullptr);
+    EXPECT_EQ(l.inlineEdit()->text(), "Pad");
+    pt::sendKey(lw.top(), GDK_KEY_Return);
+    EXPECT_EQ(l.inlineEdit(), nullptr);
+    EXPECT_EQ(lw.snapshots(), snapshots) << "the same name is no edit";
+    EXPECT_FALSE(lw.view->isDocumentModified());
+
+    l.editWaveformName();
+    ASSERT_NE(l.inlineEdit(), nullptr);
+    for (int i = 0; i < 21; ++i)
+        pt::sendKey(lw.top(), GDK_KEY_a + i % 26);
+    pt::sendKey(lw.top(), GDK_KEY_Return);
+    EXPECT_EQ(lw.wave(0)->name(), "abcdefghijklmnopqrst");
+    EXPECT_EQ(lw.snapshots(), ++snapshots);
+    EXPECT_TRUE(lw.view->isDocumentModified());
+    CoreApp::runPendingTasks();
+
+    // New Waveform: nothing on a used row.
+    const Buffer before = stored(lw.doc());
+    l.newWaveform();
+    EXPECT_EQ(stored(lw.doc()), before);
+    EXPECT_EQ(lw.snapshots(), snapshots);
+    EXPECT_EQ(l.inlineEdit(), nullptr);
+
+    l.setCurSel(5, {});
+    l.newWaveform();
+    EXPECT_TRUE(lw.wave(5)->hasData());
+    EXPECT_EQ(lw.wave(5)->name(), "New Waveform");
+    EXPECT_TRUE(lw.wave(5)->data.keybanks.empty());
+    EXPECT_EQ(l.itemText(5, 1), "New Waveform");
+    EXPECT_EQ(l.itemText(5, 2), "0");
+    EXPECT_EQ(lw.snapshots(), ++snapshots);
+    ASSERT_NE(l.inlineEdit(), nullptr) << "the rename of the new name starts";
+    EXPECT_EQ(l.inlineEdit()->text(), "New Waveform");
+    pt::sendKey(lw.top(), GDK_KEY_Escape);
+    EXPECT_EQ(lw.snapshots(), snapshots);
+    CoreApp::runPendingTasks();
+}
+
+// Delete asks about every selected row, empty ones too; No changes nothing,
+// Yes empties the waveforms and takes one snapshot.
+TEST(WaveList, DeleteAsksFirst)
+{
+    NEED_DISPLAY();
+    Session session;
+    Boxes boxes;
+    ListWindow lw;
+    ASSERT_TRUE(lw.ok);
+    WaveListView& l = *lw.list;
+    fill(*lw.wave(0), "A");
+    fill(*lw.wave(2), "C");
+    fill(*lw.wave(3), "D");
+    l.setCurSel(3, {0, 1});
+    EXPECT_EQ(l.selectedWavesCount(), 2);
+    EXPECT_EQ(l.selectedWaves().size(), 2u);
+    const Buffer before = stored(lw.doc());
+    const size_t snapshots = lw.snapshots();
+
+    boxes.answer = ui::ResultNo;
+    l.deleteSelected();
+    auto seen = boxes.seen();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].kind, "question");
+    EXPECT_EQ(seen[0].text, "Are you sure you want to delete the selected Waveforms?");
+    EXPECT_EQ(seen[0].title, "Delete");
+    EXPECT_EQ(stored(lw.doc()), before);
+    EXPECT_EQ(lw.snapshots(), snapshots);
+
+    boxes.answer = ui::ResultYes;
+    l.deleteSelected();
+    EXPECT_EQ(lw.names(4), (std::vector<std::string>{"-", "-", "C", "-"}));
+    EXPECT_EQ(lw.snapshots(), snapshots + 1);
+    EXPECT_TRUE(lw.view->isDocumentModified());
+
+    // One selected row: the singular.
+    boxes.clear();
+    boxes.answer = ui::ResultNo;
+    l.setCurSel(2, {});
+    l.deleteSelected();
+    ASSERT_EQ(boxes.seen().size(), 1u);
+    EXPECT_EQ(boxes.seen()[0].text, "Are you sure you want to delete the selected Waveform?");
+}
+
+// Paste from the waveform clipboard: from the current row on, as many as
+// fit, those rows selected, a warning for the rest; the clipboard's file
+// stays for the next paste.
+TEST(WaveList, PasteFromTheClipboard)
+{
+    NEED_DISPLAY();
+    Session session;
+    Boxes boxes;
+    ListWindow lw;
+    ASSERT_TRUE(lw.ok);
+    WaveListView& l = *lw.list;
+    std::vector<std::unique_ptr<XS_Wave>> sources;
+    qv::vector<XS_Wave*> five;
+    for (int i = 0; i < 5; ++i) {
+        sources.push_back(std::make_unique<XS_Wave>());
+        fill(*sources.back(), "Copy " + std::to_string(i + 1), i + 1);
+        five.push_back(sources.back().get());
+    }
+    XS_ItemClipboard<XS_Wave> clipboard;
+    ASSERT_TRUE(clipboard.toClipboard(lw.doc().version, five));
+    size_t snapshots = lw.snapshots();
+
+    l.setCurSel(1021, {});
+    l.paste(clipboard);
+    EXPECT_EQ(lw.wave(1021)->name(), "Copy 1");
+    EXPECT_EQ(lw.wave(1023)->name(), "Copy 3");
+    EXPECT_EQ(lw.wave(1023)->data.keybanks.size(), 3u);
+    EXPECT_EQ(lw.selection(), (std::vector<int>{1021, 1022, 1023}));
+    EXPECT_EQ(l.curSel(), 1021);
+    EXPECT_EQ(lw.snapshots(), ++snapshots);
+    auto seen = boxes.seen();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].kind, "warning");
+    EXPECT_EQ(seen[0].text, "Could not paste all Waveforms!");
+    EXPECT_EQ(seen[0].title, "");
+    EXPECT_TRUE(clipboard.items.empty()) << "the loaded copies are gone";
+
+    // The same clipboard again, at row 0: a second set of copies.
+    boxes.clear();
+    l.setCurSel(0, {});
+    l.paste(clipboard);
+    EXPECT_EQ(lw.names(6), (std::vector<std::string>{"Copy 1", "Copy 2", "Copy 3", "Copy 4", "Copy 5", "-"}));
+    EXPECT_EQ(lw.selection(), (std::vector<int>{0, 1, 2, 3, 4}));
+    EXPECT_EQ(lw.snapshots(), ++snapshots);
+    EXPECT_TRUE(boxes.seen().empty());
+    EXPECT_EQ(clipboard.count, 5);
+
+    // An empty clipboard pastes nothing.
+    XS_ItemClipboard<XS_Wave> none;
+    l.paste(none);
+    EXPECT_EQ(lw.snapshots(), snapshots);
+}
+
+// Moving to another bank: the waveforms go after its last used slot; into
+// a full bank nothing moves, the document's error shows and no snapshot.
+TEST(WaveList, MoveToAnotherBank)
+{
+    NEED_DISPLAY();
+    Session session;
+    Boxes boxes;
+    ListWindow lw(kBackupKind);
+    ASSERT_TRUE(lw.ok);
+    WaveListView& l = *lw.list;
+    fill(*lw.wave(0), "A");
+    fill(*lw.wave(1), "B");
+    fill(*lw.wave(1023, 2), "Last");
+    lw.doc().calcDepends();
+    l.setCurSel(1, {0});
+    size_t snapshots = lw.snapshots();
+    const Buffer before = stored(lw.doc());
+
+    l.moveSelected(2);
+    EXPECT_EQ(stored(lw.doc()), before);
+    EXPECT_EQ(lw.snapshots(), snapshots);
+    auto seen = boxes.seen();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].text, "Not available space in destination bank");
+    EXPECT_EQ(seen[0].title, "Move Items");
+
+    l.setCurSel(1, {});
+    l.moveSelected(3);
+    EXPECT_EQ(lw.names(2), (std::vector<std::string>{"A", "-"}));
+    EXPECT_EQ(lw.wave(0, 3)->name(), "B");
+    EXPECT_EQ(lw.snapshots(), snapshots + 1);
+
+    l.deselectAll();
+    l.moveSelected(3);
+    EXPECT_EQ(lw.snapshots(), snapshots + 1);
+}
+
+// Merge: the current waveform takes the keybanks of the other selected
+// ones in row order and a name from what their names share.
+TEST(WaveList, MergeWaveforms)
+{
+    NEED_DISPLAY();
+    Session session;
+    ListWindow lw;
+    ASSERT_TRUE(lw.ok);
+    WaveListView& l = *lw.list;
+    fill(*lw.wave(0), "Piano A-1", 1);
+    fill(*lw.wave(1), "Piano A-2", 2);
+    fill(*lw.wave(2), "Piano A-3", 1);
+    fill(*lw.wave(4), "Bass", 1);
+    fill(*lw.wave(5), "Organ", 1);
+    size_t snapshots = lw.snapshots();
+
+    l.setCurSel(0, {1, 2});
+    ASSERT_EQ(l.curSel(), 0);
+    l.mergeWaveforms();
+    EXPECT_EQ(lw.names(4), (std::vector<std::string>{"Piano A", "-", "-", "-"}));
+    ASSERT_EQ(lw.wave(0)->data.keybanks.size(), 4u);
+    // In row order: the target's own, then row 1's two, then row 2's.
+    const int keys[] = {60, 60, 61, 60};
+    for (int k = 0; k < 4; ++k)
+        EXPECT_EQ(lw.wave(0)->data.keybanks[size_t(k)]->note_center, keys[k]) << k;
+    EXPECT_EQ(lw.selection(), (std::vector<int>{0}));
+    EXPECT_EQ(lw.snapshots(), ++snapshots);
+
+    l.setCurSel(4, {5});
+    l.mergeWaveforms();
+    EXPECT_EQ(lw.wave(4)->name(), "Merged (2)");
+    EXPECT_FALSE(lw.wave(5)->hasData());
+    EXPECT_EQ(lw.snapshots(), ++snapshots);
+}
+
+// Drops as the native table hands them over: rows of the same list move,
+// rows of another document's waveform list are pasted at the drop row,
+// files are imported after the last used slot; only waveform lists are
+// accepted as drag sources.
+TEST(WaveList, DragAndDrop)
+{
+    NEED_DISPLAY();
+    Session session;
+    Boxes boxes;
+    testsupport::TempDir dir;
+    ListWindow lw;
+    ListWindow other(kUserKind, {80, 80, 1100, 800});
+    ASSERT_TRUE(lw.ok && other.ok);
+    WaveListView& l = *lw.list;
+    for (int i = 0; i < 8; ++i)
+        fill(*lw.wave(i), "W" + std::to_string(i));
+    l.updateContents(false, false);
+    size_t snapshots = lw.snapshots();
+
+    // Rows 5 and 6 onto row 2.
+    l.setCurSel(6, {5});
+    g_src_widget = ui::AnyWidget(static_cast<ui::NWidget*>(&l));
+    EXPECT_EQ(ListDropOperation(l, {}, false), 16);
+    ListAcceptDrop(l, {}, 2);
+    EXPECT_EQ(lw.names(8), (std::vector<std::string>{"W0", "W1", "W5", "W6", "W2", "W3", "W4", "W7"}));
+    EXPECT_EQ(lw.selection(), (std::vector<int>{2, 3}));
+    EXPECT_EQ(lw.snapshots(), ++snapshots);
+
+    // From the other window's list: a copy at the drop row.
+    fill(*other.wave(0), "Far");
+    other.list->setCurSel(0, {});
+    g_src_widget = ui::AnyWidget(static_cast<ui::NWidget*>(other.list));
+    EXPECT_EQ(ListDropOperation(l, {}, false), 1);
+    ListAcceptDrop(l, {}, 9);
+    EXPECT_EQ(lw.wave(9)->name(), "Far");
+    EXPECT_TRUE(other.wave(0)->hasData());
+    EXPECT_EQ(lw.selection(), (std::vector<int>{9}));
+    EXPECT_EQ(lw.snapshots(), ++snapshots);
+
+    // A keybank list is no source for this list.
+    EXPECT_FALSE(l.acceptsDrop(ui::AnyWidget(static_cast<ui::NWidget*>(lw.view->keybanks()))));
+    EXPECT_TRUE(l.acceptsDrop(ui::AnyWidget(static_cast<ui::NWidget*>(other.list))));
+
+    // Files: only importable ones; they go after the last used slot (9).
+    const std::string text = dir.write("notes.txt", "text");
+    EXPECT_EQ(ListDropOperation(l, {text}, false), 0);
+    const std::string wav = dir.write("Dropped.wav", fixtures::wav(64));
+    EXPECT_EQ(ListDropOperation(l, {wav}, false), 1);
+    ListAcceptDrop(l, {wav}, 1);
+    ASSERT_TRUE(runUntil([&] { return lw.wave(10)->hasData(); }));
+    EXPECT_EQ(lw.wave(10)->name(), "Dropped");
+    EXPECT_EQ(lw.wave(1)->name(), "W1");
+    ASSERT_TRUE(runUntil([&] { return lw.snapshots() == snapshots + 1; }));
+    EXPECT_EQ(lw.selection(), (std::vector<int>{10}));
+    EXPECT_TRUE(boxes.seen().empty());
+}
+
+// Keys and the context menu, as GTK delivers them to the focused list:
+// Ctrl+C, Ctrl+V and the menu gesture post the main window's commands,
+// which run after the event; Return, Enter and F2 rename; Delete asks.
+TEST(WaveList, KeysAndContextMenu)
+{
+    NEED_DISPLAY();
+    Session session;
+    Boxes boxes;
+    ListWindow lw;
+    ASSERT_TRUE(lw.ok);
+    WaveListView& l = *lw.list;
+    fill(*lw.wave(0), "Pad");
+    l.updateContents(false, false);
+    l.setCurSel(0, {});
+    gtk_widget_grab_focus(GTK_WIDGET(lw.tree()));
+    CoreApp::runPendingTasks();
+    std::vector<int>& commands = lw.view->commands;
+
+    struct Case
+    {
+        guint key;
+        guint state;
+        int command;
+    };
+    const Case cases[] = {{GDK_KEY_c, GDK_CONTROL_MASK, 67}, {GDK_KEY_v, GDK_CONTROL_MASK, 68}};
+    for (const Case& c : cases) {
+        commands.clear();
+        pt::sendKey(lw.top(), c.key, c.state);
+        EXPECT_TRUE(commands.empty()) << "posted, not called";
+        CoreApp::runPendingTasks();
+        EXPECT_EQ(commands, std::vector<int>{c.command}) << gdk_keyval_name(c.key);
+    }
+
+    commands.clear();
+    GdkWindow* bin = gtk_tree_view_get_bin_window(lw.tree());
+    pt::sendPress(bin, 3, 20, 0.5 * l.modelRowHeight(), GDK_CURRENT_TIME);
+    pt::sendRelease(bin, 3, 20, 0.5 * l.modelRowHeight(), GDK_CURRENT_TIME);
+    ASSERT_TRUE(runUntil([&] { return !commands.empty(); }, 5s));
+    EXPECT_EQ(commands, std::vector<int>{196});
+
+    for (guint key : {GDK_KEY_Return, GDK_KEY_KP_Enter, GDK_KEY_F2}) {
+        gtk_widget_grab_focus(GTK_WIDGET(lw.tree()));
+        pt::sendKey(lw.top(), key);
+        ASSERT_NE(l.inlineEdit(), nullptr) << gdk_keyval_name(key);
+        EXPECT_EQ(l.inlineEdit()->text(), "Pad");
+        pt::sendKey(lw.top(), GDK_KEY_Escape);
+        EXPECT_EQ(l.inlineEdit(), nullptr);
+        CoreApp::runPendingTasks();
+    }
+
+    gtk_widget_grab_focus(GTK_WIDGET(lw.tree()));
+    boxes.answer = ui::ResultNo;
+    pt::sendKey(lw.top(), GDK_KEY_Delete);
+    ASSERT_EQ(boxes.seen().size(), 1u);
+    EXPECT_EQ(boxes.seen()[0].text, "Are you sure you want to delete the selected Waveform?");
+    EXPECT_TRUE(lw.wave(0)->hasData());
+    EXPECT_TRUE(commands == std::vector<int>{196}) << "no command of its own";
+}
+
+namespace {
+
+// Runs RunProgress with the real dialog and records the run: its title, the
+// dialog while it runs, the toplevel titles seen and the end of the done
+// function.
+struct ProgressSpy
+{
+    ProgressSpy()
+    {
+        m_previous = SetRunProgressBackend([this](const std::string& title, int steps,
+                                                  std::function<void(ProgressDlg&)> work,
+                                                  std::function<void(ProgressDlg&)> done, const std::string& text) {
+            ++runs;
+            this->title = title;
+            this->steps = steps;
+            finished = steps <= 0;
+            auto* run = new Progress(std::move(work), [this, done](ProgressDlg& d) {
+                if (done)
+                    done(d);
+                dialog = nullptr;
+                finished = true;
+            });
+            dialog = &run->dialog();
+            run->start(title, steps, text);
+        });
+    }
+    ~ProgressSpy() { SetRunProgressBackend(m_previous); }
+
+    // Waits for the run's end, noting the titles of the shown toplevels.
+    bool wait()
+    {
+        return runUntil([this] {
+            GList* tops = gtk_window_list_toplevels();
+            for (GList* t = tops; t; t = t->next)
+                if (gtk_widget_get_visible(GTK_WIDGET(t->data)))
+                    if (const char* s = gtk_window_get_title(GTK_WINDOW(t->data)))
+                        shownTitles.insert(s);
+            g_list_free(tops);
+            return finished;
+        });
+    }
+
+    int runs = 0;
+    int steps = 0;
+    std::string title;
+    ProgressDlg* dialog = nullptr;
+    bool finished = false;
+    std::set<std::string> shownTitles;
+
+private:
+    RunProgressBackend m_previous;
+};
+
+} // namespace
+
+// Three files, one of them damaged, after the last used slot: the two good
+// ones land in the next slots and are selected, the damaged one is named in
+// an error, one snapshot; a folder stands for its importable files.
+TEST(WaveList, ImportAfterTheLastUsedSlot)
+{
+    NEED_DISPLAY();
+    Session session;
+    Boxes boxes;
+    ProgressSpy spy;
+    testsupport::TempDir dir;
+    ListWindow lw;
+    ASSERT_TRUE(lw.ok);
+    WaveListView& l = *lw.list;
+    for (int i = 0; i < 9; ++i)
+        fill(*lw.wave(i), "Old " + std::to_string(i + 1));
+    const size_t snapshots = lw.snapshots();
+    const std::string first = dir.write("First.wav", fixtures::wav(64));
+    const std::string damaged = dir.write("Damaged.wav", "RIFF\x10\0\0\0WAVEjunkjunk");
+    const std::string second = dir.write("Second.wav", fixtures::wav(80));
+
+    l.importFiles(9, false, {first, damaged, second});
+    EXPECT_EQ(spy.title, "Import Waveforms");
+    EXPECT_EQ(spy.steps, 3);
+    ASSERT_TRUE(spy.wait());
+    EXPECT_TRUE(spy.shownTitles.count("Import Waveforms")) << "the progress window showed";
+    EXPECT_EQ(lw.wave(9)->name(), "First");
+    EXPECT_EQ(lw.wave(10)->name(), "Second");
+    EXPECT_FALSE(lw.wave(11)->hasData());
+    EXPECT_EQ(lw.selection(), (std::vector<int>{9, 10}));
+    EXPECT_EQ(l.curSel(), 9);
+    EXPECT_EQ(lw.snapshots(), snapshots + 1);
+    const auto seen = boxes.seen();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].kind, "error");
+    EXPECT_EQ(seen[0].text.rfind("Error importing instrument file\n\n  ", 0), 0u) << seen[0].text;
+    EXPECT_NE(seen[0].text.find(GetCompactPath(damaged)), std::string::npos) << seen[0].text;
+
+    // A folder: its importable files, the others left out.
+    std::filesystem::create_directory(dir.path().string() + "/kit");
+    dir.write("kit/Kick.wav", fixtures::wav(40));
+    dir.write("kit/readme.txt", "not audio");
+    l.importFiles(11, false, {dir.path().string() + "/kit"});
+    EXPECT_EQ(spy.steps, 1);
+    ASSERT_TRUE(spy.wait());
+    EXPECT_EQ(lw.wave(11)->name(), "Kick");
+    EXPECT_EQ(lw.snapshots(), snapshots + 2);
+}
+
+// A bank with one free slot at its end and two files: the first is placed,
+// the second meets the full bank and the run stops there.
+TEST(WaveList, ImportStopsAtAFullBank)
+{
+    NEED_DISPLAY();
+    Session session;
+    Boxes boxes;
+    ProgressSpy spy;
+    testsupport::TempDir dir;
+    ListWindow lw;
+    ASSERT_TRUE(lw.ok);
+    WaveListView& l = *lw.list;
+    fill(*lw.wave(1022), "Second to last");
+    const std::string a = dir.write("A.wav", fixtures::wav(64));
+    const std::string b = dir.write("B.wav", fixtures::wav(64));
+    const std::string c = dir.write("C.wav", "damaged");
+
+    ListAcceptDrop(l, {a, b, c}, 0);
+    ASSERT_TRUE(spy.wait());
+    EXPECT_EQ(lw.wave(1023)->name(), "A");
+    EXPECT_FALSE(lw.wave(0)->hasData());
+    EXPECT_EQ(lw.selection(), (std::vector<int>{1023}));
+    const auto seen = boxes.seen();
+    ASSERT_EQ(seen.size(), 1u) << "the run stopped before the third file";
+    EXPECT_EQ(seen[0].kind, "error");
+    EXPECT_EQ(seen[0].text, "Error importing instrument file\n\n  " + GetCompactPath(b) + "\n\nBank USER is full!");
+}
+
+// Cancel stops after the current file and keeps what was imported; a run
+// that imports nothing changes nothing and takes no snapshot.
+TEST(WaveList, ImportCancelledOrEmpty)
+{
+    NEED_DISPLAY();
+    Session session;
+    Boxes boxes;
+    ProgressSpy spy;
+    testsupport::TempDir dir;
+    ListWindow lw;
+    ASSERT_TRUE(lw.ok);
+    WaveListView& l = *lw.list;
+    const std::string good1 = dir.write("One.wav", fixtures::wav(64));
+    const std::string damaged = dir.write("Bad.wav", "damaged");
+    const std::string good2 = dir.write("Two.wav", fixtures::wav(64));
+    const size_t snapshots = lw.snapshots();
+
+    // Nothing imported: no change on screen, no snapshot.
+    l.setCurSel(4, {});
+    const Buffer before = stored(lw.doc());
+    l.importFiles(-1, false, {damaged});
+    ASSERT_TRUE(spy.wait());
+    EXPECT_EQ(boxes.seen().size(), 1u);
+    EXPECT_EQ(stored(lw.doc()), before);
+    EXPECT_EQ(lw.snapshots(), snapshots);
+    EXPECT_EQ(lw.selection(), (std::vector<int>{4}));
+    l.importFiles(0, false, {});
+    EXPECT_EQ(spy.runs, 2);
+    EXPECT_TRUE(spy.finished);
+
+    // The user cancels while the damaged file's error shows.
+    boxes.clear();
+    boxes.onBox = [&](const Box&) {
+        if (spy.dialog)
+            spy.dialog->done(ui::ResultCancel);
+    };
+    l.importFiles(-1, false, {good1, damaged, good2});
+    ASSERT_TRUE(spy.wait());
+    EXPECT_EQ(lw.wave(0)->name(), "One");
+    EXPECT_FALSE(lw.wave(1)->hasData());
+    EXPECT_EQ(lw.selection(), (std::vector<int>{0}));
+    EXPECT_EQ(lw.snapshots(), snapshots + 1);
+    EXPECT_EQ(boxes.seen().size(), 1u);
+}
+
+// The import reads on a worker while the GUI thread keeps painting and
+// reading the bank inside the progress loop; only the GUI thread changes the
+// document (run under ThreadSanitizer by the "threads" label). The
+// waveforms stand in file order.
+TEST(WaveListThreads, ImportWhileTheViewReadsTheBank)
+{
+    NEED_DISPLAY();
+    Session session;
+    Boxes boxes;
+    ProgressSpy spy;
+    testsupport::TempDir dir;
+    ListWindow lw;
+    ASSERT_TRUE(lw.ok);
+    WaveListView& l = *lw.list;
+    qv::vector<std::string> files;
+    for (int i = 1; i <= 20; ++i)
+        files.push_back(dir.write(qv::sprintf("F%02d.wav", i), fixtures::wav(2000 + i)));
+
+    l.importFiles(0, false, files);
+    int rounds = 0;
+    size_t cells = 0;
+    ASSERT_TRUE(runUntil([&] {
+        for (int row = 0; row < l.rows(); ++row) {
+            cells += l.itemText(row, 1).size() + l.itemText(row, 3).size();
+            (void)l.itemColor(row, 1);
+        }
+        cells += lw.view->fileInfo().size();
+        if (lw.view->keybankPanel)
+            lw.view->invalidateWindow(true);
+        ++rounds;
+        CoreApp::repeatProcessEvents(3);
+        return spy.finished;
+    }));
+    EXPECT_GT(rounds, 1);
+    EXPECT_GT(cells, 0u);
+    for (int i = 0; i < 20; ++i)
+        EXPECT_EQ(lw.wave(i)->name(), qv::sprintf("F%02d", i + 1));
+    EXPECT_FALSE(lw.wave(20)->hasData());
+    EXPECT_EQ(l.selectedRowsCount(), 20);
+    EXPECT_TRUE(boxes.seen().empty());
+}
+
+namespace {
+
+bool near(unsigned pixel, Color c, int tolerance = 10)
+{
+    return std::abs(int(pixel >> 16 & 0xFF) - c.red()) <= tolerance &&
+           std::abs(int(pixel >> 8 & 0xFF) - c.green()) <= tolerance &&
+           std::abs(int(pixel & 0xFF) - c.blue()) <= tolerance;
+}
+
+std::string title(GtkTreeViewColumn* c)
+{
+    std::string t = gtk_tree_view_column_get_title(c) ? gtk_tree_view_column_get_title(c) : "";
+    while (!t.empty() && t.front() == ' ')
+        t.erase(t.begin());
+    return t;
+}
+
+} // namespace
+
+// The list as the user meets it: the native table's headers and 1024 rows,
+// a double-click that opens the in-place editor, a typed name, a header click
+// that sorts, and an import whose new rows show in the view's selected-row
+// colour.
+TEST(WaveList, InARealWindow)
+{
+    NEED_DISPLAY();
+    Session session;
+    Boxes boxes;
+    ProgressSpy spy;
+    testsupport::TempDir dir;
+    ui::InstallPainterBackends();
+    ListWindow lw;
+    ASSERT_TRUE(lw.ok);
+    WaveListView& l = *lw.list;
+    fill(*lw.wave(0), "Strings");
+    fill(*lw.wave(1), "Pad");
+    l.updateContents(true, false);
+    l.setCurSel(0, {});
+    pt::pump(100ms);
+
+    GtkTreeView* tree = lw.tree();
+    ASSERT_NE(tree, nullptr);
+    std::vector<std::string> titles;
+    for (guint c = 0; c < gtk_tree_view_get_n_columns(tree); ++c)
+        titles.push_back(title(gtk_tree_view_get_column(tree, int(c))));
+    EXPECT_EQ(titles, (std::vector<std::string>{"No", "Name", "Keybanks", "Size"}));
+    EXPECT_EQ(gtk_tree_model_iter_n_children(gtk_tree_view_get_model(tree), nullptr), 1024);
+
+    // Double-click on the Name cell of row 1, type, Return.
+    gtk_widget_grab_focus(GTK_WIDGET(tree));
+    GdkWindow* bin = gtk_tree_view_get_bin_window(tree);
+    const ui::Rect name = l.itemRect(1, 1);
+    const double x = name.x + 10, y = name.y + name.height / 2;
+    pt::sendPress(bin, 1, x, y, 10);
+    pt::sendRelease(bin, 1, x, y, 10);
+    pt::sendPress(bin, 1, x, y, 20);
+    pt::sendPress(bin, 1, x, y, 20, 0, GDK_2BUTTON_PRESS);
+    pt::sendRelease(bin, 1, x, y, 20);
+    ASSERT_NE(l.inlineEdit(), nullptr);
+    EXPECT_EQ(l.curSel(), 1);
+    EXPECT_EQ(l.inlineEdit()->text(), "Pad");
+    for (guint key : {GDK_KEY_B, GDK_KEY_a, GDK_KEY_s, GDK_KEY_s})
+        pt::sendKey(lw.top(), key);
+    pt::sendKey(lw.top(), GDK_KEY_Return);
+    ASSERT_TRUE(runUntil([&] { return l.inlineEdit() == nullptr; }, 5s));
+    EXPECT_EQ(lw.wave(1)->name(), "Bass");
+    EXPECT_EQ(l.itemText(1, 1), "Bass");
+
+    // A click on the "Name" header sorts the bank.
+    GtkWidget* header = gtk_tree_view_column_get_button(gtk_tree_view_get_column(tree, 1));
+    ASSERT_NE(header, nullptr);
+    gtk_button_clicked(GTK_BUTTON(header));
+    CoreApp::runPendingTasks();
+    EXPECT_EQ(lw.names(3), (std::vector<std::string>{"Bass", "Strings", "-"}));
+
+    // An import: the progress window shows, the new rows are selected.
+    const std::string a = dir.write("Kick.wav", fixtures::wav(64));
+    const std::string b = dir.write("Snare.wav", fixtures::wav(64));
+    const std::string c = dir.write("Hat.wav", fixtures::wav(64));
+    l.importFiles(2, false, {a, b, c});
+    ASSERT_TRUE(spy.wait());
+    EXPECT_TRUE(spy.shownTitles.count("Import Waveforms"));
+    EXPECT_EQ(lw.selection(), (std::vector<int>{2, 3, 4}));
+    gtk_widget_grab_focus(GTK_WIDGET(tree));
+    pt::pump(150ms);
+    const Color selected = l.colorSettings().metalColor().brighter(0.87);
+    for (int row : {2, 3, 4}) {
+        const GdkRectangle cell = pt::listCellOnToplevel(l, lw.top(), row, 1);
+        EXPECT_TRUE(near(pt::pixelAt(lw.top(), cell.x + cell.width - 8, cell.y + cell.height / 2), selected))
+            << "row " << row;
+    }
+    const GdkRectangle plain = pt::listCellOnToplevel(l, lw.top(), 6, 1);
+    EXPECT_FALSE(near(pt::pixelAt(lw.top(), plain.x + plain.width - 8, plain.y + plain.height / 2), selected));
+    pt::screenshot(lw.top(), "issue60-wave-list");
+    EXPECT_TRUE(boxes.seen().empty());
+}
+
+// Export of the selected waveforms: the folder is asked for even with
+// nothing selected (then nothing is written and nothing reported); two
+// waveforms give a summary naming the folder made.
+TEST(WaveList, ExportSelectedWaveforms)
+{
+    NEED_DISPLAY();
+    Session session;
+    Boxes boxes;
+    testsupport::TempDir dir;
+    ListWindow lw;
+    ASSERT_TRUE(lw.ok);
+    WaveListView& l = *lw.list;
+    fill(*lw.wave(0), "Pad", 2, 64);
+    fill(*lw.wave(2), "Bass", 1, 64);
+    std::vector<std::string> asked;
+    FilePanels panels;
+    panels.dir = [&](WindowId, std::string_view title, const std::string&) {
+        asked.emplace_back(title);
+        return dir.path().string();
+    };
+    const FilePanels previous = SetFilePanels(panels);
+
+    l.deselectAll();
+    l.exportWaveforms();
+    EXPECT_EQ(asked, std::vector<std::string>{"Export Waveforms"});
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+    EXPECT_TRUE(boxes.seen().empty());
+
+    l.setCurSel(2, {0, 1});
+    l.exportWaveforms();
+    EXPECT_EQ(asked.size(), 2u);
+    const auto seen = boxes.seen();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].kind, "info");
+    EXPECT_EQ(seen[0].title, "");
+    const std::string head = "2 Waveforms saved\n";
+    ASSERT_EQ(seen[0].text.rfind(head, 0), 0u) << seen[0].text;
+    const std::string folder = seen[0].text.substr(head.size());
+    EXPECT_EQ(folder.rfind(dir.path().string(), 0), 0u) << folder;
+    EXPECT_TRUE(std::filesystem::is_directory(folder));
+    SetFilePanels(previous);
+}
+
+// The two import commands ask for files with their own titles, filters and
+// remembered folders, and import what was chosen after the last used slot.
+TEST(WaveList, ImportCommandsAskForFiles)
+{
+    NEED_DISPLAY();
+    Session session;
+    Boxes boxes;
+    ProgressSpy spy;
+    testsupport::TempDir dir;
+    ListWindow lw;
+    ASSERT_TRUE(lw.ok);
+    WaveListView& l = *lw.list;
+    fill(*lw.wave(3), "Old");
+    const std::string wav = dir.write("Cycle.wav", fixtures::wav(64));
+    std::vector<std::string> asked;
+    FilePanels panels;
+    panels.openMany = [&](WindowId, std::string_view title, const std::string&, std::string_view filter) {
+        asked.push_back(std::string(title) + " | " + std::string(filter));
+        return qv::vector<std::string>{wav};
+    };
+    const FilePanels previous = SetFilePanels(panels);
+
+    struct Case
+    {
+        void (WaveListView::*command)();
+        std::string title;
+        std::string filter;
+        std::string key;
+        int row;
+    };
+    const Case cases[] = {
+        {&WaveListView::importWaveforms, "Import Waveforms",
+         BuildFilter("Instrument Files", InstrumentFile::SupportedFormats()), "WaveImport", 4},
+        {&WaveListView::importSingleCycleWaveforms, "Import Single Cycle Waveforms",
+         BuildFilter("Audio Files", Sample::SupportedFormats()), "WaveImport_SingleCycle", 5},
+    };
+    for (const Case& c : cases) {
+        asked.clear();
+        (l.*c.command)();
+        EXPECT_EQ(asked, std::vector<std::string>{c.title + " | " + c.filter});
+        ASSERT_TRUE(spy.wait());
+        EXPECT_TRUE(lw.wave(c.row)->hasData()) << c.title;
+        EXPECT_EQ(session.app.readFileDialogPath(c.key), dir.path().string()) << c.key;
+    }
+    // The single-cycle import spreads the cycle over band-limited keybanks.
+    EXPECT_GT(lw.wave(5)->data.keybanks.size(), 1u);
+    SetFilePanels(previous);
+}
