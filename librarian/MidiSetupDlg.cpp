@@ -57,7 +57,7 @@ MidiSetupDlg::MidiSetupDlg(MidiDevice* d) : ui::Dialog("MIDI Setup", nullptr), M
     bulkInterval->setItems(std::move(intervals));
     bulkInterval->silentSetValue(dev.bulkInterval(), {});
     if (receiveChannels) {
-        receiveChannels->setItems(qv::split("Single;1-8", ';'));
+        receiveChannels->setItems(qx<char>::split("Single;1-8", ';'));
         receiveChannels->silentSetValue(dev.receiveType() == 1 ? 1 : 0, {});
     }
 
