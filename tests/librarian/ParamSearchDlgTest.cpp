@@ -9,6 +9,8 @@
 #include "tests/editor/RealWindowFixture.h"
 #include "tests/support/FakeMidiDevice.h"
 #include "tests/support/FakePatchDump.h"
+#include "editor/MidiEdit.h"
+#include "midi/DeviceTable.h"
 #include "ui/EditBox.h"
 #include "ui/Events.h"
 #include "ui/NComposite.h"
@@ -204,6 +206,64 @@ TEST_F(ParamSearchDlgTest, GroupSourceNumbersTypeGroupsAndSelectsNothing)
     dlg.itemDoubleClicked();
     EXPECT_EQ(dlg.value, -1);
     EXPECT_EQ(dlg.valueText, "");
+}
+
+
+TEST_F(ParamSearchDlgTest, TableSourceFollowsTheFieldAndCancelPutsItBack)
+{
+    std::vector<TableData> entries;
+    for (int i = 0; i < 10; ++i)
+        entries.emplace_back(100 + i, qv::sprintf("Cat%d:Wave %d", i % 2, i), std::string());
+    device.setTable("Waves", std::move(entries));
+    ui::Window window;
+    MidiDeviceClient client(&device);
+    struct Form
+    {
+        char separator;
+        std::vector<std::string> headers;
+    };
+    for (const Form& form : {Form{':', {"Name", "Cat", "Value"}}, Form{0, {"Parameter", "Value"}}}) {
+        EditInfo info;
+        info.param.cat_sep = form.separator;
+        MidiEdit field(window, &client, info);
+        field.setItems("Waves", 2, 5);
+        field.changeData(103);
+        ASSERT_EQ(field.getData(), 103);
+        ParamSearchDlg dlg(&field, nullptr);
+        NListCtrl& list = *dlg.listCtrl();
+        EXPECT_EQ(dlg.windowTitle(), "Parameter Search");
+        std::vector<std::string> headers;
+        for (int c = 0; c < list.columns(); ++c)
+            headers.push_back(list.headerText(c));
+        EXPECT_EQ(headers, form.headers);
+        EXPECT_EQ(list.table().columns[0].width, 220);
+        EXPECT_EQ(list.table().columns.back().width, 0);
+        ASSERT_EQ(list.rows(), 4) << "only the items within the range";
+        const int valueColumn = list.columns() - 1;
+        EXPECT_EQ(list.itemText(0, 0), "Wave 2");
+        EXPECT_EQ(list.itemText(0, valueColumn), "102");
+        EXPECT_EQ(std::get<int>(list.rowData(0)), 102);
+        if (form.separator) {
+            EXPECT_EQ(list.itemText(0, 1), "Cat0");
+        }
+        EXPECT_EQ(list.curSel(), 1) << "the field's data is selected";
+
+        // A settled selection applies at once; Cancel restores the data from before.
+        list.setCurSel(3, {});
+        dlg.itemSelected();
+        EXPECT_EQ(dlg.value, 105);
+        EXPECT_EQ(field.getData(), 105);
+        // A reload selects what the field holds now.
+        dlg.loadFiltered("wave");
+        EXPECT_EQ(list.curSel(), 3);
+        dlg.done(ui::ResultCancel);
+        EXPECT_EQ(field.getData(), 103);
+
+        list.setCurSel(2, {});
+        dlg.itemSelected();
+        dlg.done(ui::ResultOK);
+        EXPECT_EQ(field.getData(), 104);
+    }
 }
 
 } // namespace
