@@ -16,6 +16,8 @@
 #include "instrument/X7_Import.h"
 #include "instrument/Yamaha_XS.h"
 #include "librarian/Library.h"
+#include "librarian/MidiSetupDlg.h"
+#include "librarian/ParamSearchDlg.h"
 #include "midi/MidiApp.h"
 #include "midi/DeviceBank.h"
 #include "midi/MidiDevice.h"
@@ -182,6 +184,10 @@ void InstallStartupServices()
     // A device's bank groups are the librarian's.
     librarian::InstallBankPatchGroupFactory();
     librarian::InstallZodoverLibrary();
+    // The edit fields' search opens the librarian's parameter search dialog.
+    librarian::InstallParamSearch();
+    // The MIDI set-up command runs the librarian's set-up dialog.
+    librarian::InstallMidiSetup();
     // The instrument's library imports show the progress dialog.
     g_importProgress = &showImportProgress;
 

@@ -24,4 +24,18 @@ public:
     LibraryDoc* libraryDocument();
     // The root of the window's library, null without a library document.
     Library* library();
+
+    // Asks for a text file and writes the names of every patch group.
+    void exportText();
+    // Writes the export to `path`; on failure an error box names the path.
+    bool exportTextTo(const std::string& path);
+    // Asks for a text file of hexadecimal system-exclusive bytes and sends it.
+    void sendSysex();
+    // Sends the valid bulk messages of the file through the main MIDI output,
+    // in order; a refused send stops the run with an error box. Returns the
+    // number of messages sent.
+    int sendSysexFile(const std::string& path);
 };
+
+// The export text of a library: each patch group's names, depth first.
+std::string LibraryExportText(Library* root);
