@@ -302,8 +302,16 @@ int PatchListView::waveLink() const
 
 void PatchListView::onMouseMove(const MouseEvent&)
 {
+    // Moves come many a second: redraw and set the cursor only when the
+    // waveform link under the pointer changes.
+    const int link = waveLink();
+    const std::optional<ui::Point> mouse = mouseInTable();
+    const std::pair<int, int> hover{link == -1 || !mouse ? -1 : NListView::itemAt(*mouse).first, link};
+    if (hover == m_hover)
+        return;
+    m_hover = hover;
     updateContents(false, false);
-    WaitCursor::setCursor(waveLink() != -1 ? ui::PointingHandCursor : ui::ArrowCursor);
+    WaitCursor::setCursor(link != -1 ? ui::PointingHandCursor : ui::ArrowCursor);
 }
 
 void PatchListView::onContextMenu(const MouseEvent&)

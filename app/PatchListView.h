@@ -14,6 +14,7 @@
 #include <span>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 class MidiDevice;
@@ -113,6 +114,9 @@ private:
     void drawLinks(ui::Painter& painter, ui::Rect rect, int row, const XS_Perf& perf);
 
     std::unordered_map<int, std::vector<LinkInfo>> m_links;
+    // The row and waveform link under the pointer at the last move
+    // (-2: none seen yet).
+    std::pair<int, int> m_hover{-2, -2};
 };
 
 // Shows a smart-morph picture: "Smart Morph Image", 256 x 256 UI units.

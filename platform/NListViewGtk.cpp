@@ -1088,6 +1088,22 @@ gboolean ListGtk::onRelease(GtkWidget*, GdkEventButton* e, ListGtk* self)
 
 gboolean ListGtk::onMotion(GtkWidget* w, GdkEventMotion* e, ListGtk* self)
 {
+    constexpr guint kButtons = GDK_BUTTON1_MASK | GDK_BUTTON2_MASK | GDK_BUTTON3_MASK;
+    if (!(e->state & kButtons)) {
+        // Plain moves over the rows reach the list (hover effects), in the
+        // same coordinates as its presses.
+        if (e->window == gtk_tree_view_get_bin_window(GTK_TREE_VIEW(w))) {
+            int tx = 0, ty = 0;
+            gtk_tree_view_convert_bin_window_to_widget_coords(GTK_TREE_VIEW(w), static_cast<int>(e->x),
+                                                              static_cast<int>(e->y), &tx, &ty);
+            MouseEvent me;
+            me.x = tx;
+            me.y = ty;
+            const CurrentEventState scope(e->state);
+            self->list().onMouseMove(me);
+        }
+        return FALSE;
+    }
     if (!self->m_pending || !(e->state & GDK_BUTTON1_MASK))
         return FALSE;
     if (!gtk_drag_check_threshold(w, static_cast<int>(self->m_pendingX), static_cast<int>(self->m_pendingY),

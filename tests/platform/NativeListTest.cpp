@@ -73,6 +73,7 @@ public:
         return row == 1 ? std::string() : "tip " + std::to_string(row) + "," + std::to_string(column);
     }
     void onHeaderMenu() override { log.push_back("header menu"); }
+    void onMouseMove(const MouseEvent& e) override { moves.emplace_back(e.x, e.y); }
 
     int n;
     std::vector<std::string> titles{"Name", "Two", "Three"};
@@ -81,6 +82,7 @@ public:
     std::string trailing;
     std::set<int> checked;
     std::vector<std::string> log;
+    std::vector<std::pair<int, int>> moves;
     bool accepts = true;
     NListView* other = nullptr;
 };
@@ -821,7 +823,18 @@ TEST(NativeList, CellToolTipsAndTheHeaderMenu)
     };
 
     // The cell under the pointer gives its tool tip; a cell without one none.
+    // Plain moves reach the list in its own coordinates, inside the row.
     ASSERT_TRUE(hover(3, 1));
+    ASSERT_TRUE(pt::pumpUntil([&] { return !l.moves.empty(); }, std::chrono::seconds(5)));
+    {
+        const GdkRectangle cell = pt::listCellOnToplevel(l, lw.top(), 3, 1);
+        int lx = 0, ly = 0;
+        gtk_widget_translate_coordinates(GTK_WIDGET(lw.tree()), lw.top(), l.moves.back().first,
+                                         l.moves.back().second, &lx, &ly);
+        EXPECT_GE(ly, cell.y);
+        EXPECT_LT(ly, cell.y + cell.height);
+        EXPECT_GE(lx, cell.x);
+    }
     EXPECT_TRUE(pt::pumpUntil([] { return shownToolTip() == "tip 3,1"; }, std::chrono::seconds(5))) << shownToolTip();
     ASSERT_TRUE(hover(4, 2));
     EXPECT_TRUE(pt::pumpUntil([] { return shownToolTip() == "tip 4,2"; }, std::chrono::seconds(5))) << shownToolTip();
