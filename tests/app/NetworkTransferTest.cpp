@@ -177,7 +177,7 @@ public:
         const std::string d = m_dir.path().string(), cert = server().certFile(), key = server().keyFile();
         const char* argv[] = {"/usr/bin/python3", script.c_str(), cert.c_str(), key.c_str(),
                               d.c_str(),          mode.c_str(),   nullptr};
-        m_ok = posix_spawn(&m_pid, argv[0], nullptr, nullptr, const_cast<char**>(argv), environ) == 0;
+        m_ok = apptest::spawnQuiet(m_pid, argv);
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while (m_ok && !fs::exists(m_dir.path() / "port") && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));

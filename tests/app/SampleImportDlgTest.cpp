@@ -8,6 +8,7 @@
 #include "ui/HistoryCombo.h"
 #include "ui/RichLabel.h"
 
+#include <gdk/gdkx.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -230,7 +231,9 @@ TEST_F(SampleImportDlgTest, TypedPatternInARealWindow)
     dlg.showModeless();
     GtkWidget* top = gtk_widget_get_toplevel(ContentViewOf(dlg));
     ASSERT_TRUE(kbtest::pumpUntil([&] { return gtk_widget_get_mapped(top); }, 5s));
-    pt::setKeyboardFocus(top);
+    // Focus by the server's current time: an earlier test's program may have
+    // moved the focus at a later time than this process's own stamps.
+    ASSERT_TRUE(pt::xdotool({"windowfocus", "--sync", std::to_string(GDK_WINDOW_XID(gtk_widget_get_window(top)))}));
     dlg.patternBox()->setText("");
     dlg.patternBox()->native()->setFocused();
     kbtest::pumpUntil([&] { return dlg.patternBox()->text().empty(); }, 2s);

@@ -5,6 +5,7 @@
 #include "app/HttpRequest.h"
 #include "tests/support/TempDir.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -28,6 +29,20 @@ inline std::string readText(const std::filesystem::path& p)
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
+}
+
+// Starts a helper process whose input and output are /dev/null: a server
+// outliving a crashed test binary must not keep the test's output open.
+inline bool spawnQuiet(pid_t& pid, const char* const argv[])
+{
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, const_cast<char**>(argv), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    return rc == 0;
 }
 
 inline bool run(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
@@ -54,7 +69,7 @@ public:
         const std::string script = std::string(FERROWIN_SOURCE_DIR) + "/tests/app/https_server.py";
         const std::string cert = d + "/srv.pem", key = d + "/srv.key";
         const char* argv[] = {"/usr/bin/python3", script.c_str(), cert.c_str(), key.c_str(), d.c_str(), nullptr};
-        m_ok = posix_spawn(&m_pid, argv[0], nullptr, nullptr, const_cast<char**>(argv), environ) == 0;
+        m_ok = spawnQuiet(m_pid, argv);
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while (m_ok && !std::filesystem::exists(m_dir.path() / "port") && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
