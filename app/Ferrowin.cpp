@@ -367,3 +367,7 @@ void Ferrowin::onKeybankSelection() {}
 void Ferrowin::onArpSelection() {}
 void Ferrowin::onCurveSelection() {}
 void Ferrowin::onLiveSelection() {}
+
+void Ferrowin::onCommand(int /*id*/)
+{
+}

@@ -34,6 +34,9 @@ public:
     void onResize(ui::Size size) override;
     // The first document by the start-up option ("OnStart").
     void onStartup() override;
+    // Every numbered command of the table, menu entry, tool-bar button,
+    // shortcut or posted number.
+    void onCommand(int id) override;
 
     // ---- Construction steps ---------------------------------------------------
     // The 126 numbered commands.
@@ -47,6 +50,10 @@ public:
     void createStatusbar();
     // "[<host API> ]Output: <device>" in pane 1.
     void updateStatusBar();
+
+    // ---- Set-up, help and list context-menu commands --------------------------
+    // The commands 177, 178, 180, 183, 184, 190 and 192 to 197.
+    void onSetupCommand(int id);
 
     // ---- Command availability (connected in the constructor) ------------------
     void onLibraryContextMenu();
