@@ -286,10 +286,6 @@ void LibraryView::showContextMenu()
         for (int id : {InitPatchesCommand, DeletePatchesCommand, RemoveDuplicatesCommand})
             menu.addCommand(*this, id);
     }
-    const bool any = voicesList->validPatchSelected();
-    for (int id : {PropertiesCommand, TransmitPatchesCommand, DeletePatchesCommand})
-        enableCommand(id, any);
-    enableCommand(PatchInfoCommand, voicesList->patchDumpAt(voicesList->curSel()) != nullptr);
     if (menu.items().empty())
         return;
     menu.execCommand();
@@ -304,6 +300,25 @@ void LibraryView::updateStatus()
     else if (shown)
         text = shown->name;
     statusBar->setReadyText(text);
+    updateCommands();
+}
+
+void LibraryView::updateCommands()
+{
+    const VoicesListView& list = *voicesList;
+    Library* shown = list.library();
+    const bool patches = shown && shown->type() <= Library::TypeGroup;
+    const bool leaf = shown && shown->children.empty();
+    const bool data = patches && list.validPatchSelected();
+    enableCommand(UpCommand, shown && shown != library());
+    enableCommand(SearchCommand, library() != nullptr);
+    enableCommand(ReceivePatchesCommand, patches && !list.selectedItems(true).empty());
+    for (int id : {TransmitPatchesCommand, PropertiesCommand, DeletePatchesCommand})
+        enableCommand(id, data);
+    enableCommand(PatchInfoCommand, leaf && list.patchDumpAt(list.curSel()) != nullptr);
+    enableCommand(NewPatchCommand, shown && shown->type() == Library::TypeGroup);
+    enableCommand(InitPatchesCommand, leaf && list.selectedRowsCount() > 0);
+    enableCommand(RemoveDuplicatesCommand, library() != nullptr);
 }
 
 LibraryDoc* LibraryView::libraryDocument()

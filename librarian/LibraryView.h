@@ -127,6 +127,8 @@ private:
     void showContextMenu();
     // The status bar's text for the node shown.
     void updateStatus();
+    // Enables the commands that apply to the node and rows shown.
+    void updateCommands();
 
     std::unique_ptr<ui::Menu> m_contextMenu;
     // The name of the node shown before the document was replaced.
