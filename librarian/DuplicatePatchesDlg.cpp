@@ -4,6 +4,7 @@
 #include "core/TextConversions.h"
 #include "librarian/Library.h"
 #include "librarian/LibraryDoc.h"
+#include "librarian/LibraryView.h"
 #include "midi/MidiDevice.h"
 #include "midi/PatchDump.h"
 #include "ui/Button.h"
@@ -12,6 +13,7 @@
 #include "ui/Layout.h"
 #include "ui/MessageBox.h"
 #include "ui/NComposite.h"
+#include "ui/WaitCursor.h"
 
 #include <unordered_map>
 
@@ -212,4 +214,28 @@ bool DuplicatePatchesDlg::done(int result)
     }
     Dependencies::reindexDumps(parents, remap);
     return true;
+}
+
+// ---- LibraryView::removeDuplicates ----------------------------------------------------------
+
+void LibraryView::removeDuplicates()
+{
+    LibraryDoc* doc = libraryDocument();
+    Library* root = library();
+    if (!doc || !root)
+        return;
+    Duplicates<PatchDumpItem> duplicates;
+    {
+        WaitCursor busy(true);
+        root->calcDuplicates(duplicates);
+    }
+    DuplicatePatchesDlg dialog(doc);
+    if (!dialog.setData(duplicates) || dialog.doModal() != ui::ResultOK)
+        return;
+    // Emptied patches leave the type groups; bank slots stay.
+    root->removeEmptyPatches();
+    Library* shown = currentLibrary();
+    updateView(shown && shown->type() == Library::TypeGroup);
+    setDocumentModified(true);
+    undoCheck();
 }
