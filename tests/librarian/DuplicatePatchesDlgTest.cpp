@@ -301,6 +301,19 @@ TEST_F(DuplicatePatchesDlgTest, RealWindowShowsTheChecksAndTheShadedSecondSet)
             realwin::saveShot(shot, "issue57-duplicates");
             g_object_unref(shot);
         }
+        // A click on the first row's check box checks it, once.
+        GtkTreeView* tree = ListTreeViewOf(list);
+        GdkRectangle cell{};
+        GtkTreePath* path = gtk_tree_path_new_from_indices(organ[0], -1);
+        gtk_tree_view_get_background_area(tree, path, gtk_tree_view_get_column(tree, 0), &cell);
+        gtk_tree_path_free(path);
+        GdkWindow* bin = gtk_tree_view_get_bin_window(tree);
+        const double x = cell.x + 12 * dlg.scaleUIX(), y = cell.y + cell.height / 2.0;
+        pt::sendPress(bin, 1, x, y, GDK_CURRENT_TIME);
+        pt::sendRelease(bin, 1, x, y, GDK_CURRENT_TIME);
+        EXPECT_TRUE(realwin::pumpUntil([&] { return list.isItemChecked(organ[0], 0); }, 3s));
+        realwin::pumpFor(100ms);
+        EXPECT_TRUE(list.isItemChecked(organ[0], 0));
         dlg.endModal(ui::ResultCancel);
     });
     EXPECT_TRUE(checked);
