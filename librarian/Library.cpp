@@ -5,10 +5,12 @@
 #include "core/NumberText.h"
 #include "core/StringUtils.h"
 #include "core/TextConversions.h"
+#include "librarian/TransferJobs.h"
 #include "midi/DeviceBank.h"
 #include "midi/MidiDevice.h"
 #include "midi/PatchDump.h"
 
+#include <cassert>
 #include <memory>
 
 namespace {
@@ -395,6 +397,8 @@ PatchDump* PatchGroup::patchDumpAt(int row) const
 
 PatchDump* PatchGroup::addPatchDump(PatchDump* dump, int row)
 {
+    // A transfer hands its patches to the GUI thread, which paints the list.
+    assert(librarian::mayChangeLibrary());
     if (dump == nullptr && device() != nullptr)
         dump = device()->createPatchDump(m_type).release();
     if (row < 0 || row > itemCount())
@@ -406,6 +410,7 @@ PatchDump* PatchGroup::addPatchDump(PatchDump* dump, int row)
 
 bool PatchGroup::reorganize(int& position, const qv::vector<int>& rows)
 {
+    assert(librarian::mayChangeLibrary());
     return qv::reorganize(dumps, position, rows);
 }
 
@@ -479,6 +484,7 @@ int TypePatchGroup::nonEmptyPatchesCount() const { return itemCount(); }
 
 void TypePatchGroup::removeEmptyPatches()
 {
+    assert(librarian::mayChangeLibrary());
     qv::vector<int> rows;
     for (int row = 0; row < itemCount(); ++row)
         if (dumps.items[row] != nullptr && dumps.items[row]->empty())
