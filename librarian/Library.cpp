@@ -5,7 +5,6 @@
 #include "core/NumberText.h"
 #include "core/StringUtils.h"
 #include "core/TextConversions.h"
-#include "librarian/TransferJobs.h"
 #include "midi/DeviceBank.h"
 #include "midi/MidiDevice.h"
 #include "midi/PatchDump.h"

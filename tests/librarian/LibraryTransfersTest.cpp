@@ -1,8 +1,6 @@
 // Receiving and transmitting banks and patches against the scripted
 // instrument, under the real progress dialog: what the library keeps, what
 // the instrument gets, how failures end and how child transfers chain.
-#include "librarian/TransferJobs.h"
-
 #include "midi/DeviceBank.h"
 #include "tests/librarian/TransferTestSupport.h"
 
@@ -46,7 +44,7 @@ TEST_F(ReceiveTest, ReceiveAllIntoABankGroupFillsItsSlotsInPlace)
     BankPatchGroup* group = add(bankGroup(0x4000, 4));
     fill(group, 1, "Old", "keep me");
     const PatchDump* slot1 = group->patchDumpAt(1);
-    librarian::receiveAll(*view, userBank(4));
+    view->receiveAll(userBank(4));
     ASSERT_TRUE(recorder.waitAll());
     ASSERT_EQ(recorder.runs.size(), 1u);
     EXPECT_EQ(recorder.runs[0].title, "Receive All");
@@ -70,7 +68,7 @@ TEST_F(ReceiveTest, ReceiveAllIntoATypeGroupAppendsOnlyPatchesThatHoldData)
     group->addPatchDump(named("First"), -1);
     const BankSet set = userBank(4);
     answerEmpty(2);
-    librarian::receiveAll(*view, set);
+    view->receiveAll(set);
     ASSERT_TRUE(recorder.waitAll());
     ASSERT_EQ(group->itemCount(), 4);
     EXPECT_EQ(name(group, 0), "First");
@@ -84,11 +82,11 @@ TEST_F(ReceiveTest, ReceiveAllIntoATypeGroupAppendsOnlyPatchesThatHoldData)
 TEST_F(ReceiveTest, NothingToReceiveStartsNoDialog)
 {
     add(bankGroup(0x4000, 4));
-    librarian::receiveAll(*view, BankSet());
+    view->receiveAll(BankSet());
     BankSet unnamed;
     device.addBank(unnamed, 0x4000, "User", {});
-    librarian::receiveAll(*view, unnamed);
-    librarian::receivePatches(*view, {}, "Receive Patches");
+    view->receiveAll(unnamed);
+    view->receivePatches({}, "Receive Patches");
     EXPECT_TRUE(recorder.runs.empty());
 }
 
@@ -111,7 +109,7 @@ TEST_F(ReceiveTest, SilenceOrAnUnreadableModeEndsWithATimeout)
         sim.silentRequest = c.silentRequest;
         device.mode = c.mode;
         device.timeout = 400;
-        librarian::receiveAll(*view, userBank(4));
+        view->receiveAll(userBank(4));
         ASSERT_TRUE(recorder.waitAll());
         ASSERT_EQ(recorder.runs.size(), 1u);
         EXPECT_EQ(recorder.runs[0].finalCaption, "Receive timeout!");
@@ -131,7 +129,7 @@ TEST_F(ReceiveTest, BanksWithoutAGroupAndProgramsPastTheDumpsAreSteppedOver)
     BankSet set = userBank(4);
     device.addBank(set, 0x4007, "Nowhere", {"a", "b"});
     device.bankModes = {{0x4000, 3}};
-    librarian::receiveAll(*view, set);
+    view->receiveAll(set);
     ASSERT_TRUE(recorder.waitAll());
     EXPECT_EQ(recorder.runs[0].steps, 6);
     EXPECT_EQ(recorder.runs[0].finalCaption, "Done!");
@@ -153,7 +151,7 @@ TEST_F(ReceiveTest, ReceivedChildrenAreOfferedAndOkReceivesThem)
     answerNamed(1, "Child1");
     answerNamed(2, "Child2");
     answers = {ui::ResultOK};
-    librarian::receivePatches(*view, {Patch(0x400000)}, "Receive Patches");
+    view->receivePatches({Patch(0x400000)}, "Receive Patches");
     ASSERT_TRUE(recorder.waitAll());
     ASSERT_EQ(recorder.runs.size(), 2u);
     EXPECT_EQ(questions, std::vector<std::string>{"Receive Child Patches: Receive 2 Child Patches?"});
@@ -168,7 +166,7 @@ TEST_F(ReceiveTest, ReceivedChildrenAreOfferedAndOkReceivesThem)
 TEST_F(ReceiveTest, ARowOfATypeGroupIsNoPatchAndIsSteppedOver)
 {
     add(typeGroup("Free"));
-    librarian::receivePatches(*view, {Patch()}, "Receive Patches");
+    view->receivePatches({Patch()}, "Receive Patches");
     ASSERT_TRUE(recorder.waitAll());
     ASSERT_EQ(recorder.runs.size(), 1u);
     EXPECT_EQ(recorder.runs[0].finalCaption, "Done!");
@@ -184,7 +182,7 @@ TEST_F(ReceiveTest, TransmitAllSendsCopiesOfTheFilledSlotsThenStoresThem)
     const std::size_t messages = group->patchDumpAt(0)->size();
     BankSet set;
     device.addBank(set, 0x4000, "User", {"a", "b", "c", "d"});
-    librarian::transmitAll(*view, set);
+    view->transmitAll(set);
     ASSERT_TRUE(recorder.waitAll());
     EXPECT_EQ(recorder.runs[0].title, "Transmit All");
     EXPECT_EQ(recorder.runs[0].steps, 3);
@@ -201,7 +199,7 @@ TEST_F(ReceiveTest, TransmitPatchesStepsOverEmptyOnesAndARefusedSendFails)
     BankPatchGroup* group = add(bankGroup(0x4000, 4));
     fill(group, 0, "A");
     fill(group, 2, "C");
-    librarian::transmitPatches(*view, {Patch(0x400000), Patch(0x400001), Patch(0x400002)}, "Transmit Patches");
+    view->transmitPatches({Patch(0x400000), Patch(0x400001), Patch(0x400002)}, "Transmit Patches");
     ASSERT_TRUE(recorder.waitAll());
     EXPECT_EQ(recorder.runs[0].steps, 3);
     EXPECT_EQ(recorder.runs[0].finalCaption, "Done!");
@@ -215,14 +213,14 @@ TEST_F(ReceiveTest, TransmitPatchesStepsOverEmptyOnesAndARefusedSendFails)
     };
     for (const auto& [patches, text] : cases) {
         recorder.runs.clear();
-        librarian::transmitPatches(*view, patches, "Transmit Patches");
+        view->transmitPatches(patches, "Transmit Patches");
         ASSERT_TRUE(recorder.waitAll());
         EXPECT_EQ(recorder.runs[0].finalCaption, text);
     }
     BankSet set;
     device.addBank(set, 0x4000, "User", {"a", "b", "c", "d"});
     recorder.runs.clear();
-    librarian::transmitAll(*view, set);
+    view->transmitAll(set);
     ASSERT_TRUE(recorder.waitAll());
     EXPECT_EQ(recorder.runs[0].finalCaption, "Error transmitting patches!");
     EXPECT_EQ(device.storeAllCalls, 1);
