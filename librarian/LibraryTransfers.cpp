@@ -18,9 +18,18 @@
 #include "midi/DeviceBank.h"
 #include "midi/MidiDevice.h"
 #include "midi/PatchDump.h"
+#include "core/FileAccess.h"
+#include "core/Signal.h"
+#include "editor/CommonInfo.h"
+#include "editor/Panel.h"
+#include "editor/ParamInfo.h"
+#include "midi/MidiPort.h"
+#include "ui/FilePrompts.h"
 #include "ui/MessageBox.h"
 #include "ui/ProgressDlg.h"
+#include "ui/WaitCursor.h"
 
+#include <map>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -385,26 +394,282 @@ void LibraryView::transmitPatches(const std::set<Patch>& patches, const std::str
         });
 }
 
-void VoicesListView::transmitSelectedPatches() {}
+// ---- The patch list's requests ---------------------------------------------------
 
-void VoicesListView::receiveSelectedPatches() {}
+namespace {
 
-void VoicesListView::receiveChildren() {}
-
-void VoicesListView::transmitChildren() {}
-
-void VoicesListView::sendToEditBuffer() {}
-
-void VoicesListView::receiveFromEditBuffer() {}
-
-bool VoicesListView::sendProgramChange(int)
+// The node as a patch group (bank or type group); null for a folder.
+PatchGroup* asGroup(Library* library)
 {
-    return false;
+    return library != nullptr && library->type() <= Library::TypeGroup ? static_cast<PatchGroup*>(library) : nullptr;
 }
 
-void VoicesListView::importFiles(const std::string&, const std::string&, const std::string&) {}
+} // namespace
 
-bool VoicesListView::editPatchDumps(const std::string&)
+void VoicesListView::transmitSelectedPatches()
 {
-    return false;
+    std::set<Patch> patches;
+    for (const int row : selectedItems(false))
+        patches.insert(patchAt(row));
+    if (!patches.empty())
+        transmitRequested(patches, "Transmit Patches");
+}
+
+void VoicesListView::receiveSelectedPatches()
+{
+    std::set<Patch> patches;
+    for (const int row : selectedItems(true))
+        patches.insert(patchAt(row));
+    if (!patches.empty())
+        receiveRequested(patches, "Receive Patches");
+}
+
+namespace {
+
+// The children of the selected patches that hold data, asked for with
+// "<verb> %s?"; empty when there are none or the user cancels.
+std::set<Patch> confirmedChildren(VoicesListView& list, const char* verb, const char* title)
+{
+    std::set<Patch> children;
+    LibraryDoc* doc = list.libraryDocument();
+    if (doc == nullptr)
+        return children;
+    for (const int row : list.selectedItems(false))
+        for (const Patch child : doc->dependencies.childrenOf(list.patchAt(row)))
+            children.insert(child);
+    if (children.empty())
+        return children;
+    const std::string question =
+        qv::sprintf("%s %s?", verb, PrintNounCount("patch|patches", static_cast<int>(children.size())));
+    if (!okCancel(question, title, list.window().windowId()))
+        children.clear();
+    return children;
+}
+
+} // namespace
+
+void VoicesListView::receiveChildren()
+{
+    const std::set<Patch> children = confirmedChildren(*this, "Receive", "Receive Child Patches");
+    if (!children.empty())
+        receiveRequested(children, "Receive Child Patches");
+}
+
+void VoicesListView::transmitChildren()
+{
+    const std::set<Patch> children = confirmedChildren(*this, "Transmit", "Transmit Child Patches");
+    if (!children.empty())
+        transmitRequested(children, "Transmit Child Patches");
+}
+
+// ---- Edit buffer -----------------------------------------------------------------------
+
+bool VoicesListView::sendProgramChange(int row)
+{
+    if (row == -1 || m_library == nullptr || m_library->device() == nullptr)
+        return true;
+    MidiDevice* device = m_library->device();
+    const Patch patch = patchAt(row);
+    if (bankPatchGroup() != nullptr && patch != Patch()) {
+        ModeSwitch mode(device);
+        if (!mode.readable())
+            return false;
+        mode.need(device->getBankMode(static_cast<uint16_t>(patch.bank())));
+        // What the port reports is the result: a program change that did
+        // not go out fails the send.
+        Patch sent = patch;
+        return device->mainOutPort().sendPatch(sent, -1, SendNormal);
+    }
+    if (PatchGroup* group = asGroup(m_library))
+        if (group->patchDumpAt(row) != nullptr)
+            device->patchChangeByType(group->dumpType(), -1);
+    return true;
+}
+
+void VoicesListView::sendToEditBuffer()
+{
+    PatchGroup* group = asGroup(m_library);
+    if (group == nullptr || !m_library->children.empty() || m_library->device() == nullptr)
+        return;
+    const PatchDump* dump = group->patchDumpAt(curSel());
+    if (dump == nullptr || dump->empty())
+        return;
+    MidiDevice* device = m_library->device();
+    if (!device->verifyConnection())
+        return;
+    WaitCursor wait(true);
+    // Sending re-addresses the messages: the work sends a copy.
+    std::shared_ptr<PatchDump> copy(device->createPatchDump(dump->type()));
+    if (!copy)
+        return;
+    copy->copyPatchDump(*dump);
+    const std::string name = m_library->editBufferName();
+    const bool programChange = m_library->editBufferSendPC();
+    RunProgress(qv::sprintf("Send to %s", name), 1, [this, copy, name, programChange](ProgressDlg& dlg) {
+        TransferWorker worker;
+        dlg.message(qv::sprintf("Sending to %s...", name));
+        bool sent = true;
+        if (programChange) {
+            const int row = CoreApp::send([this] { return curSel(); });
+            sent = sendProgramChange(row);
+        }
+        if (sent)
+            sent = copy->toEditBuffer();
+        if (!sent) {
+            dlg.abort(qv::sprintf("Error sending to %s!", name));
+            return;
+        }
+        dlg.step();
+        CoreApp::post([this] { editBufferSent(); });
+    });
+}
+
+void VoicesListView::receiveFromEditBuffer()
+{
+    PatchGroup* group = asGroup(m_library);
+    if (m_library == nullptr || m_library->device() == nullptr)
+        return;
+    MidiDevice* device = m_library->device();
+    if (!device->verifyConnection())
+        return;
+    // A folder, or a bank group without a current row, has no dump to fill:
+    // nothing starts.
+    if (group == nullptr || !m_library->children.empty())
+        return;
+    const bool typeGroup = group->type() == Library::TypeGroup;
+    if (!typeGroup && group->patchDumpAt(curSel()) == nullptr)
+        return;
+    const std::string name = m_library->editBufferName();
+    RunProgress(
+        qv::sprintf("Receive from %s", name), 1,
+        [this, device, group, typeGroup](ProgressDlg& dlg) {
+            TransferWorker worker;
+            CoreApp::post([&dlg] { dlg.data = -1; });
+            dlg.message(qv::sprintf("Receiving from %s...", m_library->editBufferName()));
+            if (dlg.wasCanceled())
+                return;
+            const int row = CoreApp::send([this] { return curSel(); });
+            PatchDump* target = typeGroup ? nullptr : CoreApp::send([group, row] { return group->patchDumpAt(row); });
+            if (!typeGroup && target == nullptr) {
+                // The row went away: end the run, which has nothing to fill.
+                dlg.abort();
+                return;
+            }
+            const int type = typeGroup ? group->dumpType() : target->type();
+            SharedDump dump = std::make_shared<std::unique_ptr<PatchDump>>(device->createPatchDump(type));
+            ModeSwitch mode(device);
+            if (!*dump || !mode.readable()) {
+                dlg.abort(kReceiveTimeout);
+                return;
+            }
+            mode.need(device->getDumpTypeMode(type));
+            if (!(*dump)->fromEditBuffer(true)) {
+                dlg.abort(kReceiveTimeout);
+                return;
+            }
+            CoreApp::post([this, &dlg, group, typeGroup, target, dump, row] {
+                if (!typeGroup) {
+                    takeReceived(target, **dump);
+                    return;
+                }
+                const int at = row >= 0 ? row + 1 : rows();
+                group->addPatchDump(dump->release(), at);
+                dlg.data = at;
+            });
+            dlg.step();
+        },
+        [this](ProgressDlg& dlg) {
+            if (dlg.position() < 1)
+                return;
+            const int* stored = std::any_cast<int>(&dlg.data);
+            const int row = stored != nullptr ? *stored : 0;
+            contentsChanged(row != -1);
+            if (row != -1)
+                setCurSel(row, {});
+        });
+}
+
+// ---- Patch files and panel editing -------------------------------------------------------
+
+void VoicesListView::importFiles(const std::string& title, const std::string& filter, const std::string& model)
+{
+    PatchGroup* group = asGroup(m_library);
+    if (group == nullptr || group->device() == nullptr)
+        return;
+    const qv::vector<std::string> files = PromptFilesOpen(filter, title, std::string(), nullptr);
+    if (files.empty())
+        return;
+    WaitCursor wait(true);
+    MidiDevice* device = group->device();
+    std::unique_ptr<PatchDump> scratch = device->createPatchDump(group->dumpType());
+    if (!scratch)
+        return;
+    const bool typeGroup = group->type() == Library::TypeGroup;
+    int start = curSel();
+    if (start < 0)
+        start = typeGroup ? group->itemCount() : 0;
+    int position = start;
+    for (const std::string& file : files) {
+        std::vector<uint8_t> bytes;
+        if (!qv::file_to_buffer(file, bytes))
+            continue;
+        BulkDump bulk(device);
+        bulk.fromBuffer(bytes);
+        if (bulk.empty())
+            continue;
+        const std::string fileModel = bulk.front().model();
+        scratch->reset();
+        scratch->copyBulkDump(bulk);
+        if (fileModel != model && (fileModel.empty() || !scratch->translateDump(fileModel, model)))
+            continue;
+        PatchDump* target = typeGroup ? group->addPatchDump(nullptr, position) : group->patchDumpAt(position);
+        if (target == nullptr)
+            break;
+        target->copyPatchDump(*scratch);
+        ++position;
+    }
+    if (position == start)
+        return;
+    updateContents(typeGroup, false);
+    qv::vector<int> imported;
+    for (int row = start + 1; row < position; ++row)
+        imported.push_back(row);
+    setCurSel(start, imported);
+    contentsChanged(false);
+}
+
+bool VoicesListView::editPatchDumps(const std::string& section)
+{
+    const qv::vector<PatchDump*> dumps = selectedPatchDumps(false);
+    if (dumps.empty())
+        return false;
+    LaunchInfo launch;
+    launch.section = section;
+    launch.modal = true;
+    launch.offline = true;
+    if (dumps.size() == 1)
+        launch.dump = dumps.front();
+    PanelDlg dialog(m_window.windowId(), launch, unsigned(-1), true);
+    // The last value given to each parameter; two descriptions are one
+    // parameter when their effective address and bit position agree.
+    std::vector<std::pair<ParamInfo, int>> record;
+    std::map<std::pair<int64_t, int32_t>, std::size_t> index;
+    qv::scoped_connection edits;
+    if (auto* panel = dynamic_cast<Panel*>(dialog.panel))
+        edits = panel->paramEdited.connect([&record, &index](ParamInfo param, int value) {
+            const auto key = std::make_pair(param.lookupAddress(), param.bit);
+            const auto found = index.find(key);
+            if (found != index.end()) {
+                record[found->second].second = value;
+                return;
+            }
+            index.emplace(key, record.size());
+            record.emplace_back(std::move(param), value);
+        });
+    PanelDlg::runModal(dialog);
+    if (dumps.size() >= 2)
+        for (const auto& [param, value] : record)
+            for (PatchDump* dump : dumps)
+                param.updateDump(*dump, value);
+    return !record.empty();
 }
