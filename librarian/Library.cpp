@@ -9,6 +9,7 @@
 #include "midi/MidiDevice.h"
 #include "midi/PatchDump.h"
 
+#include <cassert>
 #include <memory>
 
 namespace {
@@ -395,6 +396,8 @@ PatchDump* PatchGroup::patchDumpAt(int row) const
 
 PatchDump* PatchGroup::addPatchDump(PatchDump* dump, int row)
 {
+    // A transfer hands its patches to the GUI thread, which paints the list.
+    assert(librarian::mayChangeLibrary());
     if (dump == nullptr && device() != nullptr)
         dump = device()->createPatchDump(m_type).release();
     if (row < 0 || row > itemCount())
@@ -406,6 +409,7 @@ PatchDump* PatchGroup::addPatchDump(PatchDump* dump, int row)
 
 bool PatchGroup::reorganize(int& position, const qv::vector<int>& rows)
 {
+    assert(librarian::mayChangeLibrary());
     return qv::reorganize(dumps, position, rows);
 }
 
@@ -479,6 +483,7 @@ int TypePatchGroup::nonEmptyPatchesCount() const { return itemCount(); }
 
 void TypePatchGroup::removeEmptyPatches()
 {
+    assert(librarian::mayChangeLibrary());
     qv::vector<int> rows;
     for (int row = 0; row < itemCount(); ++row)
         if (dumps.items[row] != nullptr && dumps.items[row]->empty())

@@ -214,4 +214,7 @@ public:
 namespace librarian {
 // Installs new BankPatchGroup as the device's default bank group maker.
 void InstallBankPatchGroupFactory();
+// False on the worker thread of a transfer with the instrument, which hands
+// its patches to the GUI thread instead of changing the library itself.
+bool mayChangeLibrary();
 } // namespace librarian

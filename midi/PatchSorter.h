@@ -10,8 +10,12 @@
 #include <string>
 #include <unordered_map>
 
+#include "core/Vector.h"
+
+class Dependencies;
 class Library;
 class PatchDump;
+class PatchGroup;
 
 class PatchSorter
 {
@@ -31,6 +35,16 @@ public:
     // comments and texts in natural order, categories and values as
     // numbers).
     bool operator()(const PatchDump* a, const PatchDump* b) const;
+
+    // Sorts the whole group stably by `column` in `direction`; in a bank
+    // group the references held by `dependencies` (may be null) follow the
+    // moved patches. True when any patch moved.
+    static bool sortGroup(PatchGroup* group, int column, qv::SortDir direction, Dependencies* dependencies);
+    // Sorts the contents of the patches at `rows` (ascending rows) among
+    // those rows, ascending by `column`; the patches keep their rows, only
+    // contents and comments move. In a bank group the references to a moved
+    // patch follow it to its new slot.
+    static void sortRows(PatchGroup* group, const qv::vector<int>& rows, int column, Dependencies* dependencies);
 
     int column;
     qv::SortDir direction;

@@ -18,7 +18,8 @@ constexpr int kVoice = 5;
 
 // Installs the librarian's bank group maker for one test and puts the
 // previous one back.
-class LibrarianTest : public ::testing::Test
+template <class Device = FakeMidiDevice>
+class LibrarianTestOf : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -31,7 +32,7 @@ protected:
     void TearDown() override { MidiDevice::bankPatchGroupFactory = savedFactory; }
 
     // A bank group of `slots` empty patches.
-    BankPatchGroup* bankGroup(uint16_t bank, int slots, FakeMidiDevice* owner = nullptr)
+    BankPatchGroup* bankGroup(uint16_t bank, int slots, Device* owner = nullptr)
     {
         auto* group = (owner ? owner : &device)->createBankPatchGroup(bank);
         for (int i = 0; i < slots; ++i)
@@ -55,8 +56,10 @@ protected:
         dump->comment = comment;
     }
 
-    FakeMidiDevice device;
+    Device device;
     MidiDevice::BankPatchGroupFactory savedFactory = nullptr;
 };
+
+using LibrarianTest = LibrarianTestOf<>;
 
 } // namespace librariantest

@@ -4,9 +4,12 @@
 #include "midi/PatchSorter.h"
 
 #include "core/ChangeTracker.h"
+#include "librarian/Dependencies.h"
 #include "tests/librarian/LibrarianTestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 using namespace librariantest;
 
@@ -115,4 +118,110 @@ TEST_F(PatchSorterTest, CategoriesCommentsTextsAndValuesKeepEqualKeysInOrder)
     PatchSorter::InitMap(&folder, 4);
     EXPECT_TRUE(PatchSorter::string_map.empty());
     EXPECT_TRUE(PatchSorter::value_map.empty());
+}
+
+namespace {
+
+// A user bank of ten slots and a second user bank whose patches refer to it.
+class GroupSortTest : public PatchSorterTest
+{
+protected:
+    void SetUp() override
+    {
+        PatchSorterTest::SetUp();
+        device.userBanks = {0x4000, 0x4001};
+        root = std::make_unique<LibraryFolder>(&device, "Root");
+        bank = bankGroup(0x4000, 10);
+        parents = bankGroup(0x4001, 4);
+        root->children << bank << parents;
+        for (int row = 0; row < 10; ++row)
+            fill(bank, row, "P" + std::to_string(row), std::to_string(row));
+        for (int row = 0; row < 4; ++row)
+            fill(parents, row, "Parent" + std::to_string(row));
+    }
+    void refer(int parentRow, uint32_t patch)
+    {
+        PatchDump* dump = parents->patchDumpAt(parentRow);
+        dump->setParameterPatch(dump->paramPatch(0), Patch(patch));
+    }
+    uint32_t reference(int parentRow)
+    {
+        const PatchDump* dump = parents->patchDumpAt(parentRow);
+        return dump->getParameterPatch(dump->paramPatch(0)).value;
+    }
+
+    std::unique_ptr<LibraryFolder> root;
+    BankPatchGroup* bank = nullptr;
+    BankPatchGroup* parents = nullptr;
+};
+
+} // namespace
+
+TEST_F(GroupSortTest, SortingABankGroupMovesReferencesAlongAndASortedGroupStaysUnmoved)
+{
+    // Slot 5 holds the first name in order; a parent of slot 5 and one of
+    // slot 9 (which stays put).
+    fill(bank, 5, "A");
+    fill(bank, 9, "Z");
+    refer(0, 0x400005);
+    refer(1, 0x400009);
+    refer(2, 0x400000);
+    Dependencies deps(root.get());
+    deps.calculate();
+
+    ASSERT_TRUE(PatchSorter::sortGroup(bank, bank->getNameColumn(), qv::SortDir::Ascending, &deps));
+    EXPECT_EQ(bank->patchDumpAt(0)->name(), "A");
+    EXPECT_EQ(reference(0), 0x400000u);
+    EXPECT_EQ(reference(1), 0x400009u);
+    EXPECT_EQ(reference(2), 0x400001u);
+
+    // Sorted already: nothing moves, no reference changes.
+    deps.calculate();
+    EXPECT_FALSE(PatchSorter::sortGroup(bank, bank->getNameColumn(), qv::SortDir::Ascending, &deps));
+    EXPECT_EQ(reference(0), 0x400000u);
+}
+
+TEST_F(GroupSortTest, SortingSelectedRowsFillsOnlyThoseRowsInKeyOrder)
+{
+    fill(bank, 2, "C", "c2");
+    fill(bank, 5, "A", "c5");
+    fill(bank, 9, "B", "c9");
+    refer(0, 0x400005);
+    refer(1, 0x400009);
+    refer(2, 0x400003);
+    Dependencies deps(root.get());
+    deps.calculate();
+    std::vector<const PatchDump*> dumps;
+    for (int row = 0; row < 10; ++row)
+        dumps.push_back(bank->patchDumpAt(row));
+
+    PatchSorter::sortRows(bank, {2, 5, 9}, bank->getNameColumn(), &deps);
+
+    std::vector<std::string> got;
+    for (int row = 0; row < 10; ++row) {
+        // The dumps stay in their rows; only their contents move.
+        EXPECT_EQ(bank->patchDumpAt(row), dumps[std::size_t(row)]);
+        got.push_back(bank->patchDumpAt(row)->name() + "/" + bank->patchDumpAt(row)->comment);
+    }
+    EXPECT_EQ(got, (std::vector<std::string>{"P0/0", "P1/1", "A/c5", "P3/3", "P4/4", "B/c9", "P6/6", "P7/7",
+                                             "P8/8", "C/c2"}));
+    // The parent of slot 5 follows its patch to slot 2, that of 9 to 5.
+    EXPECT_EQ(reference(0), 0x400002u);
+    EXPECT_EQ(reference(1), 0x400005u);
+    EXPECT_EQ(reference(2), 0x400003u);
+    EXPECT_TRUE(PatchSorter::string_map.empty());
+}
+
+TEST_F(GroupSortTest, SortingSelectedRowsByATextColumnUsesTheOriginalsKeys)
+{
+    // Column 4 of KeyedGroup reads "k" + comment from the group's own
+    // patches: a copy would have no key of its own.
+    KeyedGroup group(&device, "Free", kVoice);
+    for (const char* comment : {"9", "x", "2", "10"}) {
+        PatchDump* dump = named(std::string("N") + comment);
+        dump->comment = comment;
+        group.addPatchDump(dump, -1);
+    }
+    PatchSorter::sortRows(&group, {0, 2, 3}, 4, nullptr);
+    EXPECT_EQ(names(group), (std::vector<std::string>{"N2/2", "Nx/x", "N9/9", "N10/10"}));
 }

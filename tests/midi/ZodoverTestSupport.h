@@ -181,6 +181,8 @@ private:
             return;
         }
         case 0x20: { // bulk request
+            if (++bulkRequests == silentRequest)
+                return;
             const int location = (address >> 16) == 0x0E ? int(address & 0xFFFF) : int(address);
             const auto it = bulks.find(location);
             if (it != bulks.end())
@@ -196,6 +198,10 @@ private:
     std::vector<MidiBytes> m_messages;
 
 public:
+    // Bulk requests asked so far; the one numbered `silentRequest` (from 1)
+    // gets no answer.
+    int bulkRequests = 0;
+    int silentRequest = 0;
     // The device-number test parameter is there from the start.
     std::map<uint32_t, int> memory{{0x000009, 0}};
     std::map<int, std::vector<MidiBytes>> bulks;
