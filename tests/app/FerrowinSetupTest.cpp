@@ -30,6 +30,7 @@
 #include "ui/ValueCombo.h"
 
 #include <gtest/gtest.h>
+#include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 #include <sys/wait.h>
 
@@ -125,13 +126,25 @@ GtkWidget* poppedUpMenu()
     return found;
 }
 
-// The shortcut each entry of the menu shows, by label (GTK's mnemonic form).
+// The accelerator text each entry of the menu shows, as GTK writes it on the
+// screen, by label (GTK's mnemonic form).
 std::map<std::string, std::string> shownShortcuts(const ui::Menu& menu)
 {
     std::map<std::string, std::string> out;
-    for (const ui::NativeMenuEntry& e : ui::NativeMenuEntries(menu, false))
-        if (e.depth == 0 && !e.separator)
-            out[e.label] = e.shortcut;
+    GtkWidget* native = ui::NativeMenuWidget(menu);
+    GList* items = native ? gtk_container_get_children(GTK_CONTAINER(native)) : nullptr;
+    for (GList* l = items; l; l = l->next) {
+        GtkWidget* child = GTK_IS_BIN(l->data) ? gtk_bin_get_child(GTK_BIN(l->data)) : nullptr;
+        if (!child || !GTK_IS_ACCEL_LABEL(child))
+            continue;
+        guint key = 0;
+        GdkModifierType mods = GdkModifierType(0);
+        gtk_accel_label_get_accel(GTK_ACCEL_LABEL(child), &key, &mods);
+        gchar* text = key ? gtk_accelerator_get_label(key, mods) : nullptr;
+        out[gtk_label_get_label(GTK_LABEL(child))] = text ? text : "";
+        g_free(text);
+    }
+    g_list_free(items);
     return out;
 }
 
@@ -362,8 +375,8 @@ TEST(PreferencesAtQuit, AcceptedValuesReachTheSettingsFile)
             text = ss.str();
         }
     ASSERT_FALSE(text.empty()) << "the settings file was written";
-    for (const char* line : {"OnStart=4", "CtrlReset=1", "Colorize=0", "Color1=5649426" /* 0x563412 */,
-                             "Color2=197121" /* 0x030201 */, "Color3=394500" /* 0x060504 */})
+    for (const char* line : {"\"OnStart\": 4,", "\"CtrlReset\": 1,", "\"Colorize\": 0,", "\"Color1\": 5649426," /* 0x563412 */,
+                             "\"Color2\": 197121," /* 0x030201 */, "\"Color3\": 394500," /* 0x060504 */})
         EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
 }
 
@@ -394,16 +407,23 @@ TEST_F(FerrowinFixture, ContextMenuShowsTheListKeysWhileOpenAndBindsNone)
         return true;
     });
     w->onSetupCommand(193);
+    // The bar was brought up to date as the menu closed, the texts still
+    // lent: they must not have become keys.
+    std::vector<const ui::Command*> keysAfter;
+    for (const char* key : {"Ctrl+C", "Ctrl+V", "Delete"})
+        keysAfter.push_back(ui::WindowAcceleratorCommand(*w->menu(), key));
     ASSERT_TRUE(open) << "the Performance menu popped up";
     EXPECT_EQ(during["_Copy"], "Ctrl+C");
     EXPECT_EQ(during["_Paste"], "Ctrl+V");
     EXPECT_EQ(during["_Delete"], "Delete");
     for (const ui::Command* c : keysDuring)
         EXPECT_EQ(c, nullptr) << "a lent text binds no key";
+    for (const ui::Command* c : keysAfter)
+        EXPECT_EQ(c, nullptr) << "a lent text binds no key";
 
-    // Closed: the same entries, opened from the Edit menu, show none, and
-    // the command table is the registered one.
-    w->menu()->populate();
+    // Closed: the same entries, as the Edit menu shows them (the bar does not
+    // build them again when it opens), show none, and the command table is
+    // the registered one.
     pumpUntil([] { return false; }, 50ms);
     const auto after = shownShortcuts(*w->m_perf_menu);
     for (const char* label : {"_Copy", "_Paste", "_Delete"}) {
@@ -538,7 +558,7 @@ TEST(FerrowinAudioSetup, SynthStopsAroundTheDialogAndTheOutputReopensWhateverThe
             d->m_audio_settings = {1, "OSS Out", 1024, true};
             IAudioSource* oldSource = AudioOut::setAudioSource(&d->m_mixer);
             auto w = std::make_unique<Ferrowin>();
-            ASSERT_EQ(w->device(), d->device());
+            ASSERT_EQ(w->device(), d->MidiApp::device());
             EXPECT_EQ(paneText(*w->statusBar, 1), "OSS Output: OSS Out");
             int opensBefore = 0;
             qv::scoped_connection changed = d->m_audio_changed.connect([&] {
@@ -577,7 +597,7 @@ TEST(FerrowinAudioSetup, SynthStopsAroundTheDialogAndTheOutputReopensWhateverThe
             AudioOut::close();
             AudioOut::setAudioSource(oldSource);
             w.reset();
-            d->device()->closePorts();
+            d->MidiApp::device()->closePorts();
             bool written = false;
             for (const auto& e : fs::recursive_directory_iterator(home.path()))
                 written |= e.path().filename() == "config.txt";
