@@ -8,18 +8,10 @@
 #include "audio/portaudio_p.h"
 #include "core/Color.h"
 #include "core/Signal.h"
+#include "librarian/DependencyOptions.h"
 #include "ui/Application.h"
 
 #include <cstdint>
-
-// How the item lists colour items that other items use.
-struct DependencyOptions
-{
-    uint8_t colorize = 0; // 1: on
-    Color color1;         // used by others
-    Color color2;         // uses others, none uses it
-    Color color3;         // both
-};
 
 class AppDelegate : public ApplicationDelegate, public SynthApp
 {

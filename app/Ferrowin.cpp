@@ -9,6 +9,7 @@
 #include "app/WaveListView.h"
 #include "audio/portaudio_p.h"
 #include "core/Formatter.h"
+#include "midi/zodover/DawExport.h"
 #include "core/StringUtils.h"
 #include "instrument/X7_Document.h"
 #include "ui/Application.h"
@@ -19,10 +20,13 @@
 #include "ui/StatusBar.h"
 #include "ui/TabCtrl.h"
 #include "ui/ToolBar.h"
+#include "ui/WaitCursor.h"
 #include "ui/Widget.h"
 
 #include <chrono>
 #include <initializer_list>
+#include <type_traits>
+#include <utility>
 
 namespace {
 
@@ -354,20 +358,478 @@ void Ferrowin::updateStatusBar()
 }
 
 // ---- Command availability ---------------------------------------------------------
-// The rules that enable, disable, show and hide commands by the document and
-// the selections come with the command dispatch; the connections are in place.
 
-void Ferrowin::onLibraryContextMenu() {}
-void Ferrowin::onLibraryDoubleClick(int) {}
-void Ferrowin::onUndoChanged(bool, bool) {}
-void Ferrowin::onDocumentLoaded() {}
-void Ferrowin::onPerfSelection() {}
-void Ferrowin::onWaveSelection() {}
-void Ferrowin::onKeybankSelection() {}
-void Ferrowin::onArpSelection() {}
-void Ferrowin::onCurveSelection() {}
-void Ferrowin::onLiveSelection() {}
+namespace {
 
-void Ferrowin::onCommand(int /*id*/)
+// The list of a composite, or null.
+template <class L>
+L* listOf(ui::NComposite<L>* composite)
 {
+    return composite ? composite->native() : nullptr;
+}
+
+// The number of the bank a list shows (1 user, 2 on libraries); 0 without one.
+template <class L>
+int bankOf(const L& list)
+{
+    return list.bank() ? list.bank()->bank : 0;
+}
+
+// Whether the item at the list's current row holds data.
+template <class L>
+bool currentHoldsData(const L& list)
+{
+    const auto* item = list.itemAt(list.curSel());
+    return item && item->hasData();
+}
+
+} // namespace
+
+void Ferrowin::onLibraryContextMenu()
+{
+    if (m_library_menu)
+        m_library_menu->execCommand();
+}
+
+void Ferrowin::onLibraryDoubleClick(int buttons)
+{
+    if (buttons == 1)
+        renameLibrary();
+}
+
+void Ferrowin::onUndoChanged(bool canUndo, bool canRedo)
+{
+    enableCommand(25, canUndo);
+    enableCommand(26, canRedo);
+}
+
+void Ferrowin::onDocumentLoaded()
+{
+    const X7_Document* doc = xdoc();
+    if (!doc)
+        return;
+    showCommand(13, doc->isUser());
+    showCommand(12, doc->isLibrary());
+    if (m_library_menu)
+        m_library_menu->command()->setVisible(doc->isBackup());
+    showCommand(33, doc->isBackup());
+    showCommand(37, XS_Document::ExistsInitForVersion(doc->version));
+    showCommand(57, !XS_Document::IsModelLegacy(doc->model));
+}
+
+namespace {
+
+// Shows the nine bank commands from `first` on while the list has selected
+// items with data, all but the list's own bank; hides them otherwise.
+void applyMoveTo(ui::Window& window, int first, int listBank, bool anyData)
+{
+    for (int bank = 1; bank <= 9; ++bank)
+        window.showCommand(first + bank - 1, anyData && bank != listBank);
+}
+
+bool isBackup(X7_Document* doc)
+{
+    return doc && doc->isBackup();
+}
+
+void showSubmenu(ui::Command* entry, bool show)
+{
+    if (entry)
+        entry->setVisible(show);
+}
+
+} // namespace
+
+void Ferrowin::onPerfSelection()
+{
+    const PatchListView* list = listOf(perfList);
+    if (!list)
+        return;
+    const bool any = list->selectedPatchesCount() > 0;
+    enableCommand(37, list->selectedRowsCount() > 0);
+    for (int id : {39, 41, 43, 45, 57})
+        enableCommand(id, any);
+    enableCommand(40, currentHoldsData(*list));
+    showSubmenu(m_perf_move_to, isBackup(xdoc()) && any);
+    applyMoveTo(*this, 47, bankOf(*list), any);
+}
+
+void Ferrowin::onWaveSelection()
+{
+    const WaveListView* list = listOf(waveList);
+    if (!list)
+        return;
+    const int count = list->selectedWavesCount();
+    const bool current = currentHoldsData(*list);
+    X7_Document* doc = xdoc();
+    showCommand(81, count >= 2);
+    enableCommand(61, !current);
+    enableCommand(85, current);
+    enableCommand(62, current);
+    const bool create = doc && XS_Document::ExistsInitForVersion(doc->version) && count > 0;
+    showCommand(64, create);
+    showCommand(65, create);
+    enableCommand(69, count > 0);
+    enableCommand(67, count > 0);
+    showSubmenu(m_wave_move_to, isBackup(doc) && count > 0);
+    applyMoveTo(*this, 71, bankOf(*list), count > 0);
+}
+
+void Ferrowin::onKeybankSelection()
+{
+    const KeybankListView* list = listOf(keybankList);
+    if (!list)
+        return;
+    const int n = list->selectedKeybanksCount();
+    int stereo = 0;
+    for (const XS_Keybank* k : list->selectedKeybanks())
+        stereo += k && k->isStereo();
+    for (int id : {112, 90, 93, 94, 95, 96, 100, 102, 104, 105, 106, 107, 108, 109})
+        enableCommand(id, n > 0);
+    enableCommand(89, list->canEdit());
+    enableCommand(91, list->canEdit());
+    enableCommand(97, n > 0 && stereo > 0);
+    enableCommand(98, n > 0 && stereo > 0);
+}
+
+void Ferrowin::onArpSelection()
+{
+    const ArpListView* list = listOf(arpList);
+    if (!list)
+        return;
+    const bool any = list->selectedArpsCount() > 0;
+    enableCommand(117, currentHoldsData(*list));
+    enableCommand(119, any);
+    enableCommand(121, any);
+    showSubmenu(m_arp_move_to, isBackup(xdoc()) && any);
+    applyMoveTo(*this, 123, bankOf(*list), any);
+}
+
+void Ferrowin::onCurveSelection()
+{
+    const CurveListView* list = listOf(curveList);
+    if (!list)
+        return;
+    // Copy and Delete follow the current curve.
+    const bool current = currentHoldsData(*list);
+    const bool any = list->selectedCurvesCount() > 0;
+    enableCommand(137, current);
+    enableCommand(139, current);
+    enableCommand(141, current);
+    showSubmenu(m_curve_move_to, isBackup(xdoc()) && any);
+    applyMoveTo(*this, 143, bankOf(*list), any);
+}
+
+void Ferrowin::onLiveSelection()
+{
+    const LiveListView* list = listOf(liveList);
+    if (!list)
+        return;
+    const bool any = list->selectedLivesCount() > 0;
+    const bool current = currentHoldsData(*list);
+    enableCommand(156, list->selectedRowsCount() > 0);
+    enableCommand(158, current);
+    enableCommand(159, current);
+    enableCommand(161, any);
+    enableCommand(163, any);
+    showSubmenu(m_live_move_to, isBackup(xdoc()) && any);
+    applyMoveTo(*this, 165, bankOf(*list), any);
+}
+
+// ---- Command dispatch ---------------------------------------------------------------
+
+namespace {
+
+Ferrowin::DispatchProbe& dispatchProbe()
+{
+    static Ferrowin::DispatchProbe probe;
+    return probe;
+}
+
+// An argument as the probe keeps it: plain values by value, objects with
+// an identity (documents, clipboards) by address.
+template <class A>
+std::any recorded(const A& a)
+{
+    if constexpr (std::is_copy_constructible_v<A> && !std::is_polymorphic_v<A>)
+        return std::any(a);
+    else
+        return std::any(&a);
+}
+
+// Runs the operation on its owner, or hands it to the probe when one is
+// installed. A missing owner does nothing.
+template <class T, class C, class R, class... P, class... A>
+void perform(T* target, R (C::*operation)(P...), A&&... args)
+{
+    if (!target)
+        return;
+    C* owner = target;
+    if (const Ferrowin::DispatchProbe& probe = dispatchProbe()) {
+        probe({static_cast<const void*>(owner), std::any(operation), {recorded(args)...}});
+        return;
+    }
+    (owner->*operation)(std::forward<A>(args)...);
+}
+
+// The document's family for the user and library exports: Zodover for the
+// three Zodover models, MODX for every other.
+bool isZodoverFamily(const std::string& model)
+{
+    return model == "Zodover1" || model == "Zodover2" || model == "Zodover3";
+}
+
+// The family name of the patch-name exports.
+std::string patchNameFamily(const std::string& model)
+{
+    if (model == "MODX1" || model == "MODX2")
+        return "MODX";
+    if (isZodoverFamily(model))
+        return "Zodover";
+    return "Zodover M";
+}
+
+} // namespace
+
+Ferrowin::DispatchProbe Ferrowin::setDispatchProbe(DispatchProbe probe)
+{
+    std::swap(dispatchProbe(), probe);
+    return probe;
+}
+
+void Ferrowin::newFileWindow(int kind)
+{
+    Application* app = Application::instance();
+    ApplicationDelegate* delegate = app ? app->delegate() : nullptr;
+    if (!delegate)
+        return;
+    if (auto* window = dynamic_cast<DocumentWindow*>(delegate->createWindow()))
+        window->showView(kind);
+}
+
+void Ferrowin::exportFileOfFamily(int id)
+{
+    const X7_Document* doc = xdoc();
+    if (!doc)
+        return;
+    const bool zodover = isZodoverFamily(doc->model);
+    const int kind = id == 12 ? (zodover ? 1 : 5) : (zodover ? 2 : 6);
+    saveCustom(templateById(kind), id == 12 ? "Export User File" : "Export Library File");
+}
+
+void Ferrowin::exportPatchNames(int id)
+{
+    if (!xdoc())
+        return;
+    // Each call reads the window's document as it is at that moment.
+    PatchNameProvider names = [this](const DeviceBank* bank) {
+        const X7_Document* doc = xdoc();
+        return doc ? doc->getBankNames(bank) : qv::vector<std::string>();
+    };
+    const std::string family = patchNameFamily(xdoc()->model);
+    switch (id) {
+    case 18: exportCubase(device(), std::move(names), family); break;
+    case 19: exportSonar(device(), std::move(names), family); break;
+    case 20: exportDP(device(), std::move(names), family); break;
+    default: break;
+    }
+}
+
+void Ferrowin::onCommand(int id)
+{
+    PatchListView* perfs = listOf(perfList);
+    WaveListView* waves = listOf(waveList);
+    KeybankListView* keybanks = listOf(keybankList);
+    ArpListView* arps = listOf(arpList);
+    CurveListView* curves = listOf(curveList);
+    LiveListView* lives = listOf(liveList);
+    X7_Document* doc = xdoc();
+    // Each Paste command is enabled iff its clipboard holds items.
+    auto updatePaste = [this](int pasteId, int count) { enableCommand(pasteId, count > 0); };
+
+    switch (id) {
+    // ---- File ------------------------------------------------------------------
+    case 1: perform(this, &Ferrowin::newFileWindow, 1); break;
+    case 2: perform(this, &Ferrowin::newFileWindow, 3); break;
+    case 3: perform(this, &Ferrowin::newFileWindow, 5); break;
+    case 4: perform(this, &Ferrowin::newFileWindow, 7); break;
+    case 6: perform(m_new_menu, &ui::Menu::execCommand, std::optional<ui::Point>()); break;
+    case 7: perform(this, &DocumentWindow::open); break;
+    case 8: perform(this, &DocumentWindow::save); break;
+    case 9: perform(this, &DocumentWindow::saveAs); break;
+    case 10: perform(this, &ui::Window::closeWindow); break;
+    case 12:
+    case 13: perform(this, &Ferrowin::exportFileOfFamily, id); break;
+    case 15: perform(this, &XView::exportFileWaveforms); break;
+    case 16: perform(this, &XView::exportFileCatalog); break;
+    case 18:
+    case 19:
+    case 20: perform(this, &Ferrowin::exportPatchNames, id); break;
+    case 23: perform(Application::instance(), &Application::quit); break;
+    case 25: perform(this, &DocumentWindow::undo); break;
+    case 26: perform(this, &DocumentWindow::redo); break;
+
+    // ---- Whole file ------------------------------------------------------------
+    case 28: perform(this, &XView::search); break;
+    case 29: perform(this, &XView::removeUnusedWaveforms); break;
+    case 30: perform(this, &XView::removeDuplicateWaveforms); break;
+    case 33: perform(this, &XView::renameLibrary); break;
+
+    // ---- Performances ----------------------------------------------------------
+    case 36: perform(perfs, &PatchListView::showInfo); break;
+    case 37: perform(perfs, &PatchListView::initPatch); break;
+    case 39: perform(perfs, &PatchListView::togglePatchFavorite); break;
+    case 40: perform(perfs, &PatchListView::editPatchName); break;
+    case 41: perform(perfs, &PatchListView::editPatchCategory); break;
+    case 43:
+        if (doc && perfs) {
+            WaitCursor wait(true);
+            perform(&m_perf_clipboard, &X7_PerfClipboard::copyPerfs, perfs->selectedPatches(), *doc);
+            updatePaste(44, m_perf_clipboard.count);
+        }
+        break;
+    case 44:
+        perform(perfs, &PatchListView::pastePerfs, m_perf_clipboard, -1);
+        updatePaste(44, m_perf_clipboard.count);
+        break;
+    case 45: perform(perfs, &PatchListView::deleteSelected); break;
+    case 47: case 48: case 49: case 50: case 51: case 52: case 53: case 54: case 55:
+        perform(perfs, &PatchListView::moveSelected, id - 46);
+        break;
+    case 57: perform(perfs, &PatchListView::sendToLiveSets); break;
+
+    // ---- Waveforms -------------------------------------------------------------
+    case 60: perform(waves, &WaveListView::showInfo); break;
+    case 61: perform(waves, &WaveListView::newWaveform); break;
+    case 62: perform(waves, &WaveListView::editWaveformName); break;
+    case 64:
+        if (waves)
+            perform(perfs, &PatchListView::createPerf_AWM2, waves->selectedWaves());
+        break;
+    case 65:
+        if (waves)
+            perform(perfs, &PatchListView::createPerf_Drums, waves->selectedWaves());
+        break;
+    case 67:
+        if (doc && waves) {
+            WaitCursor wait(true);
+            perform(&m_wave_clipboard, &XS_ItemClipboard<XS_Wave>::toClipboard, doc->version, waves->selectedWaves());
+            updatePaste(68, m_wave_clipboard.count);
+        }
+        break;
+    case 68:
+        perform(waves, &WaveListView::paste, m_wave_clipboard);
+        updatePaste(68, m_wave_clipboard.count);
+        break;
+    case 69: perform(waves, &WaveListView::deleteSelected); break;
+    case 71: case 72: case 73: case 74: case 75: case 76: case 77: case 78: case 79:
+        perform(waves, &WaveListView::moveSelected, id - 70);
+        break;
+    case 81: perform(waves, &WaveListView::mergeWaveforms); break;
+    case 83: perform(waves, &WaveListView::importWaveforms); break;
+    case 84: perform(waves, &WaveListView::importSingleCycleWaveforms); break;
+    case 85: perform(waves, &WaveListView::exportWaveforms); break;
+
+    // ---- Keybanks --------------------------------------------------------------
+    case 88: perform(keybanks, &KeybankListView::keybankInfo); break;
+    case 89: perform(keybanks, &KeybankListView::keybankEdit); break;
+    case 90: perform(keybanks, &KeybankListView::keybankParams); break;
+    case 91: perform(this, &XView::keybankTogglePlay); break;
+    case 93: perform(keybanks, &KeybankListView::normalizeSelected); break;
+    case 94: perform(keybanks, &KeybankListView::trimSelected); break;
+    case 95: perform(keybanks, &KeybankListView::crossfadeSelected); break;
+    case 96: perform(keybanks, &KeybankListView::transposeSelected); break;
+    case 97: perform(keybanks, &KeybankListView::convertSelectedToMono); break;
+    case 98: perform(keybanks, &KeybankListView::invertSelected); break;
+    case 100:
+        if (doc && keybanks) {
+            WaitCursor wait(true);
+            perform(&m_keybank_clipboard, &XS_ItemClipboard<XS_Keybank>::toClipboard, doc->version,
+                    keybanks->selectedKeybanks());
+            updatePaste(101, m_keybank_clipboard.count);
+        }
+        break;
+    case 101:
+        perform(keybanks, &KeybankListView::paste, m_keybank_clipboard);
+        updatePaste(101, m_keybank_clipboard.count);
+        break;
+    case 102: perform(keybanks, &KeybankListView::deleteSelected); break;
+    case 104: perform(keybanks, &KeybankListView::splitNormally); break;
+    case 105: perform(keybanks, &KeybankListView::splitFromRoots); break;
+    case 106: perform(keybanks, &KeybankListView::splitToRoots); break;
+    case 107: perform(keybanks, &KeybankListView::splitAroundRoots); break;
+    case 108: perform(keybanks, &KeybankListView::splitOnRoots); break;
+    case 109: perform(keybanks, &KeybankListView::splitSlices, -1); break;
+    case 111: perform(keybanks, &KeybankListView::importKeybanks); break;
+    case 112: perform(keybanks, &KeybankListView::exportKeybanks); break;
+
+    // ---- Arpeggios -------------------------------------------------------------
+    case 115: perform(arps, &ArpListView::showInfo); break;
+    // The shared rename of the arpeggio and curve lists, on the arpeggios.
+    case 117: perform(arps, &ArpListView::editCurveName); break;
+    case 119:
+        if (doc && arps) {
+            WaitCursor wait(true);
+            perform(&m_arp_clipboard, &XS_ItemClipboard<XS_Arp>::toClipboard, doc->version, arps->selectedArps());
+            updatePaste(120, m_arp_clipboard.count);
+        }
+        break;
+    case 120:
+        perform(arps, &ArpListView::paste, m_arp_clipboard);
+        updatePaste(120, m_arp_clipboard.count);
+        break;
+    case 121: perform(arps, &ArpListView::deleteSelected); break;
+    case 123: case 124: case 125: case 126: case 127: case 128: case 129: case 130: case 131:
+        perform(arps, &ArpListView::moveSelected, id - 122);
+        break;
+
+    // ---- Curves ----------------------------------------------------------------
+    case 135: perform(curves, &CurveListView::showInfo); break;
+    case 137: perform(curves, &CurveListView::editCurveName); break;
+    case 139:
+        if (doc && curves) {
+            WaitCursor wait(true);
+            perform(&m_curve_clipboard, &XS_ItemClipboard<XS_Curve>::toClipboard, doc->version,
+                    curves->selectedCurves());
+            updatePaste(140, m_curve_clipboard.count);
+        }
+        break;
+    case 140:
+        perform(curves, &CurveListView::paste, m_curve_clipboard);
+        updatePaste(140, m_curve_clipboard.count);
+        break;
+    case 141: perform(curves, &CurveListView::deleteSelected); break;
+    case 143: case 144: case 145: case 146: case 147: case 148: case 149: case 150: case 151:
+        perform(curves, &CurveListView::moveSelected, id - 142);
+        break;
+
+    // ---- Live sets -------------------------------------------------------------
+    case 155: perform(lives, &LiveListView::showInfo); break;
+    case 156: perform(lives, &LiveListView::initLiveSet); break;
+    case 158: perform(lives, &LiveListView::editLiveSet); break;
+    case 159: perform(lives, &LiveListView::editLiveName); break;
+    case 161:
+        if (doc && lives) {
+            WaitCursor wait(true);
+            perform(&m_live_clipboard, &X7_LiveClipboard::copyLives, lives->selectedLives(), *doc);
+            updatePaste(162, m_live_clipboard.count);
+        }
+        break;
+    case 162:
+        perform(lives, &LiveListView::pasteLives, m_live_clipboard, -1);
+        updatePaste(162, m_live_clipboard.count);
+        break;
+    case 163: perform(lives, &LiveListView::deleteSelected); break;
+    case 165: case 166: case 167: case 168: case 169: case 170: case 171: case 172: case 173:
+        perform(lives, &LiveListView::moveSelected, id - 164);
+        break;
+
+    // ---- Set-up, help and the lists' context menus ------------------------------
+    case 177: case 178: case 180: case 183: case 184: case 190:
+    case 192: case 193: case 194: case 195: case 196: case 197:
+        perform(this, &Ferrowin::onSetupCommand, id);
+        break;
+
+    default: break;
+    }
 }

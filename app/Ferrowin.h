@@ -14,7 +14,10 @@
 #include "instrument/XS_Clipboard.h"
 #include "ui/Geometry.h"
 
+#include <any>
+#include <functional>
 #include <optional>
+#include <vector>
 
 namespace ui {
 class Command;
@@ -50,6 +53,32 @@ public:
     void createStatusbar();
     // "[<host API> ]Output: <device>" in pane 1.
     void updateStatusBar();
+
+    // ---- File commands ---------------------------------------------------------
+    // A further main window on a new document of the kind (1, 3, 5 or 7);
+    // this window keeps its own.
+    void newFileWindow(int kind);
+    // Writes the document as a user (12) or library (13) file of its
+    // family into a file the user picks; the window keeps its file.
+    void exportFileOfFamily(int id);
+    // The patch names of the device's banks for a sequencer: 18 Cubase,
+    // 19 Cakewalk, 20 Digital Performer.
+    void exportPatchNames(int id);
+
+    // ---- Test seam of the dispatch ---------------------------------------------
+    // One operation the dispatch handed to its owner: the owner (as the
+    // class that declares the operation), the member function pointer and
+    // the arguments (numbers and vectors by value, other objects by address).
+    struct DispatchCall
+    {
+        const void* target = nullptr;
+        std::any operation;
+        std::vector<std::any> arguments;
+    };
+    // While installed, the dispatch hands each operation to the probe in
+    // place of running it. Returns the previous probe.
+    using DispatchProbe = std::function<void(const DispatchCall&)>;
+    static DispatchProbe setDispatchProbe(DispatchProbe probe);
 
     // ---- Set-up, help and list context-menu commands --------------------------
     // The commands 177, 178, 180, 183, 184, 190 and 192 to 197.

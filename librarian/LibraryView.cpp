@@ -15,7 +15,40 @@
 
 #include <cstdio>
 
-LibraryView::LibraryView(MidiDevice* device, WindowId parent) : DocumentWindow(parent), MidiDeviceClient(device) {}
+LibraryView::LibraryView(MidiDevice* device, WindowId parent, DependencyOptions*)
+    : DocumentWindow(parent), MidiDeviceClient(device)
+{
+}
+
+LibraryView::~LibraryView() = default;
+
+void LibraryView::updateView(bool) {}
+
+void LibraryView::resetView() {}
+
+void LibraryView::onCommand(int) {}
+
+void LibraryView::showPatch(Library*, int) {}
+
+void LibraryView::selectPatch(Patch) {}
+
+void LibraryView::selectPatch(const std::string&, int) {}
+
+void LibraryView::search() {}
+
+void LibraryView::prepareLayout() {}
+
+void LibraryView::addCommands() {}
+
+void LibraryView::onTreeSelection() {}
+
+void LibraryView::onNavigateDown(int) {}
+
+void LibraryView::onNavigateUp() {}
+
+void LibraryView::showContextMenu() {}
+
+void LibraryView::updateStatus() {}
 
 Document* LibraryView::createDocument(int id)
 {
