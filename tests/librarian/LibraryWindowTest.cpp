@@ -9,11 +9,13 @@
 #include "librarian/Library.h"
 #include "librarian/LibraryDoc.h"
 #include "librarian/LibraryView.h"
+#include "librarian/ParamSearchDlg.h"
 #include "librarian/VoicesListView.h"
 #include "midi/PatchDump.h"
 #include "platform/CairoPainter.h"
 #include "platform/NListViewGtk.h"
 #include "platform/NativeMenu.h"
+#include "platform/NativeWindowGtk.h"
 #include "platform/ResourcePath.h"
 #include "tests/librarian/LibrarianTestSupport.h"
 #include "tests/platform/NativeTestSupport.h"
@@ -23,6 +25,7 @@
 #include "ui/ColorSettings.h"
 #include "ui/Layout.h"
 #include "ui/Menu.h"
+#include "ui/NListCtrl.h"
 #include "ui/Image.h"
 #include "ui/Painter.h"
 #include "ui/Sizer.h"
@@ -711,4 +714,48 @@ TEST_F(LibraryWindowTest, RightClickOnPatchesPopsTheContextMenuAtThePointer)
     EXPECT_LT(std::abs(shown.x - int(at.x)), 40);
     EXPECT_LT(std::abs(shown.y - int(at.y)), 40);
     ASSERT_TRUE(pt::xdotool({"mousemove", "0", "0"}));
+}
+
+namespace {
+
+// Chooses the row named `name` in a patch search dialog on screen and
+// closes it with OK; runs from a timer while the dialog's loop runs.
+struct SearchChoice
+{
+    std::string name;
+    bool done = false;
+};
+
+gboolean chooseInSearch(gpointer data)
+{
+    auto* choice = static_cast<SearchChoice*>(data);
+    ParamSearchDlg* dlg = nullptr;
+    GList* windows = gtk_window_list_toplevels();
+    for (GList* w = windows; w && !dlg; w = w->next)
+        if (gtk_widget_get_mapped(GTK_WIDGET(w->data)))
+            dlg = dynamic_cast<ParamSearchDlg*>(ui::Window::getWindow(WindowIdOf(GTK_WIDGET(w->data))));
+    g_list_free(windows);
+    if (!dlg || !dlg->listCtrl() || dlg->listCtrl()->rows() == 0)
+        return G_SOURCE_CONTINUE;
+    NListCtrl* list = dlg->listCtrl();
+    for (int row = 0; row < list->rows(); ++row)
+        if (list->itemText(row, 0) == choice->name)
+            list->setCurSel(row, {});
+    dlg->setValueFromList();
+    dlg->endDialog(ui::ResultOK);
+    choice->done = true;
+    return G_SOURCE_REMOVE;
+}
+
+} // namespace
+
+TEST_F(LibraryWindowTest, SearchDialogShowsTheChosenPatch)
+{
+    LibraryView& view = *open();
+    SearchChoice choice{"Pong"};
+    g_timeout_add(20, chooseInSearch, &choice);
+    view.search();
+    ASSERT_TRUE(choice.done);
+    EXPECT_EQ(view.currentLibrary(), view.library()->getBankPatchGroup(kBank2));
+    EXPECT_EQ(view.voicesList->curSel(), 1);
 }
