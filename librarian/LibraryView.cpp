@@ -289,6 +289,7 @@ void LibraryView::showContextMenu()
     if (menu.items().empty())
         return;
     menu.execCommand();
+
 }
 
 void LibraryView::updateStatus()

@@ -9,10 +9,13 @@
 #include "librarian/Library.h"
 #include "librarian/LibraryDoc.h"
 #include "librarian/LibraryView.h"
+#include "librarian/ParamSearchDlg.h"
 #include "librarian/VoicesListView.h"
 #include "midi/PatchDump.h"
 #include "platform/CairoPainter.h"
 #include "platform/NListViewGtk.h"
+#include "platform/NativeMenu.h"
+#include "platform/NativeWindowGtk.h"
 #include "platform/ResourcePath.h"
 #include "tests/librarian/LibrarianTestSupport.h"
 #include "tests/platform/NativeTestSupport.h"
@@ -21,6 +24,8 @@
 #include "ui/Application.h"
 #include "ui/ColorSettings.h"
 #include "ui/Layout.h"
+#include "ui/Menu.h"
+#include "ui/NListCtrl.h"
 #include "ui/Image.h"
 #include "ui/Painter.h"
 #include "ui/Sizer.h"
@@ -124,6 +129,8 @@ protected:
         if (!pt::setUp())
             GTEST_SKIP() << "no X display";
         ui::InstallPainterBackends();
+        menus = ui::SetMenuBackend({});
+        ui::InstallMenuBackend();
         const char* old = std::getenv("XDG_CONFIG_HOME");
         hadConfig = old != nullptr;
         oldConfig = old ? old : "";
@@ -157,6 +164,7 @@ protected:
             setenv("XDG_CONFIG_HOME", oldConfig.c_str(), 1);
         else
             unsetenv("XDG_CONFIG_HOME");
+        ui::SetMenuBackend(menus);
         ui::SetPainterBackend(painter);
         ui::SetTextMeasureBackend(text);
         ui::SetImageBackend(images);
@@ -233,6 +241,17 @@ protected:
     {
         return static_cast<PatchGroup*>(view.library()->getLibrary(name));
     }
+    // Waits until the native table holds the list's rows.
+    static bool settled(VoicesListView& list)
+    {
+        return pt::pumpUntil(
+            [&] {
+                GtkTreeModel* model = gtk_tree_view_get_model(ListTreeViewOf(list));
+                return model && gtk_tree_model_iter_n_children(model, nullptr) == list.rows();
+            },
+            3s)
+               && (pt::pump(100ms), true);
+    }
     // The pixel at a point of the window's client area.
     static unsigned pixel(LibraryView& view, int x, int y) { return pt::pixelAt(pt::toplevelOf(view), x, y); }
 
@@ -240,6 +259,7 @@ protected:
     ui::PainterBackend painter;
     ui::TextMeasureBackend text;
     ui::ImageBackend images;
+    ui::MenuBackend menus;
     testsupport::TempDir config;
     bool hadConfig = false;
     std::string oldConfig;
@@ -565,9 +585,10 @@ TEST_F(LibraryWindowTest, PointerRestRaisesTheDependencyTip)
     LibraryView& view = *open();
     view.selectPatch(bank1(0));
     VoicesListView& list = *view.voicesList;
+    ASSERT_TRUE(settled(list));
     GtkWidget* top = pt::toplevelOf(view);
-    const GdkRectangle row = pt::listCellOnToplevel(list, top, Alone, -1);
-    const ui::Point at = view.toScreen(ui::Point{float(row.x + 40), float(row.y + row.height / 2)});
+    const GdkRectangle row = pt::listCellOnToplevel(list, top, Alone, 0);
+    const ui::Point at = view.toScreen(ui::Point{float(row.x + 20), float(row.y + row.height / 2)});
     ASSERT_TRUE(pt::xdotool({"mousemove", std::to_string(int(at.x) - 3), std::to_string(int(at.y))}));
     ASSERT_TRUE(pt::xdotool({"mousemove", std::to_string(int(at.x)), std::to_string(int(at.y))}));
     EXPECT_TRUE(pt::pumpUntil([] { return shownTooltip() == "No dependencies"; }, 6s)) << shownTooltip();
@@ -632,4 +653,109 @@ TEST_F(LibraryWindowTest, LibraryFilesSaveAndOpenThroughTheTemplate)
     EXPECT_EQ(group(other, "Bank 1")->patchDumpAt(Five)->name(), "Saved");
     EXPECT_EQ(other.currentLibrary(), other.library());
     EXPECT_EQ(other.banksTree->findNode(other.library()->getLibrary("Bank 2"))->label, "Bank 2");
+}
+
+namespace {
+
+// What a pop-up menu on screen showed, seen from a timer while its loop runs.
+struct ShownMenu
+{
+    std::vector<std::string> labels;
+    int x = -1;
+    int y = -1;
+};
+
+gboolean closeShownMenu(gpointer data)
+{
+    auto* shown = static_cast<ShownMenu*>(data);
+    GList* windows = gtk_window_list_toplevels();
+    GtkWidget* menu = nullptr;
+    for (GList* w = windows; w && !menu; w = w->next) {
+        GtkWidget* child = gtk_bin_get_child(GTK_BIN(w->data));
+        if (gtk_widget_get_mapped(GTK_WIDGET(w->data)) && child && GTK_IS_MENU(child)) {
+            menu = child;
+            gdk_window_get_origin(gtk_widget_get_window(GTK_WIDGET(w->data)), &shown->x, &shown->y);
+        }
+    }
+    g_list_free(windows);
+    if (!menu)
+        return G_SOURCE_CONTINUE;
+    GList* items = gtk_container_get_children(GTK_CONTAINER(menu));
+    for (GList* i = items; i; i = i->next)
+        if (GTK_IS_MENU_ITEM(i->data) && !GTK_IS_SEPARATOR_MENU_ITEM(i->data) && gtk_widget_get_visible(GTK_WIDGET(i->data)))
+            shown->labels.emplace_back(gtk_menu_item_get_label(GTK_MENU_ITEM(i->data)));
+    g_list_free(items);
+    gtk_menu_shell_cancel(GTK_MENU_SHELL(menu));
+    return G_SOURCE_REMOVE;
+}
+
+} // namespace
+
+TEST_F(LibraryWindowTest, RightClickOnPatchesPopsTheContextMenuAtThePointer)
+{
+    LibraryView& view = *open();
+    view.selectPatch(bank1(Five));
+    VoicesListView& list = *view.voicesList;
+    ASSERT_TRUE(settled(list));
+    GtkWidget* top = pt::toplevelOf(view);
+    const GdkRectangle row = pt::listCellOnToplevel(list, top, Five, 0);
+    const ui::Point at = view.toScreen(ui::Point{float(row.x + 20), float(row.y + row.height / 2)});
+    ASSERT_TRUE(pt::xdotool({"mousemove", std::to_string(int(at.x)), std::to_string(int(at.y))}));
+
+    ShownMenu shown;
+    const guint timer = g_timeout_add(20, closeShownMenu, &shown);
+    ASSERT_TRUE(pt::xdotool({"click", "3"}));
+    EXPECT_TRUE(pt::pumpUntil([&] { return !shown.labels.empty(); }, 5s));
+    if (shown.labels.empty())
+        g_source_remove(timer);
+    EXPECT_EQ(list.curSel(), Five) << "the row under the click";
+    ASSERT_FALSE(shown.labels.empty());
+    EXPECT_EQ(shown.labels.front(), "_Properties...");
+    EXPECT_LT(std::abs(shown.x - int(at.x)), 40);
+    EXPECT_LT(std::abs(shown.y - int(at.y)), 40);
+    ASSERT_TRUE(pt::xdotool({"mousemove", "0", "0"}));
+}
+
+namespace {
+
+// Chooses the row named `name` in a patch search dialog on screen and
+// closes it with OK; runs from a timer while the dialog's loop runs.
+struct SearchChoice
+{
+    std::string name;
+    bool done = false;
+};
+
+gboolean chooseInSearch(gpointer data)
+{
+    auto* choice = static_cast<SearchChoice*>(data);
+    ParamSearchDlg* dlg = nullptr;
+    GList* windows = gtk_window_list_toplevels();
+    for (GList* w = windows; w && !dlg; w = w->next)
+        if (gtk_widget_get_mapped(GTK_WIDGET(w->data)))
+            dlg = dynamic_cast<ParamSearchDlg*>(ui::Window::getWindow(WindowIdOf(GTK_WIDGET(w->data))));
+    g_list_free(windows);
+    if (!dlg || !dlg->listCtrl() || dlg->listCtrl()->rows() == 0)
+        return G_SOURCE_CONTINUE;
+    NListCtrl* list = dlg->listCtrl();
+    for (int row = 0; row < list->rows(); ++row)
+        if (list->itemText(row, 0) == choice->name)
+            list->setCurSel(row, {});
+    dlg->setValueFromList();
+    dlg->endDialog(ui::ResultOK);
+    choice->done = true;
+    return G_SOURCE_REMOVE;
+}
+
+} // namespace
+
+TEST_F(LibraryWindowTest, SearchDialogShowsTheChosenPatch)
+{
+    LibraryView& view = *open();
+    SearchChoice choice{"Pong"};
+    g_timeout_add(20, chooseInSearch, &choice);
+    view.search();
+    ASSERT_TRUE(choice.done);
+    EXPECT_EQ(view.currentLibrary(), view.library()->getBankPatchGroup(kBank2));
+    EXPECT_EQ(view.voicesList->curSel(), 1);
 }
