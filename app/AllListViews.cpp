@@ -23,6 +23,22 @@ int AllItemsListView::modelColumnWidth(int column) const
     return isColumn(column) ? static_cast<int>(m_columns[static_cast<std::size_t>(column)].width * scaleUIX()) : 0;
 }
 
+template <class T>
+std::string AllItemsListView::nameOrNumberText(const T* item, int column) const
+{
+    if (!item)
+        return {};
+    return column == 0 ? item->name() : column == 1 ? m_document.printItemNumber(item) : std::string();
+}
+
+template <class T>
+Variant AllItemsListView::nameOrNumberValue(const T* item, int column)
+{
+    if (!item)
+        return {};
+    return column == 0 ? Variant(item->name()) : column == 1 ? Variant(item->contentNumber()) : Variant();
+}
+
 // ---- AllWavesListView ------------------------------------------------------------------------
 
 AllWavesListView::AllWavesListView(ui::Window& window, X7_Document& document)
@@ -37,13 +53,9 @@ int AllWavesListView::rows() const { return m_document.waves.nonEmptyCount(); }
 std::string AllWavesListView::itemText(int row, int column) const
 {
     const XS_Wave* wave = waveAt(row);
-    if (!wave)
-        return {};
+    if (!wave || column < 2)
+        return nameOrNumberText(wave, column);
     switch (column) {
-    case 0:
-        return wave->name();
-    case 1:
-        return m_document.printItemNumber(wave);
     case 2:
         return std::to_string(wave->data.keybanks.size());
     case 3:
@@ -56,13 +68,9 @@ std::string AllWavesListView::itemText(int row, int column) const
 Variant AllWavesListView::itemValue(int row, int column) const
 {
     const XS_Wave* wave = waveAt(row);
-    if (!wave)
-        return {};
+    if (!wave || column < 2)
+        return nameOrNumberValue(wave, column);
     switch (column) {
-    case 0:
-        return wave->name();
-    case 1:
-        return wave->contentNumber();
     case 2:
         return static_cast<int>(wave->data.keybanks.size());
     case 3:
@@ -85,18 +93,12 @@ int AllArpsListView::rows() const { return m_document.arps.nonEmptyCount(); }
 
 std::string AllArpsListView::itemText(int row, int column) const
 {
-    const XS_Arp* arp = arpAt(row);
-    if (!arp)
-        return {};
-    return column == 0 ? arp->name() : column == 1 ? m_document.printItemNumber(arp) : std::string();
+    return nameOrNumberText(arpAt(row), column);
 }
 
 Variant AllArpsListView::itemValue(int row, int column) const
 {
-    const XS_Arp* arp = arpAt(row);
-    if (!arp)
-        return {};
-    return column == 0 ? Variant(arp->name()) : column == 1 ? Variant(arp->contentNumber()) : Variant();
+    return nameOrNumberValue(arpAt(row), column);
 }
 
 // ---- AllCurvesListView -----------------------------------------------------------------------
@@ -112,18 +114,12 @@ int AllCurvesListView::rows() const { return m_document.curves.nonEmptyCount(); 
 
 std::string AllCurvesListView::itemText(int row, int column) const
 {
-    const XS_Curve* curve = curveAt(row);
-    if (!curve)
-        return {};
-    return column == 0 ? curve->name() : column == 1 ? m_document.printItemNumber(curve) : std::string();
+    return nameOrNumberText(curveAt(row), column);
 }
 
 Variant AllCurvesListView::itemValue(int row, int column) const
 {
-    const XS_Curve* curve = curveAt(row);
-    if (!curve)
-        return {};
-    return column == 0 ? Variant(curve->name()) : column == 1 ? Variant(curve->contentNumber()) : Variant();
+    return nameOrNumberValue(curveAt(row), column);
 }
 
 // ---- AllPatchesListView ----------------------------------------------------------------------
@@ -174,16 +170,10 @@ int AllLivesListView::rows() const { return m_document.lives.nonEmptyCount(); }
 
 std::string AllLivesListView::itemText(int row, int column) const
 {
-    const XS_Live* live = liveAt(row);
-    if (!live)
-        return {};
-    return column == 0 ? live->name() : column == 1 ? m_document.printItemNumber(live) : std::string();
+    return nameOrNumberText(liveAt(row), column);
 }
 
 Variant AllLivesListView::itemValue(int row, int column) const
 {
-    const XS_Live* live = liveAt(row);
-    if (!live)
-        return {};
-    return column == 0 ? Variant(live->name()) : column == 1 ? Variant(live->contentNumber()) : Variant();
+    return nameOrNumberValue(liveAt(row), column);
 }

@@ -35,6 +35,13 @@ public:
 
 protected:
     bool isColumn(int column) const { return column >= 0 && column < columns(); }
+    // The cells every list starts with: column 0 the item's name, column 1
+    // its number as the document prints it (text) or its content number
+    // (sort value); empty for a missing item and other columns.
+    template <class T>
+    std::string nameOrNumberText(const T* item, int column) const;
+    template <class T>
+    static Variant nameOrNumberValue(const T* item, int column);
 
     X7_Document& m_document;
 

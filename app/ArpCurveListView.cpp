@@ -325,12 +325,8 @@ template <class T>
 void ArpCurveListView<T>::finishEdit(bool updateView)
 {
     updateContents(false, false);
-    if (!m_view)
-        return;
-    if (updateView)
-        m_view->updateView(false);
-    m_view->setDocumentModified(true);
-    m_view->undoCheck();
+    if (m_view)
+        m_view->listEdited(updateView);
 }
 
 template <class T>

@@ -229,12 +229,8 @@ int LiveListView::selectedLivesCount() const
 void LiveListView::finishEdit(bool updateView)
 {
     updateContents(false, false);
-    if (!m_view)
-        return;
-    if (updateView)
-        m_view->updateView(false);
-    m_view->setDocumentModified(true);
-    m_view->undoCheck();
+    if (m_view)
+        m_view->listEdited(updateView);
 }
 
 void LiveListView::showInfo()

@@ -386,12 +386,8 @@ void PatchListView::onItemClicked(int, int column)
 void PatchListView::finishEdit(bool updateView)
 {
     updateContents(false, false);
-    if (!m_view)
-        return;
-    if (updateView)
-        m_view->updateView(false);
-    m_view->setDocumentModified(true);
-    m_view->undoCheck();
+    if (m_view)
+        m_view->listEdited(updateView);
 }
 
 void PatchListView::deleteSelected()

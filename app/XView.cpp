@@ -305,6 +305,14 @@ void XView::createLayout()
     onPageTab();
 }
 
+void XView::listEdited(bool refreshView)
+{
+    if (refreshView)
+        updateView(false);
+    setDocumentModified(true);
+    undoCheck();
+}
+
 // ---- Overrides --------------------------------------------------------------------------------
 
 int XView::colorSettingsId() const { return 0; }

@@ -115,6 +115,11 @@ public:
     // The document, or null.
     X7_Document* xdoc();
 
+    // The end of an edit made in one of the item lists (after the list has
+    // refreshed its rows): the view updated when asked, the document
+    // modified, an undo snapshot taken.
+    void listEdited(bool refreshView);
+
     // ---- Slots ----------------------------------------------------------------
     void onLibraryTab();
     void onPageTab();

@@ -11,6 +11,13 @@ const char* __lsan_default_suppressions()
            "leak:libpango\nleak:libcairo\nleak:libX11\nleak:libharfbuzz\nleak:libfreetype\nleak:libdbus\n"
            "leak:libatk\nleak:libasound\nleak:libportaudio\nleak:librsvg\n";
 }
+// Thread sanitizer builds: races inside system libraries not built for it
+// (GLib's and GIO's own threads, fontconfig's caches, the audio stack), whose
+// locks it cannot see.
+const char* __tsan_default_suppressions()
+{
+    return "race:libasound\nrace:libportaudio\nrace:libfontconfig\nrace:libglib\nrace:libgio\n";
+}
 }
 
 int main(int argc, char** argv)

@@ -281,13 +281,7 @@ void MidiCheckBox::onReceive(MidiInPort&, const Sysex& message)
 
 void MidiCheckBox::onReceive(MidiInPort&, NrpnMessage m, int channel)
 {
-    for (uint8_t b : m.bytes)
-        if (b & 0x80)
-            return;
-    if (info.param.nrpn == -1 || m.nrpnMsb() * 128 + m.nrpnLsb() != info.param.nrpn)
-        return;
-    if (device() && info.param.matchesChannel(channel, *device(), MidiDirection::Receive))
-        setValue(m.dataLsb() + m.dataMsb() * 128);
+    intakeNrpn(info.param, m, channel, MidiDirection::Receive);
 }
 
 void MidiCheckBox::onSynthParamUpdated(int index, int v)

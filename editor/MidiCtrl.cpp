@@ -9,6 +9,7 @@
 #include "midi/MidiDevice.h"
 #include "midi/MidiPort.h"
 #include "midi/PatchDump.h"
+#include "midi/Sysex.h"
 #include "ui/Scaler.h"
 
 #include <algorithm>
@@ -27,6 +28,50 @@ void refused(const char* what, const MidiParam& param, int value)
 IMidiCtrl::IMidiCtrl(IMidiDeviceClient* client)
     : MidiDeviceClient(client ? client->device() : nullptr), m_panel(dynamic_cast<Panel*>(client))
 {
+}
+
+void IMidiCtrl::intakeController(const ParamInfo& param, MidiDirection direction, MidiMessage m)
+{
+    const int c = param.controller;
+    if (c < 0 || m.type() != 0xB0)
+        return;
+    if (m.data1() == 121) {
+        int reset = -1;
+        if (c == 1)
+            reset = 0;
+        else if (c == 10 || (c >= 71 && c <= 75))
+            reset = 64;
+        else if (c == 11)
+            reset = 127;
+        if (reset != -1)
+            takeReset(reset);
+    }
+    if (m.data1() == c && device() && param.matchesChannel(m.channel(), *device(), direction))
+        takeValue(m.data2());
+}
+
+void IMidiCtrl::intakeSysex(ParamInfo& param, const Sysex& message)
+{
+    if (!param.hasAddress())
+        return;
+    const int data = message.getParameterData(param);
+    if (data == -1)
+        return;
+    param.data = data;
+    const int v = param.dataToValue(data);
+    if (v != -1)
+        takeValue(v);
+}
+
+void IMidiCtrl::intakeNrpn(const ParamInfo& param, NrpnMessage m, int channel, MidiDirection direction)
+{
+    for (uint8_t b : m.bytes)
+        if (b >= 128)
+            return;
+    if (param.nrpn == -1 || m.nrpnMsb() * 128 + m.nrpnLsb() != param.nrpn)
+        return;
+    if (device() && param.matchesChannel(channel, *device(), direction))
+        takeValue(m.dataMsb() * 128 + m.dataLsb());
 }
 
 IMidiCtrl::~IMidiCtrl()

@@ -117,6 +117,19 @@ public:
     static int maxData(const MidiParam& param);
 
 protected:
+    // ---- The value intake of the one-value controls (see MidiValueCtrl) -------
+    // The controller of the parameter (and the value "Reset All Controllers"
+    // gives controllers 1, 10, 11 and 71-75) on the parameter's channel.
+    void intakeController(const ParamInfo& param, MidiDirection direction, MidiMessage message);
+    // A parameter reply carrying the parameter's data (stored in `param`).
+    void intakeSysex(ParamInfo& param, const Sysex& message);
+    // An NRPN of the parameter's number (7-bit bytes only) on its channel.
+    void intakeNrpn(const ParamInfo& param, NrpnMessage message, int channel, MidiDirection direction);
+    // What the intake found: a value to show without sending, and the value a
+    // controller reset gives. Nothing by default.
+    virtual void takeValue(int /*value*/) {}
+    virtual void takeReset(int /*value*/) {}
+
     // The shared halves of MidiCtrl.
     bool panelTest() const;
     int widthRule(const ui::Widget& w, int baseWidth) const;
@@ -175,4 +188,40 @@ public:
 
     bool tipFromInfo = false;
     Info info;
+};
+
+// A control showing one value of its parameter that follows the device's
+// traffic in both directions and the synthesizer without sending back: the
+// controller, the parameter reply, the NRPN and the synthesizer parameter
+// reach takeValue, a controller reset reaches takeReset.
+template <class Base, ItemType Kind, class Info>
+class MidiValueCtrl : public MidiCtrl<Base, Kind, Info>
+{
+public:
+    using MidiCtrl<Base, Kind, Info>::MidiCtrl;
+
+    void onReceive(MidiInPort&, MidiMessage message) override
+    {
+        this->intakeController(this->info.param, MidiDirection::Receive, message);
+    }
+    void onSend(MidiOutPort&, MidiMessage message) override
+    {
+        this->intakeController(this->info.param, MidiDirection::Send, message);
+    }
+    void onReceive(MidiInPort&, const Sysex& message) override { this->intakeSysex(this->info.param, message); }
+    void onReceive(MidiInPort&, NrpnMessage message, int channel) override
+    {
+        this->intakeNrpn(this->info.param, message, channel, MidiDirection::Receive);
+    }
+    void onSend(MidiOutPort&, NrpnMessage message, int channel) override
+    {
+        this->intakeNrpn(this->info.param, message, channel, MidiDirection::Send);
+    }
+    void onSynthParamUpdated(int index, int value) override
+    {
+        if (index != -1 && index == this->info.param.synthParam)
+            this->takeValue(value);
+    }
+    using MidiCtrl<Base, Kind, Info>::onReceive;
+    using MidiCtrl<Base, Kind, Info>::onSend;
 };

@@ -83,6 +83,43 @@ ui::Rect ArrowPaintRect(ui::Rect strip, float scale)
     return ui::Rect{strip.x + strip.width - need, strip.y, need, strip.height};
 }
 
+ui::Rect ArrowStripRect(const ui::Widget& widget)
+{
+    const ui::Rect r = LocalRect(widget);
+    const float w = float(widget.uixMetric(9));
+    return ui::Rect{r.x + r.width - w, r.y, w, r.height};
+}
+
+int ArrowAt(ui::Rect strip, ui::Point point)
+{
+    if (point.x < strip.x || point.x > strip.x + strip.width || point.y < strip.y || point.y > strip.y + strip.height)
+        return 0;
+    return point.y - strip.y > strip.height / 2 ? 1 : 2;
+}
+
+ui::Point MenuAnchor(const ui::Widget& widget)
+{
+    const ui::Rect r = LocalRect(widget);
+    return widget.toScreen(ui::Point{r.x, r.y});
+}
+
+void DrawDropDownField(ui::Painter& painter, const ui::Widget& field, ui::Rect r, int pressedArrow, bool bold,
+                       bool active)
+{
+    const ColorSettings& cs = field.colorSettings();
+    const ui::Rect arrows = ArrowPaintRect(ArrowStripRect(field), field.scaleUIX());
+    cs.drawBox(painter, r, field.isFocused(), field.isHovered(), active);
+    cs.drawArrows(painter, arrows, pressedArrow == 2, !active, pressedArrow == 1, !active);
+    ui::Font f = field.font();
+    if (bold)
+        f = f.weighted(300);
+    painter.setFont(f);
+    painter.setColor(active ? cs.controlTextColor() : cs.inactiveColor());
+    const float left = r.x + float(field.uixMetric(7));
+    painter.drawText(ui::Rect{left, r.y, std::max(0.0f, arrows.x - left), r.height}, field.text(),
+                     ui::TextAlign(ui::Left | ui::VCenter));
+}
+
 bool MenuGuardBlocks(int64_t& last, int64_t now)
 {
     if (last != 0 && now - last < kGuardNs)
@@ -127,7 +164,7 @@ double TapTempo::get_tempo() const
 // ---- MidiEdit: value model
 
 MidiEdit::MidiEdit(ui::Window& window, IMidiDeviceClient* client, const EditInfo& description)
-    : MidiCtrl(window, client, description)
+    : MidiValueCtrl(window, client, description)
 {
     setTabStop(true);
     if (info.tempo && !tipFromInfo)
@@ -424,30 +461,13 @@ void MidiEdit::MidiReceive()
     requestParam(info.param);
 }
 
-void MidiEdit::onController(MidiDirection direction, MidiMessage m)
+void MidiEdit::takeReset(int value)
 {
-    if (m.type() != 0xB0)
-        return;
-    const int c = info.param.controller;
-    if (m.data1() == 121) {
-        int reset = -1;
-        if (c == 1)
-            reset = 0;
-        else if (c == 10 || (c >= 71 && c <= 75))
-            reset = 64;
-        else if (c == 11)
-            reset = 127;
-        if (reset != -1) {
-            m_value = reset;
-            updateDisplay();
-        }
-    }
-    if (c >= 0 && m.data1() == c && device() &&
-        info.param.matchesChannel(m.channel(), *device(), direction))
-        setValue(m.data2());
+    m_value = value;
+    updateDisplay();
 }
 
-void MidiEdit::onReceive(MidiInPort&, MidiMessage message)
+void MidiEdit::onReceive(MidiInPort& port, MidiMessage message)
 {
     if (m_waiting && message.type() == 0x90 && message.data2() > 0) {
         if (info.param.note)
@@ -455,55 +475,7 @@ void MidiEdit::onReceive(MidiInPort&, MidiMessage message)
         else if (info.param.velocity)
             changeValue(message.data2());
     }
-    if (info.param.controller >= 0)
-        onController(MidiDirection::Receive, message);
-}
-
-void MidiEdit::onSend(MidiOutPort&, MidiMessage message)
-{
-    if (info.param.controller >= 0)
-        onController(MidiDirection::Send, message);
-}
-
-void MidiEdit::onReceive(MidiInPort&, const Sysex& message)
-{
-    ParamInfo& p = info.param;
-    if (!p.hasAddress())
-        return;
-    const int data = message.getParameterData(p);
-    if (data == -1)
-        return;
-    p.data = data;
-    const int v = p.dataToValue(data);
-    if (v != -1)
-        setValue(v);
-}
-
-void MidiEdit::takeNrpn(NrpnMessage m, int channel, MidiDirection direction)
-{
-    for (uint8_t b : m.bytes)
-        if (b >= 128)
-            return;
-    if (info.param.nrpn == -1 || m.nrpnMsb() * 128 + m.nrpnLsb() != info.param.nrpn)
-        return;
-    if (device() && info.param.matchesChannel(channel, *device(), direction))
-        setValue(m.dataMsb() * 128 + m.dataLsb());
-}
-
-void MidiEdit::onReceive(MidiInPort&, NrpnMessage message, int channel)
-{
-    takeNrpn(message, channel, MidiDirection::Receive);
-}
-
-void MidiEdit::onSend(MidiOutPort&, NrpnMessage message, int channel)
-{
-    takeNrpn(message, channel, MidiDirection::Send);
-}
-
-void MidiEdit::onSynthParamUpdated(int index, int v)
-{
-    if (info.param.synthParam != -1 && index == info.param.synthParam)
-        setValue(v);
+    MidiValueCtrl::onReceive(port, message);
 }
 
 // ---- Input
@@ -543,8 +515,7 @@ void MidiEdit::dropDown()
 {
     if (MenuGuardBlocks(m_menuTime, EditClockNow()))
         return;
-    const ui::Rect r = LocalRect(*this);
-    const ui::Point at = toScreen(ui::Point{r.x, r.y});
+    const ui::Point at = MenuAnchor(*this);
     const int chosen = menuRunner() ? menuRunner()(at, info.param, m_value) : ParamMenu::getValue(at, info.param, m_value);
     m_menuTime = EditClockNow();
     if (chosen != -1)
@@ -560,30 +531,21 @@ void MidiEdit::asyncDropDown()
     });
 }
 
-ui::Rect MidiEdit::arrowRect() const
-{
-    const ui::Rect r = LocalRect(*this);
-    const float w = float(uixMetric(9));
-    return ui::Rect{r.x + r.width - w, r.y, w, r.height};
-}
+ui::Rect MidiEdit::arrowRect() const { return ArrowStripRect(*this); }
 
 void MidiEdit::arrowOrDropDown(ui::Point point)
 {
-    const ui::Rect strip = arrowRect();
-    if (point.x >= strip.x && point.x <= strip.x + strip.width && point.y >= strip.y &&
-        point.y <= strip.y + strip.height) {
-        if (point.y - strip.y > strip.height / 2) {
-            m_arrow = 1;
-            changeValue(m_value + 1);
-        } else {
-            m_arrow = 2;
-            if (m_value != -1)
-                changeValue(m_value - 1);
-        }
-        invalidate();
+    const int arrow = ArrowAt(arrowRect(), point);
+    if (arrow == 0) {
+        dropDown();
         return;
     }
-    dropDown();
+    m_arrow = arrow;
+    if (arrow == 1)
+        changeValue(m_value + 1);
+    else if (m_value != -1)
+        changeValue(m_value - 1);
+    invalidate();
 }
 
 void MidiEdit::startWaiting()

@@ -39,6 +39,23 @@ ui::Rect LocalRect(const ui::Widget& widget);
 // widened to the left when the theme's arrows and margins need more room.
 ui::Rect ArrowPaintRect(ui::Rect strip, float scale);
 
+// The arrow strip at the right end of a field with arrows: the widget's
+// height, metric 9 wide, in the widget's own coordinates.
+ui::Rect ArrowStripRect(const ui::Widget& widget);
+
+// The arrow of the strip under the point: 1 the lower (next), 2 the upper
+// (previous), 0 when the point lies outside the strip.
+int ArrowAt(ui::Rect strip, ui::Point point);
+
+// Where a field's drop-down menu opens: its top-left corner on the screen.
+ui::Point MenuAnchor(const ui::Widget& widget);
+
+// The face of a drop-down field with arrows (the file and patch fields): the
+// box, the strip's arrows (the pressed one lit, both off when inactive) and
+// the text left-aligned before them, heavier when bold.
+void DrawDropDownField(ui::Painter& painter, const ui::Widget& field, ui::Rect r, int pressedArrow, bool bold,
+                       bool active);
+
 // Whether a pop-up request at `now` comes within 50 ms of the last request
 // or close; records `now` when it does not.
 bool MenuGuardBlocks(int64_t& last, int64_t now);
@@ -60,7 +77,7 @@ struct TapTempo
     void reset() { *this = TapTempo{}; }
 };
 
-class MidiEdit : public MidiCtrl<ui::Widget, ItemType::Edit, EditInfo>
+class MidiEdit : public MidiValueCtrl<ui::Widget, ItemType::Edit, EditInfo>
 {
 public:
     MidiEdit(ui::Window& window, IMidiDeviceClient* client, const EditInfo& description);
@@ -140,13 +157,9 @@ public:
 
     // ---- MIDI ----------------------------------------------------------------
     void MidiReceive() override;
+    // Learns notes while waiting, then follows the controller.
     void onReceive(MidiInPort& port, MidiMessage message) override;
-    void onReceive(MidiInPort& port, const Sysex& message) override;
-    void onReceive(MidiInPort& port, NrpnMessage message, int channel) override;
-    void onSend(MidiOutPort& port, MidiMessage message) override;
-    void onSend(MidiOutPort& port, NrpnMessage message, int channel) override;
-    void onSynthParamUpdated(int index, int value) override;
-    void onController(MidiDirection direction, MidiMessage message);
+    using MidiValueCtrl::onReceive;
 
     // ---- Widget ----------------------------------------------------------------
     void onKeyDown(const KeyEvent& e) override;
@@ -163,7 +176,8 @@ public:
     int accessibilityId() const override { return info.combo ? 4 : 8; }
 
 private:
-    void takeNrpn(NrpnMessage message, int channel, MidiDirection direction);
+    void takeValue(int value) override { setValue(value); }
+    void takeReset(int value) override;
     int defaultOrCentre() const;
     int sliderValue(float x) const;
     bool isNoteField() const { return info.param.note || info.param.velocity; }

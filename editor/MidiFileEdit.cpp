@@ -147,8 +147,7 @@ void MidiFileEdit::dropDown(bool fromFolder)
     std::string root = fromFolder ? m_folder : absolute(m_file);
     if (root.empty())
         root = m_folder;
-    const ui::Rect r = LocalRect(*this);
-    const ui::Point at = toScreen(ui::Point{r.x, r.y});
+    const ui::Point at = MenuAnchor(*this);
     const std::string chosen = folderMenuRunner() ? folderMenuRunner()(at, root, m_extensions, m_file)
                                                   : FolderMenu::getFilename(at, root, m_extensions, m_file);
     m_menuTime = EditClockNow();
@@ -156,25 +155,18 @@ void MidiFileEdit::dropDown(bool fromFolder)
         setFilename(chosen);
 }
 
-ui::Rect MidiFileEdit::arrowRect() const
-{
-    const ui::Rect r = LocalRect(*this);
-    const float w = float(uixMetric(9));
-    return ui::Rect{r.x + r.width - w, r.y, w, r.height};
-}
+ui::Rect MidiFileEdit::arrowRect() const { return ArrowStripRect(*this); }
 
 void MidiFileEdit::arrowOrDropDown(ui::Point point, bool fromFolder)
 {
-    const ui::Rect strip = arrowRect();
-    if (point.x >= strip.x && point.x <= strip.x + strip.width && point.y >= strip.y &&
-        point.y <= strip.y + strip.height) {
-        const bool lower = point.y - strip.y > strip.height / 2;
-        m_arrow = lower ? 1 : 2;
-        selectFile(lower ? SelectFile::Next : SelectFile::Previous);
-        invalidate();
+    const int arrow = ArrowAt(arrowRect(), point);
+    if (arrow == 0) {
+        dropDown(fromFolder);
         return;
     }
-    dropDown(fromFolder);
+    m_arrow = arrow;
+    selectFile(arrow == 1 ? SelectFile::Next : SelectFile::Previous);
+    invalidate();
 }
 
 void MidiFileEdit::browse()
@@ -272,18 +264,7 @@ void MidiFileEdit::onMouseWheel(const MouseEvent& e)
 
 void MidiFileEdit::draw(ui::Painter& painter, ui::Rect r)
 {
-    const ColorSettings& cs = colorSettings();
     Panel* p = panel();
     const bool active = isEnabled() && !(p != nullptr && p->isGrayed());
-    cs.drawBox(painter, r, isFocused(), isHovered(), active);
-    cs.drawArrows(painter, ArrowPaintRect(arrowRect(), scaleUIX()), m_arrow == 2, !active, m_arrow == 1, !active);
-    ui::Font f = font();
-    if (info.bold)
-        f = f.weighted(300);
-    painter.setFont(f);
-    painter.setColor(active ? cs.controlTextColor() : cs.inactiveColor());
-    const float left = r.x + float(uixMetric(7));
-    const float right = ArrowPaintRect(arrowRect(), scaleUIX()).x;
-    painter.drawText(ui::Rect{left, r.y, std::max(0.0f, right - left), r.height}, text(),
-                     ui::TextAlign(ui::Left | ui::VCenter));
+    DrawDropDownField(painter, *this, r, m_arrow, info.bold, active);
 }

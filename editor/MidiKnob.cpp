@@ -72,7 +72,7 @@ int StepPageDown(const ParamInfo& p, int v)
 }
 
 MidiKnob::MidiKnob(ui::Window& window, IMidiDeviceClient* client, const KnobInfo& description)
-    : MidiCtrl(window, client, description)
+    : MidiValueCtrl(window, client, description)
 {
     setTabStop(true);
     std::weak_ptr<void> alive = aliveToken();
@@ -241,79 +241,16 @@ void MidiKnob::stopDragging()
     m_drag = 0;
 }
 
-void MidiKnob::onController(MidiDirection direction, MidiMessage m)
+void MidiKnob::takeReset(int value)
 {
-    if (m.type() != 0xB0)
-        return;
-    const int c = info.param.controller;
-    if (m.data1() == 121) {
-        int reset = -1;
-        if (c == 1)
-            reset = 0;
-        else if (c == 10 || (c >= 71 && c <= 75))
-            reset = 64;
-        else if (c == 11)
-            reset = 127;
-        if (reset != -1) {
-            m_value = reset;
-            updateDisplay();
-            invalidate();
-        }
-    }
-    if (c >= 0 && m.data1() == c && device() && info.param.matchesChannel(m.channel(), *device(), direction))
-        setValue(m.data2());
+    m_value = value;
+    updateDisplay();
+    invalidate();
 }
 
 void MidiKnob::MidiReceive()
 {
     requestParam(info.param);
-}
-
-void MidiKnob::onReceive(MidiInPort&, MidiMessage message)
-{
-    if (info.param.controller >= 0)
-        onController(MidiDirection::Receive, message);
-}
-
-void MidiKnob::onSend(MidiOutPort&, MidiMessage message)
-{
-    if (info.param.controller >= 0)
-        onController(MidiDirection::Send, message);
-}
-
-void MidiKnob::onReceive(MidiInPort&, const Sysex& message)
-{
-    ParamInfo& p = info.param;
-    if (!p.hasAddress())
-        return;
-    const int data = message.getParameterData(p);
-    if (data == -1)
-        return;
-    p.data = data;
-    const int v = p.dataToValue(data);
-    if (v != -1)
-        setValue(v);
-}
-
-void MidiKnob::takeNrpn(NrpnMessage m, int channel, MidiDirection direction)
-{
-    for (uint8_t b : m.bytes)
-        if (b >= 128)
-            return;
-    if (info.param.nrpn == -1 || m.nrpnMsb() * 128 + m.nrpnLsb() != info.param.nrpn)
-        return;
-    if (device() && info.param.matchesChannel(channel, *device(), direction))
-        setValue(m.dataMsb() * 128 + m.dataLsb());
-}
-
-void MidiKnob::onReceive(MidiInPort&, NrpnMessage message, int channel)
-{
-    takeNrpn(message, channel, MidiDirection::Receive);
-}
-
-void MidiKnob::onSend(MidiOutPort&, NrpnMessage message, int channel)
-{
-    takeNrpn(message, channel, MidiDirection::Send);
 }
 
 void MidiKnob::setParamsIter(const Iter& iter)
@@ -325,12 +262,6 @@ void MidiKnob::resetValues()
 {
     m_value = -1;
     updateDisplay();
-}
-
-void MidiKnob::onSynthParamUpdated(int index, int v)
-{
-    if (index != -1 && index == info.param.synthParam)
-        setValue(v);
 }
 
 int MidiKnob::pageUp() const

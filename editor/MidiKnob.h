@@ -19,7 +19,7 @@
 int StepPageUp(const ParamInfo& param, int value);
 int StepPageDown(const ParamInfo& param, int value);
 
-class MidiKnob : public MidiCtrl<ui::Widget, ItemType::Knob, KnobInfo>
+class MidiKnob : public MidiValueCtrl<ui::Widget, ItemType::Knob, KnobInfo>
 {
 public:
     MidiKnob(ui::Window& window, IMidiDeviceClient* client, const KnobInfo& description);
@@ -46,7 +46,6 @@ public:
     void updateSynth();
     void onTextEntry();
     void stopDragging();
-    void onController(MidiDirection direction, MidiMessage message);
     // The next step point above or below the value (see the page keys).
     int pageUp() const;
     int pageDown() const;
@@ -56,15 +55,9 @@ public:
     ui::Rect circleRect() const { return m_circle; }
 
     void MidiReceive() override;
-    void onReceive(MidiInPort& port, MidiMessage message) override;
-    void onReceive(MidiInPort& port, const Sysex& message) override;
-    void onReceive(MidiInPort& port, NrpnMessage message, int channel) override;
     void setParamsIter(const Iter& iter) override;
     void resetValues() override;
     void performValueChange(int v, int) override { changeValue(v); }
-    void onSend(MidiOutPort& port, MidiMessage message) override;
-    void onSend(MidiOutPort& port, NrpnMessage message, int channel) override;
-    void onSynthParamUpdated(int index, int v) override;
     void draw(ui::Painter& painter, ui::Rect rect) override;
     void onMouseDown(const MouseEvent& e) override;
     void onMouseMove(const MouseEvent& e) override;
@@ -77,7 +70,8 @@ public:
     int accessibilityId() const override { return 8; }
 
 private:
-    void takeNrpn(NrpnMessage message, int channel, MidiDirection direction);
+    void takeValue(int value) override { setValue(value); }
+    void takeReset(int value) override;
     int defaultOrCentre() const;
     void arm(bool on);
 

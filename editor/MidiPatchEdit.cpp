@@ -184,12 +184,7 @@ void MidiPatchEdit::updateSynth(SendMethod method)
     }
 }
 
-ui::Rect MidiPatchEdit::arrowRect() const
-{
-    const ui::Rect r = LocalRect(*this);
-    const float w = float(uixMetric(9));
-    return ui::Rect{r.x + r.width - w, r.y, w, r.height};
-}
+ui::Rect MidiPatchEdit::arrowRect() const { return ArrowStripRect(*this); }
 
 void MidiPatchEdit::dropDown(bool byCategory)
 {
@@ -199,8 +194,7 @@ void MidiPatchEdit::dropDown(bool byCategory)
     if (dev == nullptr)
         return;
     m_banks.sync();
-    const ui::Rect r = LocalRect(*this);
-    const ui::Point at = toScreen(ui::Point{r.x, r.y});
+    const ui::Point at = MenuAnchor(*this);
     const Patch chosen = bankMenuRunner() ? bankMenuRunner()(at, *dev, m_banks, m_patch, byCategory)
                                           : BankMenu::getPatch(at, *dev, m_banks, m_patch, byCategory,
                                                                info.category_section, info.nameProvider);
@@ -220,23 +214,17 @@ void MidiPatchEdit::asyncDropDown(bool byCategory)
 
 void MidiPatchEdit::arrowOrDropDown(ui::Point point, bool byCategory)
 {
-    const ui::Rect strip = arrowRect();
-    if (point.x >= strip.x && point.x <= strip.x + strip.width && point.y >= strip.y &&
-        point.y <= strip.y + strip.height) {
-        if (isDeleted() || !isEnabled())
-            return;
-        if (point.y - strip.y > strip.height / 2) {
-            m_arrow = 1;
-            setPatch(m_banks.nextPatch(m_patch));
-        } else {
-            m_arrow = 2;
-            setPatch(m_banks.prevPatch(m_patch));
-        }
-        updateTooltip();
-        invalidate();
+    const int arrow = ArrowAt(arrowRect(), point);
+    if (arrow == 0) {
+        dropDown(byCategory);
         return;
     }
-    dropDown(byCategory);
+    if (isDeleted() || !isEnabled())
+        return;
+    m_arrow = arrow;
+    setPatch(arrow == 1 ? m_banks.nextPatch(m_patch) : m_banks.prevPatch(m_patch));
+    updateTooltip();
+    invalidate();
 }
 
 void MidiPatchEdit::browse()
@@ -461,15 +449,5 @@ void MidiPatchEdit::draw(ui::Painter& painter, ui::Rect r)
     }
     Panel* p = panel();
     const bool active = isEnabled() && !(p != nullptr && p->isGrayed());
-    cs.drawBox(painter, r, isFocused(), isHovered(), active);
-    cs.drawArrows(painter, ArrowPaintRect(arrowRect(), scaleUIX()), m_arrow == 2, !active, m_arrow == 1, !active);
-    ui::Font f = font();
-    if (info.bold)
-        f = f.weighted(300);
-    painter.setFont(f);
-    painter.setColor(active ? cs.controlTextColor() : cs.inactiveColor());
-    const float left = r.x + float(uixMetric(7));
-    const float right = ArrowPaintRect(arrowRect(), scaleUIX()).x;
-    painter.drawText(ui::Rect{left, r.y, std::max(0.0f, right - left), r.height}, text(),
-                     ui::TextAlign(ui::Left | ui::VCenter));
+    DrawDropDownField(painter, *this, r, m_arrow, info.bold, active);
 }

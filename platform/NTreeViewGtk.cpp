@@ -45,10 +45,21 @@ namespace {
 FwTreeModel* asTree(GtkTreeModel* m) { return reinterpret_cast<FwTreeModel*>(m); }
 Node* nodeOf(const GtkTreeIter* it) { return static_cast<Node*>(it->user_data); }
 
+// The node of an iterator this model filled; null for any other. A tree
+// is reloaded by replacing its model after the nodes changed, and GTK then
+// walks the rows it still remembers through the old model, with iterators
+// the model may have refused (an emptied tree has no first row): those
+// read as no node, never as a node pointer.
+Node* checkedNode(GtkTreeModel* tm, const GtkTreeIter* it)
+{
+    return it && it->stamp != 0 && it->stamp == asTree(tm)->stamp ? nodeOf(it) : nullptr;
+}
+
 gboolean setNode(FwTreeModel* m, GtkTreeIter* it, Node* n)
 {
     if (!n) {
         it->stamp = 0;
+        it->user_data = nullptr;
         return FALSE;
     }
     it->stamp = m->stamp;
@@ -82,50 +93,56 @@ gboolean treeGetIter(GtkTreeModel* tm, GtkTreeIter* it, GtkTreePath* path)
 GtkTreePath* treeGetPath(GtkTreeModel* tm, GtkTreeIter* it)
 {
     GtkTreePath* path = gtk_tree_path_new();
-    for (Node* n = nodeOf(it); n && n != asTree(tm)->root; n = n->parent)
+    for (Node* n = checkedNode(tm, it); n && n != asTree(tm)->root; n = n->parent)
         gtk_tree_path_prepend_index(path, n->index());
     return path;
 }
 
-void treeGetValue(GtkTreeModel*, GtkTreeIter* it, gint, GValue* value)
+void treeGetValue(GtkTreeModel* tm, GtkTreeIter* it, gint, GValue* value)
 {
     g_value_init(value, G_TYPE_STRING);
-    g_value_set_string(value, nodeOf(it)->label.c_str());
+    const Node* n = checkedNode(tm, it);
+    g_value_set_string(value, n ? n->label.c_str() : "");
 }
 
 gboolean treeIterNext(GtkTreeModel* tm, GtkTreeIter* it)
 {
-    Node* n = nodeOf(it);
-    return setNode(asTree(tm), it, childAt(n->parent, n->index() + 1));
+    Node* n = checkedNode(tm, it);
+    return setNode(asTree(tm), it, n ? childAt(n->parent, n->index() + 1) : nullptr);
 }
 
 gboolean treeIterPrevious(GtkTreeModel* tm, GtkTreeIter* it)
 {
-    Node* n = nodeOf(it);
-    return setNode(asTree(tm), it, childAt(n->parent, n->index() - 1));
+    Node* n = checkedNode(tm, it);
+    return setNode(asTree(tm), it, n ? childAt(n->parent, n->index() - 1) : nullptr);
 }
 
 gboolean treeIterChildren(GtkTreeModel* tm, GtkTreeIter* it, GtkTreeIter* parent)
 {
-    return setNode(asTree(tm), it, childAt(parent ? nodeOf(parent) : asTree(tm)->root, 0));
+    return setNode(asTree(tm), it, childAt(parent ? checkedNode(tm, parent) : asTree(tm)->root, 0));
 }
 
-gboolean treeIterHasChild(GtkTreeModel*, GtkTreeIter* it) { return !nodeOf(it)->children.empty(); }
+gboolean treeIterHasChild(GtkTreeModel* tm, GtkTreeIter* it)
+{
+    const Node* n = checkedNode(tm, it);
+    return n && !n->children.empty();
+}
 
 gint treeIterNChildren(GtkTreeModel* tm, GtkTreeIter* it)
 {
-    Node* n = it ? nodeOf(it) : asTree(tm)->root;
+    Node* n = it ? checkedNode(tm, it) : asTree(tm)->root;
     return n ? static_cast<gint>(n->children.size()) : 0;
 }
 
 gboolean treeIterNthChild(GtkTreeModel* tm, GtkTreeIter* it, GtkTreeIter* parent, gint i)
 {
-    return setNode(asTree(tm), it, childAt(parent ? nodeOf(parent) : asTree(tm)->root, i));
+    return setNode(asTree(tm), it, childAt(parent ? checkedNode(tm, parent) : asTree(tm)->root, i));
 }
 
 gboolean treeIterParent(GtkTreeModel* tm, GtkTreeIter* it, GtkTreeIter* child)
 {
-    Node* p = nodeOf(child)->parent;
+    Node* c = checkedNode(tm, child);
+    Node* p = c ? c->parent : nullptr;
     return setNode(asTree(tm), it, p == asTree(tm)->root ? nullptr : p);
 }
 

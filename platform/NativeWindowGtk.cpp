@@ -124,7 +124,6 @@ gboolean onWindowStateSignal(GtkWidget*, GdkEventWindowState* e, gpointer data)
     return FALSE;
 }
 
-void onViewAllocate(GtkWidget*, GdkRectangle* a, gpointer data) { self(data)->onViewAllocated(a->width, a->height); }
 void onFixedAllocate(GtkWidget*, GdkRectangle* a, gpointer data) { self(data)->onControlsAllocated(a); }
 
 gboolean onQueryTooltipSignal(GtkWidget*, gint x, gint y, gboolean, GtkTooltip* tooltip, gpointer data)
@@ -226,7 +225,6 @@ NativeWindowGtk::NativeWindowGtk(ui::Window& owner, int kind, WindowId parent) :
     g_signal_connect(m_view, "motion-notify-event", G_CALLBACK(onMotion), this);
     g_signal_connect(m_view, "scroll-event", G_CALLBACK(onScroll), this);
     g_signal_connect(m_view, "draw", G_CALLBACK(onDrawSignal), this);
-    g_signal_connect(m_view, "size-allocate", G_CALLBACK(onViewAllocate), this);
     g_signal_connect(m_view, "query-tooltip", G_CALLBACK(onQueryTooltipSignal), this);
     g_signal_connect_after(m_fixed, "size-allocate", G_CALLBACK(onFixedAllocate), this);
     ConnectDropTarget(m_view, owner);
@@ -722,8 +720,14 @@ void NativeWindowGtk::onViewAllocated(int width, int height)
 void NativeWindowGtk::onControlsAllocated(GtkAllocation* a)
 {
     // The paint view fills the controls' area; the controls lie above it.
+    // The area has just given the view its own request (a pixel), as it does
+    // to every child, so the view's allocations are not the window's size:
+    // only the area's is. Laid out at that passing pixel, every control would
+    // shrink and grow back on each allocation of the window (a list's new
+    // size ends its in-place editor).
     GtkAllocation full = *a;
     gtk_widget_size_allocate(m_view, &full);
+    onViewAllocated(full.width, full.height);
 }
 
 void NativeWindowGtk::onDraw(cairo_t* cr)

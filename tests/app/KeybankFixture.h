@@ -4,22 +4,13 @@
 // settings in a temporary configuration folder, and everything put back
 // afterwards (the app tests share one process).
 #include "core/CoreApp.h"
-#include "platform/AppShell.h"
-#include "platform/CairoPainter.h"
-#include "platform/NativeWindowGtk.h"
 #include "tests/platform/NativeTestSupport.h"
-#include "tests/support/TempDir.h"
-#include "tests/support/Xvfb.h"
-#include "tests/ui/SavedBackends.h"
+#include "tests/platform/RealDisplay.h"
 #include "ui/Application.h"
-#include "ui/Image.h"
-#include "ui/Painter.h"
-#include "ui/TextMeasure.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <functional>
 #include <optional>
 #include <string>
@@ -47,46 +38,24 @@ class DisplayTest : public testing::Test
 protected:
     void SetUp() override
     {
-        setenv("GSETTINGS_BACKEND", "memory", 0);
-        setenv("NO_AT_BRIDGE", "1", 0);
-        if (!testsupport::ensureDisplay() || !PlatformInitGtk())
+        if (!display.start())
             GTEST_SKIP() << "no X display";
-        const char* old = std::getenv("XDG_CONFIG_HOME");
-        hadConfig = old != nullptr;
-        oldConfig = old ? old : "";
-        setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
-        saved.emplace();
-        painter = ui::SetPainterBackend({});
-        text = ui::SetTextMeasureBackend({});
-        images = ui::SetImageBackend({});
-        ui::InstallPainterBackends();
-        InstallPlatformBackends();
         app.emplace();
         CoreApp::markGuiThread();
     }
     void TearDown() override
     {
-        if (!saved)
+        if (!display)
             return;
         CoreApp::runPendingTasks();
         app.reset();
-        ui::SetPainterBackend(painter);
-        ui::SetTextMeasureBackend(text);
-        ui::SetImageBackend(images);
-        saved.reset();
-        if (hadConfig)
-            setenv("XDG_CONFIG_HOME", oldConfig.c_str(), 1);
-        else
-            unsetenv("XDG_CONFIG_HOME");
+        display.stop();
     }
 
-    testsupport::TempDir config;
-    bool hadConfig = false;
-    std::string oldConfig;
-    std::optional<uitest::SavedBackends> saved;
-    ui::PainterBackend painter;
-    ui::TextMeasureBackend text;
-    ui::ImageBackend images;
+    pt::RealDisplay display;
+    // The settings folder, and whether the display started.
+    const testsupport::TempDir& config = display.config();
+    const pt::RealDisplay& saved = display;
     std::optional<Application> app;
 };
 

@@ -3,23 +3,14 @@
 // platform's painter, text, image and native backends with an Application
 // for the duration of one test, everything put back afterwards.
 #include "core/CoreApp.h"
-#include "platform/AppShell.h"
-#include "platform/CairoPainter.h"
 #include "platform/NListViewGtk.h"
-#include "platform/NativeWindowGtk.h"
 #include "tests/platform/NativeTestSupport.h"
-#include "tests/support/TempDir.h"
-#include "tests/support/Xvfb.h"
-#include "tests/ui/SavedBackends.h"
+#include "tests/platform/RealDisplay.h"
 #include "ui/Application.h"
-#include "ui/Image.h"
-#include "ui/Painter.h"
-#include "ui/TextMeasure.h"
 #include "ui/Widget.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <optional>
 #include <string>
 
@@ -30,34 +21,18 @@ class RealWindowFixture : public ::testing::Test
 protected:
     void SetUp() override
     {
-        setenv("GSETTINGS_BACKEND", "memory", 0);
-        setenv("NO_AT_BRIDGE", "1", 0);
-        if (!testsupport::ensureDisplay() || !PlatformInitGtk())
+        if (!display.start())
             GTEST_SKIP() << "no X display";
-        const char* old = std::getenv("XDG_CONFIG_HOME");
-        oldConfig = old ? old : "";
-        setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
-        saved.emplace();
-        painter = ui::SetPainterBackend({});
-        text = ui::SetTextMeasureBackend({});
-        images = ui::SetImageBackend({});
-        ui::InstallPainterBackends();
-        InstallPlatformBackends();
         app.emplace();
         CoreApp::markGuiThread();
     }
     void TearDown() override
     {
-        if (!saved)
+        if (!display)
             return;
         CoreApp::runPendingTasks();
         app.reset();
-        ui::SetPainterBackend(painter);
-        ui::SetTextMeasureBackend(text);
-        ui::SetImageBackend(images);
-        saved.reset();
-        if (!oldConfig.empty())
-            setenv("XDG_CONFIG_HOME", oldConfig.c_str(), 1);
+        display.stop();
     }
 
     // A click of the first button at a point of the screen, through the X
@@ -74,12 +49,10 @@ protected:
         return clickAt(static_cast<int>(p.x), static_cast<int>(p.y));
     }
 
-    testsupport::TempDir config;
-    std::string oldConfig;
-    std::optional<uitest::SavedBackends> saved;
-    ui::PainterBackend painter;
-    ui::TextMeasureBackend text;
-    ui::ImageBackend images;
+    pt::RealDisplay display;
+    // The settings folder, and whether the display started.
+    const testsupport::TempDir& config = display.config();
+    const pt::RealDisplay& saved = display;
     std::optional<Application> app;
 };
 

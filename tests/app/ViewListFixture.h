@@ -12,15 +12,8 @@
 #include "core/Formatter.h"
 #include "instrument/X7_Document.h"
 #include "midi/MidiApp.h"
-#include "platform/AppShell.h"
-#include "platform/CairoPainter.h"
 #include "tests/platform/NativeTestSupport.h"
-#include "tests/support/TempDir.h"
-#include "tests/support/Xvfb.h"
-#include "tests/ui/SavedBackends.h"
-#include "ui/Image.h"
-#include "ui/Painter.h"
-#include "ui/TextMeasure.h"
+#include "tests/platform/RealDisplay.h"
 #include "tests/support/FakeMidiDevice.h"
 #include "ui/Application.h"
 #include "ui/DocTemplate.h"
@@ -111,19 +104,8 @@ protected:
 
     void SetUp() override
     {
-        setenv("GSETTINGS_BACKEND", "memory", 0);
-        setenv("NO_AT_BRIDGE", "1", 0);
-        if (!testsupport::ensureDisplay() || !PlatformInitGtk())
+        if (!m_display.start())
             GTEST_SKIP() << "no X display";
-        const char* old = std::getenv("XDG_CONFIG_HOME");
-        m_oldConfig = old ? old : "";
-        setenv("XDG_CONFIG_HOME", m_config.path().c_str(), 1);
-        m_saved.emplace();
-        m_painter = ui::SetPainterBackend({});
-        m_text = ui::SetTextMeasureBackend({});
-        m_images = ui::SetImageBackend({});
-        ui::InstallPainterBackends();
-        InstallPlatformBackends();
         app.emplace();
         CoreApp::markGuiThread();
         auto fake = std::make_unique<testsupport::FakeMidiDevice>("Zodover");
@@ -170,14 +152,7 @@ protected:
         Document::errorBox = m_oldError;
         midi.reset();
         app.reset();
-        ui::SetPainterBackend(m_painter);
-        ui::SetTextMeasureBackend(m_text);
-        ui::SetImageBackend(m_images);
-        m_saved.reset();
-        if (!m_oldConfig.empty())
-            setenv("XDG_CONFIG_HOME", m_oldConfig.c_str(), 1);
-        else
-            unsetenv("XDG_CONFIG_HOME");
+        m_display.stop();
     }
 
     // Undo snapshots taken so far.
@@ -228,12 +203,7 @@ protected:
     Patch nextChoice;
 
 private:
-    testsupport::TempDir m_config;
-    std::string m_oldConfig;
-    std::optional<uitest::SavedBackends> m_saved;
-    ui::PainterBackend m_painter;
-    ui::TextMeasureBackend m_text;
-    ui::ImageBackend m_images;
+    pt::RealDisplay m_display;
     Document::ErrorBoxFunction m_oldError = nullptr;
     MessageBoxShow m_oldBoxes;
     LivePerfChooser m_oldChooser;

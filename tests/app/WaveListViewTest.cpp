@@ -1050,6 +1050,16 @@ TEST(WaveList, InARealWindow)
     ASSERT_NE(l.inlineEdit(), nullptr);
     EXPECT_EQ(l.curSel(), 1);
     EXPECT_EQ(l.inlineEdit()->text(), "Pad");
+    // The editor stays open while the window settles: placing it must not
+    // re-lay the window out (a new size of the list ends the edit).
+    GtkAllocation listBefore;
+    gtk_widget_get_allocation(gtk_widget_get_parent(GTK_WIDGET(tree)), &listBefore);
+    runUntil([] { return false; }, 500ms);
+    ASSERT_NE(l.inlineEdit(), nullptr) << "the editor is still open after the window settled";
+    GtkAllocation listAfter;
+    gtk_widget_get_allocation(gtk_widget_get_parent(GTK_WIDGET(tree)), &listAfter);
+    EXPECT_EQ(listAfter.width, listBefore.width);
+    EXPECT_EQ(listAfter.height, listBefore.height);
     for (guint key : {GDK_KEY_B, GDK_KEY_a, GDK_KEY_s, GDK_KEY_s})
         pt::sendKey(lw.top(), key);
     pt::sendKey(lw.top(), GDK_KEY_Return);

@@ -15,14 +15,11 @@
 #include "editor/PianoCtrl.h"
 #include "ui/TabCtrl.h"
 #include "platform/AppShell.h"
-#include "platform/CairoPainter.h"
 #include "platform/NativeWindowGtk.h"
 #include "platform/Screens.h"
 #include "platform/SystemServices.h"
+#include "tests/platform/RealDisplay.h"
 #include "tests/editor/ControlFixtures.h"
-#include "tests/support/TempDir.h"
-#include "tests/support/Xvfb.h"
-#include "tests/ui/SavedBackends.h"
 #include "ui/Application.h"
 #include "ui/Image.h"
 #include "ui/Painter.h"
@@ -107,19 +104,8 @@ class ControlWindowTest : public testing::Test
 protected:
     void SetUp() override
     {
-        setenv("GSETTINGS_BACKEND", "memory", 0);
-        setenv("NO_AT_BRIDGE", "1", 0);
-        if (!testsupport::ensureDisplay() || !PlatformInitGtk())
+        if (!display.start())
             GTEST_SKIP() << "no X display";
-        const char* old = std::getenv("XDG_CONFIG_HOME");
-        oldConfig = old ? old : "";
-        setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
-        saved.emplace();
-        oldPainter = ui::SetPainterBackend({});
-        oldText = ui::SetTextMeasureBackend({});
-        oldImages = ui::SetImageBackend({});
-        ui::InstallPainterBackends();
-        InstallPlatformBackends();
         app.emplace();
         synth.emplace(journal);
         device.spy = true;
@@ -141,12 +127,7 @@ protected:
         ShowMouse(true);
         synth.reset();
         app.reset();
-        ui::SetPainterBackend(oldPainter);
-        ui::SetTextMeasureBackend(oldText);
-        ui::SetImageBackend(oldImages);
-        saved.reset();
-        if (!oldConfig.empty())
-            setenv("XDG_CONFIG_HOME", oldConfig.c_str(), 1);
+        display.stop();
     }
 
     template <class T, class Info>
@@ -167,12 +148,10 @@ protected:
         return top && pumpUntil([&] { return gtk_widget_get_mapped(top) != FALSE; }, std::chrono::seconds(3));
     }
 
-    testsupport::TempDir config;
-    std::string oldConfig;
-    std::optional<uitest::SavedBackends> saved;
-    ui::PainterBackend oldPainter;
-    ui::TextMeasureBackend oldText;
-    ui::ImageBackend oldImages;
+    pt::RealDisplay display;
+    // The settings folder, and whether the display started.
+    const testsupport::TempDir& config = display.config();
+    const pt::RealDisplay& saved = display;
     std::optional<Application> app;
     Journal journal;
     std::optional<FakeSynthApp> synth;

@@ -8,14 +8,11 @@
 #include "editor/RangeCtrl.h"
 #include "midi/MidiPort.h"
 #include "platform/AppShell.h"
-#include "platform/CairoPainter.h"
 #include "platform/NativeWindowGtk.h"
 #include "platform/Screens.h"
 #include "platform/SystemServices.h"
+#include "tests/platform/RealDisplay.h"
 #include "tests/support/FakeMidiDevice.h"
-#include "tests/support/TempDir.h"
-#include "tests/support/Xvfb.h"
-#include "tests/ui/SavedBackends.h"
 #include "ui/Application.h"
 #include "ui/Button.h"
 #include "ui/Image.h"
@@ -117,19 +114,8 @@ class KeyboardDlgTest : public testing::Test
 protected:
     void SetUp() override
     {
-        setenv("GSETTINGS_BACKEND", "memory", 0);
-        setenv("NO_AT_BRIDGE", "1", 0);
-        if (!testsupport::ensureDisplay() || !PlatformInitGtk())
+        if (!display.start())
             GTEST_SKIP() << "no X display";
-        const char* old = std::getenv("XDG_CONFIG_HOME");
-        oldConfig = old ? old : "";
-        setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
-        saved.emplace();
-        oldPainter = ui::SetPainterBackend({});
-        oldText = ui::SetTextMeasureBackend({});
-        oldImages = ui::SetImageBackend({});
-        ui::InstallPainterBackends();
-        InstallPlatformBackends();
         app.emplace();
         device.spy = true;
         device.setOutChannel(5);
@@ -145,12 +131,7 @@ protected:
         dlg.reset();
         pumpFor(20ms);
         app.reset();
-        ui::SetPainterBackend(oldPainter);
-        ui::SetTextMeasureBackend(oldText);
-        ui::SetImageBackend(oldImages);
-        saved.reset();
-        if (!oldConfig.empty())
-            setenv("XDG_CONFIG_HOME", oldConfig.c_str(), 1);
+        display.stop();
     }
 
     bool open(bool recorder = true)
@@ -180,12 +161,10 @@ protected:
     }
     MidiInPort& inPort() { return *in; }
 
-    testsupport::TempDir config;
-    std::string oldConfig;
-    std::optional<uitest::SavedBackends> saved;
-    ui::PainterBackend oldPainter;
-    ui::TextMeasureBackend oldText;
-    ui::ImageBackend oldImages;
+    pt::RealDisplay display;
+    // The settings folder, and whether the display started.
+    const testsupport::TempDir& config = display.config();
+    const pt::RealDisplay& saved = display;
     std::optional<Application> app;
     Rec8Device device;
     std::unique_ptr<MidiInPort> in = std::make_unique<MidiInPort>(nullptr);

@@ -5,18 +5,11 @@
 // pixel probes.
 #include "core/CoreApp.h"
 #include "core/Timer.h"
-#include "platform/AppShell.h"
-#include "platform/CairoPainter.h"
-#include "platform/NativeWindowGtk.h"
 #include "core/ResourceBuffer.h"
-#include "tests/support/TempDir.h"
-#include "tests/support/Xvfb.h"
-#include "tests/ui/SavedBackends.h"
+#include "platform/NativeWindowGtk.h"
+#include "tests/platform/RealDisplay.h"
 #include "ui/Application.h"
 #include "ui/Dialog.h"
-#include "ui/Image.h"
-#include "ui/Painter.h"
-#include "ui/TextMeasure.h"
 #include "ui/WindowPrivate.h"
 
 #include <gtk/gtk.h>
@@ -136,19 +129,8 @@ class RealWindowTest : public testing::Test
 protected:
     void SetUp() override
     {
-        setenv("GSETTINGS_BACKEND", "memory", 0);
-        setenv("NO_AT_BRIDGE", "1", 0);
-        if (!testsupport::ensureDisplay() || !PlatformInitGtk())
+        if (!m_display.start())
             GTEST_SKIP() << "no X display";
-        const char* old = std::getenv("XDG_CONFIG_HOME");
-        m_oldConfig = old ? old : "";
-        setenv("XDG_CONFIG_HOME", m_config.path().c_str(), 1);
-        m_saved.emplace();
-        m_oldPainter = ui::SetPainterBackend({});
-        m_oldText = ui::SetTextMeasureBackend({});
-        m_oldImages = ui::SetImageBackend({});
-        ui::InstallPainterBackends();
-        InstallPlatformBackends();
         if (const char* bin = std::getenv("FERROWIN_BINARY_DIR"))
             SetResourceBufferFolder(std::string(bin) + "/resources");
         app.emplace();
@@ -160,23 +142,13 @@ protected:
         pumpFor(20ms);
         app.reset();
         SetResourceBufferFolder({});
-        ui::SetPainterBackend(m_oldPainter);
-        ui::SetTextMeasureBackend(m_oldText);
-        ui::SetImageBackend(m_oldImages);
-        m_saved.reset();
-        if (!m_oldConfig.empty())
-            setenv("XDG_CONFIG_HOME", m_oldConfig.c_str(), 1);
+        m_display.stop();
     }
 
     std::optional<Application> app;
 
 private:
-    testsupport::TempDir m_config;
-    std::string m_oldConfig;
-    std::optional<uitest::SavedBackends> m_saved;
-    ui::PainterBackend m_oldPainter;
-    ui::TextMeasureBackend m_oldText;
-    ui::ImageBackend m_oldImages;
+    pt::RealDisplay m_display;
 };
 
 } // namespace realwin

@@ -183,6 +183,40 @@ TEST(NativeWidget, VisibilityThroughTheLayoutAndRects)
     EXPECT_EQ(rh, 30);
 }
 
+// Each new control re-allocates the window's controls area. The window is
+// laid out at its own size only, never at the paint view's passing size of
+// the re-allocation (which shrank every control, and ended an in-place
+// editor over a list, until the next allocation grew them back).
+TEST(NativeWidget, TheWindowIsLaidOutAtItsOwnSizeOnly)
+{
+    NEED_DISPLAY();
+    struct SizeLog : ui::Window
+    {
+        void onResize(ui::Size s) override { sizes.push_back(s); }
+        std::vector<ui::Size> sizes;
+    } w;
+    ASSERT_TRUE(pt::showAt(w, {40, 40, 300, 200}));
+    pt::pumpUntil([&] { return w.clientSize() == ui::Size{300, 200}; }, std::chrono::seconds(2));
+    ASSERT_EQ(w.clientSize(), (ui::Size{300, 200}));
+    w.sizes.clear();
+
+    ui::NEdit field("field", w);
+    field.setRect({10, 100, 200, 24});
+    auto* editor = new InlineEdit(w, {10, 10, 150, 22}, "name", true, -1);
+    pt::pump(std::chrono::milliseconds(300));
+    for (const ui::Size& s : w.sizes)
+        EXPECT_EQ(s, (ui::Size{300, 200})) << "laid out at " << s.width << " x " << s.height;
+    EXPECT_EQ(w.clientSize(), (ui::Size{300, 200}));
+
+    // A new size of the window still reaches the layout.
+    gtk_window_resize(GTK_WINDOW(pt::toplevelOf(w)), 320, 210);
+    EXPECT_TRUE(pt::pumpUntil([&] { return w.clientSize() == ui::Size{320, 210}; }, std::chrono::seconds(3)));
+    ASSERT_FALSE(w.sizes.empty());
+    EXPECT_EQ(w.sizes.back(), (ui::Size{320, 210}));
+    editor->dismiss(false);
+    CoreApp::runPendingTasks();
+}
+
 TEST(NativeEdit, MaximumLengthAndTextChanged)
 {
     NEED_DISPLAY();

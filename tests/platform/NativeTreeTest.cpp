@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #define NEED_DISPLAY()                                                                                                 \
     if (!pt::setUp())                                                                                                  \
     GTEST_SKIP() << "no X display"
@@ -117,6 +120,56 @@ TEST(NativeTree, ReloadsExpansionAndHits)
     TreeNode<NodeData>* second = tree.itemAt({20, h * 1.5f});
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(second->label, "child");
+}
+
+// A reload after the nodes changed: GTK walks the rows it remembers through
+// the old model, which may no longer have them (an emptied tree has no first
+// row). Each shape before, each shape after, shown and expanded.
+TEST(NativeTree, ReloadsAfterTheNodesShrankOrWentAway)
+{
+    NEED_DISPLAY();
+    struct Shape
+    {
+        const char* name;
+        std::vector<std::vector<std::string>> groups; // a node and its children
+    };
+    const std::vector<Shape> shapes = {
+        {"empty", {}},
+        {"one childless node", {{"A"}}},
+        {"one node with a child", {{"A", "a1"}}},
+        {"three nodes", {{"A", "a1", "a2"}, {"B"}, {"C", "c1"}}},
+    };
+    ui::Window w;
+    ASSERT_TRUE(pt::showAt(w, {40, 40, 300, 260}));
+    for (const Shape& before : shapes)
+        for (const Shape& after : shapes) {
+            SCOPED_TRACE(std::string(before.name) + " -> " + after.name);
+            NTreeView tree(w);
+            tree.setRect({10, 10, 200, 200});
+            auto build = [&](const Shape& shape) {
+                tree.root.children.deleteAll();
+                NodeData d;
+                for (const auto& group : shape.groups) {
+                    auto* node = tree.root.addItem(group.front(), d);
+                    for (std::size_t k = 1; k < group.size(); ++k)
+                        node->addItem(group[k], d);
+                }
+                tree.reloadModel();
+                tree.expand();
+                pt::pump(std::chrono::milliseconds(20));
+            };
+            build(before);
+            if (!before.groups.empty())
+                tree.selectItem(tree.root.children.front());
+            build(after);
+            GtkTreeModel* model = gtk_tree_view_get_model(viewOf(tree));
+            EXPECT_EQ(gtk_tree_model_iter_n_children(model, nullptr), static_cast<int>(after.groups.size()));
+            if (!after.groups.empty()) {
+                TreeNode<NodeData>* top = tree.itemAt({20, tree.rowHeight() * 0.5f});
+                ASSERT_NE(top, nullptr);
+                EXPECT_EQ(top->label, after.groups.front().front());
+            }
+        }
 }
 
 TEST(NativeTree, CheckTreeClicksAndPaintsNoSelection)

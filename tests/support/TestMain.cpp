@@ -17,7 +17,15 @@ const char* __lsan_default_suppressions()
            "leak:libgtk\nleak:libgdk\nleak:libfontconfig\nleak:libpango\nleak:libcairo\n"
            "leak:libX11\nleak:libdbus\nleak:libharfbuzz\nleak:libfreetype\nleak:librsvg\n";
 }
-const char* __tsan_default_suppressions() { return "race:libasound\nrace:libportaudio\n"; }
+// Races reported inside system libraries that are not built for the thread
+// sanitizer: GLib and GIO hand memory between their own threads (pango's font
+// look-ups, GIO's task pool) under futex-based locks it cannot see, and
+// fontconfig shares its caches under its own atomics. Only accesses made by
+// those libraries themselves match (our code's frames are never theirs).
+const char* __tsan_default_suppressions()
+{
+    return "race:libasound\nrace:libportaudio\nrace:libfontconfig\nrace:libglib\nrace:libgio\n";
+}
 }
 
 int main(int argc, char** argv)

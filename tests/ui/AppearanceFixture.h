@@ -5,14 +5,9 @@
 // fake clipboard and a fake list of font families. Everything is put back
 // when the test ends.
 #include "core/CoreApp.h"
-#include "platform/AppShell.h"
-#include "platform/CairoPainter.h"
 #include "platform/Fonts.h"
-#include "platform/NativeWindowGtk.h"
+#include "tests/platform/RealDisplay.h"
 #include "tests/support/RecordingPainter.h"
-#include "tests/support/TempDir.h"
-#include "tests/support/Xvfb.h"
-#include "tests/ui/SavedBackends.h"
 #include "ui/Application.h"
 #include "ui/Clipboard.h"
 #include "ui/Dialog.h"
@@ -150,22 +145,13 @@ class AppearanceFixture : public testing::Test
 protected:
     void SetUp() override
     {
-        setenv("GSETTINGS_BACKEND", "memory", 0);
-        setenv("NO_AT_BRIDGE", "1", 0);
-        if (!testsupport::ensureDisplay() || !PlatformInitGtk())
-            GTEST_SKIP() << "no X display";
-        const char* old = std::getenv("XDG_CONFIG_HOME");
-        oldConfig = old ? old : "";
-        setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
-        saved.emplace();
-        painter = ui::SetPainterBackend({});
-        text = ui::SetTextMeasureBackend({});
-        images = ui::SetImageBackend({});
-        oldClipboard = ui::SetClipboardBackend({});
+        // The font list as the test found it (the platform installs its own).
         oldFonts = ui::SetSystemFontsSource({});
+        ui::SetSystemFontsSource(oldFonts);
+        if (!display.start())
+            GTEST_SKIP() << "no X display";
+        oldClipboard = ui::SetClipboardBackend({});
         oldFace = ui::Font::defaultFace();
-        ui::InstallPainterBackends();
-        InstallPlatformBackends();
         // The bundled face, registered as the program does at start-up.
         const char* binary = std::getenv("FERROWIN_BINARY_DIR");
         if (binary) {
@@ -184,7 +170,7 @@ protected:
 
     void TearDown() override
     {
-        if (!saved)
+        if (!display)
             return;
         CoreApp::runPendingTasks();
         app.reset();
@@ -192,15 +178,8 @@ protected:
         ui::Font::setDefaultFace(oldFace);
         ui::SetClipboardBackend(oldClipboard);
         ui::SetSystemFontsSource(oldFonts);
-        ui::SetPainterBackend(painter);
-        ui::SetTextMeasureBackend(text);
-        ui::SetImageBackend(images);
         SetInputStateBackend({});
-        saved.reset();
-        if (!oldConfig.empty())
-            setenv("XDG_CONFIG_HOME", oldConfig.c_str(), 1);
-        else
-            unsetenv("XDG_CONFIG_HOME");
+        display.stop();
     }
 
     // Fonts of the usual sizes leave the UI unit at the device scale, so
@@ -222,9 +201,10 @@ protected:
         CoreApp::post([this, act] { waitForDialog(act, 0); });
     }
 
-    testsupport::TempDir config;
-    std::string oldConfig;
-    std::optional<uitest::SavedBackends> saved;
+    pt::RealDisplay display;
+    // The settings folder, and whether the display started.
+    const testsupport::TempDir& config = display.config();
+    const pt::RealDisplay& saved = display;
     std::optional<Application> app;
     std::string clipboard;
     std::vector<std::string> families{"Zeta Sans", "Alpha Serif", "Mono Mid"};
@@ -245,9 +225,6 @@ private:
         CoreApp::post([this, act, tries] { waitForDialog(act, tries + 1); });
     }
 
-    ui::PainterBackend painter;
-    ui::TextMeasureBackend text;
-    ui::ImageBackend images;
     ui::ClipboardBackend oldClipboard;
     ui::SystemFontsSource oldFonts;
     ui::FontFaceSource oldFaceSource;

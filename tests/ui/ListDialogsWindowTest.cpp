@@ -3,22 +3,14 @@
 // server. The rows of GTK lists are checked through the list's state and
 // GTK's model, not their pixels.
 #include "core/CoreApp.h"
-#include "platform/AppShell.h"
-#include "platform/CairoPainter.h"
 #include "platform/NListViewGtk.h"
-#include "platform/NativeWindowGtk.h"
 #include "tests/platform/NativeTestSupport.h"
-#include "tests/support/TempDir.h"
-#include "tests/support/Xvfb.h"
-#include "tests/ui/SavedBackends.h"
+#include "tests/platform/RealDisplay.h"
 #include "ui/Application.h"
 #include "ui/Button.h"
 #include "ui/DuplicateRowDlg.h"
-#include "ui/Image.h"
 #include "ui/Label.h"
 #include "ui/ListSearchDlg.h"
-#include "ui/Painter.h"
-#include "ui/TextMeasure.h"
 
 #include <gtest/gtest.h>
 
@@ -69,34 +61,18 @@ class ListDialogsWindowTest : public testing::Test
 protected:
     void SetUp() override
     {
-        setenv("GSETTINGS_BACKEND", "memory", 0);
-        setenv("NO_AT_BRIDGE", "1", 0);
-        if (!testsupport::ensureDisplay() || !PlatformInitGtk())
+        if (!display.start())
             GTEST_SKIP() << "no X display";
-        const char* old = std::getenv("XDG_CONFIG_HOME");
-        oldConfig = old ? old : "";
-        setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
-        saved.emplace();
-        painter = ui::SetPainterBackend({});
-        text = ui::SetTextMeasureBackend({});
-        images = ui::SetImageBackend({});
-        ui::InstallPainterBackends();
-        InstallPlatformBackends();
         app.emplace();
         CoreApp::markGuiThread();
     }
     void TearDown() override
     {
-        if (!saved)
+        if (!display)
             return;
         CoreApp::runPendingTasks();
         app.reset();
-        ui::SetPainterBackend(painter);
-        ui::SetTextMeasureBackend(text);
-        ui::SetImageBackend(images);
-        saved.reset();
-        if (!oldConfig.empty())
-            setenv("XDG_CONFIG_HOME", oldConfig.c_str(), 1);
+        display.stop();
     }
 
     // A click of the first button at the middle of a widget, through the X
@@ -109,12 +85,7 @@ protected:
                             "sleep", "0.1", "click", "1"});
     }
 
-    testsupport::TempDir config;
-    std::string oldConfig;
-    std::optional<uitest::SavedBackends> saved;
-    ui::PainterBackend painter;
-    ui::TextMeasureBackend text;
-    ui::ImageBackend images;
+    pt::RealDisplay display;
     std::optional<Application> app;
 };
 
