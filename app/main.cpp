@@ -1,5 +1,6 @@
 // Ferrowin program entry.
 #include "app/StartupServices.h"
+#include "core/HeapPolicy.h"
 #include "core/Startup.h"
 
 extern "C" {
@@ -22,6 +23,7 @@ const char* __tsan_default_suppressions()
 
 int main(int argc, char** argv)
 {
+    qv::keep_freed_heap_memory();
     InstallStartupServices();
     return qv_main(argc, argv);
 }

@@ -154,15 +154,6 @@ int AudioWave::decodeInt_BE(Bytes sample)
 
 // ---------------------------------------------------------------- decoding operations
 
-void AudioWave::prepare16(long long frames, int sourceChannels)
-{
-    left.clear();
-    right.clear();
-    left.resize(2 * frames);
-    if (sourceChannels >= 2)
-        right.resize(2 * frames);
-}
-
 void AudioWave::finish16(int sourceChannels)
 {
     bits = 16;
@@ -223,10 +214,7 @@ void AudioWave::convertWide(Bytes bytes)
     }
     const size_t stride = size_t(B) * size_t(C);
     const size_t frames = bytes.size() / stride;
-    prepare16(static_cast<long long>(frames), C);
     const unsigned char* in = bytes.data();
-    unsigned char* l = left.data();
-    unsigned char* r = C >= 2 ? right.data() : nullptr;
     auto decode = [](const unsigned char* p) {
         uint32_t u = 0;
         for (int i = B - 1; i >= 0; --i)
@@ -238,17 +226,20 @@ void AudioWave::convertWide(Bytes bytes)
             v = static_cast<int32_t>(u);
         return static_cast<uint16_t>(static_cast<int16_t>(v / (1 << (8 * B - 16))));
     };
-    for (size_t k = 0; k < frames; ++k) {
-        const unsigned char* frame = in + k * stride;
-        const uint16_t a = decode(frame);
-        l[2 * k] = static_cast<unsigned char>(a & 0xFF);
-        l[2 * k + 1] = static_cast<unsigned char>(a >> 8);
-        if (r) {
-            const uint16_t b = decode(frame + B);
-            r[2 * k] = static_cast<unsigned char>(b & 0xFF);
-            r[2 * k + 1] = static_cast<unsigned char>(b >> 8);
+    fill16(static_cast<long long>(frames), C, [&](long long k0, long long n, unsigned char* l, unsigned char* r) {
+        const unsigned char* at = in + size_t(k0) * stride;
+        for (size_t k = 0; k < size_t(n); ++k) {
+            const unsigned char* frame = at + k * stride;
+            const uint16_t a = decode(frame);
+            l[2 * k] = static_cast<unsigned char>(a & 0xFF);
+            l[2 * k + 1] = static_cast<unsigned char>(a >> 8);
+            if (r) {
+                const uint16_t b = decode(frame + B);
+                r[2 * k] = static_cast<unsigned char>(b & 0xFF);
+                r[2 * k + 1] = static_cast<unsigned char>(b >> 8);
+            }
         }
-    }
+    });
     finish16(C);
 }
 
@@ -279,17 +270,14 @@ void AudioWave::copy16(Bytes bytes)
     }
     const size_t stride = 2 * size_t(C);
     const size_t frames = bytes.size() / stride;
-    left.clear();
-    right.clear();
-    left.resize(static_cast<long long>(2 * frames));
-    right.resize(static_cast<long long>(2 * frames));
     const unsigned char* in = bytes.data();
-    unsigned char* l = left.data();
-    unsigned char* r = right.data();
-    for (size_t j = 0; j < frames; ++j) {
-        std::memcpy(l + 2 * j, in + j * stride, 2);
-        std::memcpy(r + 2 * j, in + j * stride + 2, 2);
-    }
+    fill16(static_cast<long long>(frames), 2, [&](long long k0, long long n, unsigned char* l, unsigned char* r) {
+        const unsigned char* at = in + size_t(k0) * stride;
+        for (size_t j = 0; j < size_t(n); ++j) {
+            std::memcpy(l + 2 * j, at + j * stride, 2);
+            std::memcpy(r + 2 * j, at + j * stride + 2, 2);
+        }
+    });
     channels = 2;
 }
 

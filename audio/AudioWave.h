@@ -66,8 +66,13 @@ public:
     static int decodeInt_BE(Bytes sample);
 
 private:
-    // Sizes the channels for `frames` frames of 16-bit data.
-    void prepare16(long long frames, int sourceChannels);
+    // Makes the channels `frames` frames of 16-bit data, which
+    // write(k, n, l, r) produces n frames at a time from frame k on into the
+    // blocks l and r (r null for one channel). The blocks stay in the cache
+    // and are appended to the reserved channels, so the channels' memory is
+    // written once instead of being cleared before the decoder overwrites it.
+    template <class Writer>
+    void fill16(long long frames, int sourceChannels, Writer&& write);
     void finish16(int sourceChannels);
     void copy16(Bytes bytes);
     // fromIntxx_LE of 3- or 4-byte samples (the same values as convert).
@@ -109,20 +114,40 @@ void AudioWave::convert(Bytes bytes, Decoder&& decoder)
     }
     const long long stride = static_cast<long long>(B) * C;
     const long long frames = static_cast<long long>(bytes.size()) / stride;
-    prepare16(frames, C);
     auto store = [](unsigned char* to, int v) {
         v = std::clamp(v, -32768, 32767);
         to[0] = static_cast<unsigned char>(v & 0xFF);
         to[1] = static_cast<unsigned char>((v >> 8) & 0xFF);
     };
     const unsigned char* in = bytes.data();
-    unsigned char* l = left.data();
-    unsigned char* r = C >= 2 ? right.data() : nullptr;
-    for (long long k = 0; k < frames; ++k) {
-        const unsigned char* frame = in + k * stride;
-        store(l + 2 * k, decoder(Bytes(frame, static_cast<size_t>(B))));
-        if (r)
-            store(r + 2 * k, decoder(Bytes(frame + B, static_cast<size_t>(B))));
-    }
+    fill16(frames, C, [&](long long k0, long long n, unsigned char* l, unsigned char* r) {
+        for (long long k = 0; k < n; ++k) {
+            const unsigned char* frame = in + (k0 + k) * stride;
+            store(l + 2 * k, decoder(Bytes(frame, static_cast<size_t>(B))));
+            if (r)
+                store(r + 2 * k, decoder(Bytes(frame + B, static_cast<size_t>(B))));
+        }
+    });
     finish16(C);
+}
+
+template <class Writer>
+void AudioWave::fill16(long long frames, int sourceChannels, Writer&& write)
+{
+    left.clear();
+    right.clear();
+    const bool two = sourceChannels >= 2;
+    left.reserve(2 * frames);
+    if (two)
+        right.reserve(2 * frames);
+    constexpr long long kBlock = 4096; // frames: two 8 KiB blocks
+    unsigned char l[2 * kBlock];
+    unsigned char r[2 * kBlock];
+    for (long long k = 0; k < frames; k += kBlock) {
+        const long long n = std::min(kBlock, frames - k);
+        write(k, n, l, two ? r : nullptr);
+        left.insert(left.end(), l, l + 2 * n);
+        if (two)
+            right.insert(right.end(), r, r + 2 * n);
+    }
 }

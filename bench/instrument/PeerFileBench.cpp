@@ -129,7 +129,7 @@ void BM_Peer_UserFileLoadSave(benchmark::State& state)
     }
     const std::string ours = scratchFolder() + "/ours.X7U", peer = scratchFolder() + "/peer.X7U";
     benchsupport::SideBySide side;
-    double peak = 0.0;
+    double peak = 0.0, loadTime = 0.0, saveTime = 0.0;
     long long base = 0;
     for (auto _ : state) {
         // Untimed: the heap gives its free pages back, so that memory the
@@ -141,9 +141,13 @@ void BM_Peer_UserFileLoadSave(benchmark::State& state)
                 // The peer's buffer, when it ran first, is not ours.
                 resetPeak();
                 base = residentKiB("VmRSS");
+                const auto t0 = std::chrono::steady_clock::now();
                 X7_Document doc;
                 doc.fromFile(path);
+                const auto t1 = std::chrono::steady_clock::now();
                 doc.toFile(ours);
+                loadTime += std::chrono::duration<double>(t1 - t0).count();
+                saveTime += std::chrono::duration<double>(std::chrono::steady_clock::now() - t1).count();
                 peak = std::max(peak, double(residentKiB("VmHWM") - base) * 1024.0);
             },
             [&] { copyAndSync(path, peer); });
@@ -152,6 +156,9 @@ void BM_Peer_UserFileLoadSave(benchmark::State& state)
     state.counters["file_MB"] = double(fileSize(path)) / 1e6;
     state.counters["peak_over_size"] = peak / double(fileSize(path));
     state.counters["saved_same_size"] = fileSize(ours) == fileSize(path);
+    // The two halves of our time (means, milliseconds).
+    state.counters["load_ms"] = loadTime * 1e3 / double(state.iterations());
+    state.counters["save_ms"] = saveTime * 1e3 / double(state.iterations());
 }
 BENCHMARK(BM_Peer_UserFileLoadSave)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 

@@ -4,6 +4,8 @@
 // median time of each and their ratio (ours / peer; lower is better).
 #pragma once
 
+#include "core/HeapPolicy.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -21,6 +23,13 @@ namespace benchsupport {
 class SideBySide
 {
 public:
+    // Both sides run under the heap policy the program sets at start-up.
+    SideBySide()
+    {
+        static const bool policy = qv::keep_freed_heap_memory();
+        (void)policy;
+    }
+
     template <class Ours, class Peer>
     void iteration(benchmark::State& state, Ours&& ours, Peer&& peer)
     {

@@ -301,3 +301,61 @@ TEST(AudioWave, WideIntegersMatchPerSampleDecoder)
         }
     }
 }
+
+// The decoders fill the channels a block of frames at a time: inputs of
+// several blocks and a part give every frame's per-sample value, decoded
+// into a fresh wave and into one whose channels held other, longer data.
+TEST(AudioWave, LongInputsDecodeEveryFrameIntoFreshOrReusedChannels)
+{
+    struct Case
+    {
+        const char* name;
+        int bits;
+        void (AudioWave::*decode)(AudioWave::Bytes);
+        int (*plain)(AudioWave::Bytes);
+    };
+    const Case cases[] = {
+        {"8-bit", 8, &AudioWave::fromIntxx_LE, [](AudioWave::Bytes s) { return AudioWave::decodeInt_LE(s); }},
+        {"16-bit", 16, &AudioWave::fromIntxx_LE, [](AudioWave::Bytes s) { return AudioWave::decodeInt_LE(s); }},
+        {"24-bit", 24, &AudioWave::fromIntxx_LE, [](AudioWave::Bytes s) { return AudioWave::decodeInt_LE(s); }},
+        {"32-bit", 32, &AudioWave::fromIntxx_LE, [](AudioWave::Bytes s) { return AudioWave::decodeInt_LE(s); }},
+        {"16-bit big-endian", 16, &AudioWave::fromIntxx_BE, [](AudioWave::Bytes s) { return AudioWave::decodeInt_BE(s); }},
+        {"A-law", 8, &AudioWave::fromALaw, [](AudioWave::Bytes s) { return AudioWave::decodeALaw(s[0]); }},
+    };
+    const size_t frames = 3 * 4096 + 77;
+    for (const Case& c : cases) {
+        for (const int channels : {1, 2, 3}) {
+            SCOPED_TRACE(testing::Message() << c.name << ", " << channels << " channels");
+            const size_t B = size_t(c.bits / 8);
+            // And the most of a frame that is still no whole frame.
+            std::vector<uint8_t> bytes((frames + 1) * B * size_t(channels) - 1);
+            uint32_t seed = 11u + uint32_t(channels);
+            for (uint8_t& b : bytes) {
+                seed = seed * 1664525u + 1013904223u;
+                b = static_cast<uint8_t>(seed >> 24);
+            }
+            Buffer wantLeft, wantRight;
+            for (size_t k = 0; k < frames; ++k) {
+                for (int ch = 0; ch < std::min(channels, 2); ++ch) {
+                    const AudioWave::Bytes s(bytes.data() + (k * size_t(channels) + size_t(ch)) * B, B);
+                    const int v = std::clamp(c.plain(s), -32768, 32767);
+                    Buffer& to = ch == 0 ? wantLeft : wantRight;
+                    to.push_back(static_cast<unsigned char>(v & 0xFF));
+                    to.push_back(static_cast<unsigned char>((v >> 8) & 0xFF));
+                }
+            }
+            AudioWave fresh = waveOf(channels, c.bits);
+            AudioWave reused = waveOf(channels, c.bits);
+            reused.left.assign(3 * frames, 0xAA);
+            reused.right.assign(3 * frames, 0xAA);
+            (fresh.*c.decode)(bytes);
+            (reused.*c.decode)(bytes);
+            for (const AudioWave* w : {&fresh, &reused}) {
+                EXPECT_EQ(w->left, wantLeft);
+                EXPECT_EQ(w->right, wantRight);
+                EXPECT_EQ(w->channels, std::min(channels, 2));
+                EXPECT_EQ(w->bits, 16);
+            }
+        }
+    }
+}
