@@ -5,12 +5,15 @@
 #include "librarian/Library.h"
 #include "librarian/LibraryDoc.h"
 #include "librarian/LibraryView.h"
+#include "librarian/VoicesListView.h"
+#include "core/MessageBoxes.h"
 #include "tests/librarian/FakeInstrument.h"
 #include "tests/platform/PlatformTestSupport.h"
 #include "ui/DocTemplate.h"
 #include "ui/MessageBox.h"
 #include "ui/ProgressDlg.h"
 
+#include <algorithm>
 #include <chrono>
 #include <deque>
 #include <functional>
@@ -141,6 +144,33 @@ protected:
     }
 
     Library* root() { return view->library(); }
+    VoicesListView& list() { return *view->voicesList; }
+    // Shows the group in the list.
+    void show(Library* node) { list().setLibrary(node); }
+    // The group's names in row order.
+    static std::vector<std::string> names(const PatchGroup* group)
+    {
+        std::vector<std::string> out;
+        for (int row = 0; row < group->itemCount(); ++row)
+            out.push_back(group->patchDumpAt(row)->name());
+        return out;
+    }
+    // Marks the document unchanged and forgets the recorded updates and
+    // questions.
+    void settle()
+    {
+        view->setDocumentModified(false);
+        view->updates.clear();
+        questions.clear();
+    }
+    // The selected rows, ascending.
+    std::vector<int> selection()
+    {
+        const qv::vector<int> rows = list().selectedRows();
+        std::vector<int> out(rows.begin(), rows.end());
+        std::sort(out.begin(), out.end());
+        return out;
+    }
     // Adds a group to the window's library.
     template <class Group>
     Group* add(Group* group)
@@ -151,6 +181,7 @@ protected:
     int snapshots() const { return static_cast<int>(view->undoList.undoList.size()); }
     std::string name(PatchGroup* group, int row) { return group->patchDumpAt(row)->name(); }
 
+    qv::ScopedRecordingMessageBoxes coreBoxes;
     ProgressRecorder recorder;
     RecordingLibraryView* view = nullptr;
     MessageBoxShow oldBoxes;
