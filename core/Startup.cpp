@@ -29,6 +29,11 @@ void SetStartupServices(const StartupServices& table)
     services() = table;
 }
 
+StartupServices GetStartupServices()
+{
+    return services();
+}
+
 int qv_main(int argc, char** argv)
 {
     qv_init(argc, argv);

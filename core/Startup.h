@@ -37,6 +37,8 @@ struct StartupServices
     std::string (*resourcePath)(std::string_view name) = nullptr; // Mac_GetResourcePath
 };
 void SetStartupServices(const StartupServices& services);
+// The services installed now (tests put them back).
+StartupServices GetStartupServices();
 
 // The body of the process entry: qv_init, the application's qmain,
 // qv_shutdown. Returns 0.

@@ -111,6 +111,11 @@ KeyboardDlg::~KeyboardDlg()
     }
 }
 
+void KeyboardDlg::takeTrafficFromOwner()
+{
+    m_listener.reset();
+}
+
 std::string KeyboardDlg::recFileName() const
 {
     CoreApp* app = CoreApp::instance();

@@ -51,6 +51,9 @@ public:
     // A computer key: presses its note (velocity 0.8), or Space / "*".
     void onKeyPress(int ch);
     void updateNotes(MidiMessage message);
+    // The owner window hands the device's traffic to the dialog itself from
+    // now on: the dialog stops hearing it through the application's panels.
+    void takeTrafficFromOwner();
     // "<config folder>/<application name>.mid"; empty without an application.
     std::string recFileName() const;
 

@@ -10,6 +10,7 @@
 #include "midi/MidiMessage.h"
 #include "ui/DocumentWindow.h"
 
+#include <memory>
 #include <set>
 #include <string>
 
@@ -17,6 +18,7 @@ class BankSet;
 class BanksTreeCtrl;
 class Library;
 class LibraryDoc;
+class PatchGroupList;
 class StatusBar;
 class ToolBar;
 class VoicesListView;
@@ -48,7 +50,7 @@ public:
         UpCommand,
     };
     // The id of the library document template.
-    static constexpr int LibraryDocType = 1;
+    static constexpr int LibraryDocType = 0;
 
     // Builds the tool bar, status bar, tree and list and lays them out; the
     // document template for library files is registered. `options` (the
@@ -82,6 +84,10 @@ public:
     void selectPatch(const std::string& name, int index);
     // The parameter search dialog over every patch group, then the patch.
     void search();
+    // Shows the patch the search dialog chose: over type groups the index
+    // `value` of the node named `valueText`, over bank groups the patch
+    // number `value`.
+    void showSearchResult(const PatchGroupList& groups, int value, const std::string& valueText);
     // Asks for a text file and writes the names of every patch group.
     void exportText();
     // Writes the export to `path`; on failure an error box names the path.
@@ -112,6 +118,8 @@ public:
 
 private:
     void addCommands();
+    // Shows the node in the list and selects it in the tree.
+    void showLibrary(Library* lib);
     // The tree's selection became the node the list shows.
     void onTreeSelection();
     void onNavigateDown(int row);
@@ -119,8 +127,12 @@ private:
     void showContextMenu();
     // The status bar's text for the node shown.
     void updateStatus();
+    // Enables the commands that apply to the node and rows shown.
+    void updateCommands();
 
-    ui::Menu* m_contextMenu = nullptr;
+    std::unique_ptr<ui::Menu> m_contextMenu;
+    // The name of the node shown before the document was replaced.
+    std::string m_shownName;
 };
 
 // The export text of a library: each patch group's names, depth first.

@@ -7,6 +7,8 @@
 #include "core/Paths.h"
 #include "core/StringUtils.h"
 #include "editor/MidiEdit.h"
+#include "editor/MidiFileEdit.h"
+#include "editor/MidiPatchEdit.h"
 #include "editor/ParamSearch.h"
 #include "librarian/Library.h"
 #include "midi/DeviceBank.h"
@@ -17,14 +19,6 @@
 #include "ui/NComposite.h"
 #include "ui/NListCtrl.h"
 
-#if __has_include("editor/MidiPatchEdit.h")
-#include "editor/MidiPatchEdit.h"
-#define FERROWIN_HAS_PATCH_EDIT 1
-#endif
-#if __has_include("editor/MidiFileEdit.h")
-#include "editor/MidiFileEdit.h"
-#define FERROWIN_HAS_FILE_EDIT 1
-#endif
 
 #include <chrono>
 #include <variant>
@@ -90,27 +84,15 @@ ParamSearchDlg::ParamSearchDlg(MidiEdit* field, WindowId parent)
     init();
 }
 
-#ifdef FERROWIN_HAS_PATCH_EDIT
 ParamSearchDlg::ParamSearchDlg(MidiPatchEdit* field, WindowId parent)
     : ui::Dialog({}, parent), MidiDeviceClient(field->device()), bankSet(&field->bankSet()), patchEdit(field),
       initialValue(int32_t(field->patch().value))
 {
     init();
 }
-#else
-ParamSearchDlg::ParamSearchDlg(MidiPatchEdit* field, WindowId parent)
-    : ui::Dialog({}, parent), MidiDeviceClient(nullptr), patchEdit(field)
-{
-    init();
-}
-#endif
 
 ParamSearchDlg::ParamSearchDlg(MidiFileEdit* field, WindowId parent)
-#ifdef FERROWIN_HAS_FILE_EDIT
     : ui::Dialog({}, parent), MidiDeviceClient(field->device()), fileEdit(field)
-#else
-    : ui::Dialog({}, parent), MidiDeviceClient(nullptr), fileEdit(field)
-#endif
 {
     init();
 }
@@ -131,14 +113,10 @@ std::string ParamSearchDlg::paramTitle() const
         return title;
     if (paramEdit)
         return paramEdit->gInfo().title;
-#ifdef FERROWIN_HAS_PATCH_EDIT
     if (patchEdit)
         return patchEdit->gInfo().title;
-#endif
-#ifdef FERROWIN_HAS_FILE_EDIT
     if (fileEdit)
         return fileEdit->gInfo().title;
-#endif
     if (groups)
         return "groups";
     if (bankSet)
@@ -367,7 +345,6 @@ void ParamSearchDlg::loadFiles(const std::string& filter)
     NListCtrl* l = listCtrl();
     l->clearRows(false);
     int current = -1;
-#ifdef FERROWIN_HAS_FILE_EDIT
     for (const std::string& path : EnumFiles(fileEdit->folder(), fileEdit->extensions(), true)) {
         const std::string fileTitle = GetNiceFileTitle(path);
         if (!filter.empty() && qv::l_ifind(fileTitle, filter) == -1)
@@ -380,9 +357,6 @@ void ParamSearchDlg::loadFiles(const std::string& filter)
         if (path == fileEdit->filename())
             current = row;
     }
-#else
-    (void)filter;
-#endif
     endLoad(current);
 }
 
@@ -414,17 +388,15 @@ void ParamSearchDlg::setValueFromList()
 void ParamSearchDlg::itemSelected()
 {
     NListCtrl* l = listCtrl();
-    if (!l || l->curSel() < 0)
+    if (m_ending || !l || l->curSel() < 0)
         return;
     setValueFromList();
     valueSelected(value);
     if (paramEdit)
         paramEdit->changeData(value);
-#ifdef FERROWIN_HAS_PATCH_EDIT
     // -1 and 0xFFFFFF are no patch: the field keeps its own.
     if (patchEdit && value != -1 && uint32_t(value) != Patch::none)
         patchEdit->changePatch(Patch(uint32_t(value)), SendMethod(1));
-#endif
 }
 
 void ParamSearchDlg::itemDoubleClicked()
@@ -436,6 +408,9 @@ void ParamSearchDlg::itemDoubleClicked()
 
 bool ParamSearchDlg::done(int result)
 {
+    // Applying the result lets events run; a selection that settles then
+    // must not override what OK or Cancel puts into the field.
+    m_ending = true;
     filterTimer.cancel();
     const std::string key = paramTitle();
     if (!key.empty())
@@ -443,27 +418,22 @@ bool ParamSearchDlg::done(int result)
             app->writeProfileString(filterSection(key), FilterKey, edit->native()->text());
 
     if (result == ui::ResultOK) {
-#ifdef FERROWIN_HAS_PATCH_EDIT
         if (patchEdit && value != -1 && uint32_t(value) != Patch::none)
             patchEdit->changePatch(Patch(uint32_t(value)), SendMethod(0));
-#endif
         if (paramEdit)
             paramEdit->changeData(value);
-#ifdef FERROWIN_HAS_FILE_EDIT
         if (fileEdit)
             fileEdit->setFilename(fileName);
-#endif
     } else {
-#ifdef FERROWIN_HAS_PATCH_EDIT
         if (patchEdit) {
             const int p = initialValue != -1 ? initialValue : value;
             if (p != -1 && uint32_t(p) != Patch::none)
                 patchEdit->changePatch(Patch(uint32_t(p)), SendMethod(0));
         }
-#endif
         if (paramEdit)
             paramEdit->changeData(initialValue);
     }
+    m_ending = false;
     return true;
 }
 

@@ -76,6 +76,9 @@ private:
     void endLoad(int current);
 
     int m_reloads = 0;
+    // While done() applies the result: a selection settling meanwhile
+    // applies nothing.
+    bool m_ending = false;
 };
 
 // Splits a filter at its first ':' into category and name.

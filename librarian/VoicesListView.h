@@ -128,6 +128,7 @@ private:
     void openAction();
     void onDoubleClick(int row, int column);
     bool isLeaf() const;
+    bool isPatchGroup() const;
     // The theme text colour for the list's background.
     Color themeTextColor() const;
 

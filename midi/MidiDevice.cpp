@@ -1145,6 +1145,11 @@ int MidiDevice::bulkRequestDelay() const
     return 800;
 }
 
+std::string MidiDevice::patchRequestText() const
+{
+    return {};
+}
+
 std::string MidiDevice::checkId(std::span<const uint8_t>)
 {
     return {};

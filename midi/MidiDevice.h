@@ -252,6 +252,9 @@ public:
     virtual bool hasRec8();
     virtual void setSecondaryPorts();
     virtual int bulkRequestDelay() const;
+    // The model's request text for the patch being edited; empty when the
+    // model has none (a patch change is then not followed by a read).
+    virtual std::string patchRequestText() const;
     // The model an identity reply names when it is this instrument's; empty
     // otherwise.
     virtual std::string checkId(std::span<const uint8_t> reply);

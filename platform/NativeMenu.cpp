@@ -355,7 +355,8 @@ private:
         for (const auto& [id, command] : window->d_func()->commands) {
             guint key = 0;
             GdkModifierType mods = GdkModifierType(0);
-            if (!command || !ShortcutToAccelerator(command->shortcut(), key, mods))
+            // A shortcut lent to a command only for show binds no key.
+            if (!command || command->isShortcutShownOnly() || !ShortcutToAccelerator(command->shortcut(), key, mods))
                 continue;
             key = gdk_keyval_to_lower(key);
             const bool taken = std::any_of(wanted.begin(), wanted.end(),
@@ -422,8 +423,12 @@ private:
         GtkWidget* child = gtk_bin_get_child(GTK_BIN(item));
         guint key = 0;
         GdkModifierType mods = GdkModifierType(0);
-        if (GTK_IS_ACCEL_LABEL(child) && ShortcutToAccelerator(c->shortcut(), key, mods))
+        // A shortcut taken away (or unreadable) leaves the label without one.
+        if (GTK_IS_ACCEL_LABEL(child)) {
+            if (!ShortcutToAccelerator(c->shortcut(), key, mods))
+                key = 0, mods = GdkModifierType(0);
             gtk_accel_label_set_accel(GTK_ACCEL_LABEL(child), key, mods);
+        }
         if (c->isCheckable() && GTK_IS_CHECK_MENU_ITEM(item)) {
             g_signal_handler_block(item, d->handler);
             gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(item), c->isChecked());

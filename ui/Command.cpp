@@ -25,7 +25,17 @@ void Command::assign(T& field, const T& value)
 }
 
 void Command::setTitle(const std::string& title) { assign(m_title, title); }
-void Command::setShortcut(const std::string& shortcut) { assign(m_shortcut, shortcut); }
+void Command::setShortcut(const std::string& shortcut)
+{
+    m_shortcutShownOnly = false;
+    assign(m_shortcut, shortcut);
+}
+
+void Command::setShownShortcut(const std::string& shortcut)
+{
+    m_shortcutShownOnly = true;
+    assign(m_shortcut, shortcut);
+}
 void Command::setSuffix(const std::string& suffix) { assign(m_suffix, suffix); }
 void Command::setIcon(const std::string& iconName) { assign(m_iconName, iconName); }
 void Command::setVisible(const bool& visible) { assign(m_visible, visible); }

@@ -52,10 +52,15 @@ public:
     bool isEnabled() const { return m_enabled; }
     bool isCheckable() const { return m_checkable; }
     bool isChecked() const { return m_checked; }
+    // The shortcut is only shown next to the command's entries (lent to it
+    // for a while): no key is bound to it.
+    bool isShortcutShownOnly() const { return m_shortcutShownOnly; }
 
     // Each setter stores the value and emits `changed` only when it differs.
     void setTitle(const std::string& title);
     void setShortcut(const std::string& shortcut);
+    // A shortcut text to show only; the next setShortcut binds keys again.
+    void setShownShortcut(const std::string& shortcut);
     void setSuffix(const std::string& suffix);
     // Stores the icon's name only; nothing is loaded.
     void setIcon(const std::string& iconName);
@@ -90,6 +95,7 @@ private:
     bool m_enabled = true;
     bool m_checkable = false;
     bool m_checked = false;
+    bool m_shortcutShownOnly = false;
     ColorFunction m_colorOf;
     DrawFunction m_draw;
 };

@@ -34,9 +34,9 @@ public:
 
     // ---- Reports, from any thread ----
     // Counts one step; a non-empty text becomes the caption.
-    void step(const std::string& text = {});
+    virtual void step(const std::string& text = {});
     // Replaces the caption.
-    void message(const std::string& text);
+    virtual void message(const std::string& text);
     // Ends the run as finished: the text, else the done text, else "Done!".
     void complete(const std::string& text = {});
     // Ends the run as failed with the text as caption.

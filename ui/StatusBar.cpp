@@ -28,6 +28,16 @@ RichLabel* StatusBar::addPane(int stretch)
     return label;
 }
 
+RichLabel* StatusBar::addFixedPane(int width)
+{
+    if (!panes.empty())
+        paneLayout()->addColumn(new ui::VerLine(m_window, 13, 0.63));
+    auto* label = new RichLabel(m_window);
+    paneLayout()->addItemFixed(label, width);
+    panes.push_back(label);
+    return label;
+}
+
 RichLabel* StatusBar::addReady(int stretch)
 {
     readyPane = addPane(stretch);

@@ -24,6 +24,9 @@ public:
     // A new pane expanded with the stretch factor, after a separator line
     // when panes exist already. Returns the pane.
     RichLabel* addPane(int stretch);
+    // A new pane of a fixed width in UI units, after a separator line when
+    // panes exist already. Returns the pane.
+    RichLabel* addFixedPane(int width);
     // addPane, made the ready pane, showing "Ready".
     RichLabel* addReady(int stretch);
     // The ready pane's text as one plain block; "Ready" for an empty text.

@@ -7,6 +7,7 @@
 #include "ui/MessageBox.h"
 #include "ui/WaitCursor.h"
 
+#include "tests/app/SavedStartupServices.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -47,6 +48,7 @@ public:
 
 TEST(CoreServicesTest, DocumentErrorsAndUndoCursorReachTheToolkit)
 {
+    const apptest::SavedStartupServices saved;
     const auto oldError = Document::errorBox;
     const auto oldCursor = UndoList::busyCursor;
     InstallStartupServices();

@@ -11,6 +11,7 @@
 #include "platform/Fonts.h"
 #include "platform/ResourcePath.h"
 #include "tests/app/AppTestSupport.h"
+#include "tests/app/SavedStartupServices.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/Xvfb.h"
 #include "core/StaticTables.h"
@@ -30,7 +31,13 @@
 #include <string>
 #include <vector>
 
-TEST(StartupServicesTest, StartAndShutDownInOrder)
+// Every test leaves the services as it found them.
+class StartupServicesTest : public testing::Test
+{
+    apptest::SavedStartupServices m_saved;
+};
+
+TEST_F(StartupServicesTest, StartAndShutDownInOrder)
 {
     std::vector<std::string> calls;
     InstallStartupServices();
@@ -65,7 +72,7 @@ TEST(StartupServicesTest, StartAndShutDownInOrder)
     SetClearImageCacheBackend(oldCache);
 }
 
-TEST(StartupServicesTest, DeviceCheckShowsTheWaitCursor)
+TEST_F(StartupServicesTest, DeviceCheckShowsTheWaitCursor)
 {
     InstallStartupServices();
     std::vector<std::string> calls;
@@ -78,7 +85,7 @@ TEST(StartupServicesTest, DeviceCheckShowsTheWaitCursor)
     WaitCursor::setBackend(old);
 }
 
-TEST(StartupServicesTest, DefaultRunWritesSettings)
+TEST_F(StartupServicesTest, DefaultRunWritesSettings)
 {
     testsupport::TempDir dir;
     const std::string oldXdg = std::getenv("XDG_CONFIG_HOME") ? std::getenv("XDG_CONFIG_HOME") : "";
@@ -133,7 +140,7 @@ TEST(StartupServicesTest, DefaultRunWritesSettings)
     setenv("XDG_CONFIG_HOME", oldXdg.c_str(), 1);
 }
 
-TEST(StartupServicesTest, AssetsAndDocumentErrorsReachTheirServices)
+TEST_F(StartupServicesTest, AssetsAndDocumentErrorsReachTheirServices)
 {
     InstallStartupServices();
     testsupport::TempDir dir;
@@ -152,7 +159,7 @@ TEST(StartupServicesTest, AssetsAndDocumentErrorsReachTheirServices)
     SetErrorBoxBackend(old);
 }
 
-TEST(StartupServicesTest, UndoBusyCursorIsTheWaitCursor)
+TEST_F(StartupServicesTest, UndoBusyCursorIsTheWaitCursor)
 {
     InstallStartupServices();
     std::vector<std::string> calls;
@@ -165,7 +172,7 @@ TEST(StartupServicesTest, UndoBusyCursorIsTheWaitCursor)
     WaitCursor::setBackend(old);
 }
 
-TEST(StartupServicesTest, BundledFaceBecomesTheDefaultFace)
+TEST_F(StartupServicesTest, BundledFaceBecomesTheDefaultFace)
 {
     const std::string before = ui::Font::defaultFace();
     testsupport::TempDir empty;
@@ -187,7 +194,7 @@ TEST(StartupServicesTest, BundledFaceBecomesTheDefaultFace)
     ui::Font::setDefaultFace(before);
 }
 
-TEST(StartupServicesTest, EngineChoicesShowTheItemPrompts)
+TEST_F(StartupServicesTest, EngineChoicesShowTheItemPrompts)
 {
     InstallStartupServices();
     std::vector<std::string> titles;

@@ -10,7 +10,12 @@
 #include "tests/support/FakeMidiDevice.h"
 #include "tests/support/FakePatchDump.h"
 #include "editor/MidiEdit.h"
+#include "editor/MidiFileEdit.h"
+#include "editor/MidiPatchEdit.h"
+#include "editor/ParamSearch.h"
 #include "midi/DeviceTable.h"
+#include "tests/platform/NativeTestSupport.h"
+#include "tests/support/TempDir.h"
 #include "ui/EditBox.h"
 #include "ui/Events.h"
 #include "ui/NComposite.h"
@@ -18,6 +23,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <thread>
+#include <utility>
 #include <variant>
 
 namespace {
@@ -264,6 +273,202 @@ TEST_F(ParamSearchDlgTest, TableSourceFollowsTheFieldAndCancelPutsItBack)
         dlg.done(ui::ResultOK);
         EXPECT_EQ(field.getData(), 104);
     }
+}
+
+// Typed keys reach the filter field; the list follows once typing pauses.
+TEST_F(ParamSearchDlgTest, TypedFilterNarrowsTheListAfterThePause)
+{
+    ParamSearchDlg dlg(&device, &banks, Patch(), "", nullptr);
+    NListCtrl& list = *dlg.listCtrl();
+    ASSERT_EQ(list.rows(), 2);
+    bool typed = false;
+    realwin::runModal(dlg, [&] {
+        if (typed || !realwin::isMapped(dlg))
+            return;
+        typed = true;
+        GtkWidget* top = pt::toplevelOf(dlg);
+        gtk_widget_grab_focus(reinterpret_cast<GtkWidget*>(dlg.edit->native()->nativeView()));
+        for (guint key : {guint(GDK_KEY_s), guint(GDK_KEY_a), guint(GDK_KEY_w)})
+            pt::sendKey(top, key);
+        EXPECT_EQ(dlg.edit->native()->text(), "saw");
+        EXPECT_EQ(list.rows(), 2) << "no reload while typing";
+        EXPECT_TRUE(realwin::pumpUntil([&] { return list.rows() == 1; }, 3s));
+        EXPECT_EQ(column(list, 0), (std::vector<std::string>{"Saw"}));
+        dlg.endModal(ui::ResultCancel);
+    });
+    EXPECT_TRUE(typed);
+}
+
+// A device that logs every patch it is asked to send, sending none.
+class PatchLogDevice : public FakeMidiDevice
+{
+public:
+    bool canSend(MidiOutPort&, Patch& patch, int, SendMethod method) override
+    {
+        patches.emplace_back(patch.value, int(method));
+        return false;
+    }
+    std::vector<std::pair<uint32_t, int>> patches;
+};
+
+class ParamSearchFieldsTest : public realwin::RealWindowTest
+{
+protected:
+    PatchLogDevice device;
+    MidiDeviceClient client{&device};
+};
+
+TEST_F(ParamSearchFieldsTest, PatchFieldFollowsTheSelectionAndCancelPutsItsPatchBack)
+{
+    using Sends = std::vector<std::pair<uint32_t, int>>;
+    ui::Window window;
+    MidiPatchEdit field(window, &client, PatchEditInfo());
+    device.addBank(field.bankSet(), 0x3F00, "User", {"Piano", "Organ", "", "(empty)", "Lead:Saw"});
+    field.setPatch(Patch(0x3F0004));
+    {
+        ParamSearchDlg dlg(&field, nullptr);
+        NListCtrl& list = *dlg.listCtrl();
+        EXPECT_EQ(dlg.windowTitle(), "Patch Browser");
+        ASSERT_EQ(list.rows(), 3);
+        EXPECT_EQ(list.curSel(), 2) << "the field's patch is selected";
+        // A settled selection is sent at once, silently.
+        list.setCurSel(0, {});
+        EXPECT_TRUE(realwin::pumpUntil([&] { return !device.patches.empty(); }, 2s));
+        realwin::pumpFor(60ms);
+        EXPECT_EQ(field.patch().value, 0x3F0000u);
+        EXPECT_EQ(device.patches, (Sends{{0x3F0000, 1}}));
+        // Cancel while another selection is about to settle: the field gets
+        // its patch from before, and the late selection applies nothing.
+        device.patches.clear();
+        list.setCurSel(1, {});
+        std::this_thread::sleep_for(80ms);
+        EXPECT_TRUE(dlg.done(ui::ResultCancel));
+    }
+    realwin::pumpFor(60ms);
+    EXPECT_EQ(field.patch().value, 0x3F0004u);
+    EXPECT_EQ(device.patches, (Sends{{0x3F0004, 0}}));
+
+    device.patches.clear();
+    {
+        ParamSearchDlg dlg(&field, nullptr);
+        dlg.listCtrl()->setCurSel(0, {});
+        dlg.itemSelected();
+        EXPECT_TRUE(dlg.done(ui::ResultOK));
+    }
+    realwin::pumpFor(60ms);
+    EXPECT_EQ(field.patch().value, 0x3F0000u);
+    EXPECT_EQ(device.patches, (Sends{{0x3F0000, 1}, {0x3F0000, 0}}));
+}
+
+TEST_F(ParamSearchFieldsTest, PatchFieldWithoutPatchOrChoiceKeepsItsPatch)
+{
+    ui::Window window;
+    MidiPatchEdit field(window, &client, PatchEditInfo());
+    device.addBank(field.bankSet(), 0x3F00, "User", {"Piano", "Lead:Saw"});
+    for (int result : {int(ui::ResultOK), int(ui::ResultCancel)}) {
+        SCOPED_TRACE(result);
+        ParamSearchDlg dlg(&field, nullptr);
+        EXPECT_EQ(dlg.listCtrl()->curSel(), -1);
+        dlg.setValueFromList();
+        EXPECT_EQ(dlg.value, -1);
+        EXPECT_TRUE(dlg.done(result));
+        realwin::pumpFor(30ms);
+        EXPECT_EQ(field.patch().value, Patch::none);
+        EXPECT_TRUE(device.patches.empty());
+    }
+}
+
+TEST_F(ParamSearchFieldsTest, FileFieldListsTheFolderByTitleAndOkSetsTheChosenPath)
+{
+    testsupport::TempDir dir;
+    std::filesystem::create_directories(dir.path() / "sub");
+    for (const char* name : {"my_file.syx", "Other.SYX", "sub/deep_pad.syx", "x.txt", "x_a:b.syx", "pa_x:bass.syx"})
+        dir.write(name, "F0 F7");
+    ui::Window window;
+    FileEditInfo info;
+    info.title = "Sysex";
+    MidiFileEdit field(window, &client, info);
+    field.setFolder(dir.path().string());
+    field.setExtensions({"syx"});
+
+    ParamSearchDlg dlg(&field, nullptr);
+    NListCtrl& list = *dlg.listCtrl();
+    EXPECT_EQ(dlg.windowTitle(), "File Browser");
+    auto titles = [&] {
+        std::vector<std::string> v = column(list, 0);
+        std::sort(v.begin(), v.end());
+        return v;
+    };
+    EXPECT_EQ(titles(), (std::vector<std::string>{"Other", "deep pad", "my file", "pa x:bass", "x a:b"}));
+    // The filter is searched in the title, whole and without case.
+    dlg.loadFiltered("PAD");
+    EXPECT_EQ(titles(), (std::vector<std::string>{"deep pad"}));
+    dlg.loadFiltered("a:b");
+    EXPECT_EQ(titles(), (std::vector<std::string>{"x a:b"}));
+
+    dlg.loadFiltered("");
+    int other = -1;
+    for (int r = 0; r < list.rows(); ++r)
+        if (list.itemText(r, 0) == "Other")
+            other = r;
+    ASSERT_NE(other, -1);
+    list.setCurSel(other, {});
+    dlg.itemSelected();
+    const std::string chosen = std::get<std::string>(list.rowData(other));
+    EXPECT_EQ(std::filesystem::path(chosen).filename(), "Other.SYX");
+    EXPECT_TRUE(dlg.done(ui::ResultOK));
+    EXPECT_EQ(field.filename(), chosen);
+
+    // Nothing chosen: OK hands over the empty path.
+    ParamSearchDlg again(&field, nullptr);
+    again.loadFiltered("nothing like it");
+    again.setValueFromList();
+    EXPECT_TRUE(again.done(ui::ResultOK));
+    EXPECT_EQ(field.filename(), "");
+}
+
+TEST_F(ParamSearchFieldsTest, RightClickOnATableFieldOpensTheSearch)
+{
+    if (!realwin::xdotool({"sleep", "0"}))
+        GTEST_SKIP() << "no xdotool";
+    const ParamSearchOpener previous = SetParamSearchOpener({});
+    librarian::InstallParamSearch();
+    device.setTable("Waves", std::vector<std::string>{"Sine", "Saw", "Square"});
+    ui::Window window;
+    EditInfo info;
+    info.combo = true;
+    MidiEdit field(window, &client, info);
+    field.setItems("Waves", 0, -1);
+    field.setValue(1);
+    field.setRect({10, 10, 200, 24});
+    ASSERT_TRUE(pt::showAt(window, {80, 80, 260, 60}));
+    realwin::pumpFor(100ms);
+
+    // While the dialog runs its own loop, find it among the open windows.
+    std::string seen;
+    SingleShotTimer finder;
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    finder.callback = [&] {
+        for (ui::Window* w : app->windows())
+            if (auto* dlg = dynamic_cast<ParamSearchDlg*>(w); dlg && dlg->isModal()) {
+                seen = dlg->windowTitle();
+                dlg->endModal(ui::ResultCancel);
+                return;
+            }
+        if (std::chrono::steady_clock::now() < deadline)
+            finder.restart(20ms);
+    };
+    finder.restart(20ms);
+    const ui::Point at = field.toScreen(ui::Point{100, 12});
+    ASSERT_TRUE(realwin::xdotool({"mousemove", std::to_string(int(at.x)), std::to_string(int(at.y)), "sleep", "0.1",
+                                  "click", "3"}));
+    EXPECT_TRUE(realwin::pumpUntil([&] { return !seen.empty(); }, 10s));
+    finder.cancel();
+    EXPECT_EQ(seen, "Parameter Search");
+    EXPECT_EQ(field.value(), 1) << "Cancel keeps the value";
+    window.closeWindow();
+    realwin::pumpFor(30ms);
+    SetParamSearchOpener(previous);
 }
 
 } // namespace

@@ -1,0 +1,666 @@
+// The main window's set-up and help commands and the lists' context menus,
+// and the preferences dialog, in real windows under Xvfb: what the dialog
+// copies to the delegate, its look, the shortcut texts lent while a context
+// menu is open (never live keys), the order of the audio and MIDI set-up,
+// and the manual and product page handed to the desktop without a shell.
+#include "app/AppDelegate.h"
+#include "app/Ferrowin.h"
+#include "app/PreferencesDlg.h"
+#include "audio/AudioOut.h"
+#include "core/OSServices.h"
+#include "editor/AudioMidiSetupDlg.h"
+#include "midi/MidiDevice.h"
+#include "platform/NativeMenu.h"
+#include "platform/ResourcePath.h"
+#include "tests/app/AppTestSupport.h"
+#include "tests/app/FerrowinGolden.h"
+#include "tests/app/FerrowinTestSupport.h"
+#include "tests/app/PerfTestSupport.h"
+#include "tests/audio/FakeAudioBackend.h"
+#include "tests/support/FakeMidiBackend.h"
+#include "tests/support/FakeMidiDevice.h"
+#include "ui/Button.h"
+#include "ui/ColorButton.h"
+#include "ui/Command.h"
+#include "ui/GroupWidget.h"
+#include "ui/Label.h"
+#include "ui/Menu.h"
+#include "ui/RichLabel.h"
+#include "ui/StatusBar.h"
+#include "ui/ValueCombo.h"
+
+#include <gtest/gtest.h>
+#include <gdk/gdkx.h>
+#include <gtk/gtk.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <stdexcept>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using namespace std::chrono_literals;
+using ferrotest::FerrowinFixture;
+using ferrotest::pumpUntil;
+using perftest::ScriptedBoxes;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+Color rgb(int r, int g, int b)
+{
+    Color c;
+    c.setRgb(r, g, b).setAlpha(255);
+    return c;
+}
+
+// Runs xdotool with the arguments, pumping events meanwhile (it may target
+// a menu or dialog whose nested loop is running).
+bool xdotool(const std::vector<std::string>& args)
+{
+    std::vector<gchar*> argv{const_cast<gchar*>("xdotool")};
+    for (const auto& a : args)
+        argv.push_back(const_cast<gchar*>(a.c_str()));
+    argv.push_back(nullptr);
+    GPid pid = 0;
+    if (!g_spawn_async(nullptr, argv.data(), nullptr, GSpawnFlags(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD),
+                       nullptr, nullptr, &pid, nullptr))
+        return false;
+    int status = -1;
+    bool done = false;
+    pumpUntil(
+        [&] {
+            done = waitpid(pid, &status, WNOHANG) == pid;
+            return done;
+        },
+        10s);
+    g_spawn_close_pid(pid);
+    return done && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+std::string xidOf(GtkWidget* toplevel)
+{
+    return std::to_string(GDK_WINDOW_XID(gtk_widget_get_window(toplevel)));
+}
+
+// The running modal dialog of type T, once it is mapped; else null.
+template <class T>
+T* runningDialog()
+{
+    Application* app = Application::instance();
+    const WindowId id = app ? app->activeDialogId() : nullptr;
+    auto* dialog = id ? dynamic_cast<T*>(ui::Window::getWindow(id)) : nullptr;
+    GtkWindow* top = dialog ? GtkWindowOf(dialog->windowId()) : nullptr;
+    return top && gtk_widget_get_mapped(GTK_WIDGET(top)) ? dialog : nullptr;
+}
+
+// Calls `step` from the GUI thread's loop (also inside nested loops) until it
+// returns true or the time is up.
+void whileRunning(std::function<bool()> step, std::chrono::seconds limit = 30s)
+{
+    const auto until = std::chrono::steady_clock::now() + limit;
+    apptest::pollOnGuiThread([step = std::move(step), until] {
+        return step() || std::chrono::steady_clock::now() > until;
+    });
+}
+
+// The GtkMenu shown as a pop-up right now, or null.
+GtkWidget* poppedUpMenu()
+{
+    GtkWidget* found = nullptr;
+    GList* tops = gtk_window_list_toplevels();
+    for (GList* l = tops; l && !found; l = l->next) {
+        GtkWidget* top = GTK_WIDGET(l->data);
+        GtkWidget* child = GTK_IS_BIN(top) ? gtk_bin_get_child(GTK_BIN(top)) : nullptr;
+        if (child && GTK_IS_MENU(child) && gtk_widget_get_mapped(child))
+            found = child;
+    }
+    g_list_free(tops);
+    return found;
+}
+
+// The accelerator text each entry of the menu shows, as GTK writes it on the
+// screen, by label (GTK's mnemonic form).
+std::map<std::string, std::string> shownShortcuts(const ui::Menu& menu)
+{
+    std::map<std::string, std::string> out;
+    GtkWidget* native = ui::NativeMenuWidget(menu);
+    GList* items = native ? gtk_container_get_children(GTK_CONTAINER(native)) : nullptr;
+    for (GList* l = items; l; l = l->next) {
+        GtkWidget* child = GTK_IS_BIN(l->data) ? gtk_bin_get_child(GTK_BIN(l->data)) : nullptr;
+        if (!child || !GTK_IS_ACCEL_LABEL(child))
+            continue;
+        guint key = 0;
+        GdkModifierType mods = GdkModifierType(0);
+        gtk_accel_label_get_accel(GTK_ACCEL_LABEL(child), &key, &mods);
+        gchar* text = key ? gtk_accelerator_get_label(key, mods) : nullptr;
+        out[gtk_label_get_label(GTK_LABEL(child))] = text ? text : "";
+        g_free(text);
+    }
+    g_list_free(items);
+    return out;
+}
+
+std::string commandTable(const ui::Window& w)
+{
+    std::string out;
+    for (int id = 0; id <= 199; ++id)
+        if (const ui::Command* c = w.command(id))
+            out += std::to_string(id) + "|" + c->title() + "|" + c->shortcut() + "|" + c->iconName() + "\n";
+    return out;
+}
+
+std::string paneText(const StatusBar& bar, int pane)
+{
+    std::string out;
+    for (const auto& block : bar.panes.at(size_t(pane))->richText().blocks())
+        out += block.text;
+    return out;
+}
+
+// The values the preferences dialog edits, with the two colours it must not.
+struct Prefs
+{
+    int onStart;
+    bool ctrlReset;
+    uint8_t colorize;
+    Color color1, color2, color3;
+    bool operator==(const Prefs&) const = default;
+};
+
+Prefs prefsOf(const AppDelegate& d)
+{
+    const DependencyOptions& o = d.m_dependency_options;
+    return {d.m_on_start, d.m_ctrl_reset, o.colorize, o.color1, o.color2, o.color3};
+}
+
+void setPrefs(AppDelegate& d, const Prefs& p)
+{
+    d.m_on_start = p.onStart;
+    d.m_ctrl_reset = p.ctrlReset;
+    d.m_dependency_options = {p.colorize, p.color1, p.color2, p.color3};
+}
+
+std::ostream& operator<<(std::ostream& os, const Prefs& p)
+{
+    return os << p.onStart << " " << p.ctrlReset << " " << int(p.colorize) << " " << p.color1.toHtml() << " "
+              << p.color2.toHtml() << " " << p.color3.toHtml();
+}
+
+const Prefs kStored{7, false, 0, rgb(10, 20, 30), rgb(1, 2, 3), rgb(4, 5, 6)};
+
+} // namespace
+
+// ---- Preferences -----------------------------------------------------------------------
+
+TEST_F(FerrowinFixture, PreferencesCopyTheFourValuesOnOkOnly)
+{
+    struct Case
+    {
+        int result;
+        bool touch; // choose 3, flip both boxes, pick another colour
+        Prefs expected;
+    };
+    const Prefs changed{3, true, 1, rgb(200, 100, 0), kStored.color2, kStored.color3};
+    const Case cases[] = {
+        {ui::ResultOK, false, kStored}, // 7 is outside the list and stays 7
+        {ui::ResultOK, true, changed},
+        {ui::ResultCancel, true, kStored},
+        {ui::ResultNo, true, kStored},
+        {0, true, kStored},
+    };
+    for (const Case& c : cases) {
+        setPrefs(*delegate(), kStored);
+        PreferencesDlg dialog(nullptr);
+        EXPECT_EQ(dialog.startCombo()->value(), 7) << "handed to the combo unchanged";
+        EXPECT_FALSE(dialog.resetBox()->isChecked());
+        EXPECT_FALSE(dialog.colorizeBox()->isChecked());
+        EXPECT_EQ(dialog.childColor()->color(), kStored.color1);
+        if (c.touch) {
+            dialog.startCombo()->setValue(3, "");
+            dialog.resetBox()->setChecked(true);
+            dialog.colorizeBox()->setChecked(true);
+            dialog.childColor()->setColor(rgb(200, 100, 0));
+        }
+        EXPECT_TRUE(dialog.done(c.result)) << "always closes";
+        EXPECT_EQ(prefsOf(*delegate()), c.expected) << c.result << " " << c.touch;
+    }
+}
+
+TEST_F(FerrowinFixture, PreferencesOpenedBy178ShowTheirControlsAndStoreTheChosenItem)
+{
+    ferrotest::ScopedScale scale(1);
+    setPrefs(*delegate(), {2, true, 1, rgb(0, 0, 204), rgb(0, 0, 160), rgb(127, 0, 127)});
+    auto w = std::make_unique<Ferrowin>();
+
+    enum Stage { Open, MenuShown, Picked, Closing } stage = Open;
+    PreferencesDlg* seen = nullptr;
+    std::vector<std::string> labels, groups;
+    std::vector<std::pair<std::string, float>> widths;
+    std::vector<std::string> items;
+    std::string comboItem;
+    bool ok = false, cancel = false, shot = false;
+    whileRunning([&] {
+        switch (stage) {
+        case Open: {
+            PreferencesDlg* d = runningDialog<PreferencesDlg>();
+            if (!d)
+                return false;
+            seen = d;
+            for (ui::Widget* widget : d->widgets()) {
+                if (!widget->isVisible())
+                    continue;
+                if (dynamic_cast<ui::Label*>(widget))
+                    labels.push_back(widget->text());
+                if (auto* g = dynamic_cast<ui::GroupWidget*>(widget))
+                    groups.push_back(g->title());
+                if (auto* b = dynamic_cast<ui::CheckBox*>(widget))
+                    widths.emplace_back(b->text(), 0);
+            }
+            widths.emplace_back("combo", d->startCombo()->rect().width);
+            widths.emplace_back(d->childColor()->title(), d->childColor()->rect().width);
+            items.assign(d->startCombo()->items().begin(), d->startCombo()->items().end());
+            ok = d->getButton(ui::ResultOK) != nullptr;
+            cancel = d->getButton(ui::ResultCancel) != nullptr;
+            GtkWidget* view = ContentViewOf(*d);
+            pumpUntil([] { return false; }, 300ms);
+            if (GdkPixbuf* pix = gdk_pixbuf_get_from_window(gtk_widget_get_window(view), 0, 0,
+                                                            gtk_widget_get_allocated_width(view),
+                                                            gtk_widget_get_allocated_height(view))) {
+                fs::create_directories("/work/shots");
+                shot = gdk_pixbuf_save(pix, "/work/shots/issue66-preferences.png", "png", nullptr, nullptr);
+                g_object_unref(pix);
+            }
+            // Open the drop-down with a click on the combo.
+            xdotool({"windowfocus", "--sync", xidOf(GTK_WIDGET(GtkWindowOf(d->windowId())))});
+            const ui::Rect r = d->startCombo()->rect();
+            const ui::Point p = d->startCombo()->toScreen(ui::Point{r.width / 2, r.height / 2});
+            g_spawn_command_line_async(("xdotool mousemove " + std::to_string(int(p.x)) + " " +
+                                        std::to_string(int(p.y)) + " sleep 0.2 click 1")
+                                           .c_str(),
+                                       nullptr);
+            stage = MenuShown;
+            return false;
+        }
+        case MenuShown: {
+            GtkWidget* menu = poppedUpMenu();
+            if (!menu)
+                return false;
+            // Point at item 3, wait until the menu shows it selected, click.
+            GList* children = gtk_container_get_children(GTK_CONTAINER(menu));
+            GtkWidget* item = GTK_WIDGET(g_list_nth_data(children, 3));
+            g_list_free(children);
+            if (!item)
+                return false;
+            GtkAllocation a;
+            gtk_widget_get_allocation(item, &a);
+            gint ox = 0, oy = 0;
+            gdk_window_get_origin(gtk_widget_get_window(menu), &ox, &oy);
+            xdotool({"mousemove", std::to_string(ox + a.x + a.width / 2), std::to_string(oy + a.y + a.height / 2)});
+            if (gtk_menu_shell_get_selected_item(GTK_MENU_SHELL(menu)) != item)
+                return false;
+            xdotool({"click", "1"});
+            stage = Picked;
+            return false;
+        }
+        case Picked: {
+            PreferencesDlg* d = runningDialog<PreferencesDlg>();
+            if (!d || poppedUpMenu() || d->startCombo()->value() != 3)
+                return false;
+            comboItem = d->startCombo()->itemText(3);
+            xdotool({"windowfocus", "--sync", xidOf(GTK_WIDGET(GtkWindowOf(d->windowId())))});
+            xdotool({"key", "Return"});
+            stage = Closing;
+            return true;
+        }
+        case Closing:
+            return true;
+        }
+        return true;
+    });
+    w->onSetupCommand(178);
+    ASSERT_NE(seen, nullptr) << "the dialog ran";
+    EXPECT_EQ(stage, Closing) << "the drop-down and the click on its fourth item";
+    EXPECT_EQ(labels, (std::vector<std::string>{"General", "When the Application starts:", "Dependency Options",
+                                                "Item is a Child (is used by other Items)"}));
+    EXPECT_EQ(groups, (std::vector<std::string>{"General", "Dependency Options"}));
+    EXPECT_EQ(widths, (std::vector<std::pair<std::string, float>>{{"Reset Controllers on Waveform change", 0},
+                                                                   {"Enable Dependency Coloring", 0},
+                                                                   {"combo", 260},
+                                                                   {"Child Color", 58}}));
+    EXPECT_EQ(items, (std::vector<std::string>{"Open last loaded file", "Create new Zodover User File",
+                                               "Create new Zodover Backup File", "Create new MODX User File",
+                                               "Create new MODX Backup File"}));
+    EXPECT_TRUE(ok);
+    EXPECT_TRUE(cancel);
+    EXPECT_TRUE(shot);
+    EXPECT_EQ(comboItem, "Create new MODX User File");
+    EXPECT_EQ(delegate()->m_on_start, 3) << "Return is OK";
+    EXPECT_EQ(delegate()->m_dependency_options.color1, rgb(0, 0, 204));
+    ferrotest::closeWindow(w);
+}
+
+TEST(PreferencesAtQuit, AcceptedValuesReachTheSettingsFile)
+{
+    if (!ferrotest::haveDisplay())
+        GTEST_SKIP() << "no display";
+    ferrotest::FreshHome home;
+    {
+        Application app;
+        app.installDelegate(std::make_unique<AppDelegate>());
+        AppDelegate* d = TheAppDelegate();
+        setPrefs(*d, kStored);
+        {
+            PreferencesDlg dialog(nullptr);
+            dialog.startCombo()->setValue(4, "");
+            dialog.resetBox()->setChecked(true);
+            dialog.childColor()->setColor(rgb(0x12, 0x34, 0x56));
+            dialog.done(ui::ResultOK);
+        }
+        d->appShutdown();
+    }
+    std::string text;
+    for (const auto& e : fs::recursive_directory_iterator(home.path()))
+        if (e.path().filename() == "config.txt") {
+            std::ifstream in(e.path());
+            std::stringstream ss;
+            ss << in.rdbuf();
+            text = ss.str();
+        }
+    ASSERT_FALSE(text.empty()) << "the settings file was written";
+    for (const char* line : {"\"OnStart\": 4,", "\"CtrlReset\": 1,", "\"Colorize\": 0,", "\"Color1\": 5649426," /* 0x563412 */,
+                             "\"Color2\": 197121," /* 0x030201 */, "\"Color3\": 394500," /* 0x060504 */})
+        EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+}
+
+// ---- Context menus ---------------------------------------------------------------------
+
+TEST_F(FerrowinFixture, ContextMenuShowsTheListKeysWhileOpenAndBindsNone)
+{
+    auto w = std::make_unique<Ferrowin>();
+    w->showView(1);
+    ASSERT_TRUE(pumpUntil([&] { return ferrotest::isMapped(*w); }, 5s));
+    ASSERT_NE(w->m_perf_menu, nullptr);
+    GtkWidget* native = ui::NativeMenuWidget(*w->m_perf_menu);
+    ASSERT_NE(native, nullptr);
+
+    std::map<std::string, std::string> during;
+    std::vector<const ui::Command*> keysDuring;
+    bool open = false;
+    whileRunning([&] {
+        if (!gtk_widget_get_mapped(native))
+            return false;
+        open = true;
+        during = shownShortcuts(*w->m_perf_menu);
+        for (const char* key : {"Ctrl+C", "Ctrl+V", "Delete"})
+            keysDuring.push_back(ui::WindowAcceleratorCommand(*w->menu(), key));
+        xdotool({"key", "Escape"});
+        if (gtk_widget_get_mapped(native))
+            gtk_menu_popdown(GTK_MENU(native)); // Escape lost on a loaded server
+        return true;
+    });
+    w->onSetupCommand(193);
+    // The bar was brought up to date as the menu closed, the texts still
+    // lent: they must not have become keys.
+    std::vector<const ui::Command*> keysAfter;
+    for (const char* key : {"Ctrl+C", "Ctrl+V", "Delete"})
+        keysAfter.push_back(ui::WindowAcceleratorCommand(*w->menu(), key));
+    ASSERT_TRUE(open) << "the Performance menu popped up";
+    EXPECT_EQ(during["_Copy"], "Ctrl+C");
+    EXPECT_EQ(during["_Paste"], "Ctrl+V");
+    EXPECT_EQ(during["_Delete"], "Delete");
+    for (const ui::Command* c : keysDuring)
+        EXPECT_EQ(c, nullptr) << "a lent text binds no key";
+    for (const ui::Command* c : keysAfter)
+        EXPECT_EQ(c, nullptr) << "a lent text binds no key";
+
+    // Closed: the same entries, as the Edit menu shows them (the bar does not
+    // build them again when it opens), show none, and the command table is
+    // the registered one.
+    pumpUntil([] { return false; }, 50ms);
+    const auto after = shownShortcuts(*w->m_perf_menu);
+    for (const char* label : {"_Copy", "_Paste", "_Delete"}) {
+        ASSERT_TRUE(after.count(label)) << label;
+        EXPECT_EQ(after.at(label), "") << label;
+    }
+    EXPECT_EQ(commandTable(*w), golden::kCommands);
+    for (const char* key : {"Ctrl+C", "Ctrl+V", "Delete"})
+        EXPECT_EQ(ui::WindowAcceleratorCommand(*w->menu(), key), nullptr) << key;
+    ferrotest::closeWindow(w);
+}
+
+namespace {
+
+// Records each command it receives with the shortcut text its command shows
+// at that moment.
+class ShortcutRecordingFerrowin : public Ferrowin
+{
+public:
+    std::vector<std::pair<int, std::string>> received;
+    void onCommand(int id) override
+    {
+        const ui::Command* c = command(id);
+        received.emplace_back(id, c ? c->shortcut() : "?");
+        if (id == 100)
+            throw std::runtime_error("copy failed");
+    }
+};
+
+} // namespace
+
+TEST_F(FerrowinFixture, CommandChosenInAContextMenuRunsWithTheTextsLentAndTheyComeBackOnFailure)
+{
+    auto w = std::make_unique<ShortcutRecordingFerrowin>();
+    w->showView(1);
+    ASSERT_TRUE(pumpUntil([&] { return ferrotest::isMapped(*w); }, 5s));
+    GtkWidget* native = ui::NativeMenuWidget(*w->m_keybank_menu);
+    ASSERT_NE(native, nullptr);
+    const ui::Command* copy = w->command(100);
+    whileRunning([&] {
+        if (!gtk_widget_get_mapped(native))
+            return false;
+        GList* items = gtk_container_get_children(GTK_CONTAINER(native));
+        for (GList* l = items; l; l = l->next) {
+            GtkWidget* item = GTK_WIDGET(l->data);
+            const char* label = GTK_IS_MENU_ITEM(item) ? gtk_menu_item_get_label(GTK_MENU_ITEM(item)) : nullptr;
+            if (label && std::string(label) == "_Copy") {
+                gtk_menu_shell_activate_item(GTK_MENU_SHELL(native), item, TRUE);
+                break;
+            }
+        }
+        g_list_free(items);
+        return true;
+    });
+    EXPECT_THROW(w->onSetupCommand(197), std::runtime_error);
+    EXPECT_EQ(w->received, (std::vector<std::pair<int, std::string>>{{100, "Ctrl+C"}}))
+        << "run inside the menu command, the texts still lent";
+    EXPECT_EQ(copy->shortcut(), "");
+    EXPECT_EQ(w->command(101)->shortcut(), "");
+    EXPECT_EQ(w->command(102)->shortcut(), "");
+    EXPECT_EQ(commandTable(*w), golden::kCommands);
+    ferrotest::closeWindow(w);
+}
+
+// ---- Audio and MIDI set-up -------------------------------------------------------------
+
+namespace {
+
+// A synthesizer that writes its stops and starts into a shared log.
+class LoggingSynth : public SynthDevice
+{
+public:
+    explicit LoggingSynth(std::vector<std::string>& log) : m_log(log) {}
+    void startSynth() override { m_log.push_back("start synth"); }
+    bool stopSynth() override
+    {
+        m_log.push_back("stop synth");
+        return true;
+    }
+    void prepareSource(Rate, int) override {}
+    void getNextBlock(AudioBufferRef<double>) override {}
+
+private:
+    std::vector<std::string>& m_log;
+};
+
+// The program's delegate with a device of the test (its ports on the fake
+// MIDI backend) and the logging synthesizer, not started.
+class SetupDelegate : public AppDelegate
+{
+public:
+    SetupDelegate(std::vector<std::string>& log)
+    {
+        auto device = std::make_unique<testsupport::FakeMidiDevice>();
+        device->mainInPort().name = "In A";
+        device->mainOutPort().name = "Out A";
+        m_device = std::move(device);
+        setDevice(std::make_unique<LoggingSynth>(log));
+    }
+};
+
+} // namespace
+
+TEST(FerrowinAudioSetup, SynthStopsAroundTheDialogAndTheOutputReopensWhateverTheAnswer)
+{
+    if (!ferrotest::haveDisplay())
+        GTEST_SKIP() << "no display";
+    struct Case
+    {
+        int result;
+        const char* device; // picked in the dialog before it ends
+        Audio::Settings expected;
+        bool portsOpen;
+    };
+    const Case cases[] = {
+        {ui::ResultCancel, "null", {1, "OSS Out", 1024, true}, false},
+        {ui::ResultOK, "null", {0, "null", 512, false}, true},
+    };
+    for (const Case& c : cases) {
+        ferrotest::FreshHome home;
+        testsupport::FakeAudioBackend audio;
+        audio.devices.push_back({"null", 0, 0, 2, 44100.0});
+        testsupport::ScopedMidiBackend<testsupport::FakeMidiBackend> midi;
+        midi->addSource("In A");
+        midi->addDestination("Out A");
+        InitMidiPorts();
+        std::vector<std::string> log;
+        {
+            Application app;
+            app.installDelegate(std::make_unique<SetupDelegate>(log));
+            AppDelegate* d = TheAppDelegate();
+            d->m_audio_settings = {1, "OSS Out", 1024, true};
+            IAudioSource* oldSource = AudioOut::setAudioSource(&d->m_mixer);
+            auto w = std::make_unique<Ferrowin>();
+            ASSERT_EQ(w->device(), d->MidiApp::device());
+            EXPECT_EQ(paneText(*w->statusBar, 1), "OSS Output: OSS Out");
+            int opensBefore = 0;
+            qv::scoped_connection changed = d->m_audio_changed.connect([&] {
+                log.push_back("changed after " + std::to_string(audio.openCount - opensBefore) + " open " +
+                              (audio.calls.empty() ? "" : audio.calls.back()));
+            });
+            whileRunning([&] {
+                AudioMidiSetupDlg* dialog = runningDialog<AudioMidiSetupDlg>();
+                if (!dialog)
+                    return false;
+                log.push_back("dialog");
+                if (dialog->apiCombo)
+                    dialog->apiCombo->setValue(0, "");
+                const auto& names = dialog->deviceCombo->items();
+                const auto it = std::find(names.begin(), names.end(), c.device);
+                dialog->deviceCombo->setValue(it == names.end() ? -1 : int(it - names.begin()), "");
+                opensBefore = audio.openCount;
+                dialog->endDialog(c.result);
+                return true;
+            });
+            w->onSetupCommand(180);
+            const Audio::Settings& s = d->m_audio_settings;
+            EXPECT_EQ(s.apiIndex, c.expected.apiIndex) << c.result;
+            EXPECT_EQ(s.deviceName, c.expected.deviceName) << c.result;
+            EXPECT_EQ(s.bufferSize, c.expected.bufferSize) << c.result;
+            EXPECT_EQ(s.exclusive, c.expected.exclusive) << c.result;
+            const std::string opened = c.result == ui::ResultOK ? "open 4" : "open 2";
+            EXPECT_EQ(log, (std::vector<std::string>{"stop synth", "dialog", "changed after 1 open start",
+                                                     "start synth"}))
+                << c.result;
+            EXPECT_EQ(std::count(audio.calls.begin(), audio.calls.end(), opened), 1) << c.result;
+            EXPECT_EQ(AudioOut::isOpen(), true);
+            EXPECT_EQ(paneText(*w->statusBar, 1), c.result == ui::ResultOK ? "ALSA Output: null" : "OSS Output: OSS Out")
+                << "the status pane was rewritten";
+            EXPECT_EQ(!midi->portNames().empty(), c.portsOpen) << "ports open again on OK only";
+            AudioOut::close();
+            AudioOut::setAudioSource(oldSource);
+            w.reset();
+            d->MidiApp::device()->closePorts();
+            bool written = false;
+            for (const auto& e : fs::recursive_directory_iterator(home.path()))
+                written |= e.path().filename() == "config.txt";
+            EXPECT_FALSE(written) << "nothing is stored before quit";
+        }
+    }
+}
+
+// ---- Help ------------------------------------------------------------------------------
+
+TEST_F(FerrowinFixture, ManualMissingFromTheResourcesIsNotFound)
+{
+    ScriptedBoxes boxes;
+    testsupport::TempDir empty;
+    SetResourceFolder(empty.path().string());
+    std::vector<std::vector<std::string>> launched;
+    qv::set_launcher([&](const std::vector<std::string>& argv, bool) { launched.push_back(argv); });
+    auto w = std::make_unique<Ferrowin>();
+    w->onSetupCommand(184);
+    qv::set_launcher({});
+    SetResourceFolder("");
+    EXPECT_EQ(boxes.asked, (std::vector<std::string>{"File not found!\n\n"}));
+    EXPECT_TRUE(launched.empty());
+}
+
+TEST_F(FerrowinFixture, ManualAndProductPageReachTheDesktopAsOneArgumentEach)
+{
+    ScriptedBoxes boxes;
+    testsupport::TempDir dir;
+    const fs::path resources = dir.path() / "a'b; touch x";
+    fs::create_directories(resources);
+    std::ofstream(resources / "Ferrowin.pdf") << "%PDF-1.4\n";
+    // A fake xdg-open first on PATH records its arguments, one per line.
+    const fs::path bin = dir.path() / "bin";
+    fs::create_directories(bin);
+    const fs::path record = dir.path() / "args.txt";
+    {
+        std::ofstream script(bin / "xdg-open");
+        script << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> '" << record.string() << "'; done\n";
+    }
+    fs::permissions(bin / "xdg-open", fs::perms::owner_all);
+    const std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+    setenv("PATH", (bin.string() + ":" + oldPath).c_str(), 1);
+    SetResourceFolder(resources.string());
+    app().setProductPage("https://example.com/ferrowin?a=1&b='2'");
+    const fs::path oldCwd = fs::current_path();
+    fs::current_path(dir.path());
+
+    auto w = std::make_unique<Ferrowin>();
+    w->onSetupCommand(184);
+    std::ifstream in1(record);
+    std::string manual((std::istreambuf_iterator<char>(in1)), {});
+    fs::remove(record);
+    w->onSetupCommand(190);
+    std::ifstream in2(record);
+    std::string page((std::istreambuf_iterator<char>(in2)), {});
+
+    fs::current_path(oldCwd);
+    SetResourceFolder("");
+    setenv("PATH", oldPath.c_str(), 1);
+    EXPECT_TRUE(boxes.asked.empty());
+    EXPECT_EQ(manual, (resources / "Ferrowin.pdf").string() + "\n");
+    EXPECT_EQ(page, "https://example.com/ferrowin?a=1&b='2'\n");
+    EXPECT_FALSE(fs::exists(dir.path() / "x"));
+    EXPECT_FALSE(fs::exists(resources / "x"));
+}

@@ -1,0 +1,633 @@
+// The user's road through the program, in process (qmain) under Xvfb: a
+// fresh home whose start-up option makes a new user file, waveforms imported
+// through the real menu bar and file chooser and one dropped on the list, an
+// audition on the null audio device, performances made from them, the file
+// saved, closed, opened again, an undone and redone deletion, the exports,
+// and saving again giving the same bytes. Message boxes are answered by
+// their test backend (Yes or OK).
+#include "app/AppDelegate.h"
+#include "app/Ferrowin.h"
+#include "app/KeybankListView.h"
+#include "app/PatchListView.h"
+#include "app/QMain.h"
+#include "app/WaveEditor.h"
+#include "app/WaveListView.h"
+#include "audio/AudioOut.h"
+#include "audio/IAudioSource.h"
+#include "core/XmlElement.h"
+#include "instrument/X7_Document.h"
+#include "core/OSServices.h"
+#include "platform/DragDrop.h"
+#include "platform/NativeMenu.h"
+#include "platform/NativeWindowGtk.h"
+#include "platform/ResourcePath.h"
+#include "tests/app/AppTestSupport.h"
+#include "tests/app/FerrowinTestSupport.h"
+#include "tests/audio/InstrumentFixtures.h"
+#include "ui/MessageBox.h"
+#include "ui/NComposite.h"
+#include "ui/TabCtrl.h"
+#include "ui/NListView.h"
+
+#include <gdk/gdkx.h>
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+#include <sys/wait.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// ---- Pumping and xdotool -----------------------------------------------------------------
+
+// Runs GUI tasks and native events until `done` or the limit.
+bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds limit = 20s)
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        CoreApp::processTasks();
+        while (g_main_context_iteration(nullptr, FALSE)) {
+        }
+        if (done())
+            return true;
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(5ms);
+    }
+}
+
+void pump(std::chrono::milliseconds time)
+{
+    waitFor([] { return false; }, time);
+}
+
+bool xdotool(const std::vector<std::string>& args)
+{
+    std::vector<gchar*> argv{const_cast<gchar*>("xdotool")};
+    for (const auto& a : args)
+        argv.push_back(const_cast<gchar*>(a.c_str()));
+    argv.push_back(nullptr);
+    GPid pid = 0;
+    if (!g_spawn_async(nullptr, argv.data(), nullptr, GSpawnFlags(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD),
+                       nullptr, nullptr, &pid, nullptr))
+        return false;
+    int status = -1;
+    bool done = false;
+    waitFor([&] { return done = waitpid(pid, &status, WNOHANG) == pid; }, 10s);
+    g_spawn_close_pid(pid);
+    return done && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+std::string xidOf(GtkWidget* widget)
+{
+    GtkWidget* top = gtk_widget_get_toplevel(widget);
+    return std::to_string(GDK_WINDOW_XID(gtk_widget_get_window(top)));
+}
+
+void focus(GtkWidget* widget)
+{
+    xdotool({"windowfocus", "--sync", xidOf(widget)});
+}
+
+// The screen centre of a GTK widget.
+std::pair<int, int> centreOf(GtkWidget* widget)
+{
+    GtkAllocation a;
+    gtk_widget_get_allocation(widget, &a);
+    GtkWidget* top = gtk_widget_get_toplevel(widget);
+    int x = 0, y = 0;
+    gtk_widget_translate_coordinates(widget, top, 0, 0, &x, &y);
+    int ox = 0, oy = 0;
+    gdk_window_get_origin(gtk_widget_get_window(top), &ox, &oy);
+    return {ox + x + a.width / 2, oy + y + a.height / 2};
+}
+
+GtkWidget* itemLabeled(GtkWidget* shell, const std::string& label)
+{
+    GtkWidget* found = nullptr;
+    GList* items = gtk_container_get_children(GTK_CONTAINER(shell));
+    for (GList* l = items; l && !found; l = l->next) {
+        GtkWidget* item = GTK_WIDGET(l->data);
+        const char* text = GTK_IS_MENU_ITEM(item) ? gtk_menu_item_get_label(GTK_MENU_ITEM(item)) : nullptr;
+        if (text && label == text)
+            found = item;
+    }
+    g_list_free(items);
+    return found;
+}
+
+// Chooses bar title > entry with pointer moves and clicks on the window's
+// menu bar; each move waits until GTK shows the item selected.
+bool chooseFromMenuBar(Ferrowin& w, const std::string& title, const std::string& entry)
+{
+    GtkWidget* bar = ui::NativeMenuWidget(*w.menu());
+    GtkWidget* top = bar ? itemLabeled(bar, title) : nullptr;
+    if (!top)
+        return false;
+    focus(bar);
+    auto [x, y] = centreOf(top);
+    xdotool({"mousemove", std::to_string(x), std::to_string(y), "click", "1"});
+    GtkWidget* menu = gtk_menu_item_get_submenu(GTK_MENU_ITEM(top));
+    if (!menu || !waitFor([&] { return gtk_widget_get_mapped(menu); }, 5s))
+        return false;
+    GtkWidget* item = itemLabeled(menu, entry);
+    if (!item)
+        return false;
+    std::tie(x, y) = centreOf(item);
+    bool selected = false;
+    for (int attempt = 0; attempt < 20 && !selected; ++attempt) {
+        xdotool({"mousemove", std::to_string(x), std::to_string(y + (attempt % 2))});
+        selected = waitFor([&] { return gtk_menu_shell_get_selected_item(GTK_MENU_SHELL(menu)) == item; }, 500ms);
+    }
+    if (!selected)
+        return false;
+    xdotool({"click", "1"});
+    return true;
+}
+
+// ---- Dialog answers ------------------------------------------------------------------
+
+// Answers the next file chooser from a GLib source of its own (the chooser
+// runs a loop of its own): `act` gets the chooser once it is mapped.
+class ChooserScript
+{
+public:
+    explicit ChooserScript(std::function<void(GtkFileChooser*)> act) : m_act(std::move(act))
+    {
+        m_source = g_timeout_add(100, tick, this);
+    }
+    ~ChooserScript()
+    {
+        if (m_source)
+            g_source_remove(m_source);
+    }
+    bool ran = false;
+
+private:
+    static gboolean tick(gpointer p)
+    {
+        auto* s = static_cast<ChooserScript*>(p);
+        GtkWidget* chooser = nullptr;
+        GList* tops = gtk_window_list_toplevels();
+        for (GList* l = tops; l; l = l->next)
+            if (GTK_IS_FILE_CHOOSER_DIALOG(l->data) && gtk_widget_get_mapped(GTK_WIDGET(l->data)))
+                chooser = GTK_WIDGET(l->data);
+        g_list_free(tops);
+        if (!chooser)
+            return G_SOURCE_CONTINUE;
+        s->m_source = 0;
+        s->ran = true;
+        pump(300ms);
+        s->m_act(GTK_FILE_CHOOSER(chooser));
+        return G_SOURCE_REMOVE;
+    }
+    std::function<void(GtkFileChooser*)> m_act;
+    guint m_source = 0;
+};
+
+// Gives the chooser the accept answer as its Open or Save button does, again
+// while it still checks the folder or the name.
+void accept(GtkFileChooser* chooser)
+{
+    bool taken = false;
+    const gulong id = g_signal_connect(chooser, "response",
+                                       G_CALLBACK(+[](GtkDialog*, gint, gpointer p) { *static_cast<bool*>(p) = true; }),
+                                       &taken);
+    for (int attempt = 0; attempt < 10 && !taken; ++attempt) {
+        gtk_dialog_response(GTK_DIALOG(chooser), GTK_RESPONSE_ACCEPT);
+        waitFor([&] { return taken; }, 2s);
+    }
+    g_signal_handler_disconnect(chooser, id);
+}
+
+// A save or folder chooser: the folder and the name, then accept.
+std::function<void(GtkFileChooser*)> saveAs(const fs::path& path)
+{
+    return [path](GtkFileChooser* chooser) {
+        gtk_file_chooser_set_current_folder(chooser, path.parent_path().c_str());
+        waitFor([] { return false; }, 300ms);
+        gtk_file_chooser_set_current_name(chooser, path.filename().c_str());
+        accept(chooser);
+    };
+}
+
+std::function<void(GtkFileChooser*)> chooseFolder(const fs::path& folder)
+{
+    return [folder](GtkFileChooser* chooser) {
+        gtk_file_chooser_set_filename(chooser, folder.c_str());
+        waitFor([] { return false; }, 300ms);
+        accept(chooser);
+    };
+}
+
+// Message boxes: Yes where offered, else OK, else the first button.
+struct AnsweringBoxes
+{
+    AnsweringBoxes()
+    {
+        previous = SetMessageBoxBackend([this](const MessageBoxRequest& r, MessageCompletion done) {
+            asked.push_back(r.message);
+            int answer = r.buttons.empty() ? 1 : r.buttons.front().id;
+            for (const auto& b : r.buttons)
+                if (b.id == 4)
+                    answer = 4;
+            if (done)
+                done(answer);
+            return answer;
+        });
+    }
+    ~AnsweringBoxes() { SetMessageBoxBackend(previous); }
+    std::vector<std::string> asked;
+    MessageBoxShow previous;
+};
+
+// ---- Audio tap ---------------------------------------------------------------------------
+
+// Plays the delegate's mixer into the output and keeps the loudest sample.
+class Tap : public IAudioSource
+{
+public:
+    explicit Tap(IAudioSource& inner) : m_inner(inner) {}
+    void prepareSource(Rate rate, int blockSize) override { m_inner.prepareSource(rate, blockSize); }
+    void getNextBlock(AudioBufferRef<double> buffer) override
+    {
+        m_inner.getNextBlock(buffer);
+        double peak = 0;
+        for (std::size_t c = 0; c < buffer.channelCount; ++c)
+            for (double v : buffer[c])
+                peak = std::max(peak, std::abs(v));
+        ++blocks;
+        if (peak > 1e-6)
+            ++loud;
+    }
+    std::atomic<long> blocks{0};
+    std::atomic<long> loud{0};
+
+private:
+    IAudioSource& m_inner;
+};
+
+// ---- Files -------------------------------------------------------------------------------
+
+std::string readText(const fs::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+void writeBytes(const fs::path& p, const std::vector<uint8_t>& bytes)
+{
+    std::ofstream out(p, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+// The bytes of the RIFF chunk `id` of a WAV file (empty when missing).
+std::string wavChunk(const std::string& bytes, const std::string& id)
+{
+    size_t at = 12;
+    while (at + 8 <= bytes.size()) {
+        const std::string name = bytes.substr(at, 4);
+        uint32_t size = 0;
+        std::memcpy(&size, bytes.data() + at + 4, 4);
+        if (name == id)
+            return bytes.substr(at + 8, size);
+        at += 8 + size + (size & 1);
+    }
+    return {};
+}
+
+// 16-bit PCM WAV: mono or stereo frames of a sine, optionally looped.
+std::vector<uint8_t> makeWav(int channels, int frames, double hz, int loopStart = -1, int loopEnd = -1)
+{
+    testsupport::Bytes fmt;
+    fmt.le16(1).le16(uint16_t(channels)).le32(44100).le32(uint32_t(44100 * 2 * channels)).le16(uint16_t(2 * channels))
+        .le16(16);
+    testsupport::Bytes data;
+    for (int i = 0; i < frames; ++i)
+        for (int c = 0; c < channels; ++c)
+            data.le16(uint16_t(int16_t(std::lround(12000 * std::sin(2 * M_PI * hz * i / 44100.0 + c)))));
+    std::vector<fixtures::Chunk> chunks{fixtures::chunk("fmt ", fmt.data()), fixtures::chunk("data", data.data())};
+    if (loopEnd > 0)
+        chunks.push_back(fixtures::smplChunk(60, uint32_t(loopStart), uint32_t(loopEnd)));
+    return fixtures::riff("WAVE", chunks);
+}
+
+std::vector<std::string> waveNames(Ferrowin& w)
+{
+    std::vector<std::string> names;
+    if (!w.waveList)
+        return names;
+    NListView& list = *w.waveList->native();
+    for (int r = 0; r < list.rows(); ++r)
+        if (!list.itemText(r, 1).empty())
+            names.push_back(list.itemText(r, 1));
+    return names;
+}
+
+Ferrowin* mainWindow()
+{
+    Application* app = Application::instance();
+    return app && !app->mainWindows().empty() ? dynamic_cast<Ferrowin*>(app->mainWindows().front()) : nullptr;
+}
+
+// One step of the road and what it showed.
+struct Step
+{
+    std::string name;
+    bool ok = false;
+    std::string note;
+};
+
+} // namespace
+
+TEST(FerrowinUserRoad, ImportAuditionSaveReopenUndoAndExport)
+{
+    if (!ferrotest::haveDisplay())
+        GTEST_SKIP() << "no display";
+    if (!xdotool({"sleep", "0"}))
+        GTEST_SKIP() << "no xdotool";
+    ferrotest::FreshHome home;
+    const fs::path dir = home.path() / "road";
+    const fs::path sources = dir / "sources";
+    fs::create_directories(sources);
+    const std::map<std::string, std::vector<uint8_t>> wavs{
+        {"Kick", makeWav(1, 6000, 80)},
+        {"Pad", makeWav(2, 9000, 220)},
+        {"Loop", makeWav(1, 8000, 440, 1000, 7999)},
+        {"Snare", makeWav(1, 5000, 180)},
+    };
+    for (const auto& [name, bytes] : wavs)
+        writeBytes((name == "Snare" ? dir : sources) / (name + ".wav"), bytes);
+
+    // "OnStart" 1: a new Zodover user file at start-up.
+    {
+        Application settings;
+        settings.writeProfileInt("", "OnStart", 1);
+    }
+
+    std::vector<Step> steps;
+    auto step = [&steps](const std::string& name, bool ok, const std::string& note = {}) {
+        steps.push_back({name, ok, note});
+        return ok;
+    };
+    AnsweringBoxes boxes;
+    const fs::path a = dir / "a.X7U", b = dir / "b.X7U", c = dir / "c.X7U";
+    std::string aBytes;
+    bool started = false;
+    const auto deadline = std::chrono::steady_clock::now() + 120s;
+    apptest::pollOnGuiThread([&] {
+        Ferrowin* w = mainWindow();
+        const bool ready = w && ferrotest::isMapped(*w) && w->xdoc() && Application::instance() &&
+                           !Application::instance()->splash();
+        if (!ready && std::chrono::steady_clock::now() < deadline)
+            return false;
+        if (started)
+            return true;
+        started = true;
+        if (!ready) {
+            step("window", false, "no main window");
+            Application::instance()->quit();
+            return true;
+        }
+        pump(500ms);
+        AppDelegate* d = TheAppDelegate();
+        step("starts on a new X7U", w->xdoc()->isUser() && waveNames(*w).empty(), w->windowTitle());
+
+        // File > Import Waveforms...: the three WAVs of the sources folder.
+        {
+            ChooserScript script([&](GtkFileChooser* chooser) {
+                gtk_file_chooser_set_current_folder(chooser, sources.c_str());
+                waitFor([] { return false; }, 500ms);
+                for (const char* name : {"Kick.wav", "Pad.wav", "Loop.wav"})
+                    gtk_file_chooser_select_filename(chooser, (sources / name).c_str());
+                waitFor([] { return false; }, 300ms);
+                accept(chooser);
+            });
+            const bool chosen = chooseFromMenuBar(*w, "_File", "Import _Waveforms...");
+            const bool three = waitFor([&] { return waveNames(*w).size() == 3; }, 30s);
+            auto names = waveNames(*w);
+            std::sort(names.begin(), names.end());
+            step("File > Import Waveforms... imports three", chosen && script.ran && three &&
+                     names == std::vector<std::string>{"Kick", "Loop", "Pad"},
+                 std::to_string(names.size()) + " rows");
+        }
+
+        // A fourth dropped on the list as text/uri-list.
+        {
+            // The list's own drop handler with the files of a text/uri-list.
+            w->waveList->native()->onDropFiles(get_files(to_nsurl((dir / "Snare.wav").string()) + "\r\n"));
+            const bool four = waitFor([&] { return waveNames(*w).size() == 4; }, 30s);
+            const auto names = waveNames(*w);
+            step("drop of Snare adds a fourth row", four && std::count(names.begin(), names.end(), "Snare") == 1);
+        }
+
+        // Space plays the current keybank; the mixer renders into the null
+        // device; Space again stops it.
+        if (d && AudioOut::isOpen()) {
+            Tap tap(d->m_mixer);
+            AudioOut::close();
+            IAudioSource* old = AudioOut::setAudioSource(&tap);
+            AudioOut::open(d->m_audio_settings);
+            w->waveList->native()->setCurSel(0, {});
+            pump(300ms);
+            focus(ContentViewOf(*w));
+            xdotool({"key", "space"});
+            const bool playing = waitFor([&] { return w->waveEditor->source.playing.load(); }, 5s);
+            const long before = tap.loud.load();
+            const bool loud = waitFor([&] { return tap.loud.load() > before + 3; }, 5s);
+            xdotool({"key", "space"});
+            const bool stopped = waitFor([&] { return !w->waveEditor->source.playing.load(); }, 5s);
+            AudioOut::close();
+            AudioOut::setAudioSource(old);
+            AudioOut::open(d->m_audio_settings);
+            step("Space auditions and stops", playing && loud && stopped,
+                 std::string(playing ? "" : "no voice; ") + (loud ? "" : "silent; ") + (stopped ? "" : "not stopped"));
+        } else {
+            step("Space auditions and stops", false, "the null audio output did not open");
+        }
+
+        // 64 with a performance slot current: AWM2 performances.
+        {
+            w->waveList->native()->setCurSel(0, {});
+            w->waveList->native()->selectAll();
+            w->perfList->native()->setCurSel(0, {});
+            pump(200ms);
+            const int before = w->xdoc()->perfs.empty() ? 0 : w->xdoc()->perfs[0]->nonEmptyCount();
+            Application::instance()->postCommand(*w, 64);
+            const bool made = waitFor([&] { return w->xdoc()->perfs[0]->nonEmptyCount() > before; }, 10s);
+            step("64 makes AWM2 performances", made);
+        }
+
+        // File > Save As... a.X7U.
+        {
+            ChooserScript script(saveAs(a));
+            const bool chosen = chooseFromMenuBar(*w, "_File", "Save _As...");
+            const bool saved = waitFor([&] { return fs::exists(a) && !w->d_func()->documentModified; }, 20s);
+            aBytes = readText(a);
+            step("File > Save As... writes a.X7U", chosen && saved && !aBytes.empty());
+        }
+
+        // 10 closes; File > Open... reopens it (path typed, Return).
+        // (The window closing is the last main window: a new one is made
+        // first so that the program keeps running.)
+        Application::instance()->postCommand(*w, 2);
+        waitFor([] { return Application::instance()->mainWindows().size() == 2; }, 10s);
+        Application::instance()->postCommand(*w, 10);
+        waitFor([] { return Application::instance()->mainWindows().size() == 1; }, 10s);
+        w = mainWindow();
+        {
+            ChooserScript script([&](GtkFileChooser* chooser) {
+                focus(GTK_WIDGET(chooser));
+                xdotool({"key", "ctrl+l"});
+                xdotool({"type", "--delay", "20", a.string()});
+                xdotool({"key", "Return"});
+            });
+            const bool chosen = w && chooseFromMenuBar(*w, "_File", "_Open...");
+            const bool opened = waitFor(
+                [&] {
+                    w = nullptr;
+                    for (ui::Window* m : Application::instance()->mainWindows())
+                        if (auto* f = dynamic_cast<Ferrowin*>(m); f && f->filePath == a.string() && !f->isLoading())
+                            w = f;
+                    return w != nullptr;
+                },
+                30s);
+            auto names = opened ? waveNames(*w) : std::vector<std::string>{};
+            std::sort(names.begin(), names.end());
+            step("10 closes, File > Open... reopens a.X7U", chosen && opened &&
+                     names == std::vector<std::string>{"Kick", "Loop", "Pad", "Snare"});
+        }
+        if (!w) {
+            Application::instance()->quit();
+            return true;
+        }
+
+        // 69 (Yes), 25, 26, 25; Ctrl+S gives the same bytes.
+        {
+            w->pageTabs->selectTabId(XView::WavePageId);
+            w->waveList->native()->setCurSel(1, {});
+            pump(300ms);
+            auto post = [&](int id) {
+                Application::instance()->postCommand(*w, id);
+                pump(300ms);
+                return waveNames(*w).size();
+            };
+            const size_t afterDelete = post(69), afterUndo = post(25), afterRedo = post(26), afterUndo2 = post(25);
+            step("69, 25, 26, 25 delete, restore, delete, restore",
+                 afterDelete == 3 && afterUndo == 4 && afterRedo == 3 && afterUndo2 == 4,
+                 std::to_string(afterDelete) + std::to_string(afterUndo) + std::to_string(afterRedo) +
+                     std::to_string(afterUndo2));
+            focus(ContentViewOf(*w));
+            xdotool({"key", "ctrl+s"});
+            const bool saved = waitFor([&] { return !w->d_func()->documentModified; }, 10s);
+            pump(300ms);
+            step("Ctrl+S rewrites a.X7U with the same bytes", saved && readText(a) == aBytes);
+        }
+
+        // 15: the waveforms as WAV files whose frames equal the sources.
+        {
+            const fs::path out = dir / "waves";
+            fs::create_directories(out);
+            ChooserScript script(chooseFolder(out));
+            Application::instance()->postCommand(*w, 15);
+            waitFor([&] { return script.ran; }, 10s);
+            pump(1s);
+            std::vector<std::string> datas;
+            for (const auto& e : fs::recursive_directory_iterator(out))
+                if (e.path().extension() == ".wav")
+                    datas.push_back(wavChunk(readText(e.path()), "data"));
+            int equal = 0;
+            for (const auto& [name, bytes] : wavs) {
+                const std::string data = wavChunk(std::string(bytes.begin(), bytes.end()), "data");
+                equal += std::count(datas.begin(), datas.end(), data) > 0;
+            }
+            step("15 writes WAV files equal to the sources", equal == 4,
+                 std::to_string(datas.size()) + " files, " + std::to_string(equal) + " equal");
+        }
+
+        // 16: the catalogue.
+        {
+            const fs::path out = dir / "catalog.txt";
+            ChooserScript script(saveAs(out));
+            Application::instance()->postCommand(*w, 16);
+            waitFor([&] { return fs::exists(out); }, 10s);
+            pump(300ms);
+            const std::string text = readText(out);
+            bool ok = !text.empty();
+            for (const char* heading : {"LIVE SETS", "PERFORMANCES", "WAVEFORMS", "ARPEGGIOS", "CURVES"})
+                ok = ok && text.find(heading) != std::string::npos;
+            const size_t waves = text.find("WAVEFORMS");
+            const size_t next = text.find("ARPEGGIOS", waves);
+            for (const char* name : {"Kick", "Pad", "Loop", "Snare"}) {
+                const size_t at = text.find(name, waves);
+                ok = ok && waves != std::string::npos && at != std::string::npos && (next == std::string::npos ||
+                                                                                      at < next || next < waves);
+            }
+            step("16 writes the catalogue", ok);
+        }
+
+        // 18, 19, 20: patch script, instrument definition, MIDNAM.
+        {
+            const fs::path txt = dir / "names.txt", ins = dir / "names.ins", midnam = dir / "names.midnam";
+            const std::pair<int, fs::path> exports[] = {{18, txt}, {19, ins}, {20, midnam}};
+            for (const auto& [id, path] : exports) {
+                ChooserScript script(saveAs(path));
+                Application::instance()->postCommand(*w, id);
+                waitFor([&] { return fs::exists(path); }, 10s);
+                pump(300ms);
+            }
+            const std::string script = readText(txt);
+            step("18 writes the patch script naming the performances",
+                 !script.empty() && script.find("Kick") != std::string::npos);
+            step("19 writes the instrument definition", !readText(ins).empty());
+            XmlDocument xml;
+            xml.addFile(midnam.string());
+            fs::path middev = midnam;
+            middev.replace_extension(".middev");
+            const std::string dev = readText(middev);
+            step("20 writes the MIDNAM and its device description",
+                 xml.root && !xml.root->tag.empty() && !dev.empty() && dev.find("VOICES") != std::string::npos);
+        }
+
+        // Save As b.X7U gives a.X7U's bytes; b reopened and saved as c too.
+        {
+            ChooserScript script(saveAs(b));
+            Application::instance()->postCommand(*w, 9);
+            waitFor([&] { return fs::exists(b) && w->filePath == b.string(); }, 20s);
+            pump(300ms);
+            step("saving the reopened file as b.X7U gives a.X7U's bytes", readText(b) == aBytes);
+            ChooserScript scriptC(saveAs(c));
+            Application::instance()->postCommand(*w, 9);
+            waitFor([&] { return fs::exists(c) && w->filePath == c.string(); }, 20s);
+            pump(300ms);
+            step("b.X7U saved as c.X7U gives them again", readText(c) == aBytes);
+        }
+        Application::instance()->quit();
+        return true;
+    });
+
+    SetResourceFolder((fs::path(FERROWIN_PROGRAM).parent_path() / "resources").string());
+    ferrotest::ScopedArgs restore({"ferrowin"});
+    EXPECT_EQ(qmain(), 0);
+    SetResourceFolder("");
+    ASSERT_TRUE(started) << "the program showed its window";
+    for (const Step& s : steps)
+        EXPECT_TRUE(s.ok) << s.name << (s.note.empty() ? "" : ": " + s.note);
+}
