@@ -100,7 +100,7 @@ TEST_F(ReceiveTest, SilenceOrAnUnreadableModeEndsWithATimeout)
     };
     for (const Case c : {Case{1, 0, 0}, Case{3, 0, 2}, Case{0, -1, 0}}) {
         SCOPED_TRACE(testing::Message() << "silent " << c.silentRequest << " mode " << c.mode);
-        root()->children.deleteAll();
+        clearLibrary();
         BankPatchGroup* group = add(bankGroup(0x4000, 4));
         view->setDocumentModified(false);
         view->updates.clear();
@@ -250,9 +250,9 @@ protected:
 
 TEST_F(EditBufferTest, SendingGoesAfterABankSelectAndProgramChangeWhenTheLibraryAsks)
 {
-    BankPatchGroup* bank = add(bankGroup(0x4003, 4));
+    BankPatchGroup* bank = add(bankGroup(0x4001, 4));
     fill(bank, 2, "Sound");
-    auto* silent = add(new SilentBankGroup(&device, 0x4001));
+    auto* silent = add(new SilentBankGroup(&device, 0x4000));
     for (int k = 0; k < 3; ++k)
         silent->addPatchDump(nullptr, -1);
     fill(silent, 1, "Quiet");
@@ -277,10 +277,11 @@ TEST_F(EditBufferTest, SendingGoesAfterABankSelectAndProgramChangeWhenTheLibrary
     std::vector<MidiBytes> log = received();
     ASSERT_EQ(log.size(), 6u);
     EXPECT_EQ(log[0], (MidiBytes{0xB0, 0x00, 0x40}));
-    EXPECT_EQ(log[1], (MidiBytes{0xB0, 0x20, 0x03}));
+    EXPECT_EQ(log[1], (MidiBytes{0xB0, 0x20, 0x01}));
     EXPECT_EQ(log[2], (MidiBytes{0xC0, 0x02}));
     // The dump, framed for the edit buffer; the library's own stays as it was.
-    EXPECT_EQ(log[3][8] << 16 | log[3][9] << 8 | log[3][10], 0x0E0000 | (InstrumentDevice::kEditBuffer + kVoice));
+    EXPECT_EQ(testing::PrintToString(std::vector<int>(log[3].begin() + 8, log[3].begin() + 11)),
+              testing::PrintToString(std::vector<int>{0x0E, 0x7F, kVoice}));
     EXPECT_EQ(bank->patchDumpAt(2)->size(), 1u);
     EXPECT_EQ(sentSignals, 1);
 
@@ -323,7 +324,7 @@ TEST_F(EditBufferTest, ReceivingInsertsAfterTheCurrentRowOfATypeGroup)
         int inserted;
     };
     for (const Case c : {Case{4, 5}, Case{-1, 6}}) {
-        root()->children.deleteAll();
+        clearLibrary();
         TypePatchGroup* group = add(typeGroup("Free"));
         for (int k = 0; k < 6; ++k)
             group->addPatchDump(named("P" + std::to_string(k)), -1);

@@ -64,7 +64,7 @@ TEST_F(PatchListTest, DeletingEmptiesBankSlotsAndRemovesTypeGroupRows)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.question);
-        root()->children.deleteAll();
+        clearLibrary();
         PatchGroup* group = c.typeGroup ? static_cast<PatchGroup*>(typeWith({"A", "B", "C", "D", "E"}))
                                         : bankWith(0x4000, 5, {"A", "B", "C", "D", "E"});
         show(group);
@@ -258,7 +258,7 @@ TEST_F(PatchListTest, DroppingRowsMovesThemAsABlockAndSelectsIt)
         {{2, 3}, 2, {"P0", "P1", "P2", "P3", "P4", "P5"}, {2, 3}, false},
     };
     for (const Case& c : cases) {
-        root()->children.deleteAll();
+        clearLibrary();
         TypePatchGroup* group = typeWith({"P0", "P1", "P2", "P3", "P4", "P5"});
         show(group);
         select(c.rows.back(), qv::vector<int>(c.rows.begin(), c.rows.end() - 1));
@@ -279,7 +279,9 @@ TEST_F(PatchListTest, DropsBetweenListsNeedTheSameDumpType)
     second.newView(kLibraryType);
     TypePatchGroup* target = new TypePatchGroup(&device, "Target", kVoice);
     target->addPatchDump(named("T"), -1);
+    second.banksTree->setLibrary(nullptr);
     second.library()->children << target;
+    second.banksTree->setLibrary(second.library());
     second.voicesList->setLibrary(target);
 
     show(others);
