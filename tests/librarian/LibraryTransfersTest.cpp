@@ -3,6 +3,8 @@
 // the instrument gets, how failures end and how child transfers chain.
 #include "midi/DeviceBank.h"
 #include "tests/librarian/TransferTestSupport.h"
+#include "tests/platform/NativeTestSupport.h"
+#include "ui/Button.h"
 
 #include <gtest/gtest.h>
 
@@ -372,4 +374,46 @@ TEST_F(EditBufferTest, ReceivingIntoABankGroupFillsTheCurrentSlotOnly)
     ASSERT_TRUE(recorder.waitAll());
     EXPECT_EQ(recorder.runs[0].finalCaption, "Receive timeout!");
     EXPECT_FALSE(view->isDocumentModified());
+}
+
+TEST_F(ReceiveTest, TheReceiveAllDialogShowsItsCountAndCancelKeepsWhatCame)
+{
+    BankPatchGroup* group = add(bankGroup(0x4000, 4));
+    show(group);
+    const BankSet set = userBank(4);
+    // The instrument answers slowly, so the first caption can be seen.
+    backend->setResponder([this](FakeMidiBackend& b, MidiEndpoint, const MidiPacketList& p) {
+        if (!devicetest::isIdentityRequest(p.bytes()))
+            std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        sim.respond(b, synthIn, p);
+    });
+    view->receiveAll(set);
+    ASSERT_NE(recorder.dialog, nullptr);
+    EXPECT_TRUE(pumpTasksUntil([&] { return recorder.dialog && recorder.dialog->caption() == "Receiving 4 patches..."; },
+                               std::chrono::seconds(10)));
+    pumpTasksUntil([] { return false; }, std::chrono::milliseconds(150));
+    if (recorder.dialog)
+        pt::screenshot(pt::toplevelOf(*recorder.dialog), "issue58-receive-all");
+    ASSERT_TRUE(recorder.waitAll());
+    EXPECT_EQ(recorder.runs[0].finalCaption, "Done!");
+    for (int k = 0; k < 4; ++k)
+        EXPECT_EQ(list().itemText(k, group->getNameColumn()), "R" + std::to_string(k));
+
+    // Cancel after two steps: the third request gets no answer, and the
+    // run stops with the two patches it has.
+    clearLibrary();
+    group = add(bankGroup(0x4000, 4));
+    show(group);
+    recorder.runs.clear();
+    sim.bulkRequests = 0;
+    sim.silentRequest = 3;
+    device.timeout = 1500;
+    view->receiveAll(set);
+    ASSERT_TRUE(pumpTasksUntil([&] { return recorder.dialog && recorder.dialog->position() >= 2; },
+                               std::chrono::seconds(10)));
+    recorder.dialog->getButton(ui::ResultCancel)->handleClick();
+    ASSERT_TRUE(recorder.waitAll());
+    EXPECT_EQ(recorder.runs[0].finalPosition, 2);
+    EXPECT_EQ(names(group), (std::vector<std::string>{"R0", "R1", "(empty)", "(empty)"}));
+    EXPECT_TRUE(view->isDocumentModified());
 }
