@@ -3,6 +3,7 @@
 // the instrument gets, how failures end and how child transfers chain.
 #include "midi/DeviceBank.h"
 #include "tests/librarian/TransferTestSupport.h"
+#include "platform/NativeWindowGtk.h"
 #include "tests/platform/NativeTestSupport.h"
 #include "ui/Button.h"
 
@@ -384,16 +385,20 @@ TEST_F(ReceiveTest, TheReceiveAllDialogShowsItsCountAndCancelKeepsWhatCame)
     // The instrument answers slowly, so the first caption can be seen.
     backend->setResponder([this](FakeMidiBackend& b, MidiEndpoint, const MidiPacketList& p) {
         if (!devicetest::isIdentityRequest(p.bytes()))
-            std::this_thread::sleep_for(std::chrono::milliseconds(250));
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
         sim.respond(b, synthIn, p);
     });
     view->receiveAll(set);
     ASSERT_NE(recorder.dialog, nullptr);
     EXPECT_TRUE(pumpTasksUntil([&] { return recorder.dialog && recorder.dialog->caption() == "Receiving 4 patches..."; },
                                std::chrono::seconds(10)));
-    pumpTasksUntil([] { return false; }, std::chrono::milliseconds(150));
-    if (recorder.dialog)
-        pt::screenshot(pt::toplevelOf(*recorder.dialog), "issue58-receive-all");
+    if (recorder.dialog) {
+        GtkWidget* content = ContentViewOf(*recorder.dialog);
+        pumpTasksUntil([&] { return gtk_widget_get_mapped(content); }, std::chrono::seconds(3));
+        pumpTasksUntil([] { return false; }, std::chrono::milliseconds(150));
+        if (recorder.dialog && recorder.dialog->caption() == "Receiving 4 patches...")
+            pt::screenshot(content, "issue58-receive-all");
+    }
     ASSERT_TRUE(recorder.waitAll());
     EXPECT_EQ(recorder.runs[0].finalCaption, "Done!");
     for (int k = 0; k < 4; ++k)
