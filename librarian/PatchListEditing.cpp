@@ -8,10 +8,14 @@
 #include "core/TextConversions.h"
 #include "editor/ParamInfo.h"
 #include "editor/ParamMenu.h"
+#include "librarian/DuplicatePatchesDlg.h"
 #include "librarian/Library.h"
 #include "librarian/LibraryDoc.h"
 #include "librarian/LibraryView.h"
 #include "librarian/PatchClipboard.h"
+#include "librarian/PatchDumpItem.h"
+#include "librarian/PropertiesDlg.h"
+#include "ui/Duplicates.h"
 #include "midi/DeviceTable.h"
 #include "midi/MidiDevice.h"
 #include "midi/PatchDump.h"
@@ -162,7 +166,29 @@ void VoicesListView::editCategory()
     contentsChanged(false);
 }
 
-void VoicesListView::selectedPatchesProperties() {}
+void VoicesListView::selectedPatchesProperties()
+{
+    if (asGroup(m_library) == nullptr)
+        return;
+    qv::vector<PatchDump*> dumps = selectedPatchDumps(false);
+    if (dumps.empty())
+        return;
+    PropertiesDlg dialog(&m_window, &dumps);
+    if (dialog.doModal() != ui::ResultOK)
+        return;
+    const bool keepName = dialog.nameEdit != nullptr && dialog.name() == KeepText;
+    const bool keepCategory = dialog.categoryEdit != nullptr && dialog.category() == KeepText;
+    const bool keepComment = dialog.comment() == KeepText;
+    for (PatchDump* dump : dumps) {
+        if (!keepName)
+            dump->setParameterString(dump->paramName(), dialog.name());
+        if (!keepCategory)
+            dump->setCategoryText(dialog.category(), true);
+        if (!keepComment)
+            dump->comment = dialog.comment();
+    }
+    contentsChanged(false);
+}
 
 void VoicesListView::initSelectedPatches()
 {
@@ -213,7 +239,30 @@ void VoicesListView::deleteSelectedPatches()
     }
 }
 
-void VoicesListView::removeDuplicatePatches() {}
+void VoicesListView::removeDuplicatePatches()
+{
+    PatchGroup* group = asGroup(m_library);
+    LibraryDoc* doc = libraryDocument();
+    if (group == nullptr || doc == nullptr)
+        return;
+    const qv::vector<int> selected = selectedItems(false);
+    if (selected.empty())
+        return;
+    Duplicates<PatchDumpItem> duplicates;
+    {
+        WaitCursor wait(true);
+        for (const int row : selected)
+            duplicates.add(PatchDumpItem{row, group});
+    }
+    DuplicatePatchesDlg dialog(doc);
+    if (!dialog.setData(duplicates) || dialog.doModal() != ui::ResultOK)
+        return;
+    const bool typeGroup = isTypeGroup(group);
+    if (typeGroup)
+        group->removeEmptyPatches();
+    contentsChanged(typeGroup);
+    invalidate();
+}
 
 // ---- Sorting -----------------------------------------------------------------
 

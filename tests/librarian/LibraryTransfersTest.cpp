@@ -3,6 +3,9 @@
 // the instrument gets, how failures end and how child transfers chain.
 #include "midi/DeviceBank.h"
 #include "tests/librarian/TransferTestSupport.h"
+#include "platform/NativeWindowGtk.h"
+#include "tests/platform/NativeTestSupport.h"
+#include "ui/Button.h"
 
 #include <gtest/gtest.h>
 
@@ -100,7 +103,7 @@ TEST_F(ReceiveTest, SilenceOrAnUnreadableModeEndsWithATimeout)
     };
     for (const Case c : {Case{1, 0, 0}, Case{3, 0, 2}, Case{0, -1, 0}}) {
         SCOPED_TRACE(testing::Message() << "silent " << c.silentRequest << " mode " << c.mode);
-        root()->children.deleteAll();
+        clearLibrary();
         BankPatchGroup* group = add(bankGroup(0x4000, 4));
         view->setDocumentModified(false);
         view->updates.clear();
@@ -224,4 +227,198 @@ TEST_F(ReceiveTest, TransmitPatchesStepsOverEmptyOnesAndARefusedSendFails)
     ASSERT_TRUE(recorder.waitAll());
     EXPECT_EQ(recorder.runs[0].finalCaption, "Error transmitting patches!");
     EXPECT_EQ(device.storeAllCalls, 1);
+}
+
+namespace {
+
+// A bank group that sends no program change before the edit buffer.
+class SilentBankGroup : public BankPatchGroup
+{
+public:
+    using BankPatchGroup::BankPatchGroup;
+    bool editBufferSendPC() const override { return false; }
+};
+
+class EditBufferTest : public ReceiveTest
+{
+protected:
+    // The instrument's edit buffer of the fake kind holds a patch named so.
+    void answerEditBuffer(const std::string& patchName)
+    {
+        answerNamed(InstrumentDevice::kEditBuffer + kVoice, patchName);
+    }
+};
+
+} // namespace
+
+TEST_F(EditBufferTest, SendingGoesAfterABankSelectAndProgramChangeWhenTheLibraryAsks)
+{
+    BankPatchGroup* bank = add(bankGroup(0x4001, 4));
+    fill(bank, 2, "Sound");
+    auto* silent = add(new SilentBankGroup(&device, 0x4000));
+    for (int k = 0; k < 3; ++k)
+        silent->addPatchDump(nullptr, -1);
+    fill(silent, 1, "Quiet");
+    int sentSignals = 0;
+    list().editBufferSent.connect([&] { ++sentSignals; });
+
+    // No current row, or an empty dump: nothing starts.
+    show(bank);
+    list().setCurSel(-1, {});
+    list().sendToEditBuffer();
+    list().setCurSel(1, {});
+    list().sendToEditBuffer();
+    EXPECT_TRUE(recorder.runs.empty());
+    EXPECT_TRUE(list().sendProgramChange(-1));
+    EXPECT_TRUE(received().empty());
+
+    list().setCurSel(2, {});
+    list().sendToEditBuffer();
+    ASSERT_TRUE(recorder.waitAll());
+    EXPECT_EQ(recorder.runs[0].title, "Send to Edit Buffer");
+    EXPECT_EQ(recorder.runs[0].finalCaption, "Done!");
+    std::vector<MidiBytes> log = received();
+    ASSERT_EQ(log.size(), 6u);
+    EXPECT_EQ(log[0], (MidiBytes{0xB0, 0x00, 0x40}));
+    EXPECT_EQ(log[1], (MidiBytes{0xB0, 0x20, 0x01}));
+    EXPECT_EQ(log[2], (MidiBytes{0xC0, 0x02}));
+    // The dump, framed for the edit buffer; the library's own stays as it was.
+    EXPECT_EQ(testing::PrintToString(std::vector<int>(log[3].begin() + 8, log[3].begin() + 11)),
+              testing::PrintToString(std::vector<int>{0x0E, 0x7F, kVoice}));
+    EXPECT_EQ(bank->patchDumpAt(2)->size(), 1u);
+    EXPECT_EQ(sentSignals, 1);
+
+    sim.clearMessages();
+    recorder.runs.clear();
+    show(silent);
+    list().setCurSel(1, {});
+    list().sendToEditBuffer();
+    ASSERT_TRUE(recorder.waitAll());
+    log = received();
+    ASSERT_EQ(log.size(), 3u);
+    EXPECT_EQ(log[0][0], 0xF0);
+    EXPECT_EQ(sentSignals, 2);
+}
+
+TEST_F(EditBufferTest, ARefusedProgramChangeOrAnUnreadableModeFailsTheSend)
+{
+    BankPatchGroup* bank = add(bankGroup(0x4000, 2));
+    fill(bank, 0, "Sound");
+    show(bank);
+    list().setCurSel(0, {});
+    for (const bool refused : {true, false}) {
+        device.refusePatch = refused;
+        device.mode = refused ? 0 : -1;
+        recorder.runs.clear();
+        int sentSignals = 0;
+        qv::scoped_connection c = list().editBufferSent.connect([&] { ++sentSignals; });
+        list().sendToEditBuffer();
+        ASSERT_TRUE(recorder.waitAll());
+        EXPECT_EQ(recorder.runs[0].finalCaption, "Error sending to Edit Buffer!");
+        EXPECT_EQ(sentSignals, 0);
+    }
+}
+
+TEST_F(EditBufferTest, ReceivingInsertsAfterTheCurrentRowOfATypeGroup)
+{
+    struct Case
+    {
+        int current;
+        int inserted;
+    };
+    for (const Case c : {Case{4, 5}, Case{-1, 6}}) {
+        clearLibrary();
+        TypePatchGroup* group = add(typeGroup("Free"));
+        for (int k = 0; k < 6; ++k)
+            group->addPatchDump(named("P" + std::to_string(k)), -1);
+        answerEditBuffer("Edited");
+        show(group);
+        list().setCurSel(c.current, {});
+        view->updates.clear();
+        recorder.runs.clear();
+        list().receiveFromEditBuffer();
+        ASSERT_TRUE(recorder.waitAll());
+        EXPECT_EQ(recorder.runs[0].title, "Receive from Edit Buffer");
+        ASSERT_EQ(group->itemCount(), 7);
+        EXPECT_EQ(name(group, c.inserted), "Edited");
+        EXPECT_EQ(list().curSel(), c.inserted);
+        EXPECT_EQ(selection(), std::vector<int>{c.inserted});
+        EXPECT_EQ(view->updates, std::vector<bool>{true});
+        EXPECT_TRUE(view->isDocumentModified());
+    }
+}
+
+TEST_F(EditBufferTest, ReceivingIntoABankGroupFillsTheCurrentSlotOnly)
+{
+    BankPatchGroup* group = add(bankGroup(0x4000, 4));
+    answerEditBuffer("Edited");
+    show(group);
+    // No current row: no run starts.
+    list().setCurSel(-1, {});
+    list().receiveFromEditBuffer();
+    EXPECT_TRUE(recorder.runs.empty());
+
+    list().setCurSel(2, {});
+    list().receiveFromEditBuffer();
+    ASSERT_TRUE(recorder.waitAll());
+    EXPECT_EQ(group->itemCount(), 4);
+    EXPECT_EQ(name(group, 2), "Edited");
+    EXPECT_EQ(view->updates, std::vector<bool>{false});
+    EXPECT_EQ(selection(), std::vector<int>{2});
+
+    // No answer: a timeout, nothing marked.
+    view->setDocumentModified(false);
+    recorder.runs.clear();
+    sim.bulks.clear();
+    device.timeout = 300;
+    list().receiveFromEditBuffer();
+    ASSERT_TRUE(recorder.waitAll());
+    EXPECT_EQ(recorder.runs[0].finalCaption, "Receive timeout!");
+    EXPECT_FALSE(view->isDocumentModified());
+}
+
+TEST_F(ReceiveTest, TheReceiveAllDialogShowsItsCountAndCancelKeepsWhatCame)
+{
+    BankPatchGroup* group = add(bankGroup(0x4000, 4));
+    show(group);
+    const BankSet set = userBank(4);
+    // The instrument answers slowly, so the first caption can be seen.
+    backend->setResponder([this](FakeMidiBackend& b, MidiEndpoint, const MidiPacketList& p) {
+        if (!devicetest::isIdentityRequest(p.bytes()))
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        sim.respond(b, synthIn, p);
+    });
+    view->receiveAll(set);
+    ASSERT_NE(recorder.dialog, nullptr);
+    EXPECT_TRUE(pumpTasksUntil([&] { return recorder.dialog && recorder.dialog->caption() == "Receiving 4 patches..."; },
+                               std::chrono::seconds(10)));
+    if (recorder.dialog) {
+        GtkWidget* content = ContentViewOf(*recorder.dialog);
+        pumpTasksUntil([&] { return gtk_widget_get_mapped(content); }, std::chrono::seconds(3));
+        pumpTasksUntil([] { return false; }, std::chrono::milliseconds(150));
+        if (recorder.dialog && recorder.dialog->caption() == "Receiving 4 patches...")
+            pt::screenshot(content, "issue58-receive-all");
+    }
+    ASSERT_TRUE(recorder.waitAll());
+    EXPECT_EQ(recorder.runs[0].finalCaption, "Done!");
+    for (int k = 0; k < 4; ++k)
+        EXPECT_EQ(list().itemText(k, group->getNameColumn()), "R" + std::to_string(k));
+
+    // Cancel after two steps: the third request gets no answer, and the
+    // run stops with the two patches it has.
+    clearLibrary();
+    group = add(bankGroup(0x4000, 4));
+    show(group);
+    recorder.runs.clear();
+    sim.bulkRequests = 0;
+    sim.silentRequest = 3;
+    device.timeout = 1500;
+    view->receiveAll(set);
+    ASSERT_TRUE(pumpTasksUntil([&] { return recorder.dialog && recorder.dialog->position() >= 2; },
+                               std::chrono::seconds(10)));
+    recorder.dialog->getButton(ui::ResultCancel)->handleClick();
+    ASSERT_TRUE(recorder.waitAll());
+    EXPECT_EQ(recorder.runs[0].finalPosition, 2);
+    EXPECT_EQ(names(group), (std::vector<std::string>{"R0", "R1", "(empty)", "(empty)"}));
+    EXPECT_TRUE(view->isDocumentModified());
 }

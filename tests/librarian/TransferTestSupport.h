@@ -5,12 +5,16 @@
 #include "librarian/Library.h"
 #include "librarian/LibraryDoc.h"
 #include "librarian/LibraryView.h"
+#include "librarian/VoicesListView.h"
+#include "librarian/BanksTreeCtrl.h"
+#include "core/MessageBoxes.h"
 #include "tests/librarian/FakeInstrument.h"
 #include "tests/platform/PlatformTestSupport.h"
 #include "ui/DocTemplate.h"
 #include "ui/MessageBox.h"
 #include "ui/ProgressDlg.h"
 
+#include <algorithm>
 #include <chrono>
 #include <deque>
 #include <functional>
@@ -124,7 +128,19 @@ protected:
             return answer;
         });
         boxesInstalled = true;
-        device.makeLibrary = [this](MidiDevice*, int) -> Library* { return new LibraryFolder(&device, "Root"); };
+        // The window's tree, then (clipboards, other windows) a tree with a
+        // bank group and a type group of the voice kind. The tree never
+        // shows a lone childless node: reloading such a tree crashes the
+        // native outline (a platform fault).
+        device.makeLibrary = [this](MidiDevice*, int) -> Library* {
+            auto* root = new LibraryFolder(&device, "Root");
+            root->children << new LibraryFolder(&device, "Spare");
+            if (librariesMade++ > 0) {
+                root->children << bankGroup(0x4000, 8);
+                root->children << typeGroup("Clip");
+            }
+            return root;
+        };
         view = new RecordingLibraryView(&device);
         view->templates.push_back(DocTemplate(kLibraryType, "Test Library", {"tlib"}, "", "library"));
         view->newView(kLibraryType);
@@ -141,20 +157,60 @@ protected:
     }
 
     Library* root() { return view->library(); }
-    // Adds a group to the window's library.
+    VoicesListView& list() { return *view->voicesList; }
+    // Shows the group in the list.
+    void show(Library* node) { list().setLibrary(node); }
+    // The group's names in row order.
+    static std::vector<std::string> names(const PatchGroup* group)
+    {
+        std::vector<std::string> out;
+        for (int row = 0; row < group->itemCount(); ++row)
+            out.push_back(group->patchDumpAt(row)->name());
+        return out;
+    }
+    // Marks the document unchanged and forgets the recorded updates and
+    // questions.
+    void settle()
+    {
+        view->setDocumentModified(false);
+        view->updates.clear();
+        questions.clear();
+    }
+    // The selected rows, ascending.
+    std::vector<int> selection()
+    {
+        const qv::vector<int> rows = list().selectedRows();
+        std::vector<int> out(rows.begin(), rows.end());
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+    // Adds a group to the window's library; the tree follows.
     template <class Group>
     Group* add(Group* group)
     {
+        view->banksTree->setLibrary(nullptr);
         root()->children << group;
+        view->banksTree->setLibrary(root());
         return group;
+    }
+    // Empties the window's library.
+    void clearLibrary()
+    {
+        list().setLibrary(nullptr);
+        view->banksTree->setLibrary(nullptr);
+        root()->children.deleteAll();
+        root()->children << new LibraryFolder(&device, "Spare");
+        view->banksTree->setLibrary(root());
     }
     int snapshots() const { return static_cast<int>(view->undoList.undoList.size()); }
     std::string name(PatchGroup* group, int row) { return group->patchDumpAt(row)->name(); }
 
+    qv::ScopedRecordingMessageBoxes coreBoxes;
     ProgressRecorder recorder;
     RecordingLibraryView* view = nullptr;
     MessageBoxShow oldBoxes;
     bool boxesInstalled = false;
+    int librariesMade = 0;
     std::vector<std::string> questions;
     std::deque<int> answers;
 };
