@@ -8,9 +8,12 @@
 #include "app/LiveListView.h"
 #include "app/PatchListView.h"
 #include "app/WaveListView.h"
+#include "platform/NativeMenu.h"
+#include "tests/app/AppTestSupport.h"
 #include "tests/app/FerrowinTestSupport.h"
 #include "tests/app/ViewListFixture.h"
 #include "ui/Command.h"
+#include "ui/InlineEdit.h"
 #include "ui/Menu.h"
 #include "ui/NComposite.h"
 #include "ui/TabCtrl.h"
@@ -239,6 +242,28 @@ TEST_F(FerrowinFixture, SelectionsSetTheItemCommands)
     EXPECT_TRUE(enabled(*w, 121));
     EXPECT_FALSE(enabled(*w, 117));
 
+    // Live sets: Edit and Rename follow the current row, Copy and Delete the
+    // selected live sets, Initialize any selected row.
+    XS_Live& live = *doc.lives.findBank(1)->items[0];
+    live.initLiveSet(0, 8);
+    live.setName("Live");
+    live.data.pages[0].slots[0].used = true;
+    w->updateView(true);
+    LiveListView* lives = w->liveList->native();
+    select(lives, 1, {0});
+    EXPECT_TRUE(enabled(*w, 156));
+    EXPECT_FALSE(enabled(*w, 158));
+    EXPECT_FALSE(enabled(*w, 159));
+    EXPECT_TRUE(enabled(*w, 161));
+    EXPECT_TRUE(enabled(*w, 163));
+    EXPECT_TRUE(w->m_live_move_to->isVisible());
+    select(lives, 0);
+    EXPECT_TRUE(enabled(*w, 158));
+    EXPECT_TRUE(enabled(*w, 159));
+    select(lives, 2);
+    EXPECT_FALSE(enabled(*w, 161));
+    EXPECT_FALSE(w->m_live_move_to->isVisible());
+
     // Undo state.
     w->undoChanged(true, false);
     EXPECT_TRUE(enabled(*w, 25));
@@ -251,6 +276,29 @@ TEST_F(FerrowinFixture, SelectionsSetTheItemCommands)
     doc.waves.findBank(2)->items[0]->addKeybank(makeKeybank(false));
     w->updateView(true);
     w->libraryTabs->selectTab(1);
+
+    // The tabs' context menu pops up the Library menu and runs its choice.
+    bool popped = false;
+    apptest::pollOnGuiThread([&] {
+        GtkWidget* menu = ui::NativeMenuWidget(*w->m_library_menu);
+        if (!menu || !gtk_widget_get_mapped(menu))
+            return false;
+        popped = true;
+        GList* children = gtk_container_get_children(GTK_CONTAINER(menu));
+        for (GList* c = children; c; c = c->next) {
+            const gchar* label = GTK_IS_MENU_ITEM(c->data) ? gtk_menu_item_get_label(GTK_MENU_ITEM(c->data)) : nullptr;
+            if (label && std::string(label) == "_Rename" && gtk_widget_get_visible(GTK_WIDGET(c->data)))
+                gtk_menu_shell_activate_item(GTK_MENU_SHELL(menu), GTK_WIDGET(c->data), TRUE);
+        }
+        g_list_free(children);
+        return true;
+    });
+    w->libraryTabs->tabContextMenu();
+    ASSERT_TRUE(pumpUntil([&] { return w->libraryTabs->renameEditor() != nullptr; }, 5s));
+    EXPECT_TRUE(popped);
+    w->libraryTabs->renameEditor()->dismiss(false);
+    ASSERT_TRUE(pumpUntil([&] { return w->libraryTabs->renameEditor() == nullptr; }, 5s));
+
     w->libraryTabs->tabDoubleClicked(2);
     EXPECT_EQ(w->libraryTabs->renameEditor(), nullptr);
     w->libraryTabs->tabDoubleClicked(1);
