@@ -13,7 +13,6 @@
 #include "tests/app/FerrowinTestSupport.h"
 #include "tests/app/ViewListFixture.h"
 #include "ui/Command.h"
-#include "ui/InlineEdit.h"
 #include "ui/Menu.h"
 #include "ui/NComposite.h"
 #include "ui/TabCtrl.h"
@@ -277,7 +276,8 @@ TEST_F(FerrowinFixture, SelectionsSetTheItemCommands)
     w->updateView(true);
     w->libraryTabs->selectTab(1);
 
-    // The tabs' context menu pops up the Library menu and runs its choice.
+    // The tabs' context menu pops up the Library menu and runs its choice
+    // through the dispatch.
     bool popped = false;
     apptest::pollOnGuiThread([&] {
         GtkWidget* menu = ui::NativeMenuWidget(*w->m_library_menu);
@@ -293,11 +293,15 @@ TEST_F(FerrowinFixture, SelectionsSetTheItemCommands)
         g_list_free(children);
         return true;
     });
+    std::vector<Ferrowin::DispatchCall> calls;
+    Ferrowin::DispatchProbe old =
+        Ferrowin::setDispatchProbe([&](const Ferrowin::DispatchCall& c) { calls.push_back(c); });
     w->libraryTabs->tabContextMenu();
-    ASSERT_TRUE(pumpUntil([&] { return w->libraryTabs->renameEditor() != nullptr; }, 5s));
+    Ferrowin::setDispatchProbe(std::move(old));
     EXPECT_TRUE(popped);
-    w->libraryTabs->renameEditor()->dismiss(false);
-    ASSERT_TRUE(pumpUntil([&] { return w->libraryTabs->renameEditor() == nullptr; }, 5s));
+    ASSERT_EQ(calls.size(), 1u);
+    const auto* operation = std::any_cast<void (XView::*)()>(&calls[0].operation);
+    EXPECT_TRUE(operation && *operation == &XView::renameLibrary);
 
     w->libraryTabs->tabDoubleClicked(2);
     EXPECT_EQ(w->libraryTabs->renameEditor(), nullptr);
