@@ -99,11 +99,20 @@ std::vector<Ferrowin*> otherWindows(const std::vector<DocumentWindow*>& known)
     return out;
 }
 
+// Closes the windows and waits until they have deleted themselves.
 void closeAll(std::vector<Ferrowin*> windows)
 {
     for (Ferrowin* w : windows)
         w->closeWindow();
-    pumpUntil([] { return false; }, 100ms);
+    pumpUntil(
+        [&] {
+            for (Ferrowin* w : windows)
+                if (std::find(DocumentWindow::m_windows.begin(), DocumentWindow::m_windows.end(), w)
+                    != DocumentWindow::m_windows.end())
+                    return false;
+            return true;
+        },
+        10s);
 }
 
 class FerrowinFiles : public FerrowinFixture
