@@ -327,5 +327,6 @@ TEST_F(FerrowinFiles, CommandsThatReadTheDocumentDoNothingWithoutOne)
     EXPECT_TRUE(filesIn(m_folder).empty());
     EXPECT_EQ(pasteStates, (std::vector<bool>{w->command(44)->isEnabled(), w->command(68)->isEnabled(),
                                               w->command(101)->isEnabled()}));
-    ferrotest::closeWindow(w);
+    // Never shown: closing would leave it alive; it goes at once.
+    w.reset();
 }
