@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -171,13 +172,21 @@ public:
     }
 };
 
-// Closes a document window, which then deletes itself.
+// Closes a document window and waits until it has deleted itself (a window
+// left alive would outlive the test's application).
 template <class W>
 void closeWindow(std::unique_ptr<W>& w)
 {
+    const DocumentWindow* raw = w.get();
     w->closeWindow();
     w.release();
     pumpUntil([] { return false; }, std::chrono::milliseconds(100));
+    pumpUntil(
+        [raw] {
+            const auto& all = DocumentWindow::m_windows;
+            return std::find(all.begin(), all.end(), raw) == all.end();
+        },
+        std::chrono::seconds(10));
 }
 
 inline bool isMapped(const ui::Window& w)

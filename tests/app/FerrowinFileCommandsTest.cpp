@@ -1,0 +1,332 @@
+// The main window's file commands under Xvfb: new windows, the New menu,
+// the user and library exports by model family and the patch-name exports
+// for sequencers, with the save panel answered by the test; and the
+// commands that read the document in a window that has none.
+#include "app/Ferrowin.h"
+#include "core/MessageBoxes.h"
+#include "platform/NativeMenu.h"
+#include "tests/app/AppTestSupport.h"
+#include "tests/app/FerrowinTestSupport.h"
+#include "tests/app/PerfTestSupport.h"
+#include "tests/support/FakeMidiDevice.h"
+#include "ui/FilePrompts.h"
+#include "ui/Menu.h"
+
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using namespace std::chrono_literals;
+using ferrotest::FerrowinFixture;
+using ferrotest::pumpUntil;
+
+namespace {
+
+// The program's delegate with the program's device description.
+class DeviceDelegate : public AppDelegate
+{
+public:
+    DeviceDelegate()
+    {
+        std::ifstream in(std::string(FERROWIN_SOURCE_DIR) + "/resources/device-src/Ferrowin.xml", std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        auto device = std::make_unique<testsupport::FakeMidiDevice>();
+        device->addXml(text.str());
+        m_device = std::move(device);
+    }
+};
+
+// The save panel while the object lives: records each request and answers
+// with the next path of the script ("" cancels).
+class ScriptedSavePanel
+{
+public:
+    struct Request
+    {
+        std::string title;
+        std::string path;
+        std::string filter;
+    };
+
+    ScriptedSavePanel()
+    {
+        FilePanels panels;
+        panels.save = [this](WindowId, std::string_view title, const std::string& path, std::string_view filter) {
+            requests.push_back({std::string(title), path, std::string(filter)});
+            if (answers.empty())
+                return std::string();
+            std::string answer = answers.front();
+            answers.erase(answers.begin());
+            return answer;
+        };
+        m_old = SetFilePanels(panels);
+    }
+    ~ScriptedSavePanel() { SetFilePanels(m_old); }
+
+    std::vector<Request> requests;
+    std::vector<std::string> answers;
+
+private:
+    FilePanels m_old;
+};
+
+std::vector<std::string> filesIn(const std::filesystem::path& folder)
+{
+    std::vector<std::string> out;
+    for (const auto& e : std::filesystem::directory_iterator(folder))
+        out.push_back(e.path().filename().string());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// The main windows other than `known`.
+std::vector<Ferrowin*> otherWindows(const std::vector<DocumentWindow*>& known)
+{
+    std::vector<Ferrowin*> out;
+    for (DocumentWindow* w : DocumentWindow::m_windows)
+        if (std::find(known.begin(), known.end(), w) == known.end())
+            if (auto* f = dynamic_cast<Ferrowin*>(w))
+                out.push_back(f);
+    return out;
+}
+
+// Closes the windows and waits until they have deleted themselves.
+void closeAll(std::vector<Ferrowin*> windows)
+{
+    for (Ferrowin* w : windows)
+        w->closeWindow();
+    pumpUntil(
+        [&] {
+            for (Ferrowin* w : windows)
+                if (std::find(DocumentWindow::m_windows.begin(), DocumentWindow::m_windows.end(), w)
+                    != DocumentWindow::m_windows.end())
+                    return false;
+            return true;
+        },
+        10s);
+}
+
+class FerrowinFiles : public FerrowinFixture
+{
+protected:
+    void SetUp() override
+    {
+        FerrowinFixture::SetUp();
+        if (IsSkipped())
+            return;
+        app().installDelegate(std::make_unique<DeviceDelegate>());
+        m_folder = home().path() / "files";
+        std::filesystem::create_directories(m_folder);
+    }
+
+    // A main window on a user file of the test's folder.
+    std::unique_ptr<Ferrowin> openUserFile(const std::string& name)
+    {
+        const std::filesystem::path path = m_folder / name;
+        if (ferrotest::makeUserFile(path, {"Kick"}).empty())
+            return nullptr;
+        auto w = std::make_unique<Ferrowin>();
+        if (!w->showFile(path.string())
+            || !pumpUntil([&] { return !w->isLoading() && w->xdoc() && w->filePath == path.string(); }, 10s))
+            ferrotest::closeWindow(w);
+        return w;
+    }
+
+    std::filesystem::path m_folder;
+};
+
+} // namespace
+
+TEST_F(FerrowinFiles, NewFileCommandsOpenFurtherWindows)
+{
+    auto w = openUserFile("first.X7U");
+    ASSERT_TRUE(w);
+    const std::vector<DocumentWindow*> before = DocumentWindow::m_windows;
+
+    w->onCommand(2);
+    std::vector<Ferrowin*> added = otherWindows(before);
+    ASSERT_EQ(added.size(), 1u);
+    ASSERT_NE(added[0]->xdoc(), nullptr);
+    EXPECT_EQ(added[0]->xdoc()->kind, 3);
+    EXPECT_EQ(added[0]->filePath, "ZodoverBackup");
+    EXPECT_TRUE(ferrotest::isMapped(*added[0]));
+    EXPECT_EQ(w->filePath, (m_folder / "first.X7U").string()) << "the first window keeps its file";
+    EXPECT_EQ(w->xdoc()->kind, 1);
+    closeAll(added);
+
+    // The New menu pops up at the pointer; its "MODX User File" entry opens
+    // a window on a new MODX user document.
+    bool popped = false;
+    apptest::pollOnGuiThread([&] {
+        GtkWidget* menu = ui::NativeMenuWidget(*w->m_new_menu);
+        if (!menu || !gtk_widget_get_mapped(menu))
+            return false;
+        popped = true;
+        GList* children = gtk_container_get_children(GTK_CONTAINER(menu));
+        for (GList* c = children; c; c = c->next) {
+            const gchar* label = GTK_IS_MENU_ITEM(c->data) ? gtk_menu_item_get_label(GTK_MENU_ITEM(c->data)) : nullptr;
+            if (label && std::string(label) == "MODX User File") {
+                gtk_menu_shell_activate_item(GTK_MENU_SHELL(menu), GTK_WIDGET(c->data), TRUE);
+                break;
+            }
+        }
+        g_list_free(children);
+        return true;
+    });
+    w->onCommand(6);
+    EXPECT_TRUE(popped);
+    added = otherWindows(before);
+    ASSERT_EQ(added.size(), 1u);
+    ASSERT_NE(added[0]->xdoc(), nullptr);
+    EXPECT_EQ(added[0]->xdoc()->kind, 5);
+    EXPECT_EQ(added[0]->xdoc()->model, "MODX2");
+    closeAll(added);
+    ferrotest::closeWindow(w);
+}
+
+TEST_F(FerrowinFiles, UserAndLibraryExportsFollowTheModelFamily)
+{
+    qv::ScopedRecordingMessageBoxes boxes;
+    perftest::ScriptedBoxes dialogs;
+    auto w = openUserFile("Song.X7U");
+    ASSERT_TRUE(w);
+    const std::string path = w->filePath;
+    const std::string title = w->windowTitle();
+    struct Row
+    {
+        int id;
+        const char* model;
+        const char* extension;
+        const char* title;
+    };
+    const Row rows[] = {
+        {12, "MODX2", "X8U", "Export User File"},      {12, "ZodoverM2", "X8U", "Export User File"},
+        {12, "Zodover3", "X7U", "Export User File"},   {13, "Zodover1", "X7L", "Export Library File"},
+        {13, "MODX1", "X8L", "Export Library File"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::to_string(row.id) + " " + row.model);
+        w->xdoc()->model = row.model;
+        // Zodover M documents are read for import only: their exports end
+        // in the document's own refusal.
+        const bool writable = !XS_Document::IsModelZodoverM(row.model);
+        {
+            // Cancelled: nothing written, nothing changed.
+            ScriptedSavePanel panel;
+            const std::vector<std::string> files = filesIn(m_folder);
+            w->onCommand(row.id);
+            ASSERT_EQ(panel.requests.size(), 1u);
+            EXPECT_EQ(panel.requests[0].title, row.title);
+            EXPECT_EQ(std::filesystem::path(panel.requests[0].path).stem(), "Song") << "the file's title is proposed";
+            EXPECT_NE(panel.requests[0].filter.find(std::string("*.") + row.extension), std::string::npos)
+                << panel.requests[0].filter;
+            EXPECT_EQ(std::count(panel.requests[0].filter.begin(), panel.requests[0].filter.end(), '*'), 1)
+                << panel.requests[0].filter;
+            EXPECT_EQ(filesIn(m_folder), files);
+        }
+        if (writable) {
+            ScriptedSavePanel panel;
+            const std::string target = (m_folder / (std::string("out.") + row.extension)).string();
+            panel.answers = {target};
+            w->onCommand(row.id);
+            EXPECT_TRUE(std::filesystem::exists(target));
+            for (const auto& box : boxes.boxes())
+                ADD_FAILURE() << box.text;
+            for (const auto& text : dialogs.asked)
+                ADD_FAILURE() << text;
+            std::filesystem::remove(target);
+        }
+        EXPECT_EQ(w->filePath, path);
+        EXPECT_EQ(w->windowTitle(), title);
+        EXPECT_FALSE(w->isDocumentModified());
+    }
+    ferrotest::closeWindow(w);
+}
+
+TEST_F(FerrowinFiles, PatchNameExportsProposeTheFamilyName)
+{
+    qv::ScopedRecordingMessageBoxes boxes;
+    perftest::ScriptedBoxes dialogs;
+    auto w = openUserFile("Names.X7U");
+    ASSERT_TRUE(w);
+    struct Row
+    {
+        int id;
+        const char* model;
+        const char* name;
+        const char* filter;
+        std::vector<std::string> written;
+    };
+    const Row rows[] = {
+        {18, "MODX1", "MODX", "Patch Script Files (*.txt)", {"out.txt"}},
+        {19, "Zodover2", "Zodover", "Instrument Definition Files (*.ins)", {"out.ins"}},
+        {20, "ZodoverM2", "Zodover M", "Midnam Files (*.midnam)", {"out.midnam"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.id);
+        w->xdoc()->model = row.model;
+        const std::vector<std::string> files = filesIn(m_folder);
+        {
+            ScriptedSavePanel panel;
+            w->onCommand(row.id);
+            ASSERT_EQ(panel.requests.size(), 1u);
+            EXPECT_EQ(panel.requests[0].title, "Save");
+            EXPECT_EQ(std::filesystem::path(panel.requests[0].path).stem(), row.name);
+            EXPECT_EQ(panel.requests[0].filter, row.filter);
+            EXPECT_EQ(filesIn(m_folder), files) << "cancelled: nothing written";
+        }
+        const std::filesystem::path out = home().path() / "out";
+        std::filesystem::create_directories(out);
+        {
+            ScriptedSavePanel panel;
+            panel.answers = {(out / row.written[0]).string()};
+            w->onCommand(row.id);
+        }
+        std::vector<std::string> got = filesIn(out);
+        if (row.id == 20) {
+            ASSERT_EQ(got.size(), 2u) << "the device file beside the MIDNAM document";
+            EXPECT_EQ(std::filesystem::path(got[0]).extension(), ".middev");
+            got.erase(got.begin());
+        }
+        EXPECT_EQ(got, row.written);
+        for (const auto& box : boxes.boxes())
+            ADD_FAILURE() << box.text;
+        for (const auto& text : dialogs.asked)
+            ADD_FAILURE() << text;
+        std::filesystem::remove_all(out);
+        EXPECT_FALSE(w->isDocumentModified());
+    }
+    ferrotest::closeWindow(w);
+}
+
+TEST_F(FerrowinFiles, CommandsThatReadTheDocumentDoNothingWithoutOne)
+{
+    qv::ScopedRecordingMessageBoxes boxes;
+    perftest::ScriptedBoxes dialogs;
+    ScriptedSavePanel panel;
+    panel.answers = {(m_folder / "never.X7U").string()};
+    auto w = std::make_unique<Ferrowin>();
+    ASSERT_EQ(w->document(), nullptr);
+    const std::vector<bool> pasteStates{w->command(44)->isEnabled(), w->command(68)->isEnabled(),
+                                        w->command(101)->isEnabled()};
+    for (int id : {12, 13, 18, 19, 20, 43, 67, 100, 119, 139, 161})
+        app().postCommand(*w, id);
+    pumpUntil([] { return false; }, 300ms);
+    EXPECT_TRUE(panel.requests.empty());
+    EXPECT_TRUE(boxes.boxes().empty());
+    EXPECT_TRUE(dialogs.asked.empty());
+    EXPECT_TRUE(filesIn(m_folder).empty());
+    EXPECT_EQ(pasteStates, (std::vector<bool>{w->command(44)->isEnabled(), w->command(68)->isEnabled(),
+                                              w->command(101)->isEnabled()}));
+    // Never shown: closing would leave it alive; it goes at once.
+    w.reset();
+}
