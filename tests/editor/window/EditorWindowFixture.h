@@ -206,6 +206,12 @@ public:
         MidiEditorWindow::onConnected(first);
     }
     void onBanksReceived() override { journal.add("banks received"); }
+    using MidiEditorWindow::canSend;
+    bool canSend(MidiOutPort& port, Patch& patch, int channel, SendMethod method) override
+    {
+        journal.add(qv::sprintf("send patch %d", int(method)));
+        return MidiEditorWindow::canSend(port, patch, channel, method);
+    }
 
     Journal& journal;
     std::vector<MidiPatchEdit*> fields;

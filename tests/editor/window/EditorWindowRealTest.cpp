@@ -138,3 +138,18 @@ TEST_F(EditorWindowTest, KeyboardCommandOpensAndClosesTheKeyboardWindow)
     EXPECT_TRUE(realwin::pumpUntil([&] { return !w.keyboardCommand->isChecked(); }, 5s));
     EXPECT_EQ(journal.take(), Log{});
 }
+
+TEST_F(EditorWindowTest, PositionPersistsUnderMainWindow)
+{
+    app->writeProfileInt("Windows", "MainWindow.x", 300);
+    app->writeProfileInt("Windows", "MainWindow.y", 260);
+    TestEditorWindow& w = makeWindow();
+    ASSERT_TRUE(show(w));
+    EXPECT_TRUE(realwin::pumpUntil([&] { return w.windowRect().x == 300 && w.windowRect().y == 260; }, 5s))
+        << w.windowRect().x << "," << w.windowRect().y;
+    w.setWindowPos({220, 180});
+    ASSERT_TRUE(realwin::pumpUntil([&] { return w.windowRect().x == 220 && w.windowRect().y == 180; }, 5s));
+    closeWindow();
+    EXPECT_EQ(app->readProfileInt("Windows", "MainWindow.x", -1), 220);
+    EXPECT_EQ(app->readProfileInt("Windows", "MainWindow.y", -1), 180);
+}
