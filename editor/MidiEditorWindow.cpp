@@ -53,36 +53,41 @@ std::optional<std::vector<uint8_t>> fileHead(const std::string& path)
 
 } // namespace
 
-// One bank receive: the worker ends it; the window waits for that before
-// the device goes.
-struct MidiEditorWindow::ReceiveRun
+// The bank receives of the window's workers: the window stops them and waits
+// for those that run before its device goes; a work that starts later finds
+// the window gone and does nothing.
+struct MidiEditorWindow::ReceiveRuns
 {
     std::atomic<bool> stop{false};
     std::mutex lock;
     std::condition_variable ended;
-    bool running = true;
+    int active = 0;
 
+    bool begin()
+    {
+        std::lock_guard guard(lock);
+        if (stop)
+            return false;
+        ++active;
+        return true;
+    }
     void finish()
     {
         {
             std::lock_guard guard(lock);
-            running = false;
+            --active;
         }
         ended.notify_all();
     }
-    bool isRunning()
-    {
-        std::lock_guard guard(lock);
-        return running;
-    }
-    void wait()
+    void stopAndWait()
     {
         std::unique_lock guard(lock);
-        ended.wait(guard, [this] { return !running; });
+        stop = true;
+        ended.wait(guard, [this] { return active == 0; });
     }
 };
 
-MidiEditorWindow::MidiEditorWindow(std::unique_ptr<MidiDevice>&& device) : MidiApp(std::move(device))
+MidiEditorWindow::MidiEditorWindow(std::unique_ptr<MidiDevice>&& device) : MidiApp(std::move(device)), m_receiveRuns(std::make_shared<ReceiveRuns>())
 {
     setWindowTitle(AppTitle());
     if (MidiDevice* dev = this->device())
@@ -96,10 +101,7 @@ MidiEditorWindow::MidiEditorWindow(std::unique_ptr<MidiDevice>&& device) : MidiA
 
 MidiEditorWindow::~MidiEditorWindow()
 {
-    if (m_receiveRun) {
-        m_receiveRun->stop = true;
-        m_receiveRun->wait();
-    }
+    m_receiveRuns->stopAndWait();
     stopIdle();
     receiveTimer.cancel();
     receiveTimer.callback = nullptr;
@@ -390,7 +392,7 @@ void MidiEditorWindow::receiveBanks(const std::string& title, const BankSet& ban
 {
     MidiDevice* dev = device();
     const int total = banks.totalPatchesCount();
-    if (dev == nullptr || total <= 0 || (m_receiveRun && m_receiveRun->isRunning()))
+    if (dev == nullptr || total <= 0)
         return;
     // What the worker needs of the banks is read here, on the GUI thread that
     // owns them; the worker talks to the instrument only.
@@ -411,12 +413,13 @@ void MidiEditorWindow::receiveBanks(const std::string& title, const BankSet& ban
             job.texts.push_back(dev->printPatch(Patch(uint32_t(bank->bank) << 8 | uint32_t(i))));
         jobs->push_back(std::move(job));
     }
-    auto run = std::make_shared<ReceiveRun>();
-    m_receiveRun = run;
+    const std::shared_ptr<ReceiveRuns> runs = m_receiveRuns;
     const std::weak_ptr<void> alive = liveness();
 
-    auto work = [dev, jobs, run, alive, total, switchModes](ProgressDlg& progress) {
-        const qv::scope_guard ended([run] { run->finish(); });
+    auto work = [dev, jobs, runs, alive, total, switchModes](ProgressDlg& progress) {
+        if (!runs->begin())
+            return;
+        const qv::scope_guard ended([runs] { runs->finish(); });
         progress.message(qv::sprintf("Receiving %d...", total));
         int mode = -1;
         if (switchModes) {
@@ -432,7 +435,7 @@ void MidiEditorWindow::receiveBanks(const std::string& title, const BankSet& ban
                 mode = job.mode;
             }
             for (size_t i = 0; i < job.texts.size(); ++i) {
-                if (run->stop || progress.wasCanceled())
+                if (runs->stop || progress.wasCanceled())
                     return;
                 const Patch patch(uint32_t(job.bank) << 8 | uint32_t(i));
                 std::unique_ptr<PatchDump> dump = dev->createPatchDump(job.type);

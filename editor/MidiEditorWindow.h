@@ -140,12 +140,12 @@ public:
     std::string lastSysexText;
 
 private:
-    struct ReceiveRun;
+    struct ReceiveRuns;
     // Runs `f` now on the GUI thread, else posts it there (dropped when the
     // window is gone by then).
     void onGui(std::function<void()> f);
     void showSentMessage(std::string text, const RichText& colored);
     void onReceiveTimer();
 
-    std::shared_ptr<ReceiveRun> m_receiveRun;
+    std::shared_ptr<ReceiveRuns> m_receiveRuns;
 };

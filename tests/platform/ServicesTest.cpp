@@ -1,5 +1,6 @@
 // Drops, screens and cursors, file dialogs, clipboard, colours and processes.
 #include "tests/platform/PlatformTestSupport.h"
+#include "tests/platform/DragTestSupport.h"
 
 #include "core/CoreApp.h"
 #include "core/ResourceBuffer.h"
@@ -127,72 +128,6 @@ TEST(DragDrop, SourceDestroyedDuringDragIsForgotten)
     EXPECT_TRUE(g_src_widget.empty());
 }
 
-// Drives a drag with xdotool in steps, letting this process catch up between
-// them: a GTK drag source cancels a release that it handles before the
-// target has answered the pointer's last position, which a busy machine
-// would otherwise make happen.
-class XdoDrag
-{
-public:
-    // Watches the drags that `source` (a GTK widget) begins.
-    explicit XdoDrag(GtkWidget* source) : m_source(source)
-    {
-        m_id = g_signal_connect(source, "drag-begin", G_CALLBACK(+[](GtkWidget*, GdkDragContext* c, gpointer p) {
-                                    auto* self = static_cast<XdoDrag*>(p);
-                                    self->reset();
-                                    self->m_context = GDK_DRAG_CONTEXT(g_object_ref(c));
-                                }),
-                                this);
-    }
-    ~XdoDrag()
-    {
-        g_signal_handler_disconnect(m_source, m_id);
-        reset();
-    }
-
-    // Presses at `from` and moves a few pixels until the drag has begun.
-    bool begin(int x, int y)
-    {
-        reset();
-        const auto text = [](int v) { return std::to_string(v); };
-        return pt::xdotool({"mousemove", text(x), text(y), "sleep", "0.1", "mousedown", "1", "sleep", "0.1",
-                            "mousemove", text(x + 20), text(y + 5)})
-            && pt::pumpUntil([&] { return m_context != nullptr; }, 10s);
-    }
-    // Moves over the target in three steps; waits until the source knows
-    // the target window, and, when `accepted`, until the target has taken
-    // the drag.
-    bool moveTo(int x, int y, bool accepted)
-    {
-        const auto text = [](int v) { return std::to_string(v); };
-        if (!pt::xdotool({"mousemove", text(x - 250), text(y - 10), "sleep", "0.1", "mousemove", text(x - 10),
-                          text(y - 10), "sleep", "0.1", "mousemove", text(x), text(y)}))
-            return false;
-        const bool ok = pt::pumpUntil(
-            [&] {
-                return m_context && gdk_drag_context_get_dest_window(m_context)
-                    && (!accepted || gdk_drag_context_get_selected_action(m_context) != 0);
-            },
-            10s);
-        pt::pump(100ms);
-        return ok;
-    }
-    bool release() { return pt::xdotool({"mouseup", "1"}); }
-    bool cancel() { return pt::xdotool({"key", "Escape", "sleep", "0.1", "mouseup", "1"}); }
-
-private:
-    void reset()
-    {
-        if (m_context)
-            g_object_unref(m_context);
-        m_context = nullptr;
-    }
-
-    GtkWidget* m_source;
-    gulong m_id = 0;
-    GdkDragContext* m_context = nullptr;
-};
-
 // A window whose press and move past a few pixels start a toolkit drag of
 // three items from its source widget, as a dragged control does.
 struct DragSourceWindow : pt::RecordingWindow
@@ -255,7 +190,7 @@ TEST(DragDrop, ToolkitDragBetweenWindowsWithXdotool)
     gtk_window_present(GtkWindowOf(rig.a.windowId()));
     ASSERT_TRUE(pt::xdotool({"mousemove", "150", "150"}));
     ASSERT_TRUE(pt::pumpUntil([&] { return rig.a.isWindowActivated(); }, 10s));
-    XdoDrag drag(ContentViewOf(rig.a));
+    pt::XdoDrag drag(ContentViewOf(rig.a));
 
     // Dropped on the other window: moves, the drop, the end.
     ASSERT_TRUE(drag.begin(150, 150));
@@ -284,56 +219,6 @@ TEST(DragDrop, ToolkitDragBetweenWindowsWithXdotool)
     EXPECT_TRUE(g_src_widget.empty());
 }
 
-// A plain GTK drag source of another kind than the toolkit's: it offers
-// files (text/uri-list) and text, or text alone, as a file manager or an
-// editor does.
-struct ForeignSource
-{
-    GtkWidget* window = nullptr;
-    GtkWidget* box = nullptr;
-    std::string uris;
-    std::string text;
-
-    ForeignSource(bool offerFiles, std::string uriList, std::string plain) : uris(std::move(uriList)), text(std::move(plain))
-    {
-        window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-        gtk_window_set_default_size(GTK_WINDOW(window), 200, 100);
-        box = gtk_event_box_new();
-        gtk_container_add(GTK_CONTAINER(window), box);
-        GtkTargetList* targets = gtk_target_list_new(nullptr, 0);
-        if (offerFiles)
-            gtk_target_list_add_uri_targets(targets, 1);
-        gtk_target_list_add_text_targets(targets, 2);
-        gtk_drag_source_set(box, GDK_BUTTON1_MASK, nullptr, 0, GDK_ACTION_COPY);
-        gtk_drag_source_set_target_list(box, targets);
-        gtk_target_list_unref(targets);
-        g_signal_connect(box, "drag-data-get",
-                         G_CALLBACK(+[](GtkWidget*, GdkDragContext*, GtkSelectionData* data, guint info, guint,
-                                        gpointer p) {
-                             auto* self = static_cast<ForeignSource*>(p);
-                             if (info == 1)
-                                 gtk_selection_data_set(data, gtk_selection_data_get_target(data), 8,
-                                                        reinterpret_cast<const guchar*>(self->uris.data()),
-                                                        static_cast<gint>(self->uris.size()));
-                             else
-                                 gtk_selection_data_set_text(data, self->text.c_str(), -1);
-                         }),
-                         this);
-        gtk_window_move(GTK_WINDOW(window), 100, 500);
-        gtk_widget_show_all(window);
-    }
-    // Shown where the drags start.
-    bool placed() const
-    {
-        GdkWindow* w = gtk_widget_get_window(window);
-        int x = -1, y = -1;
-        if (w && gdk_window_is_viewable(w))
-            gdk_window_get_origin(w, &x, &y);
-        return x == 100 && y == 500;
-    }
-    ~ForeignSource() { gtk_widget_destroy(window); }
-};
-
 TEST(DragDrop, FilesAndTextFromAnotherSourceWithXdotool)
 {
     NEED_DISPLAY();
@@ -345,13 +230,13 @@ TEST(DragDrop, FilesAndTextFromAnotherSourceWithXdotool)
         target.showWindow(true);
     }
     ASSERT_TRUE(pt::pumpUntil([&] { return GetWindowRect(target.windowId()) == ui::Rect{600, 500, 300, 200}; }, 10s));
-    const auto dragAcross = [](ForeignSource& source, bool accepted) {
-        XdoDrag drag(source.box);
+    const auto dragAcross = [](pt::ForeignSource& source, bool accepted) {
+        pt::XdoDrag drag(source.box);
         return drag.begin(150, 550) && drag.moveTo(660, 580, accepted) && drag.release();
     };
     {
         // Files and text together: the files only, in the offer's order.
-        ForeignSource source(true, "file:///tmp/one.X7U\r\nfile:///tmp/two%20b.wav\r\n", "not this");
+        pt::ForeignSource source(true, "file:///tmp/one.X7U\r\nfile:///tmp/two%20b.wav\r\n", "not this");
         ASSERT_TRUE(pt::pumpUntil([&] { return source.placed(); }, 10s));
         ASSERT_TRUE(dragAcross(source, true));
         EXPECT_TRUE(pt::pumpUntil([&] { return target.log.size() >= 2; }, 10s));
@@ -361,7 +246,7 @@ TEST(DragDrop, FilesAndTextFromAnotherSourceWithXdotool)
     target.log.clear();
     {
         // Text: the line feed becomes a bar, the carriage return stays.
-        ForeignSource source(false, "", "a\r\nb");
+        pt::ForeignSource source(false, "", "a\r\nb");
         ASSERT_TRUE(pt::pumpUntil([&] { return source.placed(); }, 10s));
         ASSERT_TRUE(dragAcross(source, true));
         EXPECT_TRUE(pt::pumpUntil([&] { return !target.log.empty(); }, 10s));
@@ -371,7 +256,7 @@ TEST(DragDrop, FilesAndTextFromAnotherSourceWithXdotool)
     {
         // A window that takes no text refuses it when the drag enters.
         target.setDragAcceptsText(false);
-        ForeignSource source(false, "", "refused");
+        pt::ForeignSource source(false, "", "refused");
         ASSERT_TRUE(pt::pumpUntil([&] { return source.placed(); }, 10s));
         ASSERT_TRUE(dragAcross(source, false));
         pt::pump(300ms);

@@ -173,12 +173,11 @@ public:
             fields.push_back(field);
             testPanels.push_back(panel);
         }
-        root->addExpanded(new ui::HLayout(*this, 0), 1);
         root->addRow(statusBar);
         keyboardCommand = addCommand(kKeyboardCommand, "MIDI Keyboard");
         keyboardCommand->setCheckable(true);
         connect(keyboardCommand->triggered, [this] { showKeyboard(); });
-        setClientSize([] { return ui::Size{420, 200}; });
+        setClientSize([this] { return ui::Size{420, float(rootLayout()->defaultHeight())}; });
     }
 
     EditorSynth& synth() const { return static_cast<EditorSynth&>(*device()); }
@@ -207,6 +206,12 @@ public:
         MidiEditorWindow::onConnected(first);
     }
     void onBanksReceived() override { journal.add("banks received"); }
+    using MidiEditorWindow::canSend;
+    bool canSend(MidiOutPort& port, Patch& patch, int channel, SendMethod method) override
+    {
+        journal.add(qv::sprintf("send patch %d", int(method)));
+        return MidiEditorWindow::canSend(port, patch, channel, method);
+    }
 
     Journal& journal;
     std::vector<MidiPatchEdit*> fields;
@@ -328,7 +333,7 @@ protected:
     }
     bool show(TestEditorWindow& w)
     {
-        w.setWindowRect({140, 120, 420, 220});
+        w.setWindowPos({140, 120});
         w.showWindow(true);
         return realwin::pumpUntil([&] { return realwin::isMapped(w); }, 5s);
     }

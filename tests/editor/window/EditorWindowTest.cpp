@@ -181,7 +181,7 @@ TEST_F(EditorWindowTest, LaunchArgumentsUpdatePartEditAndPatchEdit)
     takeSent();
     const std::vector<uint8_t> bulk = bulkFile();
     EXPECT_TRUE(w.openFile(writeFile("patchedit_4096.syx", bulk)));
-    EXPECT_EQ(journal.take(), (Log{"mode 1", "prepare", "address 7F00", "receive -1"}));
+    EXPECT_EQ(journal.take(), (Log{"mode 1", "send patch 1", "prepare", "address 7F00", "receive -1"}));
     EXPECT_EQ(w.selectedPatch(), Patch(4096));
     EXPECT_EQ(takeSent(), (std::vector<MidiBytes>{{0xB0, 0x00, 0x00}, {0xB0, 0x20, 0x10}, {0xC0, 0x00}, bulk}));
 
@@ -210,8 +210,10 @@ TEST_F(EditorWindowTest, SilentAndDelayedPatchSelection)
     BankSet set;
     w.synth().addBank(set, 0x0102, "User", {"a", "b", "c", "d"});
     takeSent();
+    journal.take();
     w.silentSelectPatch(Patch(1, 2, 3));
     EXPECT_EQ(takeSent(), (std::vector<MidiBytes>{{0xB0, 0x00, 0x01}, {0xB0, 0x20, 0x02}, {0xC0, 0x03}}));
+    EXPECT_EQ(journal.take(), Log{"send patch 1"});
     EXPECT_EQ(w.selectedPatch(), Patch(1, 2, 3));
 
     // Without a patch request the patch is only shown.

@@ -283,7 +283,8 @@ TEST_F(EditorWindowThreads, WindowClosedDuringTheRunWaitsForIt)
     };
     w.receiveBanks("Receive Banks", set, false);
     ASSERT_TRUE(realwin::pumpUntil([&] { return firstStep.load(); }, 10s));
-    closeWindow();
+    // Destroyed at once, its device still connected.
+    window.reset();
     // The worker stopped with the window; what it still posted finds no
     // window.
     EXPECT_LT(dialog->steps().size(), 6u);
