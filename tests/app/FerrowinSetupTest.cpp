@@ -346,7 +346,9 @@ TEST_F(FerrowinFixture, PreferencesOpenedBy178ShowTheirControlsAndStoreTheChosen
     EXPECT_EQ(comboItem, "Create new MODX User File");
     EXPECT_EQ(delegate()->m_on_start, 3) << "Return is OK";
     EXPECT_EQ(delegate()->m_dependency_options.color1, rgb(0, 0, 204));
-    ferrotest::closeWindow(w);
+    // Never shown: deleted here (closing it would leave it in the list of
+    // main windows).
+    w.reset();
 }
 
 TEST(PreferencesAtQuit, AcceptedValuesReachTheSettingsFile)

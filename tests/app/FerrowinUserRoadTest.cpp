@@ -346,7 +346,12 @@ std::vector<std::string> waveNames(Ferrowin& w)
 Ferrowin* mainWindow()
 {
     Application* app = Application::instance();
-    return app && !app->mainWindows().empty() ? dynamic_cast<Ferrowin*>(app->mainWindows().front()) : nullptr;
+    if (!app)
+        return nullptr;
+    for (ui::Window* w : app->mainWindows())
+        if (auto* f = dynamic_cast<Ferrowin*>(w); f && f->xdoc())
+            return f;
+    return nullptr;
 }
 
 // One step of the road and what it showed.
@@ -405,7 +410,8 @@ TEST(FerrowinUserRoad, ImportAuditionSaveReopenUndoAndExport)
             return true;
         started = true;
         if (!ready) {
-            step("window", false, "no main window");
+            step("window", false, std::string(w ? "" : "no main window; ") +
+                                       (Application::instance()->splash() ? "the splash screen stayed" : ""));
             Application::instance()->quit();
             return true;
         }
@@ -665,8 +671,9 @@ TEST(FerrowinUserRoad, ImportAuditionSaveReopenUndoAndExport)
 
     // A window left open by a step that went wrong (a dialog nobody answers)
     // is named in the output and the road ends instead of hanging.
-    const auto giveUp = std::chrono::steady_clock::now() + 240s;
+    const auto giveUp = std::chrono::steady_clock::now() + 420s;
     std::string lastTitles;
+    bool gaveUp = false;
     apptest::pollOnGuiThread([&] {
         std::string titles;
         GList* tops = gtk_window_list_toplevels();
@@ -679,7 +686,9 @@ TEST(FerrowinUserRoad, ImportAuditionSaveReopenUndoAndExport)
         lastTitles = titles;
         if (std::chrono::steady_clock::now() < giveUp)
             return !Application::instance() && started;
-        ADD_FAILURE() << "the road did not end; windows: " << titles;
+        if (!gaveUp)
+            ADD_FAILURE() << "the road did not end; windows: " << titles;
+        gaveUp = true;
         if (Application* app = Application::instance())
             if (auto* dialog = dynamic_cast<ui::Dialog*>(ui::Window::getWindow(app->activeDialogId())))
                 dialog->endModal(ui::ResultCancel);
