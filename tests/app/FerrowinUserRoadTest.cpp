@@ -44,6 +44,7 @@
 #include <iostream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -685,7 +686,12 @@ TEST(FerrowinUserRoad, ImportAuditionSaveReopenUndoAndExport)
     const auto giveUp = std::chrono::steady_clock::now() + 420s;
     std::string lastTitles;
     bool gaveUp = false;
-    apptest::pollOnGuiThread([&] {
+    // The watchdog's GLib source may outlive this test: it ends itself, untouched
+    // captures, once the road is over.
+    const auto roadRunning = std::make_shared<bool>(true);
+    apptest::pollOnGuiThread([&, roadRunning] {
+        if (!*roadRunning)
+            return true;
         std::string titles;
         GList* tops = gtk_window_list_toplevels();
         for (GList* l = tops; l; l = l->next)
@@ -718,6 +724,7 @@ TEST(FerrowinUserRoad, ImportAuditionSaveReopenUndoAndExport)
     SetResourceFolder((fs::path(FERROWIN_PROGRAM).parent_path() / "resources").string());
     ferrotest::ScopedArgs restore({"ferrowin"});
     EXPECT_EQ(qmain(), 0);
+    *roadRunning = false;
     SetResourceFolder("");
     ASSERT_TRUE(started) << "the program showed its window";
     for (const Step& s : steps)
