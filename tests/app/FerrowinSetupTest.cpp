@@ -5,6 +5,7 @@
 // and the manual and product page handed to the desktop without a shell.
 #include "app/AppDelegate.h"
 #include "app/Ferrowin.h"
+#include "app/KeybankListView.h"
 #include "app/PreferencesDlg.h"
 #include "audio/AudioOut.h"
 #include "core/OSServices.h"
@@ -25,6 +26,7 @@
 #include "ui/GroupWidget.h"
 #include "ui/Label.h"
 #include "ui/Menu.h"
+#include "ui/NComposite.h"
 #include "ui/RichLabel.h"
 #include "ui/StatusBar.h"
 #include "ui/ValueCombo.h"
@@ -344,7 +346,9 @@ TEST_F(FerrowinFixture, PreferencesOpenedBy178ShowTheirControlsAndStoreTheChosen
     EXPECT_EQ(comboItem, "Create new MODX User File");
     EXPECT_EQ(delegate()->m_on_start, 3) << "Return is OK";
     EXPECT_EQ(delegate()->m_dependency_options.color1, rgb(0, 0, 204));
-    ferrotest::closeWindow(w);
+    // Never shown: deleted here (closing it would leave it in the list of
+    // main windows).
+    w.reset();
 }
 
 TEST(PreferencesAtQuit, AcceptedValuesReachTheSettingsFile)
@@ -663,4 +667,55 @@ TEST_F(FerrowinFixture, ManualAndProductPageReachTheDesktopAsOneArgumentEach)
     EXPECT_EQ(page, "https://example.com/ferrowin?a=1&b='2'\n");
     EXPECT_FALSE(fs::exists(dir.path() / "x"));
     EXPECT_FALSE(fs::exists(resources / "x"));
+}
+
+TEST_F(FerrowinFixture, CopyInTheKeybankContextMenuCopiesTheSelectedKeybanksAndEnablesPaste)
+{
+    const std::string file = ferrotest::makeUserFile(home().path() / "Drums.X7U", {"Kick"});
+    ASSERT_FALSE(file.empty());
+    ASSERT_EQ(Ferrowin::m_keybank_clipboard.count, 0);
+    auto w = std::make_unique<Ferrowin>();
+    w->showView(1);
+    ASSERT_TRUE(pumpUntil([&] { return ferrotest::isMapped(*w); }, 5s));
+    w->openDocument(file);
+    ASSERT_TRUE(pumpUntil([&] { return !w->isLoading() && w->filePath == file; }, 10s));
+    ASSERT_NE(w->keybankList, nullptr);
+    KeybankListView& keybanks = *w->keybankList->native();
+    ASSERT_TRUE(pumpUntil([&] { return keybanks.rows() >= 1; }, 5s));
+    keybanks.setCurSel(0, {});
+    ASSERT_EQ(keybanks.selectedKeybanksCount(), 1);
+    EXPECT_FALSE(w->command(101)->isEnabled());
+
+    GtkWidget* native = ui::NativeMenuWidget(*w->m_keybank_menu);
+    ASSERT_NE(native, nullptr);
+    std::string lent;
+    whileRunning([&] {
+        if (!gtk_widget_get_mapped(native))
+            return false;
+        lent = shownShortcuts(*w->m_keybank_menu)["_Copy"];
+        if (GtkWidget* copy = [&]() -> GtkWidget* {
+                GtkWidget* found = nullptr;
+                GList* items = gtk_container_get_children(GTK_CONTAINER(native));
+                for (GList* l = items; l && !found; l = l->next) {
+                    const char* label = GTK_IS_MENU_ITEM(l->data) ? gtk_menu_item_get_label(GTK_MENU_ITEM(l->data)) : nullptr;
+                    if (label && std::string(label) == "_Copy")
+                        found = GTK_WIDGET(l->data);
+                }
+                g_list_free(items);
+                return found;
+            }())
+            gtk_menu_shell_activate_item(GTK_MENU_SHELL(native), copy, TRUE);
+        return true;
+    });
+    // As the keybank list posts it for its context menu.
+    app().postCommand(*w, 197);
+    const bool copied = pumpUntil([] { return Ferrowin::m_keybank_clipboard.count == 1; }, 10s);
+    EXPECT_TRUE(copied) << "the selected keybank is on the clipboard";
+    EXPECT_EQ(lent, "Ctrl+C");
+    EXPECT_TRUE(w->command(101)->isEnabled());
+    EXPECT_EQ(w->command(100)->shortcut(), "");
+    // The clipboard as the process found it.
+    Ferrowin::m_keybank_clipboard.archive.deleteTemp();
+    Ferrowin::m_keybank_clipboard.count = 0;
+    ferrotest::closeWindow(w);
 }
