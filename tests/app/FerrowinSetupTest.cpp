@@ -50,6 +50,7 @@
 using namespace std::chrono_literals;
 using ferrotest::FerrowinFixture;
 using ferrotest::pumpUntil;
+using ferrotest::xdotool;
 using perftest::ScriptedBoxes;
 
 namespace {
@@ -61,30 +62,6 @@ Color rgb(int r, int g, int b)
     Color c;
     c.setRgb(r, g, b).setAlpha(255);
     return c;
-}
-
-// Runs xdotool with the arguments, pumping events meanwhile (it may target
-// a menu or dialog whose nested loop is running).
-bool xdotool(const std::vector<std::string>& args)
-{
-    std::vector<gchar*> argv{const_cast<gchar*>("xdotool")};
-    for (const auto& a : args)
-        argv.push_back(const_cast<gchar*>(a.c_str()));
-    argv.push_back(nullptr);
-    GPid pid = 0;
-    if (!g_spawn_async(nullptr, argv.data(), nullptr, GSpawnFlags(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD),
-                       nullptr, nullptr, &pid, nullptr))
-        return false;
-    int status = -1;
-    bool done = false;
-    pumpUntil(
-        [&] {
-            done = waitpid(pid, &status, WNOHANG) == pid;
-            return done;
-        },
-        10s);
-    g_spawn_close_pid(pid);
-    return done && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 std::string xidOf(GtkWidget* toplevel)

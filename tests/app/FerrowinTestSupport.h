@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <chrono>
@@ -88,6 +89,31 @@ inline bool pumpUntil(const std::function<bool()>& done, std::chrono::millisecon
             return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
+}
+
+// Runs xdotool with the arguments, pumping events meanwhile (it may target
+// a menu or dialog whose nested loop is running); false when it fails or
+// has not ended within 10 s.
+inline bool xdotool(const std::vector<std::string>& args)
+{
+    std::vector<gchar*> argv{const_cast<gchar*>("xdotool")};
+    for (const auto& a : args)
+        argv.push_back(const_cast<gchar*>(a.c_str()));
+    argv.push_back(nullptr);
+    GPid pid = 0;
+    if (!g_spawn_async(nullptr, argv.data(), nullptr, GSpawnFlags(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD),
+                       nullptr, nullptr, &pid, nullptr))
+        return false;
+    int status = -1;
+    bool done = false;
+    pumpUntil(
+        [&] {
+            done = waitpid(pid, &status, WNOHANG) == pid;
+            return done;
+        },
+        std::chrono::seconds(10));
+    g_spawn_close_pid(pid);
+    return done && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 // The process arguments replaced while the object lives.

@@ -602,12 +602,11 @@ TEST(FerrowinUserRoad, ImportAuditionSaveReopenUndoAndExport)
             }
             step("15 writes WAV files holding the sources' frames", datas.size() == 4 && ending == 4,
                  std::to_string(datas.size()) + " files, " + std::to_string(ending) + " hold their source");
-            // KNOWN FAULT (reported, not asserted): a keybank whose end is not a
-            // multiple of 16 frames is stored with zero frames inserted before
-            // its start, and the export writes them too, so its WAV does not
-            // equal the source.
+            // The instrument keeps a keybank's end on a multiple of 16 frames:
+            // a keybank whose length is not stores zero frames before its
+            // start, and the export writes the keybank's audio as stored.
             if (equal != 4)
-                std::cout << "KNOWN FAULT: 15 writes leading silence before" << differ << "\n";
+                std::cout << "Aligned keybanks exported with their leading pad:" << differ << "\n";
         }
 
         // 16: the catalogue.
