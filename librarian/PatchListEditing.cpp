@@ -152,10 +152,11 @@ void VoicesListView::editCategory()
     const std::string current = dump->printCategory(true);
     const int index = table != nullptr ? table->indexOf(current) : -1;
 
-    // The top-left corner of the row's category cell on the screen.
+    // The top-left corner of the row's category cell on the screen (the
+    // viewport is in the window's coordinates already).
     const ui::Rect cell = itemRect(row, m_library->getCategoryColumn());
     const ui::Rect view = viewportRect();
-    const ui::Point at{rect().x + view.x + cell.x, rect().y + view.y + cell.y - native()->scrollTop()};
+    const ui::Point at{view.x + cell.x, view.y + cell.y - native()->scrollTop()};
     const int chosen = ParamMenu::getValue(parent() != nullptr ? parent()->toScreen(at) : at, info, index);
     if (chosen < 0 || table == nullptr || chosen >= static_cast<int>(table->size()))
         return;

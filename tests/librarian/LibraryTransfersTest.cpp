@@ -3,8 +3,6 @@
 // the instrument gets, how failures end and how child transfers chain.
 #include "midi/DeviceBank.h"
 #include "tests/librarian/TransferTestSupport.h"
-#include "platform/NativeWindowGtk.h"
-#include "tests/platform/NativeTestSupport.h"
 #include "ui/Button.h"
 
 #include <gtest/gtest.h>
@@ -392,13 +390,6 @@ TEST_F(ReceiveTest, TheReceiveAllDialogShowsItsCountAndCancelKeepsWhatCame)
     ASSERT_NE(recorder.dialog, nullptr);
     EXPECT_TRUE(pumpTasksUntil([&] { return recorder.dialog && recorder.dialog->caption() == "Receiving 4 patches..."; },
                                std::chrono::seconds(10)));
-    if (recorder.dialog) {
-        GtkWidget* content = ContentViewOf(*recorder.dialog);
-        pumpTasksUntil([&] { return gtk_widget_get_mapped(content); }, std::chrono::seconds(3));
-        pumpTasksUntil([] { return false; }, std::chrono::milliseconds(150));
-        if (recorder.dialog && recorder.dialog->caption() == "Receiving 4 patches...")
-            pt::screenshot(content, "issue58-receive-all");
-    }
     ASSERT_TRUE(recorder.waitAll());
     EXPECT_EQ(recorder.runs[0].finalCaption, "Done!");
     for (int k = 0; k < 4; ++k)

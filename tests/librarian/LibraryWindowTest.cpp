@@ -18,6 +18,7 @@
 #include "platform/NativeWindowGtk.h"
 #include "platform/ResourcePath.h"
 #include "tests/librarian/LibrarianTestSupport.h"
+#include "tests/librarian/ShownMenu.h"
 #include "tests/platform/NativeTestSupport.h"
 #include "tests/support/TempDir.h"
 #include "tests/ui/SavedBackends.h"
@@ -654,42 +655,6 @@ TEST_F(LibraryWindowTest, LibraryFilesSaveAndOpenThroughTheTemplate)
     EXPECT_EQ(other.currentLibrary(), other.library());
     EXPECT_EQ(other.banksTree->findNode(other.library()->getLibrary("Bank 2"))->label, "Bank 2");
 }
-
-namespace {
-
-// What a pop-up menu on screen showed, seen from a timer while its loop runs.
-struct ShownMenu
-{
-    std::vector<std::string> labels;
-    int x = -1;
-    int y = -1;
-};
-
-gboolean closeShownMenu(gpointer data)
-{
-    auto* shown = static_cast<ShownMenu*>(data);
-    GList* windows = gtk_window_list_toplevels();
-    GtkWidget* menu = nullptr;
-    for (GList* w = windows; w && !menu; w = w->next) {
-        GtkWidget* child = gtk_bin_get_child(GTK_BIN(w->data));
-        if (gtk_widget_get_mapped(GTK_WIDGET(w->data)) && child && GTK_IS_MENU(child)) {
-            menu = child;
-            gdk_window_get_origin(gtk_widget_get_window(GTK_WIDGET(w->data)), &shown->x, &shown->y);
-        }
-    }
-    g_list_free(windows);
-    if (!menu)
-        return G_SOURCE_CONTINUE;
-    GList* items = gtk_container_get_children(GTK_CONTAINER(menu));
-    for (GList* i = items; i; i = i->next)
-        if (GTK_IS_MENU_ITEM(i->data) && !GTK_IS_SEPARATOR_MENU_ITEM(i->data) && gtk_widget_get_visible(GTK_WIDGET(i->data)))
-            shown->labels.emplace_back(gtk_menu_item_get_label(GTK_MENU_ITEM(i->data)));
-    g_list_free(items);
-    gtk_menu_shell_cancel(GTK_MENU_SHELL(menu));
-    return G_SOURCE_REMOVE;
-}
-
-} // namespace
 
 TEST_F(LibraryWindowTest, RightClickOnPatchesPopsTheContextMenuAtThePointer)
 {
