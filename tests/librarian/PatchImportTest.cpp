@@ -1,6 +1,11 @@
 // Importing patch files into the patch list: where the files land, which
-// are taken as they are, translated or skipped, and what gets selected.
+// are taken as they are, translated or skipped, and what gets selected; and
+// editing the selected patches in a panel dialog.
 #include "core/FileAccess.h"
+#include "core/XmlElement.h"
+#include "editor/MidiKnob.h"
+#include "editor/Panel.h"
+#include "midi/MidiApp.h"
 #include "tests/librarian/TransferTestSupport.h"
 #include "tests/support/TempDir.h"
 #include "ui/FilePrompts.h"
@@ -8,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <optional>
 
 using namespace librariantest;
 
@@ -114,4 +120,124 @@ TEST_F(PatchImportTest, FilesOfNoKnownModelOrWithoutMessagesAreSkipped)
     import();
     EXPECT_EQ(group->itemCount(), 1);
     EXPECT_FALSE(view->isDocumentModified());
+}
+
+namespace {
+
+// The application's device for the panel dialog.
+class DeviceApp : public MidiApp
+{
+public:
+    explicit DeviceApp(MidiDevice* device) : m_device(device) {}
+    MidiDevice* device() const override { return m_device; }
+
+private:
+    MidiDevice* m_device;
+};
+
+// The panel editing of selected patches: a section with one knob on a free
+// byte of the fake patch; the dialog's run is the test's.
+class PanelEditTest : public TransferTest
+{
+protected:
+    static constexpr uint32_t kLevel = testsupport::FakePatchDump::kBlock + 0x18;
+
+    void SetUp() override
+    {
+        TransferTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        device.xml().addString(R"(<root><section name="Tone" title="Tone">
+            <knob title="Level" address="300018"/></section></root>)");
+        app.emplace(&device);
+        previousRunner = PanelDlg::setModalRunner([this](PanelDlg& dialog) {
+            ++runs;
+            launched = dialog.launch();
+            auto* panel = dynamic_cast<Panel*>(dialog.panel);
+            auto* knob = panel && !panel->controls().empty() ? dynamic_cast<MidiKnob*>(panel->controls()[0]) : nullptr;
+            EXPECT_NE(knob, nullptr);
+            for (int value : edits)
+                if (knob)
+                    knob->changeValue(value);
+            if (launched.dump)
+                heldOnClose = launched.dump->getParameterData(level());
+            return result;
+        });
+        runnerInstalled = true;
+    }
+    void TearDown() override
+    {
+        if (runnerInstalled)
+            PanelDlg::setModalRunner(std::move(previousRunner));
+        app.reset();
+        TransferTest::TearDown();
+    }
+    static MidiParam level() { return MidiParam(kLevel, 1, false); }
+    static int levelOf(const PatchGroup* group, int row) { return group->patchDumpAt(row)->getParameterData(level()); }
+
+    std::optional<DeviceApp> app;
+    PanelDlg::ModalRunner previousRunner;
+    bool runnerInstalled = false;
+    // The knob's values, in order, and how the dialog is closed.
+    std::vector<int> edits;
+    int result = ui::ResultOK;
+    int runs = 0;
+    LaunchInfo launched;
+    int heldOnClose = -1;
+};
+
+} // namespace
+
+TEST_F(PanelEditTest, OneDumpIsEditedInPlaceAndSeveralGetTheLastValues)
+{
+    struct Case
+    {
+        const char* what;
+        qv::vector<int> rows;
+        std::vector<int> edits;
+        int result;
+        bool edited;
+        std::vector<int> levels; // of rows 0-2 afterwards (1, 2, 3 before)
+    };
+    const Case cases[] = {
+        {"two dumps, one knob turned twice, Cancel", {0, 2}, {5, 9}, ui::ResultCancel, true, {9, 2, 9}},
+        {"one dump", {1}, {7}, ui::ResultOK, true, {1, 7, 3}},
+        {"nothing turned", {0, 1}, {}, ui::ResultOK, false, {1, 2, 3}},
+        {"nothing selected", {}, {4}, ui::ResultOK, false, {1, 2, 3}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        clearLibrary();
+        TypePatchGroup* group = add(typeGroup("Free"));
+        for (int row = 0; row < 3; ++row) {
+            group->addPatchDump(named("P" + std::to_string(row)), -1);
+            group->patchDumpAt(row)->setParameterData(level(), row + 1);
+        }
+        show(group);
+        if (!c.rows.empty())
+            list().setCurSel(c.rows.front(), qv::vector<int>(c.rows.begin() + 1, c.rows.end()));
+        settle();
+        runs = 0;
+        heldOnClose = -1;
+        edits = c.edits;
+        result = c.result;
+
+        EXPECT_EQ(list().editPatchDumps("Tone"), c.edited);
+        EXPECT_EQ(runs, c.rows.empty() ? 0 : 1);
+        for (int row = 0; row < 3; ++row)
+            EXPECT_EQ(levelOf(group, row), c.levels[std::size_t(row)]) << "row " << row;
+        if (runs == 1) {
+            EXPECT_EQ(launched.section, "Tone");
+            EXPECT_TRUE(launched.modal);
+            EXPECT_TRUE(launched.offline) << "the instrument is never asked";
+            // One dump is the panel's own; several are written afterwards.
+            EXPECT_EQ(launched.dump, c.rows.size() == 1 ? group->patchDumpAt(c.rows[0]) : nullptr);
+        }
+        if (c.rows.size() == 1) {
+            EXPECT_EQ(heldOnClose, 7) << "the dump holds the edit when the dialog closes";
+        }
+        // The caller decides about the document.
+        EXPECT_FALSE(view->isDocumentModified());
+        EXPECT_TRUE(view->updates.empty());
+    }
 }

@@ -3,6 +3,8 @@
 // that sort, the in-place comment editor, the category menu's place, row
 // drags inside a list and between two windows, and the Receive All
 // progress dialog.
+#include "librarian/DuplicatePatchesDlg.h"
+#include "librarian/PropertiesDlg.h"
 #include "platform/CairoPainter.h"
 #include "platform/NListViewGtk.h"
 #include "platform/NativeMenu.h"
@@ -15,6 +17,7 @@
 #include "tests/platform/NativeTestSupport.h"
 #include "tests/platform/RealDisplay.h"
 #include "ui/Button.h"
+#include "ui/EditBox.h"
 #include "ui/InlineEdit.h"
 #include "ui/Layout.h"
 #include "ui/Menu.h"
@@ -25,6 +28,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -74,6 +78,51 @@ std::vector<std::string> treeRows(const NListView& list)
     }
     return out;
 }
+
+// Answers the first dialog of type D that shows, from a GLib timer while its
+// modal loop runs: `answer` fills it in and gives the result to end it with.
+template <class D>
+class DialogAnswer
+{
+public:
+    explicit DialogAnswer(std::function<int(D&)> answer) : m_answer(std::move(answer))
+    {
+        m_source = g_timeout_add(20, &DialogAnswer::tick, this);
+    }
+    ~DialogAnswer()
+    {
+        if (!answered)
+            g_source_remove(m_source);
+    }
+    DialogAnswer(const DialogAnswer&) = delete;
+    DialogAnswer& operator=(const DialogAnswer&) = delete;
+
+    bool answered = false;
+
+private:
+    static gboolean tick(gpointer data)
+    {
+        auto* self = static_cast<DialogAnswer*>(data);
+        D* dialog = nullptr;
+        GList* windows = gtk_window_list_toplevels();
+        for (GList* w = windows; w && !dialog; w = w->next)
+            if (gtk_widget_get_mapped(GTK_WIDGET(w->data)))
+                dialog = dynamic_cast<D*>(ui::Window::getWindow(WindowIdOf(GTK_WIDGET(w->data))));
+        g_list_free(windows);
+        if (!dialog)
+            return G_SOURCE_CONTINUE;
+        self->answered = true;
+        const int result = self->m_answer(*dialog);
+        dialog->endDialog(result);
+        // A dialog that refused to end must not hang the test.
+        if (dialog->isModal())
+            dialog->endModal(ui::ResultCancel);
+        return G_SOURCE_REMOVE;
+    }
+
+    std::function<int(D&)> m_answer;
+    guint m_source = 0;
+};
 
 // A librarian window over the scripted instrument, shown, with the
 // platform's painters, menus and pop-ups; the tests move the real pointer.
@@ -395,4 +444,106 @@ TEST_F(ListWindowTest, TheReceiveAllDialogShowsItsCountClosesAtItsEndAndCancelKe
     EXPECT_EQ(names(group), (std::vector<std::string>{"R0", "R1", "(empty)", "(empty)"}));
     EXPECT_TRUE(pumpTasksUntil([&] { return treeRows(list()) == names(group); }, 3s));
     EXPECT_TRUE(view->isDocumentModified());
+}
+
+TEST_F(ListWindowTest, PropertiesOfSeveralPatchesChangeOnlyTheFieldsNotLeftAtKeep)
+{
+    struct Case
+    {
+        const char* what;
+        std::string name;
+        std::string comment;
+        int result;
+        std::vector<std::string> names;    // of rows 0-2 afterwards
+        std::vector<std::string> comments; // of rows 0-2 afterwards
+        bool marked;
+    };
+    const std::vector<std::string> named3{"Warm", "Mid", "Cold"};
+    const std::vector<std::string> comments{"a", "b", "c"};
+    const Case cases[] = {
+        {"all at <keep>", KeepText, KeepText, ui::ResultOK, named3, comments, true},
+        {"a shared comment", KeepText, "shared", ui::ResultOK, named3, {"shared", "b", "shared"}, true},
+        {"a shared name, an empty comment", "Same", "", ui::ResultOK, {"Same", "Mid", "Same"}, {"", "b", ""}, true},
+        {"cancelled", "Other", "other", ui::ResultCancel, named3, comments, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        clearLibrary();
+        TypePatchGroup* group = typeWith(named3);
+        for (int row = 0; row < 3; ++row)
+            group->patchDumpAt(row)->comment = comments[std::size_t(row)];
+        ASSERT_TRUE(showIn(*view, group));
+        list().setCurSel(2, {0});
+        settle();
+        const int before = snapshots();
+        std::vector<std::string> shown;
+        DialogAnswer<PropertiesDlg> answer([&](PropertiesDlg& dialog) {
+            shown = {dialog.name(), dialog.comment()};
+            if (dialog.nameEdit)
+                dialog.nameEdit->setText(c.name);
+            dialog.commentEdit->setText(c.comment);
+            return c.result;
+        });
+        list().selectedPatchesProperties();
+        ASSERT_TRUE(answer.answered);
+        EXPECT_EQ(shown, (std::vector<std::string>{KeepText, KeepText})) << "several patches read <keep>";
+        EXPECT_EQ(names(group), c.names);
+        for (int row = 0; row < 3; ++row)
+            EXPECT_EQ(group->patchDumpAt(row)->comment, c.comments[std::size_t(row)]) << "row " << row;
+        EXPECT_EQ(view->isDocumentModified(), c.marked);
+        EXPECT_EQ(snapshots(), before + (c.marked ? 1 : 0));
+        EXPECT_EQ(view->updates, c.marked ? std::vector<bool>{false} : std::vector<bool>{});
+    }
+}
+
+TEST_F(ListWindowTest, RemovingDuplicatesOfTheSelectedRows)
+{
+    struct Case
+    {
+        const char* what;
+        bool bank;
+        qv::vector<int> rows;
+        std::string question;
+        std::vector<std::string> after;
+    };
+    const std::vector<std::string> start{"Organ", "Bass", "Organ", "Pad", "Bass"};
+    const Case cases[] = {
+        {"every row of a type group", false, {0, 1, 2, 3, 4}, "Are you sure you want to delete 2 patches?",
+         {"Organ", "Bass", "Pad"}},
+        {"only the selected rows count", false, {0, 1, 2}, "Are you sure you want to delete 1 patch?",
+         {"Organ", "Bass", "Pad", "Bass"}},
+        {"a bank group keeps its slots", true, {0, 1, 2, 3, 4}, "Are you sure you want to delete 2 patches?",
+         {"Organ", "Bass", "(empty)", "Pad", "(empty)"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        clearLibrary();
+        PatchGroup* group = nullptr;
+        if (c.bank) {
+            group = add(bankGroup(0x4000, 5));
+            for (int row = 0; row < 5; ++row)
+                fill(group, row, start[std::size_t(row)]);
+        } else {
+            group = typeWith(start);
+        }
+        ASSERT_TRUE(showIn(*view, group));
+        list().setCurSel(c.rows.front(), qv::vector<int>(c.rows.begin() + 1, c.rows.end()));
+        settle();
+        const int before = snapshots();
+        answers = {ui::ResultYes};
+        int listed = 0;
+        DialogAnswer<DuplicatePatchesDlg> answer([&](DuplicatePatchesDlg& dialog) {
+            listed = dialog.list()->rows();
+            return int(ui::ResultOK);
+        });
+        list().removeDuplicatePatches();
+        ASSERT_TRUE(answer.answered);
+        EXPECT_EQ(listed, c.rows.size() == 5 ? 4 : 2) << "the rows of the sets found";
+        EXPECT_EQ(questions, std::vector<std::string>{": " + c.question}) << "a box without a title";
+        EXPECT_EQ(names(group), c.after);
+        EXPECT_TRUE(pumpTasksUntil([&] { return treeRows(list()) == c.after; }, 3s));
+        EXPECT_TRUE(view->isDocumentModified());
+        EXPECT_EQ(snapshots(), before + 1);
+        EXPECT_EQ(view->updates, std::vector<bool>{!c.bank});
+    }
 }
