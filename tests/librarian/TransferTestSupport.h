@@ -128,13 +128,11 @@ protected:
             return answer;
         });
         boxesInstalled = true;
-        // The window's tree, then (clipboards, other windows) a tree with a
-        // bank group and a type group of the voice kind. The tree never
-        // shows a lone childless node: reloading such a tree crashes the
-        // native outline (a platform fault).
+        // The window's tree (an empty root), then (clipboards, other
+        // windows) a tree with a bank group and a type group of the voice
+        // kind.
         device.makeLibrary = [this](MidiDevice*, int) -> Library* {
             auto* root = new LibraryFolder(&device, "Root");
-            root->children << new LibraryFolder(&device, "Spare");
             if (librariesMade++ > 0) {
                 root->children << bankGroup(0x4000, 8);
                 root->children << typeGroup("Clip");
@@ -199,7 +197,6 @@ protected:
         list().setLibrary(nullptr);
         view->banksTree->setLibrary(nullptr);
         root()->children.deleteAll();
-        root()->children << new LibraryFolder(&device, "Spare");
         view->banksTree->setLibrary(root());
     }
     int snapshots() const { return static_cast<int>(view->undoList.undoList.size()); }
