@@ -29,6 +29,7 @@
 #include "ui/ProgressDlg.h"
 #include "ui/WaitCursor.h"
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <utility>
@@ -123,6 +124,32 @@ bool connected(LibraryView& view)
            view.device()->verifyConnection();
 }
 
+// One bank of a whole-bank transfer: its program count, the group that
+// holds it in the library (null: none) and the group's rows when the
+// transfer starts.
+struct BankJob
+{
+    uint16_t bank;
+    int programs;
+    PatchGroup* group;
+    int slots;
+};
+
+// The banks of the set in order, each with the library's bank group of it,
+// else (`typeGroups`) the type group of the bank's dump type.
+std::vector<BankJob> bankJobs(const BankSet& banks, Library& library, MidiDevice& device, bool typeGroups)
+{
+    std::vector<BankJob> jobs;
+    for (const DeviceBank* bank : banks.banks) {
+        auto* group = static_cast<PatchGroup*>(library.getBankPatchGroup(bank->bank));
+        if (group == nullptr && typeGroups)
+            group = static_cast<PatchGroup*>(library.getTypePatchGroup(device.bankType(bank->bank)));
+        const int slots = group != nullptr ? group->itemCount() : 0;
+        jobs.push_back({bank->bank, static_cast<int>(bank->names.size()), group, slots});
+    }
+    return jobs;
+}
+
 } // namespace
 
 bool librarian::mayChangeLibrary()
@@ -136,24 +163,10 @@ void LibraryView::receiveAll(const BankSet& banks)
     if (!connected(*this))
         return;
     MidiDevice* device = this->device();
-    Library* library = this->library();
-    struct Job
-    {
-        uint16_t bank;
-        int programs;
-        PatchGroup* group;
-        int slots;
-    };
-    std::vector<Job> jobs;
+    const std::vector<BankJob> jobs = bankJobs(banks, *library(), *device, true);
     int steps = 0;
-    for (const DeviceBank* bank : banks.banks) {
-        auto* group = static_cast<PatchGroup*>(library->getBankPatchGroup(bank->bank));
-        if (group == nullptr)
-            group = static_cast<PatchGroup*>(library->getTypePatchGroup(device->bankType(bank->bank)));
-        const int programs = static_cast<int>(bank->names.size());
-        jobs.push_back({bank->bank, programs, group, group != nullptr ? group->itemCount() : 0});
-        steps += programs;
-    }
+    for (const BankJob& job : jobs)
+        steps += job.programs;
     if (steps <= 0)
         return;
     LibraryView* window = this;
@@ -168,7 +181,7 @@ void LibraryView::receiveAll(const BankSet& banks)
                 dlg.abort(kReceiveTimeout);
                 return;
             }
-            for (const Job& job : jobs) {
+            for (const BankJob& job : jobs) {
                 // A bank with no group to receive it, and programs past a
                 // bank group's dumps, are stepped over so the run still ends.
                 if (job.group != nullptr && job.programs > 0)
@@ -282,22 +295,12 @@ void LibraryView::transmitAll(const BankSet& banks)
     if (!connected(*this))
         return;
     MidiDevice* device = this->device();
-    Library* library = this->library();
-    struct Job
-    {
-        uint16_t bank;
-        PatchGroup* group;
-        int slots;
-    };
-    std::vector<Job> jobs;
+    std::vector<BankJob> jobs = bankJobs(banks, *library(), *device, false);
+    // Only the banks the library holds are sent.
+    std::erase_if(jobs, [](const BankJob& job) { return job.group == nullptr; });
     int steps = 0;
-    for (const DeviceBank* bank : banks.banks) {
-        auto* group = static_cast<PatchGroup*>(library->getBankPatchGroup(bank->bank));
-        if (group == nullptr)
-            continue;
-        jobs.push_back({bank->bank, group, group->itemCount()});
-        steps += group->nonEmptyPatchesCount();
-    }
+    for (const BankJob& job : jobs)
+        steps += job.group->nonEmptyPatchesCount();
     if (steps <= 0)
         return;
     RunProgress(
@@ -310,7 +313,7 @@ void LibraryView::transmitAll(const BankSet& banks)
                 dlg.abort(transmitError(steps));
                 return;
             }
-            for (const Job& job : jobs) {
+            for (const BankJob& job : jobs) {
                 mode.need(device->getBankMode(job.bank));
                 for (int i = 0; i < job.slots; ++i) {
                     if (dlg.wasCanceled())

@@ -401,7 +401,10 @@ TEST_F(ListWindowTest, TheReceiveAllDialogShowsItsCountClosesAtItsEndAndCancelKe
     ASSERT_NE(recorder.dialog, nullptr);
     GtkWidget* dialog = GTK_WIDGET(g_object_ref(pt::toplevelOf(*recorder.dialog)));
     EXPECT_TRUE(pumpTasksUntil(
-        [&] { return recorder.dialog && recorder.dialog->caption() == "Receiving 4 patches..." && gtk_widget_get_mapped(dialog); },
+        [&] {
+            return recorder.dialog && recorder.dialog->caption() == "Receiving 4 patches..."
+                && gtk_widget_get_mapped(dialog);
+        },
         10s));
     // The caption is drawn: ink over the dialog's background in its row.
     if (recorder.dialog) {
