@@ -4,6 +4,7 @@
 #include "core/CoreApp.h"
 #include "tests/support/HeadlessWindow.h"
 #include "tests/support/RecordingPainter.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/TempDir.h"
 #include "ui/Application.h"
 #include "ui/Button.h"
@@ -167,15 +168,13 @@ class AppFixture : public testing::Test
 protected:
     AppFixture()
     {
-        const char* old = std::getenv("XDG_CONFIG_HOME");
-        m_oldConfig = old ? old : "";
-        setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
+        m_configHome.emplace("XDG_CONFIG_HOME", config.path().c_str());
         app.emplace();
     }
     ~AppFixture() override
     {
         app.reset();
-        setenv("XDG_CONFIG_HOME", m_oldConfig.c_str(), 1);
+        m_configHome.reset();
     }
 
     testsupport::TempDir config;
@@ -183,7 +182,7 @@ protected:
     HeadlessWindows natives;
 
 private:
-    std::string m_oldConfig;
+    std::optional<testsupport::ScopedEnv> m_configHome;
 };
 
 } // namespace
