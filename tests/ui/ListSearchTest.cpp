@@ -5,6 +5,7 @@
 #include "tests/support/FakeTextMetrics.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TempDir.h"
+#include "tests/ui/EventMakers.h"
 #include "tests/ui/FakeListNatives.h"
 #include "ui/Events.h"
 #include "ui/ListSearchDlg.h"
@@ -41,12 +42,7 @@ public:
     std::vector<std::vector<std::string>> cells;
 };
 
-KeyEvent key(int32_t code)
-{
-    KeyEvent e;
-    e.key = code;
-    return e;
-}
+using uitest::key;
 
 class ListSearchTest : public ::testing::Test
 {

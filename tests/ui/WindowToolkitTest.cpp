@@ -6,6 +6,7 @@
 #include "tests/support/RecordingPainter.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TempDir.h"
+#include "tests/ui/EventMakers.h"
 #include "ui/Application.h"
 #include "ui/Button.h"
 #include "ui/Command.h"
@@ -111,21 +112,8 @@ private:
     ui::Widget* m_widget;
 };
 
-MouseEvent mouse(int buttons, int x, int y)
-{
-    MouseEvent e;
-    e.buttons = buttons;
-    e.x = x;
-    e.y = y;
-    return e;
-}
-
-KeyEvent key(int32_t code)
-{
-    KeyEvent e;
-    e.key = code;
-    return e;
-}
+using uitest::key;
+using uitest::mouse;
 
 // Replaces the input-state readers for the test's lifetime.
 class FakeInput
