@@ -128,6 +128,14 @@ bool MenuGuardBlocks(int64_t& last, int64_t now)
     return false;
 }
 
+void RunDropDownMenu(const ui::Widget& field, int64_t& last, const std::function<void(ui::Point)>& show)
+{
+    if (MenuGuardBlocks(last, EditClockNow()))
+        return;
+    show(MenuAnchor(field));
+    last = EditClockNow();
+}
+
 // ---- TapTempo
 
 double TapTempo::tap(int64_t now)
@@ -513,11 +521,10 @@ int MidiEdit::pageDown() const
 
 void MidiEdit::dropDown()
 {
-    if (MenuGuardBlocks(m_menuTime, EditClockNow()))
-        return;
-    const ui::Point at = MenuAnchor(*this);
-    const int chosen = menuRunner() ? menuRunner()(at, info.param, m_value) : ParamMenu::getValue(at, info.param, m_value);
-    m_menuTime = EditClockNow();
+    int chosen = -1;
+    RunDropDownMenu(*this, m_menuTime, [&](ui::Point at) {
+        chosen = menuRunner() ? menuRunner()(at, info.param, m_value) : ParamMenu::getValue(at, info.param, m_value);
+    });
     if (chosen != -1)
         changeValue(chosen);
 }

@@ -60,6 +60,11 @@ void DrawDropDownField(ui::Painter& painter, const ui::Widget& field, ui::Rect r
 // or close; records `now` when it does not.
 bool MenuGuardBlocks(int64_t& last, int64_t now);
 
+// A field's drop-down menu: nothing when the request comes within the guard
+// of `last` (MenuGuardBlocks), else `show` with the menu's anchor
+// (MenuAnchor), then `last` set to the time the menu closed.
+void RunDropDownMenu(const ui::Widget& field, int64_t& last, const std::function<void(ui::Point)>& show);
+
 struct TapTempo
 {
     int64_t lastTap = 0;

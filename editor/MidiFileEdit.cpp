@@ -142,15 +142,14 @@ void MidiFileEdit::selectFile(SelectFile which)
 
 void MidiFileEdit::dropDown(bool fromFolder)
 {
-    if (MenuGuardBlocks(m_menuTime, EditClockNow()))
-        return;
-    std::string root = fromFolder ? m_folder : absolute(m_file);
-    if (root.empty())
-        root = m_folder;
-    const ui::Point at = MenuAnchor(*this);
-    const std::string chosen = folderMenuRunner() ? folderMenuRunner()(at, root, m_extensions, m_file)
-                                                  : FolderMenu::getFilename(at, root, m_extensions, m_file);
-    m_menuTime = EditClockNow();
+    std::string chosen;
+    RunDropDownMenu(*this, m_menuTime, [&](ui::Point at) {
+        std::string root = fromFolder ? m_folder : absolute(m_file);
+        if (root.empty())
+            root = m_folder;
+        chosen = folderMenuRunner() ? folderMenuRunner()(at, root, m_extensions, m_file)
+                                    : FolderMenu::getFilename(at, root, m_extensions, m_file);
+    });
     if (!chosen.empty())
         setFilename(chosen);
 }

@@ -188,17 +188,16 @@ ui::Rect MidiPatchEdit::arrowRect() const { return ArrowStripRect(*this); }
 
 void MidiPatchEdit::dropDown(bool byCategory)
 {
-    if (MenuGuardBlocks(m_menuTime, EditClockNow()))
-        return;
-    MidiDevice* dev = device();
-    if (dev == nullptr)
-        return;
-    m_banks.sync();
-    const ui::Point at = MenuAnchor(*this);
-    const Patch chosen = bankMenuRunner() ? bankMenuRunner()(at, *dev, m_banks, m_patch, byCategory)
-                                          : BankMenu::getPatch(at, *dev, m_banks, m_patch, byCategory,
-                                                               info.category_section, info.nameProvider);
-    m_menuTime = EditClockNow();
+    Patch chosen;
+    RunDropDownMenu(*this, m_menuTime, [&](ui::Point at) {
+        MidiDevice* dev = device();
+        if (dev == nullptr)
+            return;
+        m_banks.sync();
+        chosen = bankMenuRunner() ? bankMenuRunner()(at, *dev, m_banks, m_patch, byCategory)
+                                  : BankMenu::getPatch(at, *dev, m_banks, m_patch, byCategory, info.category_section,
+                                                       info.nameProvider);
+    });
     if (chosen.value != Patch::none)
         changePatch(chosen, SendMethod(0));
 }

@@ -13,6 +13,7 @@
 #include "platform/SplashScreen.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/platform/NativeTestSupport.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/Xvfb.h"
 #include "ui/Window.h"
@@ -37,24 +38,11 @@ namespace {
 class FreshConfig
 {
 public:
-    FreshConfig()
-    {
-        if (const char* v = std::getenv("XDG_CONFIG_HOME"))
-            m_old = v;
-        setenv("XDG_CONFIG_HOME", m_dir.path().c_str(), 1);
-    }
-    ~FreshConfig()
-    {
-        if (m_old.empty())
-            unsetenv("XDG_CONFIG_HOME");
-        else
-            setenv("XDG_CONFIG_HOME", m_old.c_str(), 1);
-    }
     const std::filesystem::path& path() const { return m_dir.path(); }
 
 private:
     testsupport::TempDir m_dir;
-    std::string m_old;
+    testsupport::ScopedEnv m_configHome{"XDG_CONFIG_HOME", m_dir.path().c_str()};
 };
 
 // What a run saw while the main window was up.

@@ -2,6 +2,7 @@
 // and the folders the file prompts remember.
 #include "core/CoreApp.h"
 #include "core/OSServices.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/TempDir.h"
 #include "ui/Application.h"
 #include "ui/ThemeList.h"
@@ -23,9 +24,7 @@ class AppSettings : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (const char* v = std::getenv("XDG_CONFIG_HOME"))
-            m_oldConfig = v;
-        setenv("XDG_CONFIG_HOME", m_dir.path().c_str(), 1);
+        m_configHome.emplace("XDG_CONFIG_HOME", m_dir.path().c_str());
         m_shell = SetAppShell({});
         m_fontHook = Application::setDefaultFontHook({});
         app = std::make_unique<Application>();
@@ -35,17 +34,14 @@ protected:
         app.reset();
         SetAppShell(std::move(m_shell));
         Application::setDefaultFontHook(std::move(m_fontHook));
-        if (m_oldConfig.empty())
-            unsetenv("XDG_CONFIG_HOME");
-        else
-            setenv("XDG_CONFIG_HOME", m_oldConfig.c_str(), 1);
+        m_configHome.reset();
     }
 
     testsupport::TempDir m_dir;
     std::unique_ptr<Application> app;
 
 private:
-    std::string m_oldConfig;
+    std::optional<testsupport::ScopedEnv> m_configHome;
     AppShell m_shell;
     std::function<void(const ui::Font&)> m_fontHook;
 };

@@ -33,7 +33,6 @@
 #include <gdk/gdkx.h>
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
-#include <sys/wait.h>
 
 #include <atomic>
 #include <chrono>
@@ -61,17 +60,7 @@ namespace fs = std::filesystem;
 // Runs GUI tasks and native events until `done` or the limit.
 bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds limit = 20s)
 {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    for (;;) {
-        CoreApp::processTasks();
-        while (g_main_context_iteration(nullptr, FALSE)) {
-        }
-        if (done())
-            return true;
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(5ms);
-    }
+    return ferrotest::pumpUntil(done, limit);
 }
 
 void pump(std::chrono::milliseconds time)
@@ -79,22 +68,8 @@ void pump(std::chrono::milliseconds time)
     waitFor([] { return false; }, time);
 }
 
-bool xdotool(const std::vector<std::string>& args)
-{
-    std::vector<gchar*> argv{const_cast<gchar*>("xdotool")};
-    for (const auto& a : args)
-        argv.push_back(const_cast<gchar*>(a.c_str()));
-    argv.push_back(nullptr);
-    GPid pid = 0;
-    if (!g_spawn_async(nullptr, argv.data(), nullptr, GSpawnFlags(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD),
-                       nullptr, nullptr, &pid, nullptr))
-        return false;
-    int status = -1;
-    bool done = false;
-    waitFor([&] { return done = waitpid(pid, &status, WNOHANG) == pid; }, 10s);
-    g_spawn_close_pid(pid);
-    return done && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
+// xdotool, pumping meanwhile, given 10 s to end.
+using ferrotest::xdotool;
 
 std::string xidOf(GtkWidget* widget)
 {

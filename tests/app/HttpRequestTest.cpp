@@ -3,6 +3,7 @@
 #include "app/HttpRequest.h"
 #include "core/CoreApp.h"
 #include "tests/app/TestServers.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/TempDir.h"
 #include "ui/Application.h"
 #include "ui/MessageBox.h"
@@ -28,9 +29,7 @@ protected:
     {
         if (!server().ok())
             GTEST_SKIP() << "openssl or python3 missing: no local HTTPS server";
-        if (const char* v = std::getenv("XDG_CONFIG_HOME"))
-            m_oldConfig = v;
-        setenv("XDG_CONFIG_HOME", m_dir.path().c_str(), 1);
+        m_configHome.emplace("XDG_CONFIG_HOME", m_dir.path().c_str());
         m_shell = SetAppShell({});
         m_boxes = SetMessageBoxBackend([this](const MessageBoxRequest& r, MessageCompletion) {
             boxes.push_back(r.title + "|" + r.message);
@@ -47,10 +46,7 @@ protected:
         Application::setVersionRequest(m_request);
         SetMessageBoxBackend(m_boxes);
         SetAppShell(std::move(m_shell));
-        if (m_oldConfig.empty())
-            unsetenv("XDG_CONFIG_HOME");
-        else
-            setenv("XDG_CONFIG_HOME", m_oldConfig.c_str(), 1);
+        m_configHome.reset();
     }
     // Runs the GUI tasks until `count` requests reached the server and
     // then a little longer, so that replies are handled.
@@ -69,7 +65,7 @@ protected:
     std::vector<std::string> boxes;
 
 private:
-    std::string m_oldConfig;
+    std::optional<testsupport::ScopedEnv> m_configHome;
     AppShell m_shell;
     MessageBoxShow m_boxes;
     std::function<void()> m_request;

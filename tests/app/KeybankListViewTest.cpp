@@ -595,10 +595,10 @@ TEST_F(KeybankListTest, RealWindowPanColourAndContextMenu)
     host->setWindowRect({60, 60, 760, 200});
     host->showWindow(true);
     GtkWidget* top = gtk_widget_get_toplevel(ContentViewOf(*host));
-    ASSERT_TRUE(kbtest::pumpUntil([&] { return gtk_widget_get_mapped(top); }, 5s));
+    ASSERT_TRUE(pt::pumpTasksUntil([&] { return gtk_widget_get_mapped(top); }, 5s));
     list().setWaveform(wave);
     list().setCurSel(2, {});
-    kbtest::pumpUntil([] { return false; }, 400ms);
+    pt::pumpTasksUntil([] { return false; }, 400ms);
     pt::screenshot(top, "issue62-keybank-list");
 
     // Green text pixels in the pan cell of row 0, red ones in row 1.
@@ -623,7 +623,7 @@ TEST_F(KeybankListTest, RealWindowPanColourAndContextMenu)
     gdk_window_get_origin(gtk_widget_get_window(top), &ox, &oy);
     ASSERT_TRUE(pt::xdotool({"mousemove", std::to_string(ox + cell.x + cell.width / 2),
                              std::to_string(oy + cell.y + cell.height / 2), "sleep", "0.1", "click", "3"}));
-    EXPECT_TRUE(kbtest::pumpUntil([&] { return !view->commands.empty(); }, 8s));
+    EXPECT_TRUE(pt::pumpTasksUntil([&] { return !view->commands.empty(); }, 8s));
     EXPECT_EQ(view->commands, (std::vector<int>{197}));
     host->showWindow(false);
 }
@@ -650,7 +650,7 @@ TEST_F(KeybankListTest, KeysAndADropOfFiles)
     // Return and Enter open the sample editor; the copy and paste keys post
     // the main window's commands.
     EXPECT_EQ(dialogs.size(), 2u);
-    EXPECT_TRUE(kbtest::pumpUntil([&] { return view->commands.size() == 2; }, 5s));
+    EXPECT_TRUE(pt::pumpTasksUntil([&] { return view->commands.size() == 2; }, 5s));
     EXPECT_EQ(view->commands, (std::vector<int>{100, 101}));
     {
         ToolkitBoxes boxes(ui::ResultNo);
@@ -719,12 +719,12 @@ TEST_F(KeybankListTest, TheParameterPanelEditsTheKeybankFields)
         keys->changeHighValue(40);
         dialog.showModeless();
         GtkWidget* top = gtk_widget_get_toplevel(ContentViewOf(dialog));
-        if (kbtest::pumpUntil([&] { return gtk_widget_get_mapped(top); }, 5s)) {
-            kbtest::pumpUntil([] { return false; }, 300ms);
+        if (pt::pumpTasksUntil([&] { return gtk_widget_get_mapped(top); }, 5s)) {
+            pt::pumpTasksUntil([] { return false; }, 300ms);
             pt::screenshot(top, "issue62-keybank-params");
         }
         dialog.endDialog(ui::ResultOK);
-        kbtest::pumpUntil([&] { return dialog.isDismissed(); }, 3s);
+        pt::pumpTasksUntil([&] { return dialog.isDismissed(); }, 3s);
         return int(ui::ResultOK);
     };
     list().keybankParams();

@@ -157,9 +157,9 @@ TEST_F(TransposeDlgTest, HoldsOnlyAmountsFromMinus127To127)
 
     dlg.showModeless();
     GtkWidget* top = gtk_widget_get_toplevel(ContentViewOf(dlg));
-    ASSERT_TRUE(kbtest::pumpUntil([&] { return gtk_widget_get_mapped(top); }, 5s));
-    kbtest::pumpUntil([] { return false; }, 300ms);
+    ASSERT_TRUE(pt::pumpTasksUntil([&] { return gtk_widget_get_mapped(top); }, 5s));
+    pt::pumpTasksUntil([] { return false; }, 300ms);
     pt::screenshot(top, "issue62-transpose");
     dlg.endDialog(ui::ResultCancel);
-    kbtest::pumpUntil([&] { return dlg.isDismissed(); }, 3s);
+    pt::pumpTasksUntil([&] { return dlg.isDismissed(); }, 3s);
 }

@@ -8,6 +8,7 @@
 #include "core/Formatter.h"
 #include "core/Regex.h"
 #include "tests/app/TestServers.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/TempDir.h"
 #include "ui/Application.h"
 
@@ -34,9 +35,7 @@ protected:
     {
         if (!server().ok())
             GTEST_SKIP() << "openssl or python3 missing: no local servers";
-        if (const char* v = std::getenv("XDG_CONFIG_HOME"))
-            m_oldConfig = v;
-        setenv("XDG_CONFIG_HOME", m_dir.path().c_str(), 1);
+        m_configHome.emplace("XDG_CONFIG_HOME", m_dir.path().c_str());
         m_shell = SetAppShell({});
         app = std::make_unique<Application>();
     }
@@ -44,10 +43,7 @@ protected:
     {
         app.reset();
         SetAppShell(std::move(m_shell));
-        if (m_oldConfig.empty())
-            unsetenv("XDG_CONFIG_HOME");
-        else
-            setenv("XDG_CONFIG_HOME", m_oldConfig.c_str(), 1);
+        m_configHome.reset();
     }
 
     std::string url(const std::string& name) const { return "https://" + server().host() + "/files/" + name; }
@@ -56,7 +52,7 @@ protected:
     std::unique_ptr<Application> app;
 
 private:
-    std::string m_oldConfig;
+    std::optional<testsupport::ScopedEnv> m_configHome;
     AppShell m_shell;
 };
 

@@ -1,6 +1,7 @@
 // The program binary: it opens its main window, ends cleanly on a terminate
 // request and leaves its options in the settings.
 #include "core/CoreApp.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/Xvfb.h"
 
@@ -34,10 +35,7 @@ TEST(Program, OpensItsWindowAndQuitsOnTerminateStoringItsOptions)
     if (!testsupport::ensureDisplay())
         GTEST_SKIP() << "no display";
     testsupport::TempDir config;
-    std::string old;
-    if (const char* v = std::getenv("XDG_CONFIG_HOME"))
-        old = v;
-    setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
+    const testsupport::ScopedEnv configHome("XDG_CONFIG_HOME", config.path().c_str());
 
     const char* argv[] = {FERROWIN_PROGRAM, nullptr};
     pid_t pid = -1;
@@ -83,8 +81,4 @@ TEST(Program, OpensItsWindowAndQuitsOnTerminateStoringItsOptions)
         EXPECT_EQ(settings.readProfileInt("", "Color1", -99), 13369344);
         EXPECT_EQ(settings.readProfileInt("", "Volume", -99), 100);
     }
-    if (old.empty())
-        unsetenv("XDG_CONFIG_HOME");
-    else
-        setenv("XDG_CONFIG_HOME", old.c_str(), 1);
 }

@@ -33,7 +33,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-using kbtest::pumpUntil;
+using pt::pumpTasksUntil;
 
 // Modifier keys held while it lives.
 class HeldKeys
@@ -101,7 +101,7 @@ class SampleEditorTest : public kbtest::DisplayTest
 protected:
     void SetUp() override
     {
-        DisplayTest::SetUp();
+        kbtest::DisplayTest::SetUp();
         if (IsSkipped())
             return;
         oldErrors = SetErrorBoxBackend([this](std::string_view message, std::string_view title, WindowId) {
@@ -114,7 +114,7 @@ protected:
         WaveEditorUI::beforeAllocation = {};
         if (saved)
             SetErrorBoxBackend(std::move(oldErrors));
-        DisplayTest::TearDown();
+        kbtest::DisplayTest::TearDown();
     }
 
     // The parameter dialogs answer `result` after `adjust`; their titles are kept.
@@ -243,7 +243,7 @@ TEST_F(SampleEditorTest, EffectDialogScreenshots)
         const ui::Size size = d->clientSize();
         EXPECT_GT(size.width, 280);
         ASSERT_TRUE(pt::showAt(*d, {40.0f + 30 * i, 40, size.width, size.height}));
-        pumpUntil([] { return false; }, 300ms);
+        pumpTasksUntil([] { return false; }, 300ms);
         GtkWidget* top = pt::toplevelOf(*d);
         GdkPixbuf* shot = gdk_pixbuf_get_from_window(gtk_widget_get_window(top), 0, 0,
                                                      gtk_widget_get_allocated_width(top),
@@ -744,14 +744,14 @@ TEST_F(SampleEditorWindowTest, RealWindowSizeLookKeysAndMenu)
         EXPECT_NEAR(d.clientSize().width, 760 * s0, 1.5);
         EXPECT_NEAR(d.clientSize().height, 530 * s0, 1.5);
         ASSERT_TRUE(pt::showAt(d, {20, 20, 800 * s0, 560 * s0}));
-        pumpUntil([&d, s0] { return d.clientSize().width >= 799 * s0; }, 3s);
+        pumpTasksUntil([&d, s0] { return d.clientSize().width >= 799 * s0; }, 3s);
     }
     LoopEditDlg d(nullptr, k.get());
     EXPECT_NEAR(d.clientSize().width, 800 * s0, 1.5);
     EXPECT_EQ(d.windowTitle(), "Sample Editor");
     EXPECT_EQ(d.toolBar->buttons.size(), 13u);
     ASSERT_TRUE(pt::showAt(d, {20, 20, 760 * s0, 530 * s0}));
-    pumpUntil([] { return false; }, 500ms);
+    pumpTasksUntil([] { return false; }, 500ms);
 
     const ui::Rect er = d.editor->rect();
     const ui::Rect wr = d.editor->waveRect();
@@ -769,7 +769,7 @@ TEST_F(SampleEditorWindowTest, RealWindowSizeLookKeysAndMenu)
     WaveEditorUI::runDialog = [this](ui::Dialog& dialog) {
         dialogTitles.push_back(dialog.windowTitle());
         CoreApp::post([&dialog] {
-            pumpUntil([&dialog] {
+            pumpTasksUntil([&dialog] {
                 GtkWidget* t = pt::toplevelOf(dialog);
                 return t && gtk_widget_get_mapped(t);
             }, 3s);
@@ -779,7 +779,7 @@ TEST_F(SampleEditorWindowTest, RealWindowSizeLookKeysAndMenu)
     };
     pt::sendKey(top, GDK_KEY_n);
     EXPECT_EQ(dialogTitles, std::vector<std::string>{"Normalize"});
-    pumpUntil([] { return false; }, 300ms);
+    pumpTasksUntil([] { return false; }, 300ms);
     GdkPixbuf* second = shot(d);
     gdk_pixbuf_save(second, "/work/shots/issue61-sample-editor-normalized.png", "png", nullptr, nullptr);
     EXPECT_GT(outline(second, area).rows, o1.rows + 10);
@@ -787,7 +787,7 @@ TEST_F(SampleEditorWindowTest, RealWindowSizeLookKeysAndMenu)
 
     // Ctrl+Z restores the first picture of the wave.
     pt::sendKey(top, GDK_KEY_z, GDK_CONTROL_MASK);
-    pumpUntil([] { return false; }, 300ms);
+    pumpTasksUntil([] { return false; }, 300ms);
     GdkPixbuf* third = shot(d);
     int differing = 0;
     for (int y = int(area.y); y < int(area.y + area.height); ++y)
@@ -807,7 +807,7 @@ TEST_F(SampleEditorWindowTest, RealWindowSizeLookKeysAndMenu)
         GdkWindow* view = gtk_widget_get_window(viewOf(d));
         pt::sendPress(view, 3, area.x + area.width / 2, area.y + area.height / 2, GDK_CURRENT_TIME);
         pt::sendRelease(view, 3, area.x + area.width / 2, area.y + area.height / 2, GDK_CURRENT_TIME);
-        pumpUntil([&menus] { return menus.execs > 0; }, 3s);
+        pumpTasksUntil([&menus] { return menus.execs > 0; }, 3s);
         EXPECT_EQ(menus.execs, 1);
         // Over the status line and over the scroll bar: nothing.
         MouseEvent e;
@@ -868,17 +868,17 @@ TEST_F(SampleEditorWindowTest, IdleFollowsThePreviewAndEscapeReturnEnd)
         bool checked = false;
         CoreApp::post([&] {
             GtkWidget* top = nullptr;
-            pumpUntil([&] {
+            pumpTasksUntil([&] {
                 top = pt::toplevelOf(d);
                 return top && gtk_widget_get_mapped(top);
             }, 3s);
             if (row.key == GDK_KEY_Escape) {
                 // A start shows Stop; a stop made outside the dialog shows Play again.
                 d.editor->source.playing.store(true);
-                EXPECT_TRUE(pumpUntil([&] { return d.playCommand->title() == "Stop (Space)"; }, 3s));
+                EXPECT_TRUE(pumpTasksUntil([&] { return d.playCommand->title() == "Stop (Space)"; }, 3s));
                 EXPECT_EQ(d.playCommand->iconName(), "symbol:stop");
                 d.editor->source.playing.store(false);
-                EXPECT_TRUE(pumpUntil(
+                EXPECT_TRUE(pumpTasksUntil(
                     [&] { return d.playCommand->title() == "Play (Space) / Loop Play (Shift+Space)"; }, 3s));
                 EXPECT_EQ(d.playCommand->iconName(), "symbol:play");
                 // Escape while playing stops and keeps the dialog open.

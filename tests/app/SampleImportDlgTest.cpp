@@ -230,18 +230,18 @@ TEST_F(SampleImportDlgTest, TypedPatternInARealWindow)
     dlg.setWindowRect({40, 40, 700, 560});
     dlg.showModeless();
     GtkWidget* top = gtk_widget_get_toplevel(ContentViewOf(dlg));
-    ASSERT_TRUE(kbtest::pumpUntil([&] { return gtk_widget_get_mapped(top); }, 5s));
+    ASSERT_TRUE(pt::pumpTasksUntil([&] { return gtk_widget_get_mapped(top); }, 5s));
     // Focus by the server's current time: an earlier test's program may have
     // moved the focus at a later time than this process's own stamps.
     ASSERT_TRUE(pt::xdotool({"windowfocus", "--sync", std::to_string(GDK_WINDOW_XID(gtk_widget_get_window(top)))}));
     dlg.patternBox()->setText("");
     dlg.patternBox()->native()->setFocused();
-    kbtest::pumpUntil([&] { return dlg.patternBox()->text().empty(); }, 2s);
+    pt::pumpTasksUntil([&] { return dlg.patternBox()->text().empty(); }, 2s);
 
     ASSERT_TRUE(pt::xdotool({"type", "--delay", "20", "{name} {key"}));
-    ASSERT_TRUE(kbtest::pumpUntil([&] { return statusText(dlg) == "Syntax error: {} mismatch"; }, 8s))
+    ASSERT_TRUE(pt::pumpTasksUntil([&] { return statusText(dlg) == "Syntax error: {} mismatch"; }, 8s))
         << dlg.patternBox()->text() << " / " << statusText(dlg);
-    kbtest::pumpUntil([] { return false; }, 300ms);
+    pt::pumpTasksUntil([] { return false; }, 300ms);
     pt::screenshot(top, "issue62-sample-import-error");
 
     // Red ink inside the status label.
@@ -255,13 +255,13 @@ TEST_F(SampleImportDlgTest, TypedPatternInARealWindow)
     EXPECT_TRUE(red);
 
     ASSERT_TRUE(pt::xdotool({"type", "--delay", "20", "} {velo}"}));
-    ASSERT_TRUE(kbtest::pumpUntil([&] { return statusText(dlg).empty() && dlg.list()->itemText(2, 2) == "Grand Piano"; },
+    ASSERT_TRUE(pt::pumpTasksUntil([&] { return statusText(dlg).empty() && dlg.list()->itemText(2, 2) == "Grand Piano"; },
                                   8s))
         << dlg.patternBox()->text();
     EXPECT_EQ(dlg.list()->itemText(0, 3), "C2");
     EXPECT_EQ(dlg.list()->itemText(1, 4), "127");
-    kbtest::pumpUntil([] { return false; }, 300ms);
+    pt::pumpTasksUntil([] { return false; }, 300ms);
     pt::screenshot(top, "issue62-sample-import");
     dlg.endDialog(ui::ResultCancel);
-    kbtest::pumpUntil([&] { return dlg.isDismissed(); }, 3s);
+    pt::pumpTasksUntil([&] { return dlg.isDismissed(); }, 3s);
 }

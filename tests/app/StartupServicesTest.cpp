@@ -12,6 +12,7 @@
 #include "platform/ResourcePath.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/app/SavedStartupServices.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/Xvfb.h"
 #include "core/StaticTables.h"
@@ -88,8 +89,7 @@ TEST_F(StartupServicesTest, DeviceCheckShowsTheWaitCursor)
 TEST_F(StartupServicesTest, DefaultRunWritesSettings)
 {
     testsupport::TempDir dir;
-    const std::string oldXdg = std::getenv("XDG_CONFIG_HOME") ? std::getenv("XDG_CONFIG_HOME") : "";
-    setenv("XDG_CONFIG_HOME", dir.path().c_str(), 1);
+    const testsupport::ScopedEnv configHome("XDG_CONFIG_HOME", dir.path().c_str());
     InstallStartupServices();
     if (!testsupport::ensureDisplay())
         GTEST_SKIP() << "no display";
@@ -137,7 +137,6 @@ TEST_F(StartupServicesTest, DefaultRunWritesSettings)
     for (const auto& e : std::filesystem::recursive_directory_iterator(dir.path()))
         files += e.path().filename() == "config.txt";
     EXPECT_EQ(files, 1);
-    setenv("XDG_CONFIG_HOME", oldXdg.c_str(), 1);
 }
 
 TEST_F(StartupServicesTest, AssetsAndDocumentErrorsReachTheirServices)

@@ -39,15 +39,12 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
 using namespace std::chrono_literals;
-
-#define NEED_DISPLAY()                                                                                                 \
-    if (!pt::setUp())                                                                                                  \
-    GTEST_SKIP() << "no X display"
 
 namespace {
 
@@ -266,513 +263,6 @@ struct ListWindow
     bool ok = false;
 };
 
-} // namespace
-
-// The table: the columns, the numbers padded to the row count's digits,
-// 1024 numbered empty rows without a bank, keybank counts and sizes.
-TEST(WaveList, ColumnsAndCells)
-{
-    NEED_DISPLAY();
-    Session session;
-    ListWindow lw;
-    ASSERT_TRUE(lw.ok);
-    WaveListView& l = *lw.list;
-    EXPECT_EQ(l.columns(), 4);
-    EXPECT_EQ(l.rows(), 1024);
-    fill(*lw.wave(0), "Pad", 3, 10485);
-    fill(*lw.wave(6), "Bass", 1, 10486);
-
-    struct Cell
-    {
-        int row;
-        int column;
-        std::string text;
-    };
-    const Cell cells[] = {
-        {0, 0, "0001"}, {0, 1, "Pad"},     {0, 2, "3"}, {0, 3, PrintMB(3 * 10485)},
-        {6, 0, "0007"}, {6, 1, "Bass"},    {6, 2, "1"}, {6, 3, "0.01 MB"},
-        {1, 0, "0002"}, {1, 1, ""},        {1, 2, ""},  {1, 3, ""},
-        {1023, 0, "1024"},
-    };
-    for (const Cell& c : cells)
-        EXPECT_EQ(l.itemText(c.row, c.column), c.text) << c.row << "," << c.column;
-    lw.wave(1)->addKeybank(keybank(10485));
-    EXPECT_EQ(l.itemText(1, 3), "10.24 KB");
-
-    // A bank of 128 slots pads to three digits.
-    XS_Bank<XS_Wave> small(1);
-    for (int i = 0; i < 128; ++i) {
-        auto* w = new XS_Wave;
-        w->setLocation(1, i, lw.doc().model);
-        small.items.push_back(w);
-    }
-    l.setBank(&small);
-    EXPECT_EQ(l.rows(), 128);
-    EXPECT_EQ(l.itemText(0, 0), "001");
-    EXPECT_EQ(l.itemText(127, 0), "128");
-
-    // No bank: 1024 numbered rows, nothing else.
-    l.setBank(nullptr);
-    EXPECT_EQ(l.rows(), 1024);
-    EXPECT_EQ(l.itemText(0, 0), "0001");
-    EXPECT_EQ(l.itemText(1023, 0), "1024");
-    EXPECT_EQ(l.itemText(5, 1), "");
-    EXPECT_EQ(l.itemText(5, 3), "");
-    EXPECT_TRUE(l.selectedWaves().empty());
-    l.setBank(lw.bank(1));
-}
-
-// Colours and tips: a waveform that performances use is drawn in "Color1"
-// with "Colorize" on, else in the text colour; empty slots and rows without
-// a bank faded; only the Name cell of a used waveform has a tip.
-TEST(WaveList, ColoursAndTips)
-{
-    NEED_DISPLAY();
-    Session session;
-    AppDelegate delegate;
-    session.app.setDelegate(&delegate);
-    const Color blue = Color().setRgb(10, 20, 200).setAlpha(255);
-    delegate.m_dependency_options.color1 = blue;
-    ListWindow lw;
-    ASSERT_TRUE(lw.ok);
-    WaveListView& l = *lw.list;
-    fill(*lw.wave(0), "Used");
-    fill(*lw.wave(1), "Unused");
-    XS_Perf* first = lw.player(3, {0x10001}, "Lead");
-    XS_Perf* second = lw.player(9, {0x10001}, "Strings");
-    lw.doc().calcDepends();
-
-    const Color text = l.textColor();
-    Color faded = text;
-    faded.setAlphaf(text.alphaf() * 80.0f / 255.0f);
-    struct Case
-    {
-        bool colorize;
-        int row;
-        Color want;
-    };
-    const Case cases[] = {{true, 0, blue}, {true, 1, text},  {true, 2, faded},
-                          {false, 0, text},            {false, 1, text}, {false, 2, faded}};
-    for (const Case& c : cases) {
-        delegate.m_dependency_options.colorize = c.colorize ? 1 : 0;
-        EXPECT_EQ(l.itemColor(c.row, 1), c.want) << c.colorize << " row " << c.row;
-    }
-
-    EXPECT_EQ(l.itemTip(0, 1), "Used by Performances:\n  " + lw.doc().printItem(first, nullptr, nullptr) + "\n  " +
-                                   lw.doc().printItem(second, nullptr, nullptr));
-    EXPECT_EQ(l.itemTip(0, 0), "");
-    EXPECT_EQ(l.itemTip(0, 2), "");
-    EXPECT_EQ(l.itemTip(1, 1), "");
-    EXPECT_EQ(l.itemTip(2, 1), "");
-
-    l.setBank(nullptr);
-    EXPECT_EQ(l.itemColor(0, 0), faded);
-    EXPECT_EQ(l.itemTip(0, 1), "");
-    session.app.setDelegate(nullptr);
-}
-
-// Sorting by a header is an edit: stable, waveforms before empty slots in
-// both directions, names in natural order, counts and sizes by number;
-// the slots are renumbered, a performance follows its waveform, and one
-// snapshot is taken. "No" does not sort.
-TEST(WaveList, SortingByColumns)
-{
-    NEED_DISPLAY();
-    Session session;
-    ListWindow lw;
-    ASSERT_TRUE(lw.ok);
-    WaveListView& l = *lw.list;
-    fill(*lw.wave(0), "Wave 10", 1, 300);
-    fill(*lw.wave(2), "Wave 2", 3, 50);
-    fill(*lw.wave(3), "wave 1", 2, 200);
-    XS_Perf* perf = lw.player(0, {0x10003}, "Lead"); // plays "Wave 2"
-    lw.doc().calcDepends();
-    EXPECT_FALSE(l.enableSort(0));
-    EXPECT_TRUE(l.enableSort(1) && l.enableSort(2) && l.enableSort(3));
-
-    const size_t before = lw.snapshots();
-    const Buffer unsorted = stored(lw.doc());
-    l.onColumnClicked(0);
-    EXPECT_EQ(stored(lw.doc()), unsorted);
-    EXPECT_EQ(lw.snapshots(), before);
-
-    struct Case
-    {
-        int column;
-        std::vector<std::string> names; // after the click
-    };
-    // The first click on a column sorts ascending, the second descending.
-    const Case cases[] = {
-        {1, {"wave 1", "Wave 2", "Wave 10", "-", "-"}},
-        {1, {"Wave 10", "Wave 2", "wave 1", "-", "-"}},
-        {2, {"Wave 10", "wave 1", "Wave 2", "-", "-"}},
-        {2, {"Wave 2", "wave 1", "Wave 10", "-", "-"}},
-        {3, {"Wave 2", "Wave 10", "wave 1", "-", "-"}},
-        {3, {"wave 1", "Wave 10", "Wave 2", "-", "-"}},
-    };
-    size_t snapshots = before;
-    for (const Case& c : cases) {
-        l.onColumnClicked(c.column);
-        EXPECT_EQ(lw.names(5), c.names) << "column " << c.column;
-        EXPECT_EQ(lw.snapshots(), ++snapshots);
-        for (int row = 0; row < 5; ++row)
-            EXPECT_EQ(lw.wave(row)->contentNumber(), 0x10001 + row);
-    }
-    // "Wave 2" ends at row 2: the performance plays number 3 again, after
-    // having followed it through every sort.
-    EXPECT_EQ(perf->elementWaveform(0, 0, lw.doc().model), lw.wave(2)->contentNumber());
-    l.onColumnClicked(1);
-    EXPECT_EQ(lw.names(3), (std::vector<std::string>{"wave 1", "Wave 2", "Wave 10"}));
-    EXPECT_EQ(perf->elementWaveform(0, 0, lw.doc().model), 0x10002);
-    EXPECT_TRUE(lw.view->isDocumentModified());
-}
-
-// Rename in place (20 characters at most; the same name is no edit) and a
-// new waveform in an empty slot (nothing on a used one).
-TEST(WaveList, RenameAndNewWaveform)
-{
-    NEED_DISPLAY();
-    Session session;
-    ListWindow lw;
-    ASSERT_TRUE(lw.ok);
-    WaveListView& l = *lw.list;
-    fill(*lw.wave(0), "Pad", 2);
-    l.updateContents(false, false);
-    gtk_widget_grab_focus(GTK_WIDGET(lw.tree()));
-    size_t snapshots = lw.snapshots();
-
-    l.setCurSel(1, {});
-    l.editWaveformName();
-    EXPECT_EQ(l.inlineEdit(), nullptr) << "an empty slot has no name to edit";
-
-    l.setCurSel(0, {});
-    l.editWaveformName();
-    ASSERT_NE(l.inlineEdit(), nullptr);
-    EXPECT_EQ(l.inlineEdit()->text(), "Pad");
-    pt::sendKey(lw.top(), GDK_KEY_Return);
-    EXPECT_EQ(l.inlineEdit(), nullptr);
-    EXPECT_EQ(lw.snapshots(), snapshots) << "the same name is no edit";
-    EXPECT_FALSE(lw.view->isDocumentModified());
-
-    l.editWaveformName();
-    ASSERT_NE(l.inlineEdit(), nullptr);
-    for (int i = 0; i < 21; ++i)
-        pt::sendKey(lw.top(), GDK_KEY_a + i % 26);
-    pt::sendKey(lw.top(), GDK_KEY_Return);
-    EXPECT_EQ(lw.wave(0)->name(), "abcdefghijklmnopqrst");
-    EXPECT_EQ(lw.snapshots(), ++snapshots);
-    EXPECT_TRUE(lw.view->isDocumentModified());
-    CoreApp::runPendingTasks();
-
-    // New Waveform: nothing on a used row.
-    const Buffer before = stored(lw.doc());
-    l.newWaveform();
-    EXPECT_EQ(stored(lw.doc()), before);
-    EXPECT_EQ(lw.snapshots(), snapshots);
-    EXPECT_EQ(l.inlineEdit(), nullptr);
-
-    l.setCurSel(5, {});
-    l.newWaveform();
-    EXPECT_TRUE(lw.wave(5)->hasData());
-    EXPECT_EQ(lw.wave(5)->name(), "New Waveform");
-    EXPECT_TRUE(lw.wave(5)->data.keybanks.empty());
-    EXPECT_EQ(l.itemText(5, 1), "New Waveform");
-    EXPECT_EQ(l.itemText(5, 2), "0");
-    EXPECT_EQ(lw.snapshots(), ++snapshots);
-    ASSERT_NE(l.inlineEdit(), nullptr) << "the rename of the new name starts";
-    EXPECT_EQ(l.inlineEdit()->text(), "New Waveform");
-    pt::sendKey(lw.top(), GDK_KEY_Escape);
-    EXPECT_EQ(lw.snapshots(), snapshots);
-    CoreApp::runPendingTasks();
-}
-
-// Delete asks about every selected row, empty ones too; No changes nothing,
-// Yes empties the waveforms and takes one snapshot.
-TEST(WaveList, DeleteAsksFirst)
-{
-    NEED_DISPLAY();
-    Session session;
-    Boxes boxes;
-    ListWindow lw;
-    ASSERT_TRUE(lw.ok);
-    WaveListView& l = *lw.list;
-    fill(*lw.wave(0), "A");
-    fill(*lw.wave(2), "C");
-    fill(*lw.wave(3), "D");
-    l.setCurSel(3, {0, 1});
-    EXPECT_EQ(l.selectedWavesCount(), 2);
-    EXPECT_EQ(l.selectedWaves().size(), 2u);
-    const Buffer before = stored(lw.doc());
-    const size_t snapshots = lw.snapshots();
-
-    boxes.answer = ui::ResultNo;
-    l.deleteSelected();
-    auto seen = boxes.seen();
-    ASSERT_EQ(seen.size(), 1u);
-    EXPECT_EQ(seen[0].kind, "question");
-    EXPECT_EQ(seen[0].text, "Are you sure you want to delete the selected Waveforms?");
-    EXPECT_EQ(seen[0].title, "Delete");
-    EXPECT_EQ(stored(lw.doc()), before);
-    EXPECT_EQ(lw.snapshots(), snapshots);
-
-    boxes.answer = ui::ResultYes;
-    l.deleteSelected();
-    EXPECT_EQ(lw.names(4), (std::vector<std::string>{"-", "-", "C", "-"}));
-    EXPECT_EQ(lw.snapshots(), snapshots + 1);
-    EXPECT_TRUE(lw.view->isDocumentModified());
-
-    // One selected row: the singular.
-    boxes.clear();
-    boxes.answer = ui::ResultNo;
-    l.setCurSel(2, {});
-    l.deleteSelected();
-    ASSERT_EQ(boxes.seen().size(), 1u);
-    EXPECT_EQ(boxes.seen()[0].text, "Are you sure you want to delete the selected Waveform?");
-}
-
-// Paste from the waveform clipboard: from the current row on, as many as
-// fit, those rows selected, a warning for the rest; the clipboard's file
-// stays for the next paste.
-TEST(WaveList, PasteFromTheClipboard)
-{
-    NEED_DISPLAY();
-    Session session;
-    Boxes boxes;
-    ListWindow lw;
-    ASSERT_TRUE(lw.ok);
-    WaveListView& l = *lw.list;
-    std::vector<std::unique_ptr<XS_Wave>> sources;
-    qv::vector<XS_Wave*> five;
-    for (int i = 0; i < 5; ++i) {
-        sources.push_back(std::make_unique<XS_Wave>());
-        fill(*sources.back(), "Copy " + std::to_string(i + 1), i + 1);
-        five.push_back(sources.back().get());
-    }
-    XS_ItemClipboard<XS_Wave> clipboard;
-    ASSERT_TRUE(clipboard.toClipboard(lw.doc().version, five));
-    size_t snapshots = lw.snapshots();
-
-    l.setCurSel(1021, {});
-    l.paste(clipboard);
-    EXPECT_EQ(lw.wave(1021)->name(), "Copy 1");
-    EXPECT_EQ(lw.wave(1023)->name(), "Copy 3");
-    EXPECT_EQ(lw.wave(1023)->data.keybanks.size(), 3u);
-    EXPECT_EQ(lw.selection(), (std::vector<int>{1021, 1022, 1023}));
-    EXPECT_EQ(l.curSel(), 1021);
-    EXPECT_EQ(lw.snapshots(), ++snapshots);
-    auto seen = boxes.seen();
-    ASSERT_EQ(seen.size(), 1u);
-    EXPECT_EQ(seen[0].kind, "warning");
-    EXPECT_EQ(seen[0].text, "Could not paste all Waveforms!");
-    EXPECT_EQ(seen[0].title, "");
-    EXPECT_TRUE(clipboard.items.empty()) << "the loaded copies are gone";
-
-    // The same clipboard again, at row 0: a second set of copies.
-    boxes.clear();
-    l.setCurSel(0, {});
-    l.paste(clipboard);
-    EXPECT_EQ(lw.names(6), (std::vector<std::string>{"Copy 1", "Copy 2", "Copy 3", "Copy 4", "Copy 5", "-"}));
-    EXPECT_EQ(lw.selection(), (std::vector<int>{0, 1, 2, 3, 4}));
-    EXPECT_EQ(lw.snapshots(), ++snapshots);
-    EXPECT_TRUE(boxes.seen().empty());
-    EXPECT_EQ(clipboard.count, 5);
-
-    // An empty clipboard pastes nothing.
-    XS_ItemClipboard<XS_Wave> none;
-    l.paste(none);
-    EXPECT_EQ(lw.snapshots(), snapshots);
-}
-
-// Moving to another bank: the waveforms go after its last used slot; into
-// a full bank nothing moves, the document's error shows and no snapshot.
-TEST(WaveList, MoveToAnotherBank)
-{
-    NEED_DISPLAY();
-    Session session;
-    Boxes boxes;
-    ListWindow lw(kBackupKind);
-    ASSERT_TRUE(lw.ok);
-    WaveListView& l = *lw.list;
-    fill(*lw.wave(0), "A");
-    fill(*lw.wave(1), "B");
-    fill(*lw.wave(1023, 2), "Last");
-    lw.doc().calcDepends();
-    l.setCurSel(1, {0});
-    size_t snapshots = lw.snapshots();
-    const Buffer before = stored(lw.doc());
-
-    l.moveSelected(2);
-    EXPECT_EQ(stored(lw.doc()), before);
-    EXPECT_EQ(lw.snapshots(), snapshots);
-    auto seen = boxes.seen();
-    ASSERT_EQ(seen.size(), 1u);
-    EXPECT_EQ(seen[0].text, "Not available space in destination bank");
-    EXPECT_EQ(seen[0].title, "Move Items");
-
-    l.setCurSel(1, {});
-    l.moveSelected(3);
-    EXPECT_EQ(lw.names(2), (std::vector<std::string>{"A", "-"}));
-    EXPECT_EQ(lw.wave(0, 3)->name(), "B");
-    EXPECT_EQ(lw.snapshots(), snapshots + 1);
-
-    l.deselectAll();
-    l.moveSelected(3);
-    EXPECT_EQ(lw.snapshots(), snapshots + 1);
-}
-
-// Merge: the current waveform takes the keybanks of the other selected
-// ones in row order and a name from what their names share.
-TEST(WaveList, MergeWaveforms)
-{
-    NEED_DISPLAY();
-    Session session;
-    ListWindow lw;
-    ASSERT_TRUE(lw.ok);
-    WaveListView& l = *lw.list;
-    fill(*lw.wave(0), "Piano A-1", 1);
-    fill(*lw.wave(1), "Piano A-2", 2);
-    fill(*lw.wave(2), "Piano A-3", 1);
-    fill(*lw.wave(4), "Bass", 1);
-    fill(*lw.wave(5), "Organ", 1);
-    size_t snapshots = lw.snapshots();
-
-    l.setCurSel(0, {1, 2});
-    ASSERT_EQ(l.curSel(), 0);
-    l.mergeWaveforms();
-    EXPECT_EQ(lw.names(4), (std::vector<std::string>{"Piano A", "-", "-", "-"}));
-    ASSERT_EQ(lw.wave(0)->data.keybanks.size(), 4u);
-    // In row order: the target's own, then row 1's two, then row 2's.
-    const int keys[] = {60, 60, 61, 60};
-    for (int k = 0; k < 4; ++k)
-        EXPECT_EQ(lw.wave(0)->data.keybanks[size_t(k)]->note_center, keys[k]) << k;
-    EXPECT_EQ(lw.selection(), (std::vector<int>{0}));
-    EXPECT_EQ(lw.snapshots(), ++snapshots);
-
-    l.setCurSel(4, {5});
-    l.mergeWaveforms();
-    EXPECT_EQ(lw.wave(4)->name(), "Merged (2)");
-    EXPECT_FALSE(lw.wave(5)->hasData());
-    EXPECT_EQ(lw.snapshots(), ++snapshots);
-}
-
-// Drops as the native table hands them over: rows of the same list move,
-// rows of another document's waveform list are pasted at the drop row,
-// files are imported after the last used slot; only waveform lists are
-// accepted as drag sources.
-TEST(WaveList, DragAndDrop)
-{
-    NEED_DISPLAY();
-    Session session;
-    Boxes boxes;
-    testsupport::TempDir dir;
-    ListWindow lw;
-    ListWindow other(kUserKind, {80, 80, 1100, 800});
-    ASSERT_TRUE(lw.ok && other.ok);
-    WaveListView& l = *lw.list;
-    for (int i = 0; i < 8; ++i)
-        fill(*lw.wave(i), "W" + std::to_string(i));
-    l.updateContents(false, false);
-    size_t snapshots = lw.snapshots();
-
-    // Rows 5 and 6 onto row 2.
-    l.setCurSel(6, {5});
-    g_src_widget = ui::AnyWidget(static_cast<ui::NWidget*>(&l));
-    EXPECT_EQ(ListDropOperation(l, {}, false), 16);
-    ListAcceptDrop(l, {}, 2);
-    EXPECT_EQ(lw.names(8), (std::vector<std::string>{"W0", "W1", "W5", "W6", "W2", "W3", "W4", "W7"}));
-    EXPECT_EQ(lw.selection(), (std::vector<int>{2, 3}));
-    EXPECT_EQ(lw.snapshots(), ++snapshots);
-
-    // From the other window's list: a copy at the drop row.
-    fill(*other.wave(0), "Far");
-    other.list->setCurSel(0, {});
-    g_src_widget = ui::AnyWidget(static_cast<ui::NWidget*>(other.list));
-    EXPECT_EQ(ListDropOperation(l, {}, false), 1);
-    ListAcceptDrop(l, {}, 9);
-    EXPECT_EQ(lw.wave(9)->name(), "Far");
-    EXPECT_TRUE(other.wave(0)->hasData());
-    EXPECT_EQ(lw.selection(), (std::vector<int>{9}));
-    EXPECT_EQ(lw.snapshots(), ++snapshots);
-
-    // A keybank list is no source for this list.
-    EXPECT_FALSE(l.acceptsDrop(ui::AnyWidget(static_cast<ui::NWidget*>(lw.view->keybanks()))));
-    EXPECT_TRUE(l.acceptsDrop(ui::AnyWidget(static_cast<ui::NWidget*>(other.list))));
-
-    // Files: only importable ones; they go after the last used slot (9).
-    const std::string text = dir.write("notes.txt", "text");
-    EXPECT_EQ(ListDropOperation(l, {text}, false), 0);
-    const std::string wav = dir.write("Dropped.wav", fixtures::wav(64));
-    EXPECT_EQ(ListDropOperation(l, {wav}, false), 1);
-    ListAcceptDrop(l, {wav}, 1);
-    ASSERT_TRUE(runUntil([&] { return lw.wave(10)->hasData(); }));
-    EXPECT_EQ(lw.wave(10)->name(), "Dropped");
-    EXPECT_EQ(lw.wave(1)->name(), "W1");
-    ASSERT_TRUE(runUntil([&] { return lw.snapshots() == snapshots + 1; }));
-    EXPECT_EQ(lw.selection(), (std::vector<int>{10}));
-    EXPECT_TRUE(boxes.seen().empty());
-}
-
-// Keys and the context menu, as GTK delivers them to the focused list:
-// Ctrl+C, Ctrl+V and the menu gesture post the main window's commands,
-// which run after the event; Return, Enter and F2 rename; Delete asks.
-TEST(WaveList, KeysAndContextMenu)
-{
-    NEED_DISPLAY();
-    Session session;
-    Boxes boxes;
-    ListWindow lw;
-    ASSERT_TRUE(lw.ok);
-    WaveListView& l = *lw.list;
-    fill(*lw.wave(0), "Pad");
-    l.updateContents(false, false);
-    l.setCurSel(0, {});
-    gtk_widget_grab_focus(GTK_WIDGET(lw.tree()));
-    CoreApp::runPendingTasks();
-    std::vector<int>& commands = lw.view->commands;
-
-    struct Case
-    {
-        guint key;
-        guint state;
-        int command;
-    };
-    const Case cases[] = {{GDK_KEY_c, GDK_CONTROL_MASK, 67}, {GDK_KEY_v, GDK_CONTROL_MASK, 68}};
-    for (const Case& c : cases) {
-        commands.clear();
-        pt::sendKey(lw.top(), c.key, c.state);
-        EXPECT_TRUE(commands.empty()) << "posted, not called";
-        CoreApp::runPendingTasks();
-        EXPECT_EQ(commands, std::vector<int>{c.command}) << gdk_keyval_name(c.key);
-    }
-
-    commands.clear();
-    GdkWindow* bin = gtk_tree_view_get_bin_window(lw.tree());
-    pt::sendPress(bin, 3, 20, 0.5 * l.modelRowHeight(), GDK_CURRENT_TIME);
-    pt::sendRelease(bin, 3, 20, 0.5 * l.modelRowHeight(), GDK_CURRENT_TIME);
-    ASSERT_TRUE(runUntil([&] { return !commands.empty(); }, 5s));
-    EXPECT_EQ(commands, std::vector<int>{196});
-
-    for (guint key : {GDK_KEY_Return, GDK_KEY_KP_Enter, GDK_KEY_F2}) {
-        gtk_widget_grab_focus(GTK_WIDGET(lw.tree()));
-        pt::sendKey(lw.top(), key);
-        ASSERT_NE(l.inlineEdit(), nullptr) << gdk_keyval_name(key);
-        EXPECT_EQ(l.inlineEdit()->text(), "Pad");
-        pt::sendKey(lw.top(), GDK_KEY_Escape);
-        EXPECT_EQ(l.inlineEdit(), nullptr);
-        CoreApp::runPendingTasks();
-    }
-
-    gtk_widget_grab_focus(GTK_WIDGET(lw.tree()));
-    boxes.answer = ui::ResultNo;
-    pt::sendKey(lw.top(), GDK_KEY_Delete);
-    ASSERT_EQ(boxes.seen().size(), 1u);
-    EXPECT_EQ(boxes.seen()[0].text, "Are you sure you want to delete the selected Waveform?");
-    EXPECT_TRUE(lw.wave(0)->hasData());
-    EXPECT_TRUE(commands == std::vector<int>{196}) << "no command of its own";
-}
-
-namespace {
-
 // Runs RunProgress with the real dialog and records the run: its title, the
 // dialog while it runs, the toplevel titles seen and the end of the done
 // function.
@@ -824,40 +314,538 @@ private:
     RunProgressBackend m_previous;
 };
 
+// The set-up the list tests share: a display, the application, the test
+// boxes and a folder for files; a test adds the progress spy (before any
+// run) and shows its document view (`open`). All go in the reverse order.
+class WaveList : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!pt::setUp())
+            GTEST_SKIP() << "no X display";
+        session.emplace();
+        boxes.emplace();
+    }
+
+    // Shows the document view of a new file of the kind; false when it did
+    // not show.
+    bool open(int kind = kUserKind)
+    {
+        lw.emplace(kind);
+        return lw->ok;
+    }
+
+    std::optional<Session> session;
+    std::optional<Boxes> boxes;
+    std::optional<ProgressSpy> spy;
+    testsupport::TempDir dir;
+    std::optional<ListWindow> lw;
+};
+
+// The thread test, run on its own under ThreadSanitizer.
+class WaveListThreads : public WaveList
+{
+};
+
 } // namespace
+
+// The table: the columns, the numbers padded to the row count's digits,
+// 1024 numbered empty rows without a bank, keybank counts and sizes.
+TEST_F(WaveList, ColumnsAndCells)
+{
+    ASSERT_TRUE(open());
+    WaveListView& l = *lw->list;
+    EXPECT_EQ(l.columns(), 4);
+    EXPECT_EQ(l.rows(), 1024);
+    fill(*lw->wave(0), "Pad", 3, 10485);
+    fill(*lw->wave(6), "Bass", 1, 10486);
+
+    struct Cell
+    {
+        int row;
+        int column;
+        std::string text;
+    };
+    const Cell cells[] = {
+        {0, 0, "0001"}, {0, 1, "Pad"},     {0, 2, "3"}, {0, 3, PrintMB(3 * 10485)},
+        {6, 0, "0007"}, {6, 1, "Bass"},    {6, 2, "1"}, {6, 3, "0.01 MB"},
+        {1, 0, "0002"}, {1, 1, ""},        {1, 2, ""},  {1, 3, ""},
+        {1023, 0, "1024"},
+    };
+    for (const Cell& c : cells)
+        EXPECT_EQ(l.itemText(c.row, c.column), c.text) << c.row << "," << c.column;
+    lw->wave(1)->addKeybank(keybank(10485));
+    EXPECT_EQ(l.itemText(1, 3), "10.24 KB");
+
+    // A bank of 128 slots pads to three digits.
+    XS_Bank<XS_Wave> small(1);
+    for (int i = 0; i < 128; ++i) {
+        auto* w = new XS_Wave;
+        w->setLocation(1, i, lw->doc().model);
+        small.items.push_back(w);
+    }
+    l.setBank(&small);
+    EXPECT_EQ(l.rows(), 128);
+    EXPECT_EQ(l.itemText(0, 0), "001");
+    EXPECT_EQ(l.itemText(127, 0), "128");
+
+    // No bank: 1024 numbered rows, nothing else.
+    l.setBank(nullptr);
+    EXPECT_EQ(l.rows(), 1024);
+    EXPECT_EQ(l.itemText(0, 0), "0001");
+    EXPECT_EQ(l.itemText(1023, 0), "1024");
+    EXPECT_EQ(l.itemText(5, 1), "");
+    EXPECT_EQ(l.itemText(5, 3), "");
+    EXPECT_TRUE(l.selectedWaves().empty());
+    l.setBank(lw->bank(1));
+}
+
+// Colours and tips: a waveform that performances use is drawn in "Color1"
+// with "Colorize" on, else in the text colour; empty slots and rows without
+// a bank faded; only the Name cell of a used waveform has a tip.
+TEST_F(WaveList, ColoursAndTips)
+{
+    AppDelegate delegate;
+    session->app.setDelegate(&delegate);
+    const Color blue = Color().setRgb(10, 20, 200).setAlpha(255);
+    delegate.m_dependency_options.color1 = blue;
+    ASSERT_TRUE(open());
+    WaveListView& l = *lw->list;
+    fill(*lw->wave(0), "Used");
+    fill(*lw->wave(1), "Unused");
+    XS_Perf* first = lw->player(3, {0x10001}, "Lead");
+    XS_Perf* second = lw->player(9, {0x10001}, "Strings");
+    lw->doc().calcDepends();
+
+    const Color text = l.textColor();
+    Color faded = text;
+    faded.setAlphaf(text.alphaf() * 80.0f / 255.0f);
+    struct Case
+    {
+        bool colorize;
+        int row;
+        Color want;
+    };
+    const Case cases[] = {{true, 0, blue}, {true, 1, text},  {true, 2, faded},
+                          {false, 0, text},            {false, 1, text}, {false, 2, faded}};
+    for (const Case& c : cases) {
+        delegate.m_dependency_options.colorize = c.colorize ? 1 : 0;
+        EXPECT_EQ(l.itemColor(c.row, 1), c.want) << c.colorize << " row " << c.row;
+    }
+
+    EXPECT_EQ(l.itemTip(0, 1), "Used by Performances:\n  " + lw->doc().printItem(first, nullptr, nullptr) + "\n  " +
+                                   lw->doc().printItem(second, nullptr, nullptr));
+    EXPECT_EQ(l.itemTip(0, 0), "");
+    EXPECT_EQ(l.itemTip(0, 2), "");
+    EXPECT_EQ(l.itemTip(1, 1), "");
+    EXPECT_EQ(l.itemTip(2, 1), "");
+
+    l.setBank(nullptr);
+    EXPECT_EQ(l.itemColor(0, 0), faded);
+    EXPECT_EQ(l.itemTip(0, 1), "");
+    session->app.setDelegate(nullptr);
+    lw.reset(); // before the delegate goes
+}
+
+// Sorting by a header is an edit: stable, waveforms before empty slots in
+// both directions, names in natural order, counts and sizes by number;
+// the slots are renumbered, a performance follows its waveform, and one
+// snapshot is taken. "No" does not sort.
+TEST_F(WaveList, SortingByColumns)
+{
+    ASSERT_TRUE(open());
+    WaveListView& l = *lw->list;
+    fill(*lw->wave(0), "Wave 10", 1, 300);
+    fill(*lw->wave(2), "Wave 2", 3, 50);
+    fill(*lw->wave(3), "wave 1", 2, 200);
+    XS_Perf* perf = lw->player(0, {0x10003}, "Lead"); // plays "Wave 2"
+    lw->doc().calcDepends();
+    EXPECT_FALSE(l.enableSort(0));
+    EXPECT_TRUE(l.enableSort(1) && l.enableSort(2) && l.enableSort(3));
+
+    const size_t before = lw->snapshots();
+    const Buffer unsorted = stored(lw->doc());
+    l.onColumnClicked(0);
+    EXPECT_EQ(stored(lw->doc()), unsorted);
+    EXPECT_EQ(lw->snapshots(), before);
+
+    struct Case
+    {
+        int column;
+        std::vector<std::string> names; // after the click
+    };
+    // The first click on a column sorts ascending, the second descending.
+    const Case cases[] = {
+        {1, {"wave 1", "Wave 2", "Wave 10", "-", "-"}},
+        {1, {"Wave 10", "Wave 2", "wave 1", "-", "-"}},
+        {2, {"Wave 10", "wave 1", "Wave 2", "-", "-"}},
+        {2, {"Wave 2", "wave 1", "Wave 10", "-", "-"}},
+        {3, {"Wave 2", "Wave 10", "wave 1", "-", "-"}},
+        {3, {"wave 1", "Wave 10", "Wave 2", "-", "-"}},
+    };
+    size_t snapshots = before;
+    for (const Case& c : cases) {
+        l.onColumnClicked(c.column);
+        EXPECT_EQ(lw->names(5), c.names) << "column " << c.column;
+        EXPECT_EQ(lw->snapshots(), ++snapshots);
+        for (int row = 0; row < 5; ++row)
+            EXPECT_EQ(lw->wave(row)->contentNumber(), 0x10001 + row);
+    }
+    // "Wave 2" ends at row 2: the performance plays number 3 again, after
+    // having followed it through every sort.
+    EXPECT_EQ(perf->elementWaveform(0, 0, lw->doc().model), lw->wave(2)->contentNumber());
+    l.onColumnClicked(1);
+    EXPECT_EQ(lw->names(3), (std::vector<std::string>{"wave 1", "Wave 2", "Wave 10"}));
+    EXPECT_EQ(perf->elementWaveform(0, 0, lw->doc().model), 0x10002);
+    EXPECT_TRUE(lw->view->isDocumentModified());
+}
+
+// Rename in place (20 characters at most; the same name is no edit) and a
+// new waveform in an empty slot (nothing on a used one).
+TEST_F(WaveList, RenameAndNewWaveform)
+{
+    ASSERT_TRUE(open());
+    WaveListView& l = *lw->list;
+    fill(*lw->wave(0), "Pad", 2);
+    l.updateContents(false, false);
+    gtk_widget_grab_focus(GTK_WIDGET(lw->tree()));
+    size_t snapshots = lw->snapshots();
+
+    l.setCurSel(1, {});
+    l.editWaveformName();
+    EXPECT_EQ(l.inlineEdit(), nullptr) << "an empty slot has no name to edit";
+
+    l.setCurSel(0, {});
+    l.editWaveformName();
+    ASSERT_NE(l.inlineEdit(), nullptr);
+    EXPECT_EQ(l.inlineEdit()->text(), "Pad");
+    pt::sendKey(lw->top(), GDK_KEY_Return);
+    EXPECT_EQ(l.inlineEdit(), nullptr);
+    EXPECT_EQ(lw->snapshots(), snapshots) << "the same name is no edit";
+    EXPECT_FALSE(lw->view->isDocumentModified());
+
+    l.editWaveformName();
+    ASSERT_NE(l.inlineEdit(), nullptr);
+    for (int i = 0; i < 21; ++i)
+        pt::sendKey(lw->top(), GDK_KEY_a + i % 26);
+    pt::sendKey(lw->top(), GDK_KEY_Return);
+    EXPECT_EQ(lw->wave(0)->name(), "abcdefghijklmnopqrst");
+    EXPECT_EQ(lw->snapshots(), ++snapshots);
+    EXPECT_TRUE(lw->view->isDocumentModified());
+    CoreApp::runPendingTasks();
+
+    // New Waveform: nothing on a used row.
+    const Buffer before = stored(lw->doc());
+    l.newWaveform();
+    EXPECT_EQ(stored(lw->doc()), before);
+    EXPECT_EQ(lw->snapshots(), snapshots);
+    EXPECT_EQ(l.inlineEdit(), nullptr);
+
+    l.setCurSel(5, {});
+    l.newWaveform();
+    EXPECT_TRUE(lw->wave(5)->hasData());
+    EXPECT_EQ(lw->wave(5)->name(), "New Waveform");
+    EXPECT_TRUE(lw->wave(5)->data.keybanks.empty());
+    EXPECT_EQ(l.itemText(5, 1), "New Waveform");
+    EXPECT_EQ(l.itemText(5, 2), "0");
+    EXPECT_EQ(lw->snapshots(), ++snapshots);
+    ASSERT_NE(l.inlineEdit(), nullptr) << "the rename of the new name starts";
+    EXPECT_EQ(l.inlineEdit()->text(), "New Waveform");
+    pt::sendKey(lw->top(), GDK_KEY_Escape);
+    EXPECT_EQ(lw->snapshots(), snapshots);
+    CoreApp::runPendingTasks();
+}
+
+// Delete asks about every selected row, empty ones too; No changes nothing,
+// Yes empties the waveforms and takes one snapshot.
+TEST_F(WaveList, DeleteAsksFirst)
+{
+    ASSERT_TRUE(open());
+    WaveListView& l = *lw->list;
+    fill(*lw->wave(0), "A");
+    fill(*lw->wave(2), "C");
+    fill(*lw->wave(3), "D");
+    l.setCurSel(3, {0, 1});
+    EXPECT_EQ(l.selectedWavesCount(), 2);
+    EXPECT_EQ(l.selectedWaves().size(), 2u);
+    const Buffer before = stored(lw->doc());
+    const size_t snapshots = lw->snapshots();
+
+    boxes->answer = ui::ResultNo;
+    l.deleteSelected();
+    auto seen = boxes->seen();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].kind, "question");
+    EXPECT_EQ(seen[0].text, "Are you sure you want to delete the selected Waveforms?");
+    EXPECT_EQ(seen[0].title, "Delete");
+    EXPECT_EQ(stored(lw->doc()), before);
+    EXPECT_EQ(lw->snapshots(), snapshots);
+
+    boxes->answer = ui::ResultYes;
+    l.deleteSelected();
+    EXPECT_EQ(lw->names(4), (std::vector<std::string>{"-", "-", "C", "-"}));
+    EXPECT_EQ(lw->snapshots(), snapshots + 1);
+    EXPECT_TRUE(lw->view->isDocumentModified());
+
+    // One selected row: the singular.
+    boxes->clear();
+    boxes->answer = ui::ResultNo;
+    l.setCurSel(2, {});
+    l.deleteSelected();
+    ASSERT_EQ(boxes->seen().size(), 1u);
+    EXPECT_EQ(boxes->seen()[0].text, "Are you sure you want to delete the selected Waveform?");
+}
+
+// Paste from the waveform clipboard: from the current row on, as many as
+// fit, those rows selected, a warning for the rest; the clipboard's file
+// stays for the next paste.
+TEST_F(WaveList, PasteFromTheClipboard)
+{
+    ASSERT_TRUE(open());
+    WaveListView& l = *lw->list;
+    std::vector<std::unique_ptr<XS_Wave>> sources;
+    qv::vector<XS_Wave*> five;
+    for (int i = 0; i < 5; ++i) {
+        sources.push_back(std::make_unique<XS_Wave>());
+        fill(*sources.back(), "Copy " + std::to_string(i + 1), i + 1);
+        five.push_back(sources.back().get());
+    }
+    XS_ItemClipboard<XS_Wave> clipboard;
+    ASSERT_TRUE(clipboard.toClipboard(lw->doc().version, five));
+    size_t snapshots = lw->snapshots();
+
+    l.setCurSel(1021, {});
+    l.paste(clipboard);
+    EXPECT_EQ(lw->wave(1021)->name(), "Copy 1");
+    EXPECT_EQ(lw->wave(1023)->name(), "Copy 3");
+    EXPECT_EQ(lw->wave(1023)->data.keybanks.size(), 3u);
+    EXPECT_EQ(lw->selection(), (std::vector<int>{1021, 1022, 1023}));
+    EXPECT_EQ(l.curSel(), 1021);
+    EXPECT_EQ(lw->snapshots(), ++snapshots);
+    auto seen = boxes->seen();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].kind, "warning");
+    EXPECT_EQ(seen[0].text, "Could not paste all Waveforms!");
+    EXPECT_EQ(seen[0].title, "");
+    EXPECT_TRUE(clipboard.items.empty()) << "the loaded copies are gone";
+
+    // The same clipboard again, at row 0: a second set of copies.
+    boxes->clear();
+    l.setCurSel(0, {});
+    l.paste(clipboard);
+    EXPECT_EQ(lw->names(6), (std::vector<std::string>{"Copy 1", "Copy 2", "Copy 3", "Copy 4", "Copy 5", "-"}));
+    EXPECT_EQ(lw->selection(), (std::vector<int>{0, 1, 2, 3, 4}));
+    EXPECT_EQ(lw->snapshots(), ++snapshots);
+    EXPECT_TRUE(boxes->seen().empty());
+    EXPECT_EQ(clipboard.count, 5);
+
+    // An empty clipboard pastes nothing.
+    XS_ItemClipboard<XS_Wave> none;
+    l.paste(none);
+    EXPECT_EQ(lw->snapshots(), snapshots);
+}
+
+// Moving to another bank: the waveforms go after its last used slot; into
+// a full bank nothing moves, the document's error shows and no snapshot.
+TEST_F(WaveList, MoveToAnotherBank)
+{
+    ASSERT_TRUE(open(kBackupKind));
+    WaveListView& l = *lw->list;
+    fill(*lw->wave(0), "A");
+    fill(*lw->wave(1), "B");
+    fill(*lw->wave(1023, 2), "Last");
+    lw->doc().calcDepends();
+    l.setCurSel(1, {0});
+    size_t snapshots = lw->snapshots();
+    const Buffer before = stored(lw->doc());
+
+    l.moveSelected(2);
+    EXPECT_EQ(stored(lw->doc()), before);
+    EXPECT_EQ(lw->snapshots(), snapshots);
+    auto seen = boxes->seen();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].text, "Not available space in destination bank");
+    EXPECT_EQ(seen[0].title, "Move Items");
+
+    l.setCurSel(1, {});
+    l.moveSelected(3);
+    EXPECT_EQ(lw->names(2), (std::vector<std::string>{"A", "-"}));
+    EXPECT_EQ(lw->wave(0, 3)->name(), "B");
+    EXPECT_EQ(lw->snapshots(), snapshots + 1);
+
+    l.deselectAll();
+    l.moveSelected(3);
+    EXPECT_EQ(lw->snapshots(), snapshots + 1);
+}
+
+// Merge: the current waveform takes the keybanks of the other selected
+// ones in row order and a name from what their names share.
+TEST_F(WaveList, MergeWaveforms)
+{
+    ASSERT_TRUE(open());
+    WaveListView& l = *lw->list;
+    fill(*lw->wave(0), "Piano A-1", 1);
+    fill(*lw->wave(1), "Piano A-2", 2);
+    fill(*lw->wave(2), "Piano A-3", 1);
+    fill(*lw->wave(4), "Bass", 1);
+    fill(*lw->wave(5), "Organ", 1);
+    size_t snapshots = lw->snapshots();
+
+    l.setCurSel(0, {1, 2});
+    ASSERT_EQ(l.curSel(), 0);
+    l.mergeWaveforms();
+    EXPECT_EQ(lw->names(4), (std::vector<std::string>{"Piano A", "-", "-", "-"}));
+    ASSERT_EQ(lw->wave(0)->data.keybanks.size(), 4u);
+    // In row order: the target's own, then row 1's two, then row 2's.
+    const int keys[] = {60, 60, 61, 60};
+    for (int k = 0; k < 4; ++k)
+        EXPECT_EQ(lw->wave(0)->data.keybanks[size_t(k)]->note_center, keys[k]) << k;
+    EXPECT_EQ(lw->selection(), (std::vector<int>{0}));
+    EXPECT_EQ(lw->snapshots(), ++snapshots);
+
+    l.setCurSel(4, {5});
+    l.mergeWaveforms();
+    EXPECT_EQ(lw->wave(4)->name(), "Merged (2)");
+    EXPECT_FALSE(lw->wave(5)->hasData());
+    EXPECT_EQ(lw->snapshots(), ++snapshots);
+}
+
+// Drops as the native table hands them over: rows of the same list move,
+// rows of another document's waveform list are pasted at the drop row,
+// files are imported after the last used slot; only waveform lists are
+// accepted as drag sources.
+TEST_F(WaveList, DragAndDrop)
+{
+    open();
+    ListWindow other(kUserKind, {80, 80, 1100, 800});
+    ASSERT_TRUE(lw->ok && other.ok);
+    WaveListView& l = *lw->list;
+    for (int i = 0; i < 8; ++i)
+        fill(*lw->wave(i), "W" + std::to_string(i));
+    l.updateContents(false, false);
+    size_t snapshots = lw->snapshots();
+
+    // Rows 5 and 6 onto row 2.
+    l.setCurSel(6, {5});
+    g_src_widget = ui::AnyWidget(static_cast<ui::NWidget*>(&l));
+    EXPECT_EQ(ListDropOperation(l, {}, false), 16);
+    ListAcceptDrop(l, {}, 2);
+    EXPECT_EQ(lw->names(8), (std::vector<std::string>{"W0", "W1", "W5", "W6", "W2", "W3", "W4", "W7"}));
+    EXPECT_EQ(lw->selection(), (std::vector<int>{2, 3}));
+    EXPECT_EQ(lw->snapshots(), ++snapshots);
+
+    // From the other window's list: a copy at the drop row.
+    fill(*other.wave(0), "Far");
+    other.list->setCurSel(0, {});
+    g_src_widget = ui::AnyWidget(static_cast<ui::NWidget*>(other.list));
+    EXPECT_EQ(ListDropOperation(l, {}, false), 1);
+    ListAcceptDrop(l, {}, 9);
+    EXPECT_EQ(lw->wave(9)->name(), "Far");
+    EXPECT_TRUE(other.wave(0)->hasData());
+    EXPECT_EQ(lw->selection(), (std::vector<int>{9}));
+    EXPECT_EQ(lw->snapshots(), ++snapshots);
+
+    // A keybank list is no source for this list.
+    EXPECT_FALSE(l.acceptsDrop(ui::AnyWidget(static_cast<ui::NWidget*>(lw->view->keybanks()))));
+    EXPECT_TRUE(l.acceptsDrop(ui::AnyWidget(static_cast<ui::NWidget*>(other.list))));
+
+    // Files: only importable ones; they go after the last used slot (9).
+    const std::string text = dir.write("notes.txt", "text");
+    EXPECT_EQ(ListDropOperation(l, {text}, false), 0);
+    const std::string wav = dir.write("Dropped.wav", fixtures::wav(64));
+    EXPECT_EQ(ListDropOperation(l, {wav}, false), 1);
+    ListAcceptDrop(l, {wav}, 1);
+    ASSERT_TRUE(runUntil([&] { return lw->wave(10)->hasData(); }));
+    EXPECT_EQ(lw->wave(10)->name(), "Dropped");
+    EXPECT_EQ(lw->wave(1)->name(), "W1");
+    ASSERT_TRUE(runUntil([&] { return lw->snapshots() == snapshots + 1; }));
+    EXPECT_EQ(lw->selection(), (std::vector<int>{10}));
+    EXPECT_TRUE(boxes->seen().empty());
+}
+
+// Keys and the context menu, as GTK delivers them to the focused list:
+// Ctrl+C, Ctrl+V and the menu gesture post the main window's commands,
+// which run after the event; Return, Enter and F2 rename; Delete asks.
+TEST_F(WaveList, KeysAndContextMenu)
+{
+    ASSERT_TRUE(open());
+    WaveListView& l = *lw->list;
+    fill(*lw->wave(0), "Pad");
+    l.updateContents(false, false);
+    l.setCurSel(0, {});
+    gtk_widget_grab_focus(GTK_WIDGET(lw->tree()));
+    CoreApp::runPendingTasks();
+    std::vector<int>& commands = lw->view->commands;
+
+    struct Case
+    {
+        guint key;
+        guint state;
+        int command;
+    };
+    const Case cases[] = {{GDK_KEY_c, GDK_CONTROL_MASK, 67}, {GDK_KEY_v, GDK_CONTROL_MASK, 68}};
+    for (const Case& c : cases) {
+        commands.clear();
+        pt::sendKey(lw->top(), c.key, c.state);
+        EXPECT_TRUE(commands.empty()) << "posted, not called";
+        CoreApp::runPendingTasks();
+        EXPECT_EQ(commands, std::vector<int>{c.command}) << gdk_keyval_name(c.key);
+    }
+
+    commands.clear();
+    GdkWindow* bin = gtk_tree_view_get_bin_window(lw->tree());
+    pt::sendPress(bin, 3, 20, 0.5 * l.modelRowHeight(), GDK_CURRENT_TIME);
+    pt::sendRelease(bin, 3, 20, 0.5 * l.modelRowHeight(), GDK_CURRENT_TIME);
+    ASSERT_TRUE(runUntil([&] { return !commands.empty(); }, 5s));
+    EXPECT_EQ(commands, std::vector<int>{196});
+
+    for (guint key : {GDK_KEY_Return, GDK_KEY_KP_Enter, GDK_KEY_F2}) {
+        gtk_widget_grab_focus(GTK_WIDGET(lw->tree()));
+        pt::sendKey(lw->top(), key);
+        ASSERT_NE(l.inlineEdit(), nullptr) << gdk_keyval_name(key);
+        EXPECT_EQ(l.inlineEdit()->text(), "Pad");
+        pt::sendKey(lw->top(), GDK_KEY_Escape);
+        EXPECT_EQ(l.inlineEdit(), nullptr);
+        CoreApp::runPendingTasks();
+    }
+
+    gtk_widget_grab_focus(GTK_WIDGET(lw->tree()));
+    boxes->answer = ui::ResultNo;
+    pt::sendKey(lw->top(), GDK_KEY_Delete);
+    ASSERT_EQ(boxes->seen().size(), 1u);
+    EXPECT_EQ(boxes->seen()[0].text, "Are you sure you want to delete the selected Waveform?");
+    EXPECT_TRUE(lw->wave(0)->hasData());
+    EXPECT_TRUE(commands == std::vector<int>{196}) << "no command of its own";
+}
 
 // Three files, one of them damaged, after the last used slot: the two good
 // ones land in the next slots and are selected, the damaged one is named in
 // an error, one snapshot; a folder stands for its importable files.
-TEST(WaveList, ImportAfterTheLastUsedSlot)
+TEST_F(WaveList, ImportAfterTheLastUsedSlot)
 {
-    NEED_DISPLAY();
-    Session session;
-    Boxes boxes;
-    ProgressSpy spy;
-    testsupport::TempDir dir;
-    ListWindow lw;
-    ASSERT_TRUE(lw.ok);
-    WaveListView& l = *lw.list;
+    spy.emplace();
+    ASSERT_TRUE(open());
+    WaveListView& l = *lw->list;
     for (int i = 0; i < 9; ++i)
-        fill(*lw.wave(i), "Old " + std::to_string(i + 1));
-    const size_t snapshots = lw.snapshots();
+        fill(*lw->wave(i), "Old " + std::to_string(i + 1));
+    const size_t snapshots = lw->snapshots();
     const std::string first = dir.write("First.wav", fixtures::wav(64));
     const std::string damaged = dir.write("Damaged.wav", "RIFF\x10\0\0\0WAVEjunkjunk");
     const std::string second = dir.write("Second.wav", fixtures::wav(80));
 
     l.importFiles(9, false, {first, damaged, second});
-    EXPECT_EQ(spy.title, "Import Waveforms");
-    EXPECT_EQ(spy.steps, 3);
-    ASSERT_TRUE(spy.wait());
-    EXPECT_TRUE(spy.shownTitles.count("Import Waveforms")) << "the progress window showed";
-    EXPECT_EQ(lw.wave(9)->name(), "First");
-    EXPECT_EQ(lw.wave(10)->name(), "Second");
-    EXPECT_FALSE(lw.wave(11)->hasData());
-    EXPECT_EQ(lw.selection(), (std::vector<int>{9, 10}));
+    EXPECT_EQ(spy->title, "Import Waveforms");
+    EXPECT_EQ(spy->steps, 3);
+    ASSERT_TRUE(spy->wait());
+    EXPECT_TRUE(spy->shownTitles.count("Import Waveforms")) << "the progress window showed";
+    EXPECT_EQ(lw->wave(9)->name(), "First");
+    EXPECT_EQ(lw->wave(10)->name(), "Second");
+    EXPECT_FALSE(lw->wave(11)->hasData());
+    EXPECT_EQ(lw->selection(), (std::vector<int>{9, 10}));
     EXPECT_EQ(l.curSel(), 9);
-    EXPECT_EQ(lw.snapshots(), snapshots + 1);
-    const auto seen = boxes.seen();
+    EXPECT_EQ(lw->snapshots(), snapshots + 1);
+    const auto seen = boxes->seen();
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].kind, "error");
     EXPECT_EQ(seen[0].text.rfind("Error importing instrument file\n\n  ", 0), 0u) << seen[0].text;
@@ -868,35 +856,30 @@ TEST(WaveList, ImportAfterTheLastUsedSlot)
     dir.write("kit/Kick.wav", fixtures::wav(40));
     dir.write("kit/readme.txt", "not audio");
     l.importFiles(11, false, {dir.path().string() + "/kit"});
-    EXPECT_EQ(spy.steps, 1);
-    ASSERT_TRUE(spy.wait());
-    EXPECT_EQ(lw.wave(11)->name(), "Kick");
-    EXPECT_EQ(lw.snapshots(), snapshots + 2);
+    EXPECT_EQ(spy->steps, 1);
+    ASSERT_TRUE(spy->wait());
+    EXPECT_EQ(lw->wave(11)->name(), "Kick");
+    EXPECT_EQ(lw->snapshots(), snapshots + 2);
 }
 
 // A bank with one free slot at its end and two files: the first is placed,
 // the second meets the full bank and the run stops there.
-TEST(WaveList, ImportStopsAtAFullBank)
+TEST_F(WaveList, ImportStopsAtAFullBank)
 {
-    NEED_DISPLAY();
-    Session session;
-    Boxes boxes;
-    ProgressSpy spy;
-    testsupport::TempDir dir;
-    ListWindow lw;
-    ASSERT_TRUE(lw.ok);
-    WaveListView& l = *lw.list;
-    fill(*lw.wave(1022), "Second to last");
+    spy.emplace();
+    ASSERT_TRUE(open());
+    WaveListView& l = *lw->list;
+    fill(*lw->wave(1022), "Second to last");
     const std::string a = dir.write("A.wav", fixtures::wav(64));
     const std::string b = dir.write("B.wav", fixtures::wav(64));
     const std::string c = dir.write("C.wav", "damaged");
 
     ListAcceptDrop(l, {a, b, c}, 0);
-    ASSERT_TRUE(spy.wait());
-    EXPECT_EQ(lw.wave(1023)->name(), "A");
-    EXPECT_FALSE(lw.wave(0)->hasData());
-    EXPECT_EQ(lw.selection(), (std::vector<int>{1023}));
-    const auto seen = boxes.seen();
+    ASSERT_TRUE(spy->wait());
+    EXPECT_EQ(lw->wave(1023)->name(), "A");
+    EXPECT_FALSE(lw->wave(0)->hasData());
+    EXPECT_EQ(lw->selection(), (std::vector<int>{1023}));
+    const auto seen = boxes->seen();
     ASSERT_EQ(seen.size(), 1u) << "the run stopped before the third file";
     EXPECT_EQ(seen[0].kind, "error");
     EXPECT_EQ(seen[0].text, "Error importing instrument file\n\n  " + GetCompactPath(b) + "\n\nBank USER is full!");
@@ -904,63 +887,53 @@ TEST(WaveList, ImportStopsAtAFullBank)
 
 // Cancel stops after the current file and keeps what was imported; a run
 // that imports nothing changes nothing and takes no snapshot.
-TEST(WaveList, ImportCancelledOrEmpty)
+TEST_F(WaveList, ImportCancelledOrEmpty)
 {
-    NEED_DISPLAY();
-    Session session;
-    Boxes boxes;
-    ProgressSpy spy;
-    testsupport::TempDir dir;
-    ListWindow lw;
-    ASSERT_TRUE(lw.ok);
-    WaveListView& l = *lw.list;
+    spy.emplace();
+    ASSERT_TRUE(open());
+    WaveListView& l = *lw->list;
     const std::string good1 = dir.write("One.wav", fixtures::wav(64));
     const std::string damaged = dir.write("Bad.wav", "damaged");
     const std::string good2 = dir.write("Two.wav", fixtures::wav(64));
-    const size_t snapshots = lw.snapshots();
+    const size_t snapshots = lw->snapshots();
 
     // Nothing imported: no change on screen, no snapshot.
     l.setCurSel(4, {});
-    const Buffer before = stored(lw.doc());
+    const Buffer before = stored(lw->doc());
     l.importFiles(-1, false, {damaged});
-    ASSERT_TRUE(spy.wait());
-    EXPECT_EQ(boxes.seen().size(), 1u);
-    EXPECT_EQ(stored(lw.doc()), before);
-    EXPECT_EQ(lw.snapshots(), snapshots);
-    EXPECT_EQ(lw.selection(), (std::vector<int>{4}));
+    ASSERT_TRUE(spy->wait());
+    EXPECT_EQ(boxes->seen().size(), 1u);
+    EXPECT_EQ(stored(lw->doc()), before);
+    EXPECT_EQ(lw->snapshots(), snapshots);
+    EXPECT_EQ(lw->selection(), (std::vector<int>{4}));
     l.importFiles(0, false, {});
-    EXPECT_EQ(spy.runs, 2);
-    EXPECT_TRUE(spy.finished);
+    EXPECT_EQ(spy->runs, 2);
+    EXPECT_TRUE(spy->finished);
 
     // The user cancels while the damaged file's error shows.
-    boxes.clear();
-    boxes.onBox = [&](const Box&) {
-        if (spy.dialog)
-            spy.dialog->done(ui::ResultCancel);
+    boxes->clear();
+    boxes->onBox = [&](const Box&) {
+        if (spy->dialog)
+            spy->dialog->done(ui::ResultCancel);
     };
     l.importFiles(-1, false, {good1, damaged, good2});
-    ASSERT_TRUE(spy.wait());
-    EXPECT_EQ(lw.wave(0)->name(), "One");
-    EXPECT_FALSE(lw.wave(1)->hasData());
-    EXPECT_EQ(lw.selection(), (std::vector<int>{0}));
-    EXPECT_EQ(lw.snapshots(), snapshots + 1);
-    EXPECT_EQ(boxes.seen().size(), 1u);
+    ASSERT_TRUE(spy->wait());
+    EXPECT_EQ(lw->wave(0)->name(), "One");
+    EXPECT_FALSE(lw->wave(1)->hasData());
+    EXPECT_EQ(lw->selection(), (std::vector<int>{0}));
+    EXPECT_EQ(lw->snapshots(), snapshots + 1);
+    EXPECT_EQ(boxes->seen().size(), 1u);
 }
 
 // The import reads on a worker while the GUI thread keeps painting and
 // reading the bank inside the progress loop; only the GUI thread changes the
 // document (run under ThreadSanitizer by the "threads" label). The
 // waveforms stand in file order.
-TEST(WaveListThreads, ImportWhileTheViewReadsTheBank)
+TEST_F(WaveListThreads, ImportWhileTheViewReadsTheBank)
 {
-    NEED_DISPLAY();
-    Session session;
-    Boxes boxes;
-    ProgressSpy spy;
-    testsupport::TempDir dir;
-    ListWindow lw;
-    ASSERT_TRUE(lw.ok);
-    WaveListView& l = *lw.list;
+    spy.emplace();
+    ASSERT_TRUE(open());
+    WaveListView& l = *lw->list;
     qv::vector<std::string> files;
     for (int i = 1; i <= 20; ++i)
         files.push_back(dir.write(qv::sprintf("F%02d.wav", i), fixtures::wav(2000 + i)));
@@ -973,20 +946,20 @@ TEST(WaveListThreads, ImportWhileTheViewReadsTheBank)
             cells += l.itemText(row, 1).size() + l.itemText(row, 3).size();
             (void)l.itemColor(row, 1);
         }
-        cells += lw.view->fileInfo().size();
-        if (lw.view->keybankPanel)
-            lw.view->invalidateWindow(true);
+        cells += lw->view->fileInfo().size();
+        if (lw->view->keybankPanel)
+            lw->view->invalidateWindow(true);
         ++rounds;
         CoreApp::repeatProcessEvents(3);
-        return spy.finished;
+        return spy->finished;
     }));
     EXPECT_GT(rounds, 1);
     EXPECT_GT(cells, 0u);
     for (int i = 0; i < 20; ++i)
-        EXPECT_EQ(lw.wave(i)->name(), qv::sprintf("F%02d", i + 1));
-    EXPECT_FALSE(lw.wave(20)->hasData());
+        EXPECT_EQ(lw->wave(i)->name(), qv::sprintf("F%02d", i + 1));
+    EXPECT_FALSE(lw->wave(20)->hasData());
     EXPECT_EQ(l.selectedRowsCount(), 20);
-    EXPECT_TRUE(boxes.seen().empty());
+    EXPECT_TRUE(boxes->seen().empty());
 }
 
 namespace {
@@ -1012,24 +985,19 @@ std::string title(GtkTreeViewColumn* c)
 // a double-click that opens the in-place editor, a typed name, a header click
 // that sorts, and an import whose new rows show in the view's selected-row
 // colour.
-TEST(WaveList, InARealWindow)
+TEST_F(WaveList, InARealWindow)
 {
-    NEED_DISPLAY();
-    Session session;
-    Boxes boxes;
-    ProgressSpy spy;
-    testsupport::TempDir dir;
+    spy.emplace();
     ui::InstallPainterBackends();
-    ListWindow lw;
-    ASSERT_TRUE(lw.ok);
-    WaveListView& l = *lw.list;
-    fill(*lw.wave(0), "Strings");
-    fill(*lw.wave(1), "Pad");
+    ASSERT_TRUE(open());
+    WaveListView& l = *lw->list;
+    fill(*lw->wave(0), "Strings");
+    fill(*lw->wave(1), "Pad");
     l.updateContents(true, false);
     l.setCurSel(0, {});
     pt::pump(100ms);
 
-    GtkTreeView* tree = lw.tree();
+    GtkTreeView* tree = lw->tree();
     ASSERT_NE(tree, nullptr);
     std::vector<std::string> titles;
     for (guint c = 0; c < gtk_tree_view_get_n_columns(tree); ++c)
@@ -1061,10 +1029,10 @@ TEST(WaveList, InARealWindow)
     EXPECT_EQ(listAfter.width, listBefore.width);
     EXPECT_EQ(listAfter.height, listBefore.height);
     for (guint key : {GDK_KEY_B, GDK_KEY_a, GDK_KEY_s, GDK_KEY_s})
-        pt::sendKey(lw.top(), key);
-    pt::sendKey(lw.top(), GDK_KEY_Return);
+        pt::sendKey(lw->top(), key);
+    pt::sendKey(lw->top(), GDK_KEY_Return);
     ASSERT_TRUE(runUntil([&] { return l.inlineEdit() == nullptr; }, 5s));
-    EXPECT_EQ(lw.wave(1)->name(), "Bass");
+    EXPECT_EQ(lw->wave(1)->name(), "Bass");
     EXPECT_EQ(l.itemText(1, 1), "Bass");
 
     // A click on the "Name" header sorts the bank.
@@ -1072,44 +1040,39 @@ TEST(WaveList, InARealWindow)
     ASSERT_NE(header, nullptr);
     gtk_button_clicked(GTK_BUTTON(header));
     CoreApp::runPendingTasks();
-    EXPECT_EQ(lw.names(3), (std::vector<std::string>{"Bass", "Strings", "-"}));
+    EXPECT_EQ(lw->names(3), (std::vector<std::string>{"Bass", "Strings", "-"}));
 
     // An import: the progress window shows, the new rows are selected.
     const std::string a = dir.write("Kick.wav", fixtures::wav(64));
     const std::string b = dir.write("Snare.wav", fixtures::wav(64));
     const std::string c = dir.write("Hat.wav", fixtures::wav(64));
     l.importFiles(2, false, {a, b, c});
-    ASSERT_TRUE(spy.wait());
-    EXPECT_TRUE(spy.shownTitles.count("Import Waveforms"));
-    EXPECT_EQ(lw.selection(), (std::vector<int>{2, 3, 4}));
+    ASSERT_TRUE(spy->wait());
+    EXPECT_TRUE(spy->shownTitles.count("Import Waveforms"));
+    EXPECT_EQ(lw->selection(), (std::vector<int>{2, 3, 4}));
     gtk_widget_grab_focus(GTK_WIDGET(tree));
     pt::pump(150ms);
     const Color selected = l.colorSettings().metalColor().brighter(0.87);
     for (int row : {2, 3, 4}) {
-        const GdkRectangle cell = pt::listCellOnToplevel(l, lw.top(), row, 1);
-        EXPECT_TRUE(near(pt::pixelAt(lw.top(), cell.x + cell.width - 8, cell.y + cell.height / 2), selected))
+        const GdkRectangle cell = pt::listCellOnToplevel(l, lw->top(), row, 1);
+        EXPECT_TRUE(near(pt::pixelAt(lw->top(), cell.x + cell.width - 8, cell.y + cell.height / 2), selected))
             << "row " << row;
     }
-    const GdkRectangle plain = pt::listCellOnToplevel(l, lw.top(), 6, 1);
-    EXPECT_FALSE(near(pt::pixelAt(lw.top(), plain.x + plain.width - 8, plain.y + plain.height / 2), selected));
-    pt::screenshot(lw.top(), "issue60-wave-list");
-    EXPECT_TRUE(boxes.seen().empty());
+    const GdkRectangle plain = pt::listCellOnToplevel(l, lw->top(), 6, 1);
+    EXPECT_FALSE(near(pt::pixelAt(lw->top(), plain.x + plain.width - 8, plain.y + plain.height / 2), selected));
+    pt::screenshot(lw->top(), "issue60-wave-list");
+    EXPECT_TRUE(boxes->seen().empty());
 }
 
 // Export of the selected waveforms: the folder is asked for even with
 // nothing selected (then nothing is written and nothing reported); two
 // waveforms give a summary naming the folder made.
-TEST(WaveList, ExportSelectedWaveforms)
+TEST_F(WaveList, ExportSelectedWaveforms)
 {
-    NEED_DISPLAY();
-    Session session;
-    Boxes boxes;
-    testsupport::TempDir dir;
-    ListWindow lw;
-    ASSERT_TRUE(lw.ok);
-    WaveListView& l = *lw.list;
-    fill(*lw.wave(0), "Pad", 2, 64);
-    fill(*lw.wave(2), "Bass", 1, 64);
+    ASSERT_TRUE(open());
+    WaveListView& l = *lw->list;
+    fill(*lw->wave(0), "Pad", 2, 64);
+    fill(*lw->wave(2), "Bass", 1, 64);
     std::vector<std::string> asked;
     FilePanels panels;
     panels.dir = [&](WindowId, std::string_view title, const std::string&) {
@@ -1122,12 +1085,12 @@ TEST(WaveList, ExportSelectedWaveforms)
     l.exportWaveforms();
     EXPECT_EQ(asked, std::vector<std::string>{"Export Waveforms"});
     EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
-    EXPECT_TRUE(boxes.seen().empty());
+    EXPECT_TRUE(boxes->seen().empty());
 
     l.setCurSel(2, {0, 1});
     l.exportWaveforms();
     EXPECT_EQ(asked.size(), 2u);
-    const auto seen = boxes.seen();
+    const auto seen = boxes->seen();
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].kind, "info");
     EXPECT_EQ(seen[0].title, "");
@@ -1141,17 +1104,12 @@ TEST(WaveList, ExportSelectedWaveforms)
 
 // The two import commands ask for files with their own titles, filters and
 // remembered folders, and import what was chosen after the last used slot.
-TEST(WaveList, ImportCommandsAskForFiles)
+TEST_F(WaveList, ImportCommandsAskForFiles)
 {
-    NEED_DISPLAY();
-    Session session;
-    Boxes boxes;
-    ProgressSpy spy;
-    testsupport::TempDir dir;
-    ListWindow lw;
-    ASSERT_TRUE(lw.ok);
-    WaveListView& l = *lw.list;
-    fill(*lw.wave(3), "Old");
+    spy.emplace();
+    ASSERT_TRUE(open());
+    WaveListView& l = *lw->list;
+    fill(*lw->wave(3), "Old");
     const std::string wav = dir.write("Cycle.wav", fixtures::wav(64));
     std::vector<std::string> asked;
     FilePanels panels;
@@ -1179,11 +1137,11 @@ TEST(WaveList, ImportCommandsAskForFiles)
         asked.clear();
         (l.*c.command)();
         EXPECT_EQ(asked, std::vector<std::string>{c.title + " | " + c.filter});
-        ASSERT_TRUE(spy.wait());
-        EXPECT_TRUE(lw.wave(c.row)->hasData()) << c.title;
-        EXPECT_EQ(session.app.readFileDialogPath(c.key), dir.path().string()) << c.key;
+        ASSERT_TRUE(spy->wait());
+        EXPECT_TRUE(lw->wave(c.row)->hasData()) << c.title;
+        EXPECT_EQ(session->app.readFileDialogPath(c.key), dir.path().string()) << c.key;
     }
     // The single-cycle import spreads the cycle over band-limited keybanks.
-    EXPECT_GT(lw.wave(5)->data.keybanks.size(), 1u);
+    EXPECT_GT(lw->wave(5)->data.keybanks.size(), 1u);
     SetFilePanels(previous);
 }

@@ -1,6 +1,7 @@
 #include "core/CoreApp.h"
 
 #include "core/FileOperations.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/TempDir.h"
 
 #include <atomic>
@@ -39,27 +40,15 @@ class CoreAppTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        save("XDG_CONFIG_HOME");
-        save("TMPDIR");
         fs::create_directories(dir.file("config"));
         fs::create_directories(dir.file("tmp"));
-        setenv("XDG_CONFIG_HOME", dir.file("config").c_str(), 1);
-        setenv("TMPDIR", dir.file("tmp").c_str(), 1);
+        configHome.emplace("XDG_CONFIG_HOME", dir.file("config"));
+        tmpDir.emplace("TMPDIR", dir.file("tmp"));
     }
     void TearDown() override
     {
-        for (const auto& [name, value] : saved) {
-            if (value)
-                setenv(name.c_str(), value->c_str(), 1);
-            else
-                unsetenv(name.c_str());
-        }
-    }
-
-    void save(const std::string& name)
-    {
-        const char* v = std::getenv(name.c_str());
-        saved.emplace_back(name, v ? std::optional<std::string>(v) : std::nullopt);
+        tmpDir.reset();
+        configHome.reset();
     }
 
     std::string configFile(const std::string& vendor) const
@@ -72,7 +61,8 @@ protected:
     }
 
     testsupport::TempDir dir;
-    std::vector<std::pair<std::string, std::optional<std::string>>> saved;
+    std::optional<testsupport::ScopedEnv> configHome;
+    std::optional<testsupport::ScopedEnv> tmpDir;
 };
 
 } // namespace

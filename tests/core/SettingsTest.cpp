@@ -1,5 +1,6 @@
 #include "core/Settings.h"
 
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/TempDir.h"
 
 #include <cstdlib>
@@ -25,16 +26,14 @@ class SettingsTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        const char* old = std::getenv("XDG_CONFIG_HOME");
-        savedXdg = old ? old : "";
-        setenv("XDG_CONFIG_HOME", dir.path().c_str(), 1);
+        configHome.emplace("XDG_CONFIG_HOME", dir.path().c_str());
     }
-    void TearDown() override { setenv("XDG_CONFIG_HOME", savedXdg.c_str(), 1); }
+    void TearDown() override { configHome.reset(); }
 
     std::string configFile() const { return dir.file("Vendor/Product/config.txt"); }
 
     testsupport::TempDir dir;
-    std::string savedXdg;
+    std::optional<testsupport::ScopedEnv> configHome;
 };
 
 } // namespace

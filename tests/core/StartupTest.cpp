@@ -2,6 +2,7 @@
 
 #include "core/CoreApp.h"
 #include "core/Paths.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/TempDir.h"
 
 #include <clocale>
@@ -106,8 +107,7 @@ TEST(StartupTest, ShellFilenameFallsBackToPlatformFile)
 TEST(StartupTest, AppTitleWithAndWithoutCore)
 {
     testsupport::TempDir dir;
-    const std::string oldXdg = std::getenv("XDG_CONFIG_HOME") ? std::getenv("XDG_CONFIG_HOME") : "";
-    setenv("XDG_CONFIG_HOME", dir.path().c_str(), 1);
+    const testsupport::ScopedEnv configHome("XDG_CONFIG_HOME", dir.path().c_str());
     EXPECT_EQ(AppTitle(), "Ferrowin");
     {
         CoreApp app;
@@ -115,7 +115,6 @@ TEST(StartupTest, AppTitleWithAndWithoutCore)
         EXPECT_EQ(AppTitle(), app.title);
     }
     EXPECT_EQ(AppTitle(), "Ferrowin");
-    setenv("XDG_CONFIG_HOME", oldXdg.c_str(), 1);
 }
 
 TEST(StartupTest, NumbersStayCAfterInitLocale)

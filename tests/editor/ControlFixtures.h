@@ -9,6 +9,7 @@
 #include "editor/Panel.h"
 #include "tests/support/FakeMidiDevice.h"
 #include "tests/support/HeadlessWindow.h"
+#include "tests/ui/EventMakers.h"
 #include "ui/InputState.h"
 #include "ui/Window.h"
 
@@ -24,6 +25,9 @@
 #include <vector>
 
 namespace ctrltest {
+
+using uitest::key;
+using uitest::mouse;
 
 // One journal for everything a test watches, in the order it happened.
 using Journal = std::vector<std::string>;
@@ -163,22 +167,6 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         return done();
-    }
-
-    static MouseEvent mouse(int buttons, int x, int y, float wheel = 0)
-    {
-        MouseEvent e;
-        e.buttons = buttons;
-        e.x = x;
-        e.y = y;
-        e.wheel = wheel;
-        return e;
-    }
-    static KeyEvent key(int code)
-    {
-        KeyEvent e;
-        e.key = code;
-        return e;
     }
 
     Journal journal;

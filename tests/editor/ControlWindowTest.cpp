@@ -18,6 +18,7 @@
 #include "platform/NativeWindowGtk.h"
 #include "platform/Screens.h"
 #include "platform/SystemServices.h"
+#include "tests/editor/RealWindowFixture.h"
 #include "tests/platform/RealDisplay.h"
 #include "tests/editor/ControlFixtures.h"
 #include "ui/Application.h"
@@ -42,59 +43,26 @@ using namespace ctrltest;
 
 namespace {
 
-void pumpFor(std::chrono::milliseconds d)
-{
-    const auto end = std::chrono::steady_clock::now() + d;
-    while (std::chrono::steady_clock::now() < end) {
-        while (g_main_context_iteration(nullptr, FALSE)) {
-        }
-        CoreApp::runPendingTasks();
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-}
+using realwin::pumpFor;
+using realwin::pumpUntil;
+using realwin::toplevelOf;
 
-bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit)
-{
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!done() && std::chrono::steady_clock::now() < end) {
-        while (g_main_context_iteration(nullptr, FALSE)) {
-        }
-        CoreApp::runPendingTasks();
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return done();
-}
-
+// xdotool, then 30 ms of pumping for what it caused.
 bool xdotool(const std::vector<std::string>& args)
 {
-    std::vector<gchar*> argv{const_cast<gchar*>("xdotool")};
-    for (const auto& a : args)
-        argv.push_back(const_cast<gchar*>(a.c_str()));
-    argv.push_back(nullptr);
-    gint status = 0;
-    const bool ran = g_spawn_sync(nullptr, argv.data(), nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr, nullptr,
-                                  nullptr, &status, nullptr);
+    const bool ok = realwin::xdotool(args);
     pumpFor(std::chrono::milliseconds(30));
-    return ran && status == 0;
-}
-
-GtkWidget* toplevelOf(const ui::Window& w)
-{
-    auto* n = dynamic_cast<NativeWindowGtk*>(w.d_func()->native.get());
-    return n ? n->window() : nullptr;
+    return ok;
 }
 
 void screenshot(const ui::Window& w, const std::string& name)
 {
     GtkWidget* view = ContentViewOf(w);
-    GdkWindow* gw = view ? gtk_widget_get_window(view) : nullptr;
-    if (gw == nullptr)
+    if (view == nullptr || gtk_widget_get_window(view) == nullptr)
         return;
     pumpFor(std::chrono::milliseconds(100));
-    if (GdkPixbuf* pixbuf =
-            gdk_pixbuf_get_from_window(gw, 0, 0, gdk_window_get_width(gw), gdk_window_get_height(gw))) {
-        std::filesystem::create_directories("/work/shots");
-        gdk_pixbuf_save(pixbuf, ("/work/shots/" + name + ".png").c_str(), "png", nullptr, nullptr);
+    if (GdkPixbuf* pixbuf = realwin::grab(w)) {
+        realwin::saveShot(pixbuf, name);
         g_object_unref(pixbuf);
     }
 }

@@ -8,6 +8,7 @@
 #include "midi/MidiPort.h"
 #include "midi/Sysex.h"
 #include "tests/editor/ControlFixtures.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/TempDir.h"
 #include "ui/Clipboard.h"
 #include "ui/InlineEdit.h"
@@ -376,9 +377,7 @@ TEST_F(FileFieldTest, StepsInNaturalOrderWithinTheFolder)
 TEST_F(FileFieldTest, MenuGuardAndPersistedFolder)
 {
     testsupport::TempDir config;
-    const char* old = std::getenv("XDG_CONFIG_HOME");
-    const std::string oldConfig = old ? old : "";
-    setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
+    const testsupport::ScopedEnv configHome("XDG_CONFIG_HOME", config.path().c_str());
     {
         std::optional<CoreApp> core;
         if (CoreApp::instance() == nullptr)
@@ -408,10 +407,6 @@ TEST_F(FileFieldTest, MenuGuardAndPersistedFolder)
         MidiFileEdit::setFolderMenuRunner(std::move(oldMenu));
         g.reset();
     }
-    if (oldConfig.empty())
-        unsetenv("XDG_CONFIG_HOME");
-    else
-        setenv("XDG_CONFIG_HOME", oldConfig.c_str(), 1);
 }
 
 } // namespace

@@ -11,8 +11,10 @@
 #include "platform/NativeWindowGtk.h"
 #include "platform/Screens.h"
 #include "platform/SystemServices.h"
+#include "tests/editor/RealWindowFixture.h"
 #include "tests/platform/RealDisplay.h"
 #include "tests/support/FakeMidiDevice.h"
+#include "tests/ui/EventMakers.h"
 #include "ui/Application.h"
 #include "ui/Button.h"
 #include "ui/Image.h"
@@ -37,69 +39,19 @@ namespace {
 
 using namespace std::chrono_literals;
 
-void pumpFor(std::chrono::milliseconds d)
-{
-    const auto end = std::chrono::steady_clock::now() + d;
-    while (std::chrono::steady_clock::now() < end) {
-        while (g_main_context_iteration(nullptr, FALSE)) {
-        }
-        CoreApp::runPendingTasks();
-        std::this_thread::sleep_for(2ms);
-    }
-}
+using realwin::grab;
+using realwin::pixelOf;
+using realwin::pumpFor;
+using realwin::pumpUntil;
+using realwin::toplevelOf;
+using uitest::key;
 
-bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit)
-{
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!done() && std::chrono::steady_clock::now() < end) {
-        while (g_main_context_iteration(nullptr, FALSE)) {
-        }
-        CoreApp::runPendingTasks();
-        std::this_thread::sleep_for(2ms);
-    }
-    return done();
-}
-
+// xdotool, then 30 ms of pumping for what it caused.
 bool xdotool(const std::vector<std::string>& args)
 {
-    std::vector<gchar*> argv{const_cast<gchar*>("xdotool")};
-    for (const auto& a : args)
-        argv.push_back(const_cast<gchar*>(a.c_str()));
-    argv.push_back(nullptr);
-    gint status = 0;
-    const bool ran = g_spawn_sync(nullptr, argv.data(), nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr, nullptr,
-                                  nullptr, &status, nullptr);
+    const bool ok = realwin::xdotool(args);
     pumpFor(30ms);
-    return ran && status == 0;
-}
-
-GtkWidget* toplevelOf(const ui::Window& w)
-{
-    auto* n = dynamic_cast<NativeWindowGtk*>(w.d_func()->native.get());
-    return n ? n->window() : nullptr;
-}
-
-GdkPixbuf* grab(const ui::Window& w)
-{
-    GtkWidget* view = ContentViewOf(w);
-    GdkWindow* gw = view ? gtk_widget_get_window(view) : nullptr;
-    if (gw == nullptr)
-        return nullptr;
-    return gdk_pixbuf_get_from_window(gw, 0, 0, gdk_window_get_width(gw), gdk_window_get_height(gw));
-}
-
-void save(GdkPixbuf* pixbuf, const std::string& name)
-{
-    std::filesystem::create_directories("/work/shots");
-    gdk_pixbuf_save(pixbuf, ("/work/shots/" + name + ".png").c_str(), "png", nullptr, nullptr);
-}
-
-// The colour of a pixel of the window's content, in device pixels.
-std::array<int, 3> pixelOf(GdkPixbuf* pixbuf, int x, int y)
-{
-    const int n = gdk_pixbuf_get_n_channels(pixbuf);
-    const guchar* p = gdk_pixbuf_get_pixels(pixbuf) + y * gdk_pixbuf_get_rowstride(pixbuf) + x * n;
-    return {p[0], p[1], p[2]};
+    return ok;
 }
 
 class Rec8Device : public testsupport::FakeMidiDevice
@@ -152,13 +104,6 @@ protected:
         device.sent.clear();
         return out;
     }
-    static KeyEvent key(int code, int repeat = 1)
-    {
-        KeyEvent e;
-        e.key = code;
-        e.repeat = repeat;
-        return e;
-    }
     MidiInPort& inPort() { return *in; }
 
     pt::RealDisplay display;
@@ -183,7 +128,7 @@ TEST_F(KeyboardDlgTest, ComputerKeysPlayAndLightTheKeyboard)
     EXPECT_EQ(dlg->keyboard->rect().width, dlg->keyboard->defaultWidth());
     pumpFor(150ms);
     if (GdkPixbuf* shot = grab(*dlg)) {
-        save(shot, "issue52-keyboard-dialog");
+        realwin::saveShot(shot, "issue52-keyboard-dialog");
         g_object_unref(shot);
     }
 
@@ -202,7 +147,7 @@ TEST_F(KeyboardDlgTest, ComputerKeysPlayAndLightTheKeyboard)
     pumpFor(150ms);
     GdkPixbuf* lit = grab(*dlg);
     ASSERT_NE(lit, nullptr);
-    save(lit, "issue52-key36-pressed");
+    realwin::saveShot(lit, "issue52-key36-pressed");
     const auto pressed = pixelOf(lit, sx, sy);
     g_object_unref(lit);
     EXPECT_NEAR(pressed[0], 240, 2);
@@ -215,7 +160,7 @@ TEST_F(KeyboardDlgTest, ComputerKeysPlayAndLightTheKeyboard)
     pumpFor(150ms);
     GdkPixbuf* plain = grab(*dlg);
     ASSERT_NE(plain, nullptr);
-    save(plain, "issue52-key36-released");
+    realwin::saveShot(plain, "issue52-key36-released");
     const auto released = pixelOf(plain, sx, sy);
     g_object_unref(plain);
     EXPECT_NEAR(released[0], 255, 2);
@@ -484,7 +429,7 @@ TEST_F(KeyboardDlgTest, KnobAndWheelsDraggedWithTheHiddenPointer)
     ASSERT_TRUE(top && pumpUntil([&] { return gtk_widget_get_mapped(top) != FALSE; }, 3s));
     pumpFor(150ms);
     if (GdkPixbuf* shot = grab(window)) {
-        save(shot, "issue52-knobs-wheels");
+        realwin::saveShot(shot, "issue52-knobs-wheels");
         g_object_unref(shot);
     }
 

@@ -8,6 +8,7 @@
 #include "midi/MidiPort.h"
 #include "midi/Sysex.h"
 #include "tests/support/FakeMidiBackend.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/TempDir.h"
 
 #include <cstdlib>
@@ -80,36 +81,26 @@ class ScopedCoreApp
 public:
     ScopedCoreApp()
     {
-        save("XDG_CONFIG_HOME");
-        save("TMPDIR");
         std::filesystem::create_directories(dir.file("config"));
         std::filesystem::create_directories(dir.file("tmp"));
-        setenv("XDG_CONFIG_HOME", dir.file("config").c_str(), 1);
-        setenv("TMPDIR", dir.file("tmp").c_str(), 1);
+        configHome.emplace("XDG_CONFIG_HOME", dir.file("config"));
+        tmpDir.emplace("TMPDIR", dir.file("tmp"));
         app.emplace();
     }
     ~ScopedCoreApp()
     {
         CoreApp::runPendingTasks();
         app.reset();
-        for (const auto& [name, value] : saved) {
-            if (value)
-                setenv(name.c_str(), value->c_str(), 1);
-            else
-                unsetenv(name.c_str());
-        }
+        tmpDir.reset();
+        configHome.reset();
     }
     CoreApp* operator->() { return &*app; }
 
     testsupport::TempDir dir;
 
 private:
-    void save(const std::string& name)
-    {
-        const char* v = std::getenv(name.c_str());
-        saved.emplace_back(name, v ? std::optional<std::string>(v) : std::nullopt);
-    }
-    std::vector<std::pair<std::string, std::optional<std::string>>> saved;
+    std::optional<testsupport::ScopedEnv> configHome;
+    std::optional<testsupport::ScopedEnv> tmpDir;
 
 public:
     std::optional<CoreApp> app;

@@ -7,6 +7,7 @@
 #include "platform/NListViewGtk.h"
 #include "platform/NativeWindowGtk.h"
 #include "tests/platform/NativeTestSupport.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/TempDir.h"
 #include "ui/Application.h"
 #include "ui/ColorSettings.h"
@@ -241,9 +242,7 @@ TEST(NativeList, ColumnWidthsPersistUnderTheirKey)
 {
     NEED_DISPLAY();
     testsupport::TempDir config;
-    const char* old = std::getenv("XDG_CONFIG_HOME");
-    const std::string oldConfig = old ? old : "";
-    setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
+    const testsupport::ScopedEnv configHome("XDG_CONFIG_HOME", config.path().c_str());
     {
         Application app;
         ListWindow a;
@@ -262,7 +261,6 @@ TEST(NativeList, ColumnWidthsPersistUnderTheirKey)
         b.list->updateContents(true, false);
         EXPECT_EQ(b.list->columnWidth(1), int(s * int(200 / s)));
     }
-    setenv("XDG_CONFIG_HOME", oldConfig.c_str(), 1);
 }
 
 TEST(NativeList, SelectionNotificationsAndClicks)

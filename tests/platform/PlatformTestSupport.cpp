@@ -47,6 +47,18 @@ bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limi
     return done();
 }
 
+bool pumpTasksUntil(const std::function<bool()>& done, std::chrono::milliseconds limit)
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!done() && std::chrono::steady_clock::now() < end) {
+        while (g_main_context_iteration(nullptr, FALSE)) {
+        }
+        CoreApp::processTasks();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return done();
+}
+
 namespace {
 std::string mouseText(const char* what, const MouseEvent& e)
 {

@@ -22,6 +22,9 @@ bool setUp();
 void pump(std::chrono::milliseconds duration);
 // Runs it until done() holds or the limit passes; returns done().
 bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit);
+// The same with the GUI task queue run as well (CoreApp::processTasks);
+// the limit 10 s unless given.
+bool pumpTasksUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(10));
 
 class RecordingWindow : public ui::Window
 {

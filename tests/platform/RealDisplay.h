@@ -11,6 +11,7 @@
 #include "platform/AppShell.h"
 #include "platform/CairoPainter.h"
 #include "platform/NativeWindowGtk.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/Xvfb.h"
 #include "tests/ui/SavedBackends.h"
@@ -43,9 +44,7 @@ public:
         setenv("NO_AT_BRIDGE", "1", 0);
         if (!testsupport::ensureDisplay() || !PlatformInitGtk())
             return false;
-        if (const char* old = std::getenv("XDG_CONFIG_HOME"))
-            m_oldConfig = old;
-        setenv("XDG_CONFIG_HOME", m_config.path().c_str(), 1);
+        m_configHome.emplace("XDG_CONFIG_HOME", m_config.path().c_str());
         m_saved.emplace();
         m_painter = ui::SetPainterBackend({});
         m_text = ui::SetTextMeasureBackend({});
@@ -65,11 +64,7 @@ public:
         ui::SetTextMeasureBackend(m_text);
         ui::SetImageBackend(m_images);
         m_saved.reset();
-        if (m_oldConfig)
-            setenv("XDG_CONFIG_HOME", m_oldConfig->c_str(), 1);
-        else
-            unsetenv("XDG_CONFIG_HOME");
-        m_oldConfig.reset();
+        m_configHome.reset();
     }
 
     bool started() const { return m_saved.has_value(); }
@@ -80,7 +75,7 @@ public:
 
 private:
     testsupport::TempDir m_config;
-    std::optional<std::string> m_oldConfig;
+    std::optional<testsupport::ScopedEnv> m_configHome;
     std::optional<uitest::SavedBackends> m_saved;
     ui::PainterBackend m_painter;
     ui::TextMeasureBackend m_text;

@@ -12,6 +12,7 @@
 #include "platform/SplashScreen.h"
 #include "tests/platform/PlatformTestSupport.h"
 #include "tests/support/RecordingPainter.h"
+#include "tests/ui/AppScope.h"
 #include "tests/support/TempDir.h"
 #include "ui/Application.h"
 #include "ui/Button.h"
@@ -34,25 +35,7 @@
 
 namespace {
 
-// The application and settings of one test, in a temporary folder.
-struct AppScope
-{
-    testsupport::TempDir config;
-    std::string oldConfig;
-    std::optional<Application> app;
-    AppScope()
-    {
-        const char* old = std::getenv("XDG_CONFIG_HOME");
-        oldConfig = old ? old : "";
-        setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
-        app.emplace();
-    }
-    ~AppScope()
-    {
-        app.reset();
-        setenv("XDG_CONFIG_HOME", oldConfig.c_str(), 1);
-    }
-};
+using uitest::AppScope;
 
 NativeWindowGtk& gtkOf(const ui::Window& w) { return dynamic_cast<NativeWindowGtk&>(*w.d_func()->native); }
 

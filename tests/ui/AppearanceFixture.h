@@ -6,6 +6,7 @@
 // when the test ends.
 #include "core/CoreApp.h"
 #include "platform/Fonts.h"
+#include "tests/platform/PlatformTestSupport.h"
 #include "tests/platform/RealDisplay.h"
 #include "tests/support/RecordingPainter.h"
 #include "ui/Application.h"
@@ -34,28 +35,19 @@
 
 namespace appearancetest {
 
-inline bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(10))
-{
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!done() && std::chrono::steady_clock::now() < end) {
-        while (g_main_context_iteration(nullptr, FALSE)) {
-        }
-        CoreApp::processTasks();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return done();
-}
+// GLib and the task queue, until a condition or a time limit.
+using pt::pumpTasksUntil;
 
 inline void pumpFor(std::chrono::milliseconds time)
 {
-    pumpUntil([] { return false; }, time);
+    pumpTasksUntil([] { return false; }, time);
 }
 
 // Saves the window's content as /work/shots/<name>.png and returns its pixels.
 inline GdkPixbuf* screenshot(ui::Window& w, const std::string& name)
 {
     GtkWidget* view = ContentViewOf(w);
-    pumpUntil([&] { return gtk_widget_get_mapped(view); }, std::chrono::seconds(5));
+    pumpTasksUntil([&] { return gtk_widget_get_mapped(view); }, std::chrono::seconds(5));
     pumpFor(std::chrono::milliseconds(300));
     GdkPixbuf* shot = gdk_pixbuf_get_from_window(gtk_widget_get_window(view), 0, 0, gtk_widget_get_allocated_width(view),
                                                  gtk_widget_get_allocated_height(view));

@@ -260,7 +260,7 @@ TEST_F(ColorDlgTest, PromptColorOnScreenShowsTheFieldAndTakesAPointerDoubleClick
         pt::xdotool({"click", "--repeat", "2", "--delay", "40", "1"});
         // The click may be lost under load: end the dialog after a while.
         CoreApp::post([dialog] {
-            pumpUntil([dialog] { return !dialog->isWindowVisible(); }, std::chrono::seconds(6));
+            pumpTasksUntil([dialog] { return !dialog->isWindowVisible(); }, std::chrono::seconds(6));
             if (dialog->isWindowVisible())
                 dialog->endDialog(ui::ResultCancel);
         });
@@ -373,7 +373,7 @@ TEST_F(ColorButtonTest, AClickOpensTheColourDialogTitledWithTheButtonsTitle)
     });
     button.setPressed(true);
     button.handleClick();
-    pumpUntil([&] { return changes > 0; }, std::chrono::seconds(10));
+    pumpTasksUntil([&] { return changes > 0; }, std::chrono::seconds(10));
     EXPECT_EQ(title, "Panel Color");
     EXPECT_EQ(button.color(), rgb(0, 0, 255));
     EXPECT_EQ(button.text(), "#0000FF");

@@ -9,6 +9,8 @@
 #include "platform/CairoPainter.h"
 #include "platform/NativeWindowGtk.h"
 #include "platform/ResourcePath.h"
+#include "tests/platform/PlatformTestSupport.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/Xvfb.h"
 #include "tests/ui/SavedBackends.h"
@@ -36,23 +38,14 @@ namespace dialogtest {
 using uitest::SavedBackends;
 namespace fs = std::filesystem;
 
-inline bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(10))
-{
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!done() && std::chrono::steady_clock::now() < end) {
-        while (g_main_context_iteration(nullptr, FALSE)) {
-        }
-        CoreApp::processTasks();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return done();
-}
+// GLib and the task queue, until a condition or a time limit.
+using pt::pumpTasksUntil;
 
 inline void saveShot(ui::Window& w, const std::string& name)
 {
     GtkWidget* view = ContentViewOf(w);
-    pumpUntil([&] { return gtk_widget_get_mapped(view); }, std::chrono::seconds(3));
-    pumpUntil([] { return false; }, std::chrono::milliseconds(150));
+    pumpTasksUntil([&] { return gtk_widget_get_mapped(view); }, std::chrono::seconds(3));
+    pumpTasksUntil([] { return false; }, std::chrono::milliseconds(150));
     GdkPixbuf* shot = gdk_pixbuf_get_from_window(gtk_widget_get_window(view), 0, 0, gtk_widget_get_allocated_width(view),
                                                  gtk_widget_get_allocated_height(view));
     ASSERT_NE(shot, nullptr);
@@ -76,9 +69,7 @@ protected:
     {
         if (!testsupport::ensureDisplay() || !PlatformInitGtk())
             GTEST_SKIP() << "no X display";
-        const char* old = std::getenv("XDG_CONFIG_HOME");
-        oldConfig = old ? old : "";
-        setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
+        configHome.emplace("XDG_CONFIG_HOME", config.path().c_str());
         saved.emplace();
         listMaker = NListViewPrivate::setMaker({});
         NListViewPrivate::setMaker(listMaker);
@@ -114,8 +105,7 @@ protected:
         NTreeViewPrivate::setMaker(treeMaker);
         ui::SetNWidgetBackend(nwidgets);
         saved.reset();
-        if (!oldConfig.empty())
-            setenv("XDG_CONFIG_HOME", oldConfig.c_str(), 1);
+        configHome.reset();
     }
 
     // Runs `act` on the next drawn box inside its loop.
@@ -128,7 +118,7 @@ protected:
     }
 
     testsupport::TempDir config;
-    std::string oldConfig;
+    std::optional<testsupport::ScopedEnv> configHome;
     std::optional<SavedBackends> saved;
     std::optional<Application> app;
     ui::PainterBackend painter;
@@ -162,8 +152,8 @@ namespace dialogtest {
 inline GdkPixbuf* grabWindow(ui::Window& w)
 {
     GtkWidget* view = ContentViewOf(w);
-    pumpUntil([&] { return gtk_widget_get_mapped(view); }, std::chrono::seconds(3));
-    pumpUntil([] { return false; }, std::chrono::milliseconds(150));
+    pumpTasksUntil([&] { return gtk_widget_get_mapped(view); }, std::chrono::seconds(3));
+    pumpTasksUntil([] { return false; }, std::chrono::milliseconds(150));
     return gdk_pixbuf_get_from_window(gtk_widget_get_window(view), 0, 0, gtk_widget_get_allocated_width(view),
                                       gtk_widget_get_allocated_height(view));
 }

@@ -39,7 +39,7 @@ namespace {
 
 using dialogtest::chr;
 using dialogtest::key;
-using dialogtest::pumpUntil;
+using dialogtest::pumpTasksUntil;
 using dialogtest::saveShot;
 namespace fs = std::filesystem;
 
@@ -291,7 +291,7 @@ TEST_F(DialogsTest, WorkerErrorShowsOnTheGuiThreadAndWaits)
         qv::error("disk gone", "Save Failed");
         resumed = true;
     });
-    EXPECT_TRUE(pumpUntil([&] { return resumed.load(); }));
+    EXPECT_TRUE(pumpTasksUntil([&] { return resumed.load(); }));
     worker.join();
     EXPECT_TRUE(shownOnGui.load());
     qv::SetMessageBoxes(previous);
@@ -307,7 +307,7 @@ TEST_F(DialogsTest, WorkerBoxIsUndecoratedAndEscapeFromXdotoolAnswersIt)
     onNextBox([&](ui::Dialog& box) {
         GtkWidget* view = ContentViewOf(box);
         GtkWidget* top = gtk_widget_get_toplevel(view);
-        ASSERT_TRUE(pumpUntil([&] { return gtk_widget_get_mapped(top); }));
+        ASSERT_TRUE(pumpTasksUntil([&] { return gtk_widget_get_mapped(top); }));
         GdkWMDecoration decorations = GDK_DECOR_ALL;
         decorated = !gdk_window_get_decorations(gtk_widget_get_window(top), &decorations) || decorations != 0;
         width = gtk_widget_get_allocated_width(view);
@@ -321,14 +321,14 @@ TEST_F(DialogsTest, WorkerBoxIsUndecoratedAndEscapeFromXdotoolAnswersIt)
         EXPECT_EQ(answer.load(), 0);
         for (int attempt = 0; attempt < 5 && !closed; ++attempt) {
             pt::setKeyboardFocus(top);
-            pumpUntil([&] { return gtk_window_has_toplevel_focus(GTK_WINDOW(top)); }, std::chrono::seconds(3));
+            pumpTasksUntil([&] { return gtk_window_has_toplevel_focus(GTK_WINDOW(top)); }, std::chrono::seconds(3));
             ASSERT_TRUE(pt::xdotool({"key", "Escape"}));
-            closed = pumpUntil([&] { return !box.isWindowVisible(); }, std::chrono::seconds(3));
+            closed = pumpTasksUntil([&] { return !box.isWindowVisible(); }, std::chrono::seconds(3));
         }
     });
     std::thread worker(
         [&] { answer = yesNoCancel("Replace the bank?\nAll voices will be overwritten.", "Load Failed"); });
-    const bool answered = pumpUntil([&] { return answer.load() != 0; }, std::chrono::seconds(60));
+    const bool answered = pumpTasksUntil([&] { return answer.load() != 0; }, std::chrono::seconds(60));
     EXPECT_TRUE(answered);
     worker.join();
     EXPECT_TRUE(closed);
@@ -487,7 +487,7 @@ TEST_F(DialogsTest, BackgroundRunEndsAfterTheLastStep)
             finalCaption = d.caption();
             EXPECT_EQ(d.bar()->value(), 100000);
         });
-    pumpUntil([&] { return seen != nullptr; });
+    pumpTasksUntil([&] { return seen != nullptr; });
     ASSERT_NE(seen.load(), nullptr);
     seen.load()->closed.connect([&] { ++closedCount; });
     static bool shot = false;
@@ -495,7 +495,7 @@ TEST_F(DialogsTest, BackgroundRunEndsAfterTheLastStep)
         shot = true;
         saveShot(*seen.load(), "issue43-progress.png");
     }
-    EXPECT_TRUE(pumpUntil([&] { return doneCount == 1; }));
+    EXPECT_TRUE(pumpTasksUntil([&] { return doneCount == 1; }));
     CoreApp::runPendingTasks();
     EXPECT_EQ(doneCount, 1);
     EXPECT_EQ(closedCount, 1);
@@ -524,15 +524,15 @@ TEST_F(DialogsTest, CancelWaitsForTheWorkAndStillRunsDone)
             caption = d.caption();
             done = true;
         });
-    pumpUntil([&] { return dialog != nullptr; });
+    pumpTasksUntil([&] { return dialog != nullptr; });
     ASSERT_NE(dialog.load(), nullptr);
-    pumpUntil([&] { return dialog.load()->caption() == "busy"; });
+    pumpTasksUntil([&] { return dialog.load()->caption() == "busy"; });
     key(*dialog.load(), Key::Escape);
     key(*dialog.load(), Key::Return);
     EXPECT_TRUE(dialog.load()->isWindowVisible());
     EXPECT_FALSE(dialog.load()->getButton(ui::ResultCancel)->isEnabled());
     pressed = true;
-    EXPECT_TRUE(pumpUntil([&] { return done; }));
+    EXPECT_TRUE(pumpTasksUntil([&] { return done; }));
     EXPECT_TRUE(canceledSeen.load());
     EXPECT_EQ(caption, "busy");
 }
@@ -546,10 +546,10 @@ TEST_F(DialogsTest, ThrowingOrForgetfulWorkStillEndsTheRun)
                     caption = d.caption();
                     ++done;
                 });
-    EXPECT_TRUE(pumpUntil([&] { return done == 1; }));
+    EXPECT_TRUE(pumpTasksUntil([&] { return done == 1; }));
     EXPECT_EQ(caption, "disk gone");
     RunProgress("Work", 5, [](ProgressDlg& d) { d.step(); }, [&](ProgressDlg&) { ++done; });
-    EXPECT_TRUE(pumpUntil([&] { return done == 2; }));
+    EXPECT_TRUE(pumpTasksUntil([&] { return done == 2; }));
 }
 
 TEST_F(DialogsTest, CompleteAfterCloseNeitherWaitsNorEmits)

@@ -10,6 +10,7 @@
 #include "core/CoreApp.h"
 #include "core/Document.h"
 #include "core/MessageBoxes.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/TempDir.h"
 #include "tests/ui/SavedBackends.h"
 #include "ui/Application.h"
@@ -268,9 +269,7 @@ class DocWindowTest : public testing::Test
 protected:
     void SetUp() override
     {
-        const char* old = std::getenv("XDG_CONFIG_HOME");
-        m_oldConfig = old ? old : "";
-        setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
+        m_configHome.emplace("XDG_CONFIG_HOME", config.path().c_str());
         saved.emplace();
         ui::NativeWindow::setMaker(
             [](ui::Window& owner, int, WindowId) { return std::unique_ptr<ui::NativeWindow>(new TestNative(owner)); });
@@ -320,7 +319,7 @@ protected:
         recorded.reset();
         app.reset();
         saved.reset();
-        setenv("XDG_CONFIG_HOME", m_oldConfig.c_str(), 1);
+        m_configHome.reset();
     }
 
     FakeWindow* window()
@@ -373,7 +372,7 @@ protected:
     std::vector<std::string> openFilters;
 
 private:
-    std::string m_oldConfig;
+    std::optional<testsupport::ScopedEnv> m_configHome;
     MessageBoxShow m_oldBoxes;
     FilePanels m_oldPanels;
     Document::ErrorBoxFunction m_oldErrorBox = nullptr;

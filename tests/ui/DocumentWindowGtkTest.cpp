@@ -132,9 +132,7 @@ protected:
             return true;
         }();
         (void)painters;
-        const char* old = std::getenv("XDG_CONFIG_HOME");
-        oldConfig = old ? old : "";
-        setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
+        configHome.emplace("XDG_CONFIG_HOME", config.path().c_str());
         SetResourceFolder(resourceFolder());
         ui::ForgetMenuBarStructure();
         menus = ui::SetMenuBackend({});
@@ -161,14 +159,14 @@ protected:
         ui::SetMenuBackend(menus);
         ui::ForgetMenuBarStructure();
         SetResourceFolder("");
-        setenv("XDG_CONFIG_HOME", oldConfig.c_str(), 1);
+        configHome.reset();
         saved.reset();
     }
 
     std::optional<uitest::SavedBackends> saved;
     testsupport::TempDir config;
     testsupport::TempDir work;
-    std::string oldConfig;
+    std::optional<testsupport::ScopedEnv> configHome;
     std::optional<Application> app;
     std::optional<qv::ScopedRecordingMessageBoxes> recorded;
     MessageBoxShow boxes;

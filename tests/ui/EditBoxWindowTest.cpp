@@ -4,6 +4,7 @@
 #include "core/ResourceBuffer.h"
 #include "platform/CairoPainter.h"
 #include "tests/platform/NativeTestSupport.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/TempDir.h"
 #include "tests/ui/SavedBackends.h"
 #include "ui/Application.h"
@@ -34,9 +35,7 @@ class EditBoxWindowTest : public testing::Test
 protected:
     void SetUp() override
     {
-        const char* old = std::getenv("XDG_CONFIG_HOME");
-        oldConfig = old ? old : "";
-        setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
+        configHome.emplace("XDG_CONFIG_HOME", config.path().c_str());
         saved.emplace();
         if (!pt::setUp())
             GTEST_SKIP() << "no X display";
@@ -51,7 +50,7 @@ protected:
         CoreApp::runPendingTasks();
         SetResourceBufferFolder("");
         saved.reset();
-        setenv("XDG_CONFIG_HOME", oldConfig.c_str(), 1);
+        configHome.reset();
     }
 
     // The frame of a toolkit window's GTK toplevel on the screen.
@@ -98,7 +97,7 @@ protected:
     }
 
     testsupport::TempDir config;
-    std::string oldConfig;
+    std::optional<testsupport::ScopedEnv> configHome;
     std::optional<uitest::SavedBackends> saved;
     std::optional<Application> app;
 };

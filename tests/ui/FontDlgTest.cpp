@@ -83,7 +83,7 @@ TEST_F(FontDlgTest, ChosenRowsMakeTheFontAndTheSampleFollowsAfterTheDelay)
     EXPECT_EQ(d.currentFont(), defaultFont(20, 350));
     // The sample waits for the selection timer (50 ms).
     EXPECT_NE(d.sample()->ownFont(), std::optional<ui::Font>(defaultFont(20, 350)));
-    EXPECT_TRUE(pumpUntil([&] { return d.sample()->ownFont() == std::optional<ui::Font>(defaultFont(20, 350)); },
+    EXPECT_TRUE(pumpTasksUntil([&] { return d.sample()->ownFont() == std::optional<ui::Font>(defaultFont(20, 350)); },
                           std::chrono::seconds(5)));
     EXPECT_TRUE(d.done(ui::ResultOK));
     EXPECT_EQ(d.font(), defaultFont(20, 350));
@@ -249,7 +249,7 @@ TEST_F(FontCtrlTest, AClickOpensTheFontDialogAndTakesItsFont)
     });
     ctrl.setPressed(true);
     ctrl.handleClick();
-    pumpUntil([&] { return changes > 0; }, std::chrono::seconds(10));
+    pumpTasksUntil([&] { return changes > 0; }, std::chrono::seconds(10));
     EXPECT_EQ(title, "Application Font");
     EXPECT_EQ(ctrl.font().size, 16);
 }

@@ -4,6 +4,7 @@
 #include "tests/ui/WidgetFixture.h"
 
 #include "core/CoreApp.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/TempDir.h"
 #include "ui/FilePrompts.h"
 #include "ui/HistoryCombo.h"
@@ -28,9 +29,7 @@ protected:
     void SetUp() override
     {
         // Settings of their own: nothing stored by an earlier run.
-        const char* old = std::getenv("XDG_CONFIG_HOME");
-        oldConfig = old ? old : "";
-        setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
+        configHome.emplace("XDG_CONFIG_HOME", config.path().c_str());
         WidgetFixture::SetUp();
         oldClock = ui::WindowPrivate::setClock([this] { return tick += 100ms; });
         // A key of its own for each test: the settings outlive the application.
@@ -40,13 +39,13 @@ protected:
     {
         ui::WindowPrivate::setClock(std::move(oldClock));
         WidgetFixture::TearDown();
-        setenv("XDG_CONFIG_HOME", oldConfig.c_str(), 1);
+        configHome.reset();
     }
     std::string stored() const { return app->readProfileString("HistoryCombo", key, "<none>"); }
     void store(const std::string& value) { app->writeProfileString("HistoryCombo", key, value); }
 
     testsupport::TempDir config;
-    std::string oldConfig;
+    std::optional<testsupport::ScopedEnv> configHome;
     ui::WindowPrivate::Clock::time_point tick{};
     std::function<ui::WindowPrivate::Clock::time_point()> oldClock;
     std::string key;

@@ -13,7 +13,7 @@
 
 namespace {
 
-using dialogtest::pumpUntil;
+using dialogtest::pumpTasksUntil;
 using dialogtest::saveShot;
 namespace fs = std::filesystem;
 
@@ -145,7 +145,7 @@ TEST_F(ItemPromptsTest, AllAndNoneLinksTickEverything)
     std::vector<bool> afterAll, afterNone;
     onNextPrompt([&](ui::Dialog& d) {
         auto& dlg = static_cast<PromptItemsDlg&>(d);
-        pumpUntil([&] { return d.isWindowVisible(); }, std::chrono::seconds(3));
+        pumpTasksUntil([&] { return d.isWindowVisible(); }, std::chrono::seconds(3));
         clickLink(d, 0);
         afterAll = ticks(*dlg.list());
         clickLink(d, 1);
@@ -296,7 +296,7 @@ TEST_F(ItemPromptsTest, ExecuteStartsTheProgramWithOneArgumentAndNoShell)
     fs::current_path(dir.path());
     PromptExecute(tool, "x'; touch y");
     const std::string out = dir.path().string() + "/out";
-    EXPECT_TRUE(pumpUntil([&] { return fs::exists(out); }, std::chrono::seconds(10)));
+    EXPECT_TRUE(pumpTasksUntil([&] { return fs::exists(out); }, std::chrono::seconds(10)));
     fs::current_path(cwd);
     std::ifstream in(out);
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -320,5 +320,5 @@ TEST_F(ItemPromptsTest, ImageWindowShowsModelessAndDeletesItself)
     saveShot(*window, "issue43-image-window.png");
     window->closeWindow();
     CoreApp::runPendingTasks();
-    pumpUntil([] { return false; }, std::chrono::milliseconds(50));
+    pumpTasksUntil([] { return false; }, std::chrono::milliseconds(50));
 }

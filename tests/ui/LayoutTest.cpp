@@ -3,6 +3,8 @@
 // ownership of the tree.
 #include "tests/support/HeadlessWindow.h"
 #include "tests/support/RecordingPainter.h"
+#include "tests/ui/AppScope.h"
+#include "tests/ui/EventMakers.h"
 #include "tests/support/TempDir.h"
 #include "ui/Application.h"
 #include "ui/CompositeWidget.h"
@@ -148,42 +150,11 @@ private:
 };
 
 // An application with its own settings folder.
-class AppFixture : public testing::Test
+class AppFixture : public testing::Test, protected uitest::AppScope
 {
-protected:
-    AppFixture()
-    {
-        const char* old = std::getenv("XDG_CONFIG_HOME");
-        m_hadConfig = old != nullptr;
-        m_oldConfig = old ? old : "";
-        setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
-        app.emplace();
-    }
-    ~AppFixture() override
-    {
-        app.reset();
-        if (m_hadConfig)
-            setenv("XDG_CONFIG_HOME", m_oldConfig.c_str(), 1);
-        else
-            unsetenv("XDG_CONFIG_HOME");
-    }
-
-    testsupport::TempDir config;
-    std::optional<Application> app;
-
-private:
-    bool m_hadConfig = false;
-    std::string m_oldConfig;
 };
 
-MouseEvent mouse(int buttons, int x, int y)
-{
-    MouseEvent e;
-    e.buttons = buttons;
-    e.x = x;
-    e.y = y;
-    return e;
-}
+using uitest::mouse;
 
 } // namespace
 

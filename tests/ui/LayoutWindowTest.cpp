@@ -3,7 +3,9 @@
 #include "platform/AppShell.h"
 #include "platform/CairoPainter.h"
 #include "platform/NativeWindowGtk.h"
+#include "tests/platform/PlatformTestSupport.h"
 #include "tests/support/HeadlessWindow.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/Xvfb.h"
 #include "tests/ui/SavedBackends.h"
@@ -121,21 +123,8 @@ TEST(LayoutPixels, SeparatorRowsAtAlpha60)
 
 namespace {
 
-bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit)
-{
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!done() && std::chrono::steady_clock::now() < end) {
-        while (g_main_context_iteration(nullptr, FALSE)) {
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return done();
-}
-
-void pump(std::chrono::milliseconds duration)
-{
-    pumpUntil([] { return false; }, duration);
-}
+using pt::pump;
+using pt::pumpUntil;
 
 // Runs xdotool with the arguments, pumping GLib while it runs.
 bool xdotool(const std::vector<std::string>& args)
@@ -232,10 +221,7 @@ protected:
     {
         if (!testsupport::ensureDisplay() || !PlatformInitGtk())
             GTEST_SKIP() << "no X display";
-        const char* old = std::getenv("XDG_CONFIG_HOME");
-        m_hadConfig = old != nullptr;
-        m_oldConfig = old ? old : "";
-        setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
+        m_configHome.emplace("XDG_CONFIG_HOME", config.path().c_str());
         saved.emplace();
         nwidgets.emplace(ui::SetNWidgetBackend({}));
         InstallPlatformBackends();
@@ -249,10 +235,7 @@ protected:
             ui::SetNWidgetBackend(std::move(*nwidgets));
         nwidgets.reset();
         saved.reset();
-        if (m_hadConfig)
-            setenv("XDG_CONFIG_HOME", m_oldConfig.c_str(), 1);
-        else
-            unsetenv("XDG_CONFIG_HOME");
+        m_configHome.reset();
     }
 
     // Shows the window at (x, y) with the client size and waits for it.
@@ -282,8 +265,7 @@ protected:
     std::optional<Application> app;
 
 private:
-    bool m_hadConfig = false;
-    std::string m_oldConfig;
+    std::optional<testsupport::ScopedEnv> m_configHome;
 };
 
 // A focusable widget.

@@ -4,8 +4,7 @@
 // GTK's model, not their pixels.
 #include "core/CoreApp.h"
 #include "platform/NListViewGtk.h"
-#include "tests/platform/NativeTestSupport.h"
-#include "tests/platform/RealDisplay.h"
+#include "tests/platform/RealAppTest.h"
 #include "ui/Application.h"
 #include "ui/Button.h"
 #include "ui/DuplicateRowDlg.h"
@@ -26,18 +25,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 10s)
-{
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!done() && std::chrono::steady_clock::now() < end) {
-        while (g_main_context_iteration(nullptr, FALSE)) {
-        }
-        CoreApp::processTasks();
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return done();
-}
-
 // A source list of texts by row and column.
 class SourceList : public NListView
 {
@@ -56,38 +43,7 @@ public:
     std::vector<std::vector<std::string>> cells;
 };
 
-class ListDialogsWindowTest : public testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        if (!display.start())
-            GTEST_SKIP() << "no X display";
-        app.emplace();
-        CoreApp::markGuiThread();
-    }
-    void TearDown() override
-    {
-        if (!display)
-            return;
-        CoreApp::runPendingTasks();
-        app.reset();
-        display.stop();
-    }
-
-    // A click of the first button at the middle of a widget, through the X
-    // server; false when xdotool is missing.
-    static bool click(const ui::Widget& widget)
-    {
-        const ui::Rect r = widget.rect();
-        const ui::Point p = widget.toScreen(ui::Point{r.width / 2, r.height / 2});
-        return pt::xdotool({"mousemove", std::to_string(static_cast<int>(p.x)), std::to_string(static_cast<int>(p.y)),
-                            "sleep", "0.1", "click", "1"});
-    }
-
-    pt::RealDisplay display;
-    std::optional<Application> app;
-};
+using ListDialogsWindowTest = pt::RealAppTest;
 
 TEST_F(ListDialogsWindowTest, DuplicateFinderGroupsInTheBackgroundAndTicksByButtons)
 {
@@ -97,7 +53,7 @@ TEST_F(ListDialogsWindowTest, DuplicateFinderGroupsInTheBackgroundAndTicksByButt
     ui::Window host;
     host.setWindowRect({0, 0, 300, 200});
     host.showWindow(true);
-    pumpUntil([&] { return gtk_widget_get_mapped(gtk_widget_get_toplevel(ContentViewOf(host))); }, 3s);
+    pt::pumpTasksUntil([&] { return gtk_widget_get_mapped(gtk_widget_get_toplevel(ContentViewOf(host))); }, 3s);
     auto source = std::make_unique<SourceList>(host);
     source->cells = {{"Grand Piano", "Keys"}, {"Fat Bass", "Bass"}, {"grand piano", "Keys"},
                      {"Lead", "Synth"},       {"GRAND PIANO", "Layer"}, {"fat bass", "Bass"}};
@@ -111,7 +67,7 @@ TEST_F(ListDialogsWindowTest, DuplicateFinderGroupsInTheBackgroundAndTicksByButt
         // host would be raised over the dialog when the progress closes.
         host.setWindowRect({1200, 960, 60, 40});
         DuplicateRowListView* list = dlg.list();
-        ASSERT_TRUE(pumpUntil([&] { return dlg.statusLabel()->text() == "5 Duplicates"; }))
+        ASSERT_TRUE(pt::pumpTasksUntil([&] { return dlg.statusLabel()->text() == "5 Duplicates"; }))
             << dlg.statusLabel()->text();
         EXPECT_EQ(list->rows(), 5);
         EXPECT_EQ(list->items.selectedItems().size(), 3u);
@@ -119,7 +75,7 @@ TEST_F(ListDialogsWindowTest, DuplicateFinderGroupsInTheBackgroundAndTicksByButt
         ASSERT_NE(tree, nullptr);
         EXPECT_EQ(gtk_tree_model_iter_n_children(gtk_tree_view_get_model(tree), nullptr), 5);
         EXPECT_EQ(gtk_tree_view_get_n_columns(tree), 2u);
-        pumpUntil([] { return false; }, 300ms);
+        pt::pumpTasksUntil([] { return false; }, 300ms);
         pt::screenshot(ContentViewOf(dlg), "issue42-duplicates");
 
         // The rows of even groups carry a faint dark band: compare two rows of
@@ -148,12 +104,12 @@ TEST_F(ListDialogsWindowTest, DuplicateFinderGroupsInTheBackgroundAndTicksByButt
             EXPECT_LE(difference, 16) << std::hex << a << " " << b;
         }
         ASSERT_TRUE(click(*dlg.selectNoneButton()));
-        EXPECT_TRUE(pumpUntil([&] { return list->items.selectedItems().empty(); }, 5s));
+        EXPECT_TRUE(pt::pumpTasksUntil([&] { return list->items.selectedItems().empty(); }, 5s));
         ASSERT_TRUE(click(*dlg.selectAllButton()));
-        EXPECT_TRUE(pumpUntil([&] { return list->items.selectedItems().size() == 3u; }, 5s));
+        EXPECT_TRUE(pt::pumpTasksUntil([&] { return list->items.selectedItems().size() == 3u; }, 5s));
 
         dlg.endDialog(ui::ResultCancel);
-        pumpUntil([&] { return dlg.isDismissed(); }, 3s);
+        pt::pumpTasksUntil([&] { return dlg.isDismissed(); }, 3s);
         EXPECT_EQ(ended, ui::ResultCancel);
         EXPECT_TRUE(dlg.rowsToDelete.empty());
     }
@@ -168,7 +124,7 @@ TEST_F(ListDialogsWindowTest, ListSearchFiltersTypedTextAndEndsOnADoubleClick)
     ui::Window host;
     host.setWindowRect({0, 0, 300, 200});
     host.showWindow(true);
-    pumpUntil([&] { return gtk_widget_get_mapped(gtk_widget_get_toplevel(ContentViewOf(host))); }, 3s);
+    pt::pumpTasksUntil([&] { return gtk_widget_get_mapped(gtk_widget_get_toplevel(ContentViewOf(host))); }, 3s);
     auto source = std::make_unique<SourceList>(host);
     for (int i = 0; i < 30; ++i)
         source->cells.push_back({(i % 3 ? "Voice " : "Abc voice ") + std::to_string(i), i % 2 ? "Odd" : "Even"});
@@ -180,20 +136,20 @@ TEST_F(ListDialogsWindowTest, ListSearchFiltersTypedTextAndEndsOnADoubleClick)
         ListSearchDlg::ListCtrl* list = dlg.list();
         GtkTreeView* tree = ListTreeViewOf(*list);
         ASSERT_NE(tree, nullptr);
-        ASSERT_TRUE(pumpUntil([&] { return gtk_widget_get_mapped(GTK_WIDGET(tree)); }, 5s));
+        ASSERT_TRUE(pt::pumpTasksUntil([&] { return gtk_widget_get_mapped(GTK_WIDGET(tree)); }, 5s));
         EXPECT_EQ(gtk_tree_model_iter_n_children(gtk_tree_view_get_model(tree), nullptr), 30);
 
         // Typed into the field through the X server: one reload after the pause.
         pt::setKeyboardFocus(gtk_widget_get_toplevel(ContentViewOf(dlg)));
         dlg.edit()->setFocused();
-        pumpUntil([&] { return dlg.edit()->isFocused(); }, 3s);
+        pt::pumpTasksUntil([&] { return dlg.edit()->isFocused(); }, 3s);
         ASSERT_TRUE(pt::xdotool({"type", "--delay", "20", "aBc"}));
-        ASSERT_TRUE(pumpUntil([&] { return list->rows() == 10; }, 5s)) << list->rows();
+        ASSERT_TRUE(pt::pumpTasksUntil([&] { return list->rows() == 10; }, 5s)) << list->rows();
         EXPECT_EQ(dlg.edit()->text(), "aBc");
         EXPECT_EQ(gtk_tree_model_iter_n_children(gtk_tree_view_get_model(tree), nullptr), 10);
         // Down from the field selects the first row.
         ASSERT_TRUE(pt::xdotool({"key", "Down"}));
-        EXPECT_TRUE(pumpUntil([&] { return list->curSel() == 0; }, 3s));
+        EXPECT_TRUE(pt::pumpTasksUntil([&] { return list->curSel() == 0; }, 3s));
         EXPECT_TRUE(dlg.edit()->isFocused());
         pt::screenshot(ContentViewOf(dlg), "issue42-list-search");
 
@@ -206,7 +162,7 @@ TEST_F(ListDialogsWindowTest, ListSearchFiltersTypedTextAndEndsOnADoubleClick)
         gdk_window_get_origin(gtk_tree_view_get_bin_window(tree), &bx, &by);
         ASSERT_TRUE(pt::xdotool({"mousemove", std::to_string(bx + cell.x + 20), std::to_string(by + cell.y + cell.height / 2),
                                  "sleep", "0.1", "click", "--repeat", "2", "--delay", "80", "1"}));
-        ASSERT_TRUE(pumpUntil([&] { return ended != 0; }, 5s));
+        ASSERT_TRUE(pt::pumpTasksUntil([&] { return ended != 0; }, 5s));
         EXPECT_EQ(ended, ui::ResultOK);
         EXPECT_EQ(dlg.selectedIndex(), 6);
     }

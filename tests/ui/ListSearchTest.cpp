@@ -3,7 +3,9 @@
 // the text field, and the row a double click names.
 #include "core/CoreApp.h"
 #include "tests/support/FakeTextMetrics.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/TempDir.h"
+#include "tests/ui/EventMakers.h"
 #include "tests/ui/FakeListNatives.h"
 #include "ui/Events.h"
 #include "ui/ListSearchDlg.h"
@@ -40,21 +42,14 @@ public:
     std::vector<std::vector<std::string>> cells;
 };
 
-KeyEvent key(int32_t code)
-{
-    KeyEvent e;
-    e.key = code;
-    return e;
-}
+using uitest::key;
 
 class ListSearchTest : public ::testing::Test
 {
 protected:
     ListSearchTest()
     {
-        const char* old = std::getenv("XDG_CONFIG_HOME");
-        oldConfig = old ? old : "";
-        setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
+        configHome.emplace("XDG_CONFIG_HOME", config.path().c_str());
         app.emplace();
         CoreApp::markGuiThread();
         source = std::make_unique<SourceList>(w);
@@ -67,8 +62,7 @@ protected:
         source.reset();
         CoreApp::runPendingTasks();
         app.reset();
-        if (!oldConfig.empty())
-            setenv("XDG_CONFIG_HOME", oldConfig.c_str(), 1);
+        configHome.reset();
     }
 
     static std::vector<std::string> names(const NListView& list)
@@ -81,7 +75,7 @@ protected:
     static FakeTable& table(const NListView& list) { return static_cast<FakeTable&>(*list.native()); }
 
     testsupport::TempDir config;
-    std::string oldConfig;
+    std::optional<testsupport::ScopedEnv> configHome;
     std::optional<CoreApp> app;
     FakeNatives natives;
     testsupport::FakeTextMetrics metrics;

@@ -7,6 +7,7 @@
 #include "tests/ui/FakeListNatives.h"
 #include "tests/support/HeadlessWindow.h"
 #include "tests/support/RecordingPainter.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/TempDir.h"
 #include "core/Formatter.h"
 #include "ui/Application.h"
@@ -278,9 +279,7 @@ TEST_F(ListViewTest, FixedColumnsShareTheWidth)
 TEST_F(ListViewTest, UserColumnWidthsAreStoredInUnits)
 {
     testsupport::TempDir config;
-    const char* old = std::getenv("XDG_CONFIG_HOME");
-    const std::string oldConfig = old ? old : "";
-    setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
+    const testsupport::ScopedEnv configHome("XDG_CONFIG_HOME", config.path().c_str());
     {
         CoreApp app;
         w.d_func()->uiScale = 2;
@@ -305,7 +304,6 @@ TEST_F(ListViewTest, UserColumnWidthsAreStoredInUnits)
         }
         w.d_func()->uiScale = 1;
     }
-    setenv("XDG_CONFIG_HOME", oldConfig.c_str(), 1);
 }
 
 // Records paths as "path" with the rect of their points and whether the

@@ -2,6 +2,7 @@
 // their hanging checks) and the folder menu (tree walk, titles, check marks,
 // link loops, pop-up choice), headless with a scripted native menu part.
 #include "core/CoreApp.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/TempDir.h"
 #include "ui/MruMenu.h"
 
@@ -30,9 +31,7 @@ class MruMenuTest : public testing::Test
 protected:
     MruMenuTest()
     {
-        const char* old = std::getenv("XDG_CONFIG_HOME");
-        m_oldConfig = old ? old : "";
-        setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
+        m_configHome.emplace("XDG_CONFIG_HOME", config.path().c_str());
         m_oldCwd = std::filesystem::current_path();
         std::filesystem::current_path(work.path());
         app.emplace();
@@ -43,7 +42,7 @@ protected:
         CoreApp::runPendingTasks();
         app.reset();
         std::filesystem::current_path(m_oldCwd);
-        setenv("XDG_CONFIG_HOME", m_oldConfig.c_str(), 1);
+        m_configHome.reset();
     }
 
     std::string abs(const std::string& name) const { return (work.path() / name).string(); }
@@ -51,7 +50,7 @@ protected:
 
     testsupport::TempDir config;
     testsupport::TempDir work;
-    std::string m_oldConfig;
+    std::optional<testsupport::ScopedEnv> m_configHome;
     std::filesystem::path m_oldCwd;
     std::optional<CoreApp> app;
     Menu bar;

@@ -4,6 +4,7 @@
 #include "core/CoreApp.h"
 #include "platform/CairoPainter.h"
 #include "tests/platform/NativeTestSupport.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/TempDir.h"
 #include "tests/ui/SavedBackends.h"
 #include "ui/Application.h"
@@ -26,9 +27,7 @@ class NCompositeWindowTest : public testing::Test
 protected:
     void SetUp() override
     {
-        const char* old = std::getenv("XDG_CONFIG_HOME");
-        oldConfig = old ? old : "";
-        setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
+        configHome.emplace("XDG_CONFIG_HOME", config.path().c_str());
         saved.emplace();
         edits = ui::NEditPrivate::setMaker({});
         ui::NEditPrivate::setMaker(edits);
@@ -46,14 +45,11 @@ protected:
         ui::NEditPrivate::setMaker(std::move(edits));
         ui::SetNWidgetBackend(std::move(nwidgets));
         saved.reset();
-        if (!oldConfig.empty())
-            setenv("XDG_CONFIG_HOME", oldConfig.c_str(), 1);
-        else
-            unsetenv("XDG_CONFIG_HOME");
+        configHome.reset();
     }
 
     testsupport::TempDir config;
-    std::string oldConfig;
+    std::optional<testsupport::ScopedEnv> configHome;
     std::optional<uitest::SavedBackends> saved;
     ui::NEditPrivate::Maker edits;
     ui::NWidgetBackend nwidgets;

@@ -5,6 +5,7 @@
 #include "tests/ui/WidgetFixture.h"
 
 #include "core/FileOperations.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/TempDir.h"
 #include "ui/Button.h"
 #include "ui/EditBox.h"
@@ -37,9 +38,7 @@ protected:
     uitest::HeadlessNatives headless;
     void SetUp() override
     {
-        const char* old = std::getenv("XDG_CONFIG_HOME");
-        oldConfig = old ? old : "";
-        setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
+        configHome.emplace("XDG_CONFIG_HOME", config.path().c_str());
         WidgetFixture::SetUp();
         oldBoxes = SetMessageBoxBackend([this](const MessageBoxRequest& r, MessageCompletion) {
             boxes.push_back(r.message);
@@ -55,7 +54,7 @@ protected:
         profiles.reset();
         SetMessageBoxBackend(std::move(oldBoxes));
         WidgetFixture::TearDown();
-        setenv("XDG_CONFIG_HOME", oldConfig.c_str(), 1);
+        configHome.reset();
     }
     void save(const std::string& name)
     {
@@ -64,7 +63,7 @@ protected:
     }
 
     testsupport::TempDir config;
-    std::string oldConfig;
+    std::optional<testsupport::ScopedEnv> configHome;
     MessageBoxShow oldBoxes;
     std::vector<std::string> boxes;
     int answer = 2; // Cancel

@@ -4,6 +4,8 @@
 #include "platform/CairoPainter.h"
 #include "platform/NativeWindowGtk.h"
 #include "platform/Screens.h"
+#include "tests/platform/PlatformTestSupport.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/TempDir.h"
 #include "tests/ui/SavedBackends.h"
 #include "tests/support/Xvfb.h"
@@ -30,18 +32,8 @@
 
 namespace {
 
+using pt::pumpUntil;
 using uitest::SavedBackends;
-
-bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit)
-{
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!done() && std::chrono::steady_clock::now() < end) {
-        while (g_main_context_iteration(nullptr, FALSE)) {
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return done();
-}
 
 class RealWindowTest : public testing::Test
 {
@@ -50,9 +42,7 @@ protected:
     {
         if (!testsupport::ensureDisplay() || !PlatformInitGtk())
             GTEST_SKIP() << "no X display";
-        const char* old = std::getenv("XDG_CONFIG_HOME");
-        oldConfig = old ? old : "";
-        setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
+        configHome.emplace("XDG_CONFIG_HOME", config.path().c_str());
         saved.emplace();
         InstallPlatformBackends();
         app.emplace();
@@ -61,12 +51,11 @@ protected:
     {
         app.reset();
         saved.reset();
-        if (!oldConfig.empty())
-            setenv("XDG_CONFIG_HOME", oldConfig.c_str(), 1);
+        configHome.reset();
     }
 
     testsupport::TempDir config;
-    std::string oldConfig;
+    std::optional<testsupport::ScopedEnv> configHome;
     std::optional<SavedBackends> saved;
     std::optional<Application> app;
 };

@@ -5,8 +5,7 @@
 
 #include "platform/CairoPainter.h"
 #include "platform/NativeWindowGtk.h"
-#include "tests/support/TempDir.h"
-#include "tests/ui/SavedBackends.h"
+#include "tests/platform/RealAppTest.h"
 #include "ui/Application.h"
 #include "ui/Button.h"
 #include "ui/ColorSettings.h"
@@ -32,38 +31,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-class ToolBarWindow : public testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        saved.emplace();
-        if (!pt::setUp())
-            GTEST_SKIP() << "no X display";
-        static const bool painters = [] {
-            ui::InstallPainterBackends();
-            return true;
-        }();
-        (void)painters;
-        const char* old = std::getenv("XDG_CONFIG_HOME");
-        oldConfig = old ? old : "";
-        setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
-        app.emplace();
-    }
-    void TearDown() override
-    {
-        if (app) {
-            app.reset();
-            setenv("XDG_CONFIG_HOME", oldConfig.c_str(), 1);
-        }
-        saved.reset();
-    }
-
-    std::optional<uitest::SavedBackends> saved;
-    testsupport::TempDir config;
-    std::string oldConfig;
-    std::optional<Application> app;
-};
+using ToolBarWindow = pt::RealAppTest;
 
 struct CommandWindow : ui::Window
 {

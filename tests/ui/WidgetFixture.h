@@ -5,6 +5,7 @@
 #include "tests/ui/TracePainter.h"
 
 #include "core/HeadlessGuiDriver.h"
+#include "tests/ui/EventMakers.h"
 #include "tests/support/HeadlessWindow.h"
 #include "ui/Events.h"
 #include "ui/Image.h"
@@ -17,23 +18,8 @@
 
 namespace widgettest {
 
-inline MouseEvent mouse(int buttons, int x, int y, float wheel = 0)
-{
-    MouseEvent e;
-    e.buttons = buttons;
-    e.x = x;
-    e.y = y;
-    e.wheel = wheel;
-    return e;
-}
-
-inline KeyEvent key(int32_t code, int repeat = 1)
-{
-    KeyEvent e;
-    e.key = code;
-    e.repeat = repeat;
-    return e;
-}
+using uitest::key;
+using uitest::mouse;
 
 // Decodes "WxH" bytes into an opaque bitmap of that size.
 struct FakeDecoder

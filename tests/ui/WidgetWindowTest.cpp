@@ -7,6 +7,7 @@
 #include "core/CoreApp.h"
 #include "platform/CairoPainter.h"
 #include "platform/NativeWindowGtk.h"
+#include "tests/ui/AppScope.h"
 #include "tests/support/TempDir.h"
 #include "tests/ui/SavedBackends.h"
 #include "ui/Application.h"
@@ -49,25 +50,7 @@ bool setUpDisplay()
     return painters;
 }
 
-// The application (its 16 ms task timer) and settings of one test.
-struct AppScope
-{
-    testsupport::TempDir config;
-    std::string oldConfig;
-    std::optional<Application> app;
-    AppScope()
-    {
-        const char* old = std::getenv("XDG_CONFIG_HOME");
-        oldConfig = old ? old : "";
-        setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
-        app.emplace();
-    }
-    ~AppScope()
-    {
-        app.reset();
-        setenv("XDG_CONFIG_HOME", oldConfig.c_str(), 1);
-    }
-};
+using uitest::AppScope;
 
 // A display with the platform's backends and an application for each test;
 // the backends, hooks and UI base size found before are put back afterwards.

@@ -2,6 +2,7 @@
 // application's appearance state as widgets read it.
 #include "tests/support/HeadlessWindow.h"
 #include "tests/support/RecordingPainter.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/TempDir.h"
 #include "ui/Application.h"
 #include "ui/ColorSettings.h"
@@ -50,15 +51,13 @@ protected:
     WindowStateTest()
     {
         // Settings of this test alone, never shared with a parallel run.
-        const char* old = std::getenv("XDG_CONFIG_HOME");
-        m_oldConfig = old ? old : "";
-        setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
+        m_configHome.emplace("XDG_CONFIG_HOME", config.path().c_str());
         app.emplace();
     }
     ~WindowStateTest() override
     {
         app.reset();
-        setenv("XDG_CONFIG_HOME", m_oldConfig.c_str(), 1);
+        m_configHome.reset();
     }
 
     void store(const std::string& name, int x, int y, int w, int h)
@@ -70,7 +69,7 @@ protected:
     }
 
     testsupport::TempDir config;
-    std::string m_oldConfig;
+    std::optional<testsupport::ScopedEnv> m_configHome;
     std::optional<Application> app;
     HeadlessWindows natives;
     FakeScreens screens;

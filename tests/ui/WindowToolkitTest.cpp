@@ -4,7 +4,9 @@
 #include "core/CoreApp.h"
 #include "tests/support/HeadlessWindow.h"
 #include "tests/support/RecordingPainter.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/TempDir.h"
+#include "tests/ui/EventMakers.h"
 #include "ui/Application.h"
 #include "ui/Button.h"
 #include "ui/Command.h"
@@ -110,21 +112,8 @@ private:
     ui::Widget* m_widget;
 };
 
-MouseEvent mouse(int buttons, int x, int y)
-{
-    MouseEvent e;
-    e.buttons = buttons;
-    e.x = x;
-    e.y = y;
-    return e;
-}
-
-KeyEvent key(int32_t code)
-{
-    KeyEvent e;
-    e.key = code;
-    return e;
-}
+using uitest::key;
+using uitest::mouse;
 
 // Replaces the input-state readers for the test's lifetime.
 class FakeInput
@@ -167,15 +156,13 @@ class AppFixture : public testing::Test
 protected:
     AppFixture()
     {
-        const char* old = std::getenv("XDG_CONFIG_HOME");
-        m_oldConfig = old ? old : "";
-        setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
+        m_configHome.emplace("XDG_CONFIG_HOME", config.path().c_str());
         app.emplace();
     }
     ~AppFixture() override
     {
         app.reset();
-        setenv("XDG_CONFIG_HOME", m_oldConfig.c_str(), 1);
+        m_configHome.reset();
     }
 
     testsupport::TempDir config;
@@ -183,7 +170,7 @@ protected:
     HeadlessWindows natives;
 
 private:
-    std::string m_oldConfig;
+    std::optional<testsupport::ScopedEnv> m_configHome;
 };
 
 } // namespace

@@ -12,7 +12,7 @@
 namespace {
 
 using dialogtest::key;
-using dialogtest::pumpUntil;
+using dialogtest::pumpTasksUntil;
 using dialogtest::saveShot;
 
 class WizardAboutTest : public dialogtest::DialogFixture
