@@ -83,6 +83,7 @@ void SmoothParam::tick(int n)
     n = std::clamp(n, 0, static_cast<int>(buffer.size()));
     size = n;
     const int k = std::min(steps, n);
+    held = k <= 0;
     if (k > 0) {
         for (int j = 0; j < k; ++j)
             buffer[static_cast<std::size_t>(j)] = current + (j + 1) * increment;
@@ -216,6 +217,7 @@ void WaveSynth_Global::tickParams(int frames)
     modWheel.tick(frames);
     pitchBend.tick(frames);
     afterTouch.tick(frames);
+    controlsSteady = pitchBend.held && modWheel.held && afterTouch.held;
 }
 
 namespace {

@@ -57,6 +57,8 @@ struct SmoothParam
     void prepare(double rate, int blockSize);
     // Renders n frames into buffer (n is limited to the prepared length).
     void tick(int n);
+    // Whether the last tick wrote the target into every frame (no ramp ran).
+    bool held = true;
 };
 
 // The output volume: a gain ramp read through a curve table.
@@ -113,6 +115,9 @@ struct WaveSynth_Global
     ReverbSC reverb;
     ChorusLCR chorus;
     SmoothParam cutoff, resonance, modWheel, pitchBend, afterTouch;
+    // Whether pitch bend, modulation wheel and after-touch each hold their
+    // target over the current block (set by tickParams).
+    bool controlsSteady = false;
 
     double filterCutoff = 16000.0;
     double filterResonance = 0.0;

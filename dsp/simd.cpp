@@ -451,15 +451,22 @@ namespace {
 // copy_exp and copy_mul. Pitch curves mostly hold runs of one note: each run's
 // value is computed once.
 template <bool Scaled>
+double noteRatio(double note, double ref, double scale)
+{
+    const double value = std::exp((note - ref) * kLn2Over12);
+    if constexpr (Scaled)
+        return value * scale;
+    else
+        return value;
+}
+
+template <bool Scaled>
 void noteRatioRuns(std::span<double> dst, double ref, double scale)
 {
     if (dst.empty())
         return;
     if (is_constant(dst)) {
-        double value = std::exp((dst[0] - ref) * kLn2Over12);
-        if constexpr (Scaled)
-            value = value * scale;
-        std::fill(dst.begin(), dst.end(), value);
+        std::fill(dst.begin(), dst.end(), noteRatio<Scaled>(dst[0], ref, scale));
         return;
     }
     double lastNote = 0.0, lastValue = 0.0;
@@ -467,9 +474,7 @@ void noteRatioRuns(std::span<double> dst, double ref, double scale)
     for (double& x : dst) {
         if (!have || x != lastNote || std::signbit(x) != std::signbit(lastNote)) {
             lastNote = x;
-            lastValue = std::exp((x - ref) * kLn2Over12);
-            if constexpr (Scaled)
-                lastValue = lastValue * scale;
+            lastValue = noteRatio<Scaled>(x, ref, scale);
             have = true;
         }
         x = lastValue;
@@ -486,6 +491,11 @@ void note_ratio(std::span<double> dst, double ref)
 void note_ratio(std::span<double> dst, double ref, double scale)
 {
     noteRatioRuns<true>(dst, ref, scale);
+}
+
+double note_ratio_of(double note, double ref, double scale)
+{
+    return noteRatio<true>(note, ref, scale);
 }
 
 void note_to_freq(std::span<double> dst)

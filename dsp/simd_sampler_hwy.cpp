@@ -1,0 +1,105 @@
+// The sample playback kernels, compiled once per Highway target, their exports
+// and the functions of namespace simd that dispatch to them (simd_sampler.h).
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "dsp/simd_sampler_hwy.cpp"
+#include <hwy/foreach_target.h> // IWYU pragma: keep
+
+#include <algorithm>
+#include <cstddef>
+
+#include <hwy/highway.h>
+
+#include "dsp/simd_hwy-inl.h"
+
+HWY_BEFORE_NAMESPACE();
+namespace simd_hwy {
+namespace HWY_NAMESPACE {
+
+// Frame j of a run, the scalar formula every target reproduces.
+HWY_INLINE double InterpFrame(const double* src, double x0, double dx, int end, int wrapTo, std::size_t j)
+{
+    const double x = x0 + static_cast<double>(j) * dx;
+    const int k = static_cast<int>(x);
+    const double f = x - k;
+    const double b = k + 1 < end ? src[k + 1] : wrapTo < 0 ? 0.0 : src[wrapTo];
+    return src[k] + (b - src[k]) * f;
+}
+
+// Gathers are slow on the processors that have them, and a run's positions
+// are close together: with AVX-512 the 16 frames from the first lane's frame
+// are loaded (masked at the end of the wave, so nothing past it is read) and
+// each lane takes its two frames from them with one two-table permute. The
+// scalar loop does the rest, and the vectors where a step is too long for
+// 16 frames to hold all eight lanes' pairs.
+void InterpLinearRun(const double* src, int frames, double x0, double dx, int end, int wrapTo, double* dst,
+                     int count)
+{
+    if (count <= 0)
+        return;
+    const std::size_t n = static_cast<std::size_t>(count);
+    std::size_t i = 0;
+#if HWY_TARGET == HWY_AVX3 || HWY_TARGET == HWY_AVX3_DL
+    const hn::Full512<double> d;
+    const hn::RebindToSigned<decltype(d)> di;
+    const auto vx0 = hn::Set(d, x0);
+    const auto vdx = hn::Set(d, dx);
+    const auto one = hn::Set(d, 1.0);
+    const auto vend = hn::Set(d, static_cast<double>(end));
+    const auto past = hn::Set(d, wrapTo < 0 ? 0.0 : src[wrapTo]);
+    const auto magic = hn::Set(d, 0x1p52);
+    const auto magicBits = hn::BitCast(di, magic);
+    const auto lane = hn::Iota(d, 0.0);
+    for (; i + 8 <= n; i += 8) {
+        const int k0 = static_cast<int>(x0 + static_cast<double>(i) * dx);
+        const int kLast = static_cast<int>(x0 + static_cast<double>(i + 7) * dx);
+        if (kLast + 1 - k0 > 15) {
+            for (std::size_t j = i; j < i + 8; ++j)
+                dst[j] = InterpFrame(src, x0, dx, end, wrapTo, j);
+            continue;
+        }
+        const auto x = hn::Add(vx0, hn::Mul(hn::Add(hn::Set(d, static_cast<double>(i)), lane), vdx));
+        const auto k = hn::Floor(x);
+        const auto f = hn::Sub(x, k);
+        const auto k1 = hn::Add(k, one);
+        // Window offsets as integers: 2^52 + m holds m in its low bits.
+        const auto base = hn::Set(d, static_cast<double>(k0));
+        const auto ia = hn::Sub(hn::BitCast(di, hn::Add(hn::Sub(k, base), magic)), magicBits);
+        const auto ib = hn::Sub(hn::BitCast(di, hn::Add(hn::Sub(k1, base), magic)), magicBits);
+        const std::size_t left = static_cast<std::size_t>(frames - k0);
+        const auto w0 = hn::MaskedLoad(hn::FirstN(d, std::min<std::size_t>(left, 8)), d, src + k0);
+        const auto w1 = hn::MaskedLoad(hn::FirstN(d, left > 8 ? left - 8 : 0), d, src + k0 + 8);
+        const hn::Vec512<double> a{_mm512_permutex2var_pd(w0.raw, ia.raw, w1.raw)};
+        hn::Vec512<double> b{_mm512_permutex2var_pd(w0.raw, ib.raw, w1.raw)};
+        b = hn::IfThenElse(hn::Lt(k1, vend), b, past);
+        hn::StoreU(hn::Add(a, hn::Mul(hn::Sub(b, a), f)), d, dst + i);
+    }
+#endif
+    for (; i < n; ++i)
+        dst[i] = InterpFrame(src, x0, dx, end, wrapTo, i);
+}
+
+} // namespace HWY_NAMESPACE
+} // namespace simd_hwy
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+
+#include "dsp/simd_sampler.h"
+
+namespace simd_hwy {
+
+HWY_EXPORT(InterpLinearRun);
+
+} // namespace simd_hwy
+
+namespace simd {
+
+void interp_linear_run(double* dst, const double* src, int frames, double x0, double dx, int end, int wrapTo,
+                       int count)
+{
+    HWY_DYNAMIC_DISPATCH(simd_hwy::InterpLinearRun)(src, frames, x0, dx, end, wrapTo, dst, count);
+}
+
+} // namespace simd
+
+#endif // HWY_ONCE
