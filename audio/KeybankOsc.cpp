@@ -73,16 +73,16 @@ void KeybankOsc::takePendingPosition()
     }
 }
 
-bool KeybankOsc::renderNote(double note, std::span<double> left, std::span<double> right)
+bool KeybankOsc::renderNote(double note, std::span<double> left, std::span<double> right, bool copyMono)
 {
     takePendingPosition();
     const std::size_t n = std::min(left.size(), right.size());
     const double constantStep = simd::note_ratio_of(note, static_cast<double>(zone.rootKey), step);
     if (zone.loopMode != 0) {
-        loopFrames(nullptr, constantStep, left.data(), right.data(), n);
+        loopFrames(nullptr, constantStep, left.data(), right.data(), n, copyMono);
         return false;
     }
-    return oneShotFrames(nullptr, constantStep, left.data(), right.data(), n);
+    return oneShotFrames(nullptr, constantStep, left.data(), right.data(), n, copyMono);
 }
 
 bool KeybankOsc::render(std::span<double> pitch, std::span<double> left, std::span<double> right)
@@ -149,6 +149,11 @@ std::size_t evenRun(double x, double s, double limit, std::size_t most, double& 
 
 } // namespace
 
+bool KeybankOsc::stereoWave() const
+{
+    return wave && stereo(wave);
+}
+
 void KeybankOsc::renderLooping(std::span<const double> steps, std::span<double> left, std::span<double> right)
 {
     const std::size_t n = std::min({steps.size(), left.size(), right.size()});
@@ -166,7 +171,8 @@ bool KeybankOsc::renderNoLooping(std::span<const double> steps, std::span<double
     return oneShotFrames(steps.data(), 0.0, left.data(), right.data(), n);
 }
 
-void KeybankOsc::loopFrames(const double* steps, double constantStep, double* left, double* right, std::size_t n)
+void KeybankOsc::loopFrames(const double* steps, double constantStep, double* left, double* right, std::size_t n,
+                            bool copyMono)
 {
     const int frames = frameCount();
     const int ls = std::clamp(zone.loopStart, 0, frames);
@@ -217,12 +223,13 @@ void KeybankOsc::loopFrames(const double* steps, double constantStep, double* le
         x += steps ? steps[i] : constantStep;
         ++i;
     }
-    if (!dr)
+    if (!dr && copyMono)
         std::copy(left, left + n, right);
     position.store(x, std::memory_order_relaxed);
 }
 
-bool KeybankOsc::oneShotFrames(const double* steps, double constantStep, double* left, double* right, std::size_t n)
+bool KeybankOsc::oneShotFrames(const double* steps, double constantStep, double* left, double* right,
+                               std::size_t n, bool copyMono)
 {
     const int frames = frameCount();
     const int e = std::min(zone.loopEnd > 0 ? zone.loopEnd : frames, frames);
@@ -249,7 +256,7 @@ bool KeybankOsc::oneShotFrames(const double* steps, double constantStep, double*
                 simd::interp_linear_run(left + i, dl, frames, x, dx, e, -1, count);
                 if (dr)
                     simd::interp_linear_run(right + i, dr, frames, x, dx, e, -1, count);
-                else
+                else if (copyMono)
                     std::copy(left + i, left + i + run, right + i);
                 x = (x + static_cast<double>(count - 1) * dx) + constantStep;
                 i += run;

@@ -16,4 +16,13 @@ namespace simd {
 void interp_linear_run(double* dst, const double* src, int frames, double x0, double dx, int end, int wrapTo,
                        int count);
 
+// How voice_mix combines a zone's samples, scaled by its pan gain g and its
+// level w, t = (g × src) × w, with what dst holds:
+enum class VoiceMix {
+    First, // dst = 0 + t (the first zone, as the sum of a cleared array)
+    Add,   // dst = dst + t (the zones after it)
+    Out,   // dst = dst + (0 + t) (the only zone, straight into the output)
+};
+void voice_mix(double* dst, const double* src, double g, double w, VoiceMix how, int count);
+
 } // namespace simd

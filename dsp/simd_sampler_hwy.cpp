@@ -73,9 +73,44 @@ void InterpLinearRun(const double* src, int frames, double x0, double dx, int en
         b = hn::IfThenElse(hn::Lt(k1, vend), b, past);
         hn::StoreU(hn::Add(a, hn::Mul(hn::Sub(b, a), f)), d, dst + i);
     }
+#else
+    (void)frames;
 #endif
     for (; i < n; ++i)
         dst[i] = InterpFrame(src, x0, dx, end, wrapTo, i);
+}
+
+template <int How>
+HWY_INLINE void MixZoneAs(double* dst, const double* src, double g, double w, int count)
+{
+    const hn::ScalableTag<double> d;
+    const auto vg = hn::Set(d, g);
+    const auto vw = hn::Set(d, w);
+    const auto zero = hn::Zero(d);
+    if constexpr (How == 0) {
+        ElementWise(
+            dst, count, [&](auto s) HWY_ATTR { return hn::Add(zero, hn::Mul(hn::Mul(vg, s), vw)); },
+            [g, w](double s) HWY_ATTR { return 0.0 + g * s * w; }, src);
+    } else if constexpr (How == 1) {
+        ElementWise(
+            dst, count, [&](auto a, auto s) HWY_ATTR { return hn::Add(a, hn::Mul(hn::Mul(vg, s), vw)); },
+            [g, w](double a, double s) HWY_ATTR { return a + g * s * w; }, dst, src);
+    } else {
+        ElementWise(
+            dst, count,
+            [&](auto a, auto s) HWY_ATTR { return hn::Add(a, hn::Add(zero, hn::Mul(hn::Mul(vg, s), vw))); },
+            [g, w](double a, double s) HWY_ATTR { return a + (0.0 + g * s * w); }, dst, src);
+    }
+}
+
+void MixZone(double* dst, const double* src, double g, double w, int how, int count)
+{
+    if (how == 0)
+        MixZoneAs<0>(dst, src, g, w, count);
+    else if (how == 1)
+        MixZoneAs<1>(dst, src, g, w, count);
+    else
+        MixZoneAs<2>(dst, src, g, w, count);
 }
 
 } // namespace HWY_NAMESPACE
@@ -89,6 +124,7 @@ HWY_AFTER_NAMESPACE();
 namespace simd_hwy {
 
 HWY_EXPORT(InterpLinearRun);
+HWY_EXPORT(MixZone);
 
 } // namespace simd_hwy
 
@@ -98,6 +134,11 @@ void interp_linear_run(double* dst, const double* src, int frames, double x0, do
                        int count)
 {
     HWY_DYNAMIC_DISPATCH(simd_hwy::InterpLinearRun)(src, frames, x0, dx, end, wrapTo, dst, count);
+}
+
+void voice_mix(double* dst, const double* src, double g, double w, VoiceMix how, int count)
+{
+    HWY_DYNAMIC_DISPATCH(simd_hwy::MixZone)(dst, src, g, w, static_cast<int>(how), count);
 }
 
 } // namespace simd

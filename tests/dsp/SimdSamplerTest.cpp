@@ -60,3 +60,33 @@ TEST(SimdSampler, InterpLinearRunGivesTheScalarFormulaOnEveryTarget)
         }
     });
 }
+
+// The three ways a zone joins the voice's mix, with signed zeros in the
+// samples and in what the destination holds (0 + x turns −0 into +0), over
+// lengths around the vector widths.
+TEST(SimdSampler, VoiceMixGivesTheScalarSumsOnEveryTarget)
+{
+    simdtest::forEachTarget([&](std::int64_t) {
+        for (const int n : {0, 1, 7, 8, 9, 31, 512}) {
+            std::vector<double> src = simdtest::seededVector<double>(11, static_cast<std::size_t>(n) + 1, -1.0, 1.0);
+            std::vector<double> held = simdtest::seededVector<double>(12, static_cast<std::size_t>(n) + 1, -1.0, 1.0);
+            for (std::size_t i = 0; i < src.size(); i += 3) {
+                src[i] = -0.0;
+                held[i] = i % 2 ? -0.0 : 0.0;
+            }
+            const double g = 0.7071067811865476, w = 0.31;
+            for (const simd::VoiceMix how : {simd::VoiceMix::First, simd::VoiceMix::Add, simd::VoiceMix::Out}) {
+                std::vector<double> dst = held;
+                simd::voice_mix(dst.data(), src.data(), g, w, how, n);
+                for (std::size_t i = 0; i < dst.size(); ++i) {
+                    const double t = g * src[i] * w;
+                    const double want = i >= static_cast<std::size_t>(n)          ? held[i]
+                                        : how == simd::VoiceMix::First ? 0.0 + t
+                                        : how == simd::VoiceMix::Add   ? held[i] + t
+                                                                       : held[i] + (0.0 + t);
+                    ASSERT_TRUE(simdtest::sameBits(dst[i], want)) << n << " " << static_cast<int>(how) << " " << i;
+                }
+            }
+        }
+    });
+}
