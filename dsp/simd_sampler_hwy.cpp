@@ -27,10 +27,10 @@ HWY_INLINE double InterpFrame(const double* src, double x0, double dx, int end, 
 
 // Gathers are slow on the processors that have them, and a run's positions
 // are close together: with AVX-512 the 16 frames from the first lane's frame
-// are loaded (masked at the end of the wave, so nothing past it is read) and
-// each lane takes its two frames from them with one two-table permute. The
-// scalar loop does the rest, and the vectors where a step is too long for
-// 16 frames to hold all eight lanes' pairs.
+// are loaded (masked near the end of the wave, so nothing past it is read)
+// and each lane takes its two frames from them with one two-table permute.
+// The last vector of a run is stored in part; runs with steps above 2 take
+// the scalar loop.
 void InterpLinearRun(const double* src, int frames, double x0, double dx, int end, int wrapTo, double* dst,
                      int count)
 {
@@ -39,39 +39,56 @@ void InterpLinearRun(const double* src, int frames, double x0, double dx, int en
     const std::size_t n = static_cast<std::size_t>(count);
     std::size_t i = 0;
 #if HWY_TARGET == HWY_AVX3 || HWY_TARGET == HWY_AVX3_DL
-    const hn::Full512<double> d;
-    const hn::RebindToSigned<decltype(d)> di;
-    const auto vx0 = hn::Set(d, x0);
-    const auto vdx = hn::Set(d, dx);
-    const auto one = hn::Set(d, 1.0);
-    const auto vend = hn::Set(d, static_cast<double>(end));
-    const auto past = hn::Set(d, wrapTo < 0 ? 0.0 : src[wrapTo]);
-    const auto magic = hn::Set(d, 0x1p52);
-    const auto magicBits = hn::BitCast(di, magic);
-    const auto lane = hn::Iota(d, 0.0);
-    for (; i + 8 <= n; i += 8) {
-        const int k0 = static_cast<int>(x0 + static_cast<double>(i) * dx);
-        const int kLast = static_cast<int>(x0 + static_cast<double>(i + 7) * dx);
-        if (kLast + 1 - k0 > 15) {
-            for (std::size_t j = i; j < i + 8; ++j)
-                dst[j] = InterpFrame(src, x0, dx, end, wrapTo, j);
-            continue;
+    // With steps of at most 2, the eight lanes' frames k and k + 1 lie
+    // within 15 of the first lane's: ⌊x0 + 7·dx⌋ − ⌊x0⌋ ≤ ⌈7·dx⌉ ≤ 14.
+    if (dx <= 2.0) {
+        const hn::Full512<double> d;
+        const hn::RebindToSigned<decltype(d)> di;
+        const auto vx0 = hn::Set(d, x0);
+        const auto vdx = hn::Set(d, dx);
+        const auto one = hn::Set(d, 1.0);
+        const auto eight = hn::Set(d, 8.0);
+        const auto vend = hn::Set(d, static_cast<double>(end));
+        const auto past = hn::Set(d, wrapTo < 0 ? 0.0 : src[wrapTo]);
+        const auto magic = hn::Set(d, 0x1p52);
+        const auto magicBits = hn::BitCast(di, magic);
+        // Lanes past the run (in its last vector) read only inside the window
+        // too, and are not stored.
+        auto frame8 = [&](auto j) HWY_ATTR {
+            const auto x = hn::Add(vx0, hn::Mul(j, vdx));
+            const auto k = hn::Floor(x);
+            const auto f = hn::Sub(x, k);
+            const auto k1 = hn::Add(k, one);
+            const double first = hn::GetLane(k);
+            const int k0 = static_cast<int>(first);
+            // Window offsets as integers: 2^52 + m holds m in its low bits.
+            const auto base = hn::Set(d, first);
+            const auto ia = hn::Sub(hn::BitCast(di, hn::Add(hn::Sub(k, base), magic)), magicBits);
+            const auto ib = hn::Add(ia, hn::Set(di, 1));
+            hn::Vec512<double> w0, w1;
+            const int left = frames - k0;
+            if (left >= 16) {
+                w0 = hn::LoadU(d, src + k0);
+                w1 = hn::LoadU(d, src + k0 + 8);
+            } else {
+                w0 = hn::MaskedLoad(hn::FirstN(d, static_cast<std::size_t>(std::min(left, 8))), d, src + k0);
+                w1 = hn::MaskedLoad(hn::FirstN(d, static_cast<std::size_t>(std::max(left - 8, 0))), d,
+                                    src + k0 + std::min(left, 8));
+            }
+            const hn::Vec512<double> a{_mm512_permutex2var_pd(w0.raw, ia.raw, w1.raw)};
+            hn::Vec512<double> b{_mm512_permutex2var_pd(w0.raw, ib.raw, w1.raw)};
+            b = hn::IfThenElse(hn::Lt(k1, vend), b, past);
+            return hn::Add(a, hn::Mul(hn::Sub(b, a), f));
+        };
+        auto j = hn::Iota(d, 0.0);
+        for (; i + 8 <= n; i += 8) {
+            hn::StoreU(frame8(j), d, dst + i);
+            j = hn::Add(j, eight);
         }
-        const auto x = hn::Add(vx0, hn::Mul(hn::Add(hn::Set(d, static_cast<double>(i)), lane), vdx));
-        const auto k = hn::Floor(x);
-        const auto f = hn::Sub(x, k);
-        const auto k1 = hn::Add(k, one);
-        // Window offsets as integers: 2^52 + m holds m in its low bits.
-        const auto base = hn::Set(d, static_cast<double>(k0));
-        const auto ia = hn::Sub(hn::BitCast(di, hn::Add(hn::Sub(k, base), magic)), magicBits);
-        const auto ib = hn::Sub(hn::BitCast(di, hn::Add(hn::Sub(k1, base), magic)), magicBits);
-        const std::size_t left = static_cast<std::size_t>(frames - k0);
-        const auto w0 = hn::MaskedLoad(hn::FirstN(d, std::min<std::size_t>(left, 8)), d, src + k0);
-        const auto w1 = hn::MaskedLoad(hn::FirstN(d, left > 8 ? left - 8 : 0), d, src + k0 + 8);
-        const hn::Vec512<double> a{_mm512_permutex2var_pd(w0.raw, ia.raw, w1.raw)};
-        hn::Vec512<double> b{_mm512_permutex2var_pd(w0.raw, ib.raw, w1.raw)};
-        b = hn::IfThenElse(hn::Lt(k1, vend), b, past);
-        hn::StoreU(hn::Add(a, hn::Mul(hn::Sub(b, a), f)), d, dst + i);
+        if (i < n) {
+            hn::BlendedStore(frame8(j), hn::FirstN(d, n - i), d, dst + i);
+            i = n;
+        }
     }
 #else
     (void)frames;
