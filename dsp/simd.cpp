@@ -63,9 +63,12 @@ void fillElements(std::span<T> dst, T v)
 template <class T>
 void rampElements(std::span<T> dst, T start, T step)
 {
-    const std::size_t n = dst.size();
-    for (std::size_t i = 0; i < n; ++i)
-        dst[i] = start + static_cast<T>(i) * step;
+    // A signed 32-bit index converts in vectors (an unsigned 64-bit one does
+    // not below AVX-512); the value converted is the same.
+    const int n = simd_hwy::kernelCount(dst.size());
+    T* out = dst.data();
+    for (int i = 0; i < n; ++i)
+        out[i] = start + static_cast<T>(i) * step;
 }
 
 template <class T>

@@ -1,7 +1,8 @@
 // The preview synthesizer's output, bit for bit: a scenario that passes through
 // the voices' paths (a pitch that holds still and one that moves, vibrato,
 // every envelope stage, a sustain ramp, looping and one-shot zones, mono and
-// stereo, two zones under one note, short loops at a wave's end, a stop)
+// stereo, two zones under one note, short loops at a wave's end, filter and
+// volume ramps, silence before and after, a stop)
 // rendered into a hash of every output sample. The hashes were taken from the
 // plain rendering, one position and one level per frame; any other path must
 // give the same samples.
@@ -101,6 +102,10 @@ std::uint64_t renderScenario(int blockSize)
     blocks(15);
     rig.synth->writeParam(11, 40); // the sustain level ramps down while notes hold
     blocks(10);
+    rig.synth->writeParam(7, 70); // the filter closes and resonates, ramped
+    rig.synth->writeParam(8, 90);
+    rig.synth->writeParam(0, 80); // the volume ramps down
+    blocks(10);
     rig.synth->writeParam(1, 8192);
     play(false, 45, 0.5);
     play(false, 70, 0.5);
@@ -126,9 +131,9 @@ TEST(WaveSynthOutput, ScenarioGivesTheRecordedSamples)
 {
     CoreApp::markGuiThread();
     const std::pair<int, std::uint64_t> cases[] = {
-        {512, 0x065dc159487b1ab4ull},
-        {100, 0xb91ec9d0af765ea6ull},
-        {64, 0x4750a60e633bd6cbull},
+        {512, 0x9c709b6998227781ull},
+        {100, 0xbe474d774a1e591aull},
+        {64, 0x7d5ef2762c09b41bull},
     };
     for (const auto& [blockSize, expected] : cases)
         EXPECT_EQ(renderScenario(blockSize), expected) << std::hex << "block of " << std::dec << blockSize;
