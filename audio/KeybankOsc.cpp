@@ -1,11 +1,11 @@
 #include "audio/KeybankOsc.h"
 
 #include <algorithm>
-#include <bit>
 #include <climits>
 #include <cmath>
 #include <cstdint>
 
+#include "dsp/BinadeStep.h"
 #include "dsp/simd.h"
 #include "dsp/simd_sampler.h"
 
@@ -113,37 +113,23 @@ inline bool stereo(const Wave* w)
 }
 
 // The frames, from position x on, that a constant step s advances without
-// leaving x's binade and below `limit`, at most `most`. Within one binade
-// every sum x + s rounds to x plus the same number of the binade's spacings
-// (unless s lies halfway between two of them, when the rounding depends on
-// x), so the positions the additions reach are x + j·dx exactly. 0 where
-// that does not hold: x below 1 or not below the limit, a step that is not
-// positive or not a number.
+// leaving x's binade and below `limit`, at most `most`: there the positions
+// the additions reach are x + j·dx exactly (BinadeStep). 0 where that does
+// not hold: x below 1 or not below the limit, a step that is not positive or
+// not a number, a tie.
 std::size_t evenRun(double x, double s, double limit, std::size_t most, double& dx)
 {
-    if (!(x >= 1.0 && x < limit && s > 0.0))
+    BinadeStep b;
+    if (!(x >= 1.0 && x < limit) || !b.set(x, s))
         return 0;
-    // x in [2^E, 2^(E+1)), E >= 0: the spacing there is u = 2^(E−52); the
-    // powers of two come straight from x's exponent field.
-    const std::uint64_t exponent = std::bit_cast<std::uint64_t>(x) & 0x7FF0000000000000u;
-    const double u = std::bit_cast<double>(exponent - (std::uint64_t(52) << 52));
-    const double perSpacing = std::bit_cast<double>((std::uint64_t(2 * 1023 + 52) << 52) - exponent); // 1 / u
-    const double q = s * perSpacing; // exact: a power of two
-    if (!(q < 0x1p52))
-        return 0;
-    const auto whole = static_cast<std::int64_t>(q);
-    const double fraction = q - static_cast<double>(whole);
-    if (fraction == 0.5)
-        return 0;
-    const std::int64_t increment = fraction > 0.5 ? whole + 1 : whole; // in spacings
-    dx = static_cast<double>(increment) * u;
-    if (increment == 0)
+    dx = b.increment * b.spacing;
+    if (b.increment == 0.0)
         return most; // every sum rounds back to x
     // top − x is exact (x ≤ top ≤ 2x) and a whole number of spacings.
-    const double binadeEnd = std::bit_cast<double>(exponent + (std::uint64_t(1) << 52));
-    const double top = std::min(limit, binadeEnd);
-    const auto room = static_cast<std::uint64_t>((top - x) * perSpacing);
-    const auto frames = increment == 1 ? room : (room + static_cast<std::uint64_t>(increment) - 1) / static_cast<std::uint64_t>(increment);
+    const double top = std::min(limit, b.binadeEnd);
+    const auto room = static_cast<std::uint64_t>((top - x) * b.perSpacing);
+    const auto increment = static_cast<std::uint64_t>(b.increment);
+    const auto frames = increment == 1 ? room : (room + increment - 1) / increment;
     return static_cast<std::size_t>(std::min<std::uint64_t>(most, frames));
 }
 
