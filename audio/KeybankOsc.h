@@ -33,6 +33,15 @@ public:
     // One block. `pitch` holds one note number per frame and is overwritten.
     // True when a zone that does not loop has reached its end.
     bool render(std::span<double> pitch, std::span<double> left, std::span<double> right);
+    // One block at one note number: render with every frame's pitch `note`.
+    // With `copyMono` false a mono wave leaves `right` as it was (the
+    // caller reads `left` for both).
+    bool renderNote(double note, std::span<double> left, std::span<double> right, bool copyMono = true);
+    // Whether the attached wave has a right channel of its own.
+    bool stereoWave() const;
+    // The block with the position advanced by steps[i] after frame i. While
+    // the step holds still, the frames between two wraps (or up to the end)
+    // are read at once, at the very positions the additions reach.
     void renderLooping(std::span<const double> steps, std::span<double> left, std::span<double> right);
     bool renderNoLooping(std::span<const double> steps, std::span<double> left, std::span<double> right);
 
@@ -45,4 +54,13 @@ public:
     double step = 0.0;
     mutable std::atomic<double> position{0.0};
     std::atomic<std::uint64_t> pendingPosition{0};
+
+private:
+    // Takes a jump the GUI asked for, if any.
+    void takePendingPosition();
+    // steps == nullptr: every step is `constantStep`.
+    void loopFrames(const double* steps, double constantStep, double* left, double* right, std::size_t n,
+                    bool copyMono = true);
+    bool oneShotFrames(const double* steps, double constantStep, double* left, double* right, std::size_t n,
+                       bool copyMono = true);
 };

@@ -1,6 +1,8 @@
 #include "audio/WaveSynth_Global.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 
 #include "audio/AudioOut.h"
 #include "core/StaticTables.h"
@@ -76,6 +78,7 @@ void SmoothParam::prepare(double rate, int blockSize)
     sampleRate = rate;
     buffer.resize(static_cast<std::size_t>(std::max(blockSize, 0)));
     size = blockSize;
+    settled = 0;
 }
 
 void SmoothParam::tick(int n)
@@ -83,6 +86,10 @@ void SmoothParam::tick(int n)
     n = std::clamp(n, 0, static_cast<int>(buffer.size()));
     size = n;
     const int k = std::min(steps, n);
+    held = k <= 0;
+    if (held && settled >= n && std::bit_cast<std::uint64_t>(buffer[0]) == std::bit_cast<std::uint64_t>(target))
+        return; // the frames hold the target already
+    settled = held ? n : 0;
     if (k > 0) {
         for (int j = 0; j < k; ++j)
             buffer[static_cast<std::size_t>(j)] = current + (j + 1) * increment;
@@ -103,18 +110,30 @@ void SmoothParam::tick(int n)
 
 namespace {
 
-// Whether the first n frames of the block are all zeros.
-bool isSilent(AudioBufferRef<double> buffer, int n)
+// The first n frames of the block: all positive zeros, zeros some of which
+// are negative, or sounding.
+enum class Silence { PositiveZeros, Zeros, Sounding };
+
+Silence silence(AudioBufferRef<double> buffer, int n)
 {
+    std::uint64_t all = 0;
     for (uint64_t c = 0; c < std::min<uint64_t>(buffer.channelCount, 2); ++c) {
         const double* x = buffer.channels[c];
-        double any = 0.0;
+        // The bits of every sample or-ed together (a loop the compiler
+        // vectorises): zero apart from the sign bit when all are ±0.
+        std::uint64_t bits = 0;
         for (int i = 0; i < n; ++i)
-            any = any != 0.0 ? any : x[i];
-        if (any != 0.0)
-            return false;
+            bits |= std::bit_cast<std::uint64_t>(x[i]);
+        if ((bits << 1) != 0)
+            return Silence::Sounding;
+        all |= bits;
     }
-    return true;
+    return all == 0 ? Silence::PositiveZeros : Silence::Zeros;
+}
+
+bool isSilent(AudioBufferRef<double> buffer, int n)
+{
+    return silence(buffer, n) != Silence::Sounding;
 }
 
 } // namespace
@@ -125,12 +144,27 @@ void Volume::prepareEffect(qv::strong_type<double, qv__strong_Frequency> rate, i
     gain.prepare(rate.get(), blockSize);
 }
 
+void Volume::passSilence(int frames)
+{
+    gain.tick(std::min(frames, static_cast<int>(gain.buffer.size())));
+}
+
 void Volume::processBuffer(AudioBufferRef<double> buffer)
 {
     const int n = std::min(buffer.frames, static_cast<int>(gain.buffer.size()));
     gain.tick(n);
     if (isSilent(buffer, n))
         return; // a finite gain keeps silence silent
+    if (gain.held && n > 0) {
+        // One gain for the block.
+        const double g = wavesynth::lookup(table, gain.buffer[0]);
+        for (uint64_t c = 0; c < std::min<uint64_t>(buffer.channelCount, 2); ++c) {
+            double* x = buffer.channels[c];
+            for (int i = 0; i < n; ++i)
+                x[i] *= g;
+        }
+        return;
+    }
     for (int i = 0; i < n; ++i) {
         const double g = wavesynth::lookup(table, gain.buffer[static_cast<std::size_t>(i)]);
         buffer.channels[0][i] *= g;
@@ -216,6 +250,7 @@ void WaveSynth_Global::tickParams(int frames)
     modWheel.tick(frames);
     pitchBend.tick(frames);
     afterTouch.tick(frames);
+    controlsSteady = pitchBend.held && modWheel.held && afterTouch.held;
 }
 
 namespace {
@@ -229,6 +264,16 @@ inline double sat(double y)
     return y * (1.0 - (4.0 / 27.0) * y * y);
 }
 
+// One frame of one channel through the filter with states s1, s2.
+inline double filterFrame(double x, double& s1, double& s2, double G, double A1)
+{
+    const double band = (G * (x - s2) + s1) * A1;
+    const double low = s2 + G * band;
+    s1 = sat(2.0 * band - s1);
+    s2 = sat(2.0 * low - s2);
+    return low;
+}
+
 } // namespace
 
 void WaveSynth_Global::processBuffer(AudioBufferRef<double> buffer)
@@ -238,54 +283,62 @@ void WaveSynth_Global::processBuffer(AudioBufferRef<double> buffer)
     double* left = buffer.channels[0];
     double* right = buffer.channelCount > 1 ? buffer.channels[1] : nullptr;
     AudioBufferRef<double> part(buffer.channels, buffer.channelCount, n);
-    if (n > 0 && leftS1 == 0.0 && leftS2 == 0.0 && rightS1 == 0.0 && rightS2 == 0.0 && isSilent(part, n)) {
+    const Silence quiet = n > 0 && leftS1 == 0.0 && leftS2 == 0.0 && rightS1 == 0.0 && rightS2 == 0.0
+                              ? silence(part, n)
+                              : Silence::Sounding;
+    if (quiet != Silence::Sounding) {
         // Silence through a filter at rest comes out as positive zeros and
         // leaves it at rest; only the coefficients follow the controls, and
         // they depend on the last frame's values alone.
-        std::fill(left, left + n, 0.0);
-        if (right)
-            std::fill(right, right + n, 0.0);
-        const auto last = static_cast<std::size_t>(n - 1);
-        const double fc = wavesynth::lookup(wavesynth::cutoff_table(), cutoff.buffer[last]);
-        const double q = wavesynth::lookup(wavesynth::reso_table(), resonance.buffer[last]);
-        if (fc != filterCutoff || q != filterResonance) {
-            filterCutoff = fc;
-            filterResonance = q;
-            updateFilterCoefficients();
+        if (quiet == Silence::Zeros) {
+            std::fill(left, left + n, 0.0);
+            if (right)
+                std::fill(right, right + n, 0.0);
         }
+        followControls(n - 1);
         runEffect(chorus, chorusResting, part);
         runEffect(reverb, reverbResting, part);
-        volume.processBuffer(part);
+        if (chorusResting && reverbResting)
+            volume.passSilence(n); // still silent
+        else
+            volume.processBuffer(part);
         return;
     }
-    for (int i = 0; i < n; ++i) {
-        const double fc = wavesynth::lookup(wavesynth::cutoff_table(), cutoff.buffer[static_cast<std::size_t>(i)]);
-        const double q = wavesynth::lookup(wavesynth::reso_table(), resonance.buffer[static_cast<std::size_t>(i)]);
-        if (fc != filterCutoff || q != filterResonance) {
-            filterCutoff = fc;
-            filterResonance = q;
-            updateFilterCoefficients();
-        }
-        {
-            const double x = left[i];
-            const double band = (filterG * (x - leftS2) + leftS1) * filterA1;
-            const double low = leftS2 + filterG * band;
-            leftS1 = sat(2.0 * band - leftS1);
-            leftS2 = sat(2.0 * low - leftS2);
-            left[i] = low;
-        }
-        if (right) {
-            const double x = right[i];
-            const double band = (filterG * (x - rightS2) + rightS1) * filterA1;
-            const double low = rightS2 + filterG * band;
-            rightS1 = sat(2.0 * band - rightS1);
-            rightS2 = sat(2.0 * low - rightS2);
-            right[i] = low;
+    // The filter's state and coefficients stay in registers for the block
+    // (the output arrays could alias the members, so the compiler would
+    // store and reload them every frame); controls that hold their target
+    // for the block are looked up once.
+    double s1l = leftS1, s2l = leftS2, s1r = rightS1, s2r = rightS2;
+    const bool heldControls = cutoff.held && resonance.held;
+    int i = 0;
+    while (i < n) {
+        followControls(i);
+        const double G = filterG, A1 = filterA1;
+        const int stop = heldControls ? n : i + 1;
+        for (; i < stop; ++i) {
+            left[i] = filterFrame(left[i], s1l, s2l, G, A1);
+            if (right)
+                right[i] = filterFrame(right[i], s1r, s2r, G, A1);
         }
     }
+    leftS1 = s1l;
+    leftS2 = s2l;
+    rightS1 = s1r;
+    rightS2 = s2r;
     runEffect(chorus, chorusResting, part);
     runEffect(reverb, reverbResting, part);
     volume.processBuffer(part);
+}
+
+void WaveSynth_Global::followControls(int i)
+{
+    const double fc = wavesynth::lookup(wavesynth::cutoff_table(), cutoff.buffer[static_cast<std::size_t>(i)]);
+    const double q = wavesynth::lookup(wavesynth::reso_table(), resonance.buffer[static_cast<std::size_t>(i)]);
+    if (fc != filterCutoff || q != filterResonance) {
+        filterCutoff = fc;
+        filterResonance = q;
+        updateFilterCoefficients();
+    }
 }
 
 void WaveSynth_Global::runEffect(Effect& effect, bool& resting, AudioBufferRef<double> part)

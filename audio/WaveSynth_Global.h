@@ -57,6 +57,11 @@ struct SmoothParam
     void prepare(double rate, int blockSize);
     // Renders n frames into buffer (n is limited to the prepared length).
     void tick(int n);
+    // Whether the last tick wrote the target into every frame (no ramp ran).
+    bool held = true;
+    // Leading frames of buffer known to hold the target since a tick
+    // without a ramp (a later such tick leaves them).
+    int settled = 0;
 };
 
 // The output volume: a gain ramp read through a curve table.
@@ -68,6 +73,9 @@ public:
     void prepareEffect(qv::strong_type<double, qv__strong_Frequency> rate, int blockSize) override;
     void processBuffer(AudioBufferRef<double> buffer) override;
     void setMix(double x) override { gain.setTarget(x); }
+    // processBuffer for a block known to be silent: the gain runs on, the
+    // zeros stay.
+    void passSilence(int frames);
 
     SmoothParam gain;
     const qv::lookup_table_t<1024>& table;
@@ -103,6 +111,9 @@ struct WaveSynth_Global
     // Resonance control (0..1) to the filter's Q.
     static double qOf(double resonance) { return 0.7071067811865476 + 32.392893218813455 * resonance; }
     void updateFilterCoefficients();
+    // The filter's cutoff and resonance at frame i of the block's curves;
+    // the coefficients are computed again when either changed.
+    void followControls(int i);
 
     SynthSamplesOwner samples;
     int pitchBendParam = 1;
@@ -113,6 +124,9 @@ struct WaveSynth_Global
     ReverbSC reverb;
     ChorusLCR chorus;
     SmoothParam cutoff, resonance, modWheel, pitchBend, afterTouch;
+    // Whether pitch bend, modulation wheel and after-touch each hold their
+    // target over the current block (set by tickParams).
+    bool controlsSteady = false;
 
     double filterCutoff = 16000.0;
     double filterResonance = 0.0;

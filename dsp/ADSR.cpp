@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "dsp/AudioRunning.h"
+#include "dsp/BinadeStep.h"
 
 ADSR::ADSR(Curve attackCurve, Curve decayCurve, Curve releaseCurve)
     : attack{attackCurve, 0.0, 1.0, 1.0, 0.0},
@@ -175,30 +176,23 @@ int ADSR::advancePhase(double& phase, double step, int count)
     int done = 0;
     double p = phase;
     while (done < count && p < 1.0) {
-        int e = 0;
-        std::frexp(p, &e); // p in [2^(e−1), 2^e)
-        const double u = std::ldexp(1.0, e - 53); // the spacing of doubles there
-        const double q = step / u;
-        if (!(p >= 0x1p-900) || !(step > 0.0) || !(q < 0x1p52)) {
-            p += step;
+        BinadeStep b;
+        if (!b.set(p, step)) {
+            p += step; // a tie (the rounding depends on the phase), or no closed form
             ++done;
             continue;
         }
-        const double whole = std::floor(q);
-        const double fraction = q - whole;
-        if (fraction == 0.5) {
-            p += step; // a tie: the rounding depends on the phase
-            ++done;
-            continue;
-        }
-        const double increment = fraction > 0.5 ? whole + 1.0 : whole; // in spacings
+        const double u = b.spacing;
+        const double increment = b.increment;
         if (increment == 0.0) {
             done = count; // every sum rounds back to the phase
             break;
         }
-        // Sums stay below the binade's end 2^e while P + k·increment + q < T
-        // (P = p / u, T = 2^e / u = 2^53); two steps of margin for rounding.
-        const double P = p / u;
+        // Sums stay below the binade's end while P + k·increment + q < T
+        // (P = p / u, q = step / u, T = end / u = 2^53); two steps of margin
+        // for rounding.
+        const double P = p * b.perSpacing;
+        const double q = step * b.perSpacing;
         const double room = std::floor((0x1p53 - P - q) / increment) - 2.0;
         if (room >= 1.0) {
             const double k = std::min(room, static_cast<double>(count - done));

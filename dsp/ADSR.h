@@ -60,6 +60,10 @@ public:
     // it is.
     void updateSustainLevel(double level);
 
+    // Whether every tick from here returns `level` unchanged (sustain or
+    // idle with no sustain ramp running); tickBlock then only fills.
+    bool holds() const { return rampRemaining == 0 && (state == Sustain || state == Idle); }
+
     // Advances one sample and returns the level.
     double tick();
     // Advances n samples and writes their levels: the values of n calls of

@@ -63,9 +63,12 @@ void fillElements(std::span<T> dst, T v)
 template <class T>
 void rampElements(std::span<T> dst, T start, T step)
 {
-    const std::size_t n = dst.size();
-    for (std::size_t i = 0; i < n; ++i)
-        dst[i] = start + static_cast<T>(i) * step;
+    // A signed 32-bit index converts in vectors (an unsigned 64-bit one does
+    // not below AVX-512); the value converted is the same.
+    const int n = simd_hwy::kernelCount(dst.size());
+    T* out = dst.data();
+    for (int i = 0; i < n; ++i)
+        out[i] = start + static_cast<T>(i) * step;
 }
 
 template <class T>
@@ -451,15 +454,22 @@ namespace {
 // copy_exp and copy_mul. Pitch curves mostly hold runs of one note: each run's
 // value is computed once.
 template <bool Scaled>
+double noteRatio(double note, double ref, double scale)
+{
+    const double value = std::exp((note - ref) * kLn2Over12);
+    if constexpr (Scaled)
+        return value * scale;
+    else
+        return value;
+}
+
+template <bool Scaled>
 void noteRatioRuns(std::span<double> dst, double ref, double scale)
 {
     if (dst.empty())
         return;
     if (is_constant(dst)) {
-        double value = std::exp((dst[0] - ref) * kLn2Over12);
-        if constexpr (Scaled)
-            value = value * scale;
-        std::fill(dst.begin(), dst.end(), value);
+        std::fill(dst.begin(), dst.end(), noteRatio<Scaled>(dst[0], ref, scale));
         return;
     }
     double lastNote = 0.0, lastValue = 0.0;
@@ -467,9 +477,7 @@ void noteRatioRuns(std::span<double> dst, double ref, double scale)
     for (double& x : dst) {
         if (!have || x != lastNote || std::signbit(x) != std::signbit(lastNote)) {
             lastNote = x;
-            lastValue = std::exp((x - ref) * kLn2Over12);
-            if constexpr (Scaled)
-                lastValue = lastValue * scale;
+            lastValue = noteRatio<Scaled>(x, ref, scale);
             have = true;
         }
         x = lastValue;
@@ -486,6 +494,11 @@ void note_ratio(std::span<double> dst, double ref)
 void note_ratio(std::span<double> dst, double ref, double scale)
 {
     noteRatioRuns<true>(dst, ref, scale);
+}
+
+double note_ratio_of(double note, double ref, double scale)
+{
+    return noteRatio<true>(note, ref, scale);
 }
 
 void note_to_freq(std::span<double> dst)

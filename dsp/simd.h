@@ -225,6 +225,8 @@ void note_ratio(std::span<double> dst, double ref);
 bool is_constant(std::span<const double> x);
 // In place: that ratio × scale (as note_ratio followed by copy_mul by scale).
 void note_ratio(std::span<double> dst, double ref, double scale);
+// The value note_ratio(dst, ref, scale) gives an element that holds `note`.
+double note_ratio_of(double note, double ref, double scale);
 // In place: note number to frequency in Hz, note 69 at 440 Hz.
 void note_to_freq(std::span<double> dst);
 // Symmetric windows of N = n points (n >= 1; one point stays as it was):

@@ -1,6 +1,9 @@
 // The keybank oscillator on waves whose sample value is the frame index, so
 // the output shows the read positions.
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <span>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -271,3 +274,80 @@ TEST(KeybankOsc, BackwardAndInvalidStepsStayInsideTheWave)
         }
     }
 }
+
+// A block whose step holds still is read in runs between wraps; it must give
+// the very samples and end position of the same frames rendered one at a
+// time (where every position is the previous one plus the step). The cases
+// cover wraps of short and long loops, loops at a wave's end, positions
+// below 1 after a wrap to frame 0, runs across powers of two, a step halfway
+// between two spacings of the position (the rounding then depends on the
+// position), a step too small to move, long steps, one-shots that end
+// within a block, stereo, and blocks whose steps change within the block.
+TEST(KeybankOsc, HeldStepBlocksReadTheFramesOfOneFrameAtATime)
+{
+    struct Case
+    {
+        int frames, channels, loopMode, loopStart, loopEnd;
+        double start, step;
+    };
+    const double tie = 0.75 + 0x1p-43; // halfway between spacings in [1024, 2048)
+    const Case cases[] = {
+        {1051, 1, 1, 987, 1047, 0.0, 0.0884},       // a low note on a loop at the wave's end
+        {826, 2, 1, 792, 822, 0.0, 0.7071},         // stereo, a loop of 30 frames
+        {506, 1, 1, 489, 502, 480.0, 1.1224},       // a loop of 13 frames
+        {70000, 1, 1, 0, 70000, 1000.0, 1.37},      // across 1024, 2048, ... and back below 1
+        {5000, 1, 1, 0, 3000, 1030.0, tie},         // a tie: frame by frame
+        {5000, 2, 1, 100, 4000, 200.0, 1e-15},      // a step that rounds to nothing
+        {5000, 1, 1, 100, 4000, 200.0, 2.9},        // steps longer than the vector window
+        {3000, 2, 0, 0, 0, 17.0, 0.913},            // a stereo one-shot that ends
+        {3000, 1, 0, 0, 2500, 0.0, 1.5},            // a one-shot ending at its loop end
+        {44100, 1, 1, 0, 44100, 0.5, 1.0},          // whole-frame steps
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "frames " << c.frames << " step " << c.step);
+        Wave w;
+        w.rate = 44100.0;
+        w.channels = c.channels;
+        for (int i = 0; i < c.frames; ++i) {
+            w.left.push_back(std::sin(0.37 * i) + 0.001 * i);
+            if (c.channels == 2)
+                w.right.push_back(std::cos(0.11 * i));
+        }
+        Keybank z;
+        z.loopMode = static_cast<uint8_t>(c.loopMode);
+        z.loopStart = c.loopStart;
+        z.loopEnd = c.loopEnd;
+        KeybankOsc blocks, frames;
+        blocks.attach(&w, z);
+        frames.attach(&w, z);
+        blocks.position = c.start;
+        frames.position = c.start;
+        auto render = [&](KeybankOsc& osc, std::span<const double> steps, std::span<double> l, std::span<double> r) {
+            if (c.loopMode)
+                osc.renderLooping(steps, l, r);
+            else
+                osc.renderNoLooping(steps, l, r);
+        };
+        constexpr int n = 512;
+        for (int b = 0; b < 8; ++b) {
+            // Held steps, then one that changes within the block, then held again.
+            std::vector<double> steps(n, b < 4 ? c.step : c.step * 0.75);
+            if (b == 5)
+                for (int i = 0; i < n; ++i)
+                    steps[static_cast<std::size_t>(i)] = c.step * (1.0 + 0.0003 * i);
+            std::vector<double> l(n, 99.0), r(n, 99.0), l1(n, 99.0), r1(n, 99.0);
+            render(blocks, steps, l, r);
+            for (std::size_t i = 0; i < n; ++i)
+                render(frames, std::span(steps).subspan(i, 1), std::span(l1).subspan(i, 1),
+                       std::span(r1).subspan(i, 1));
+            for (std::size_t i = 0; i < n; ++i) {
+                ASSERT_EQ(std::bit_cast<std::uint64_t>(l[i]), std::bit_cast<std::uint64_t>(l1[i])) << b << " " << i;
+                ASSERT_EQ(std::bit_cast<std::uint64_t>(r[i]), std::bit_cast<std::uint64_t>(r1[i])) << b << " " << i;
+            }
+            ASSERT_EQ(std::bit_cast<std::uint64_t>(blocks.position.load()),
+                      std::bit_cast<std::uint64_t>(frames.position.load()))
+                << b;
+        }
+    }
+}
+

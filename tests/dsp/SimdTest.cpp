@@ -354,6 +354,7 @@ TEST(SimdLevels, NoteRatioRunsMatchElementwiseFormula)
     notes[11] = 0.0;
     notes[12] = std::numeric_limits<double>::quiet_NaN();
     notes[13] = 1e300;
+    const Vec original = notes;
     Vec want = notes;
     simd::copy_sub_mul(want, want, 61.0, 0.057762265046662105);
     simd::copy_exp(want, want);
@@ -364,6 +365,11 @@ TEST(SimdLevels, NoteRatioRunsMatchElementwiseFormula)
     ASSERT_EQ(notes.size(), want.size());
     EXPECT_EQ(std::memcmp(notes.data(), want.data(), notes.size() * sizeof(double)), 0);
     EXPECT_EQ(std::memcmp(scaled.data(), wantScaled.data(), notes.size() * sizeof(double)), 0);
+    // One note's value, as a held pitch takes it without an array.
+    for (const std::size_t i : {0, 10, 11, 12, 13, 400, 699}) {
+        const double one = simd::note_ratio_of(original[i], 61.0, 0.37);
+        EXPECT_EQ(std::memcmp(&one, &wantScaled[i], sizeof one), 0) << i;
+    }
 }
 
 TEST(SimdLevels, Decibels)
