@@ -229,10 +229,12 @@ TEST_F(SysexSignalTest, BulkInPartsWaitsFromPartToPart)
 {
     const std::vector<Sysex> parts = {bulkMessage(0x0E3000, {}), bulkMessage(0x300000, {1, 2, 3}),
                                       bulkMessage(0x0F3000, {})};
+    // Each part comes well inside the bulk wait, the whole dump well after
+    // it: the wait starts again at every part.
     Responder responder(*backend, source, [&parts](const MidiBytes&) {
         std::vector<std::pair<std::chrono::milliseconds, MidiBytes>> replies;
         for (const Sysex& part : parts)
-            replies.push_back({1000ms, bytesOf(part)});
+            replies.push_back({700ms, bytesOf(part)});
         return replies;
     });
     BulkDump dump(&device);

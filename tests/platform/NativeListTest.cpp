@@ -17,6 +17,7 @@
 #include "ui/NTreeView.h"
 #include "ui/WindowPrivate.h"
 
+#include <chrono>
 #include <gtest/gtest.h>
 #include <functional>
 #include <optional>
@@ -274,11 +275,19 @@ TEST(NativeList, SelectionNotificationsAndClicks)
     l.selChanged.connect([&] { ++changed; });
     l.dblClicked.connect([&](int r, int c) { doubles.emplace_back(r, c); });
     GtkTreeSelection* selection = gtk_tree_view_get_selection(lw.tree());
+    // Each change restarts the 50 ms notification timer, so only a pause of
+    // that length inside the burst (a loaded machine) lets a shot through.
+    int pauses = 0;
+    auto last = std::chrono::steady_clock::now();
     for (int i = 0; i < 100; ++i) {
         GtkTreePath* p = gtk_tree_path_new_from_indices(i % 10, -1);
         gtk_tree_selection_unselect_all(selection);
         gtk_tree_selection_select_path(selection, p);
         gtk_tree_path_free(p);
+        const auto now = std::chrono::steady_clock::now();
+        if (now - last >= std::chrono::milliseconds(40))
+            ++pauses;
+        last = now;
     }
     EXPECT_EQ(changed, 0);
     EXPECT_TRUE(pt::pumpUntil(
@@ -289,7 +298,8 @@ TEST(NativeList, SelectionNotificationsAndClicks)
         std::chrono::seconds(2)));
     pt::pump(std::chrono::milliseconds(100));
     CoreApp::processTasks();
-    EXPECT_EQ(changed, 1) << "one notification for the burst";
+    EXPECT_GE(changed, 1);
+    EXPECT_LE(changed, 1 + pauses) << "one notification for the burst";
 
     // A plain press posts itemClicked, which toggles a checkable cell.
     l.checkColumn = 0;
