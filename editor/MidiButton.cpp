@@ -357,7 +357,7 @@ void MidiCheckBox::draw(ui::Painter& painter, ui::Rect rect)
     const bool inside =
         box.x >= rect.x && box.y >= rect.y && box.x + box.width <= rect.x + rect.width && box.y + box.height <= rect.y + rect.height;
     if (inside) {
-        const bool enabled = isEnabled() && !(p && p->isGrayed());
+        const bool enabled = !isGrayed();
         theme.drawBox(painter, box, isFocused(), isHovered(), enabled);
         if (isOn()) {
             if (info.solo || info.mute) {

@@ -1018,12 +1018,11 @@ void MidiEdit::drawRadio(ui::Painter& painter, ui::Rect r, bool active)
 void MidiEdit::draw(ui::Painter& painter, ui::Rect r)
 {
     const ColorSettings& cs = colorSettings();
-    Panel* p = panel();
     if (isDeleted() || (info.initially_deleted && m_value == -1)) {
         cs.fillDeleted(painter, r);
         return;
     }
-    const bool active = isEnabled() && !(p != nullptr && p->isGrayed());
+    const bool active = !isGrayed();
     if (info.radio) {
         drawRadio(painter, r, active);
         return;

@@ -263,7 +263,6 @@ void MidiFileEdit::onMouseWheel(const MouseEvent& e)
 
 void MidiFileEdit::draw(ui::Painter& painter, ui::Rect r)
 {
-    Panel* p = panel();
-    const bool active = isEnabled() && !(p != nullptr && p->isGrayed());
+    const bool active = !isGrayed();
     DrawDropDownField(painter, *this, r, m_arrow, info.bold, active);
 }

@@ -56,7 +56,7 @@ void MidiLabel::draw(ui::Painter& painter, ui::Rect rect)
         colour = theme.panelTextColor();
     else
         colour = theme.textColor();
-    const bool active = isEnabled() && !(panel() && panel()->isGrayed());
+    const bool active = !isGrayed();
     if (!active)
         colour.setAlpha(int(float(colour.alpha()) * 96.0f / 255.0f + 0.5f));
     const ui::TextAlign align = info.ralign ? ui::Right : info.center ? ui::HCenter : ui::Left;

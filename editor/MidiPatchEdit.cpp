@@ -446,7 +446,6 @@ void MidiPatchEdit::draw(ui::Painter& painter, ui::Rect r)
         }
         return;
     }
-    Panel* p = panel();
-    const bool active = isEnabled() && !(p != nullptr && p->isGrayed());
+    const bool active = !isGrayed();
     DrawDropDownField(painter, *this, r, m_arrow, info.bold, active);
 }

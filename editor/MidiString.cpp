@@ -211,8 +211,7 @@ void MidiString::draw(ui::Painter& painter, ui::Rect r)
         cs.fillDeleted(painter, r);
         return;
     }
-    Panel* p = panel();
-    const bool active = isEnabled() && !(p != nullptr && p->isGrayed());
+    const bool active = !isGrayed();
     if (info.small)
         cs.drawHeader(painter, r, std::nullopt);
     else

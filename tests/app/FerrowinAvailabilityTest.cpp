@@ -45,11 +45,7 @@ std::unique_ptr<Ferrowin> openNewFile(const std::filesystem::path& folder, int k
     const std::filesystem::path path = folder / (model + "file." + kExtensions[kind]);
     if (!doc.toFile(path.string()))
         return nullptr;
-    auto w = std::make_unique<Ferrowin>();
-    if (!w->showFile(path.string())
-        || !pumpUntil([&] { return !w->isLoading() && w->xdoc() && w->filePath == path.string(); }, 10s))
-        ferrotest::closeWindow(w);
-    return w;
+    return ferrotest::showFileWindow(path);
 }
 
 bool shown(const Ferrowin& w, int id)

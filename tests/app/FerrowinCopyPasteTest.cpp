@@ -62,11 +62,7 @@ protected:
         const std::filesystem::path path = home().path() / file;
         if (ferrotest::makeUserFile(path, names).empty())
             return nullptr;
-        auto w = std::make_unique<Ferrowin>();
-        if (!w->showFile(path.string())
-            || !pumpUntil([&] { return !w->isLoading() && w->xdoc() && w->filePath == path.string(); }, 10s))
-            ferrotest::closeWindow(w);
-        return w;
+        return ferrotest::showFileWindow(path);
     }
 
     static void select(NListView* list, int current, const qv::vector<int>& extra = {})

@@ -134,11 +134,7 @@ protected:
         const std::filesystem::path path = m_folder / name;
         if (ferrotest::makeUserFile(path, {"Kick"}).empty())
             return nullptr;
-        auto w = std::make_unique<Ferrowin>();
-        if (!w->showFile(path.string())
-            || !pumpUntil([&] { return !w->isLoading() && w->xdoc() && w->filePath == path.string(); }, 10s))
-            ferrotest::closeWindow(w);
-        return w;
+        return ferrotest::showFileWindow(path);
     }
 
     std::filesystem::path m_folder;
@@ -171,15 +167,7 @@ TEST_F(FerrowinFiles, NewFileCommandsOpenFurtherWindows)
         if (!menu || !gtk_widget_get_mapped(menu))
             return false;
         popped = true;
-        GList* children = gtk_container_get_children(GTK_CONTAINER(menu));
-        for (GList* c = children; c; c = c->next) {
-            const gchar* label = GTK_IS_MENU_ITEM(c->data) ? gtk_menu_item_get_label(GTK_MENU_ITEM(c->data)) : nullptr;
-            if (label && std::string(label) == "MODX User File") {
-                gtk_menu_shell_activate_item(GTK_MENU_SHELL(menu), GTK_WIDGET(c->data), TRUE);
-                break;
-            }
-        }
-        g_list_free(children);
+        ferrotest::activateMenuItem(menu, "MODX User File");
         return true;
     });
     w->onCommand(6);

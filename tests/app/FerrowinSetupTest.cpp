@@ -136,13 +136,7 @@ std::string commandTable(const ui::Window& w)
     return out;
 }
 
-std::string paneText(const StatusBar& bar, int pane)
-{
-    std::string out;
-    for (const auto& block : bar.panes.at(size_t(pane))->richText().blocks())
-        out += block.text;
-    return out;
-}
+using ferrotest::paneText;
 
 // The values the preferences dialog edits, with the two colours it must not.
 struct Prefs
@@ -447,16 +441,7 @@ TEST_F(FerrowinFixture, CommandChosenInAContextMenuRunsWithTheTextsLentAndTheyCo
     whileRunning([&] {
         if (!gtk_widget_get_mapped(native))
             return false;
-        GList* items = gtk_container_get_children(GTK_CONTAINER(native));
-        for (GList* l = items; l; l = l->next) {
-            GtkWidget* item = GTK_WIDGET(l->data);
-            const char* label = GTK_IS_MENU_ITEM(item) ? gtk_menu_item_get_label(GTK_MENU_ITEM(item)) : nullptr;
-            if (label && std::string(label) == "_Copy") {
-                gtk_menu_shell_activate_item(GTK_MENU_SHELL(native), item, TRUE);
-                break;
-            }
-        }
-        g_list_free(items);
+        ferrotest::activateMenuItem(native, "_Copy");
         return true;
     });
     EXPECT_THROW(w->onSetupCommand(197), std::runtime_error);
@@ -670,18 +655,7 @@ TEST_F(FerrowinFixture, CopyInTheKeybankContextMenuCopiesTheSelectedKeybanksAndE
         if (!gtk_widget_get_mapped(native))
             return false;
         lent = shownShortcuts(*w->m_keybank_menu)["_Copy"];
-        if (GtkWidget* copy = [&]() -> GtkWidget* {
-                GtkWidget* found = nullptr;
-                GList* items = gtk_container_get_children(GTK_CONTAINER(native));
-                for (GList* l = items; l && !found; l = l->next) {
-                    const char* label = GTK_IS_MENU_ITEM(l->data) ? gtk_menu_item_get_label(GTK_MENU_ITEM(l->data)) : nullptr;
-                    if (label && std::string(label) == "_Copy")
-                        found = GTK_WIDGET(l->data);
-                }
-                g_list_free(items);
-                return found;
-            }())
-            gtk_menu_shell_activate_item(GTK_MENU_SHELL(native), copy, TRUE);
+        ferrotest::activateMenuItem(native, "_Copy");
         return true;
     });
     // As the keybank list posts it for its context menu.

@@ -108,13 +108,7 @@ std::vector<std::string> shownEntries(const ui::Menu& menu)
     return out;
 }
 
-std::string paneText(const StatusBar& bar, int pane)
-{
-    std::string out;
-    for (const auto& block : bar.panes.at(size_t(pane))->richText().blocks())
-        out += block.text;
-    return out;
-}
+using ferrotest::paneText;
 
 } // namespace
 

@@ -15,6 +15,8 @@
 #include "tests/support/TempDir.h"
 #include "tests/support/Xvfb.h"
 #include "ui/Application.h"
+#include "ui/RichLabel.h"
+#include "ui/StatusBar.h"
 #include "ui/UIX.h"
 
 #include <gtest/gtest.h>
@@ -213,6 +215,52 @@ void closeWindow(std::unique_ptr<W>& w)
             return std::find(all.begin(), all.end(), raw) == all.end();
         },
         std::chrono::seconds(10));
+}
+
+// The first item of a menu or menu bar labelled `label` (with its mnemonic
+// as written: "_Copy"), or null.
+inline GtkWidget* menuItemLabeled(GtkWidget* shell, const std::string& label)
+{
+    GtkWidget* found = nullptr;
+    GList* items = gtk_container_get_children(GTK_CONTAINER(shell));
+    for (GList* l = items; l && !found; l = l->next) {
+        GtkWidget* item = GTK_WIDGET(l->data);
+        const char* text = GTK_IS_MENU_ITEM(item) ? gtk_menu_item_get_label(GTK_MENU_ITEM(item)) : nullptr;
+        if (text && label == text)
+            found = item;
+    }
+    g_list_free(items);
+    return found;
+}
+
+// Activates that item as a click on it would; false when there is none.
+inline bool activateMenuItem(GtkWidget* shell, const std::string& label)
+{
+    GtkWidget* item = menuItemLabeled(shell, label);
+    if (item)
+        gtk_menu_shell_activate_item(GTK_MENU_SHELL(shell), item, TRUE);
+    return item != nullptr;
+}
+
+// A main window showing the file, once loaded; null when it could not show
+// it within 10 s.
+inline std::unique_ptr<Ferrowin> showFileWindow(const std::filesystem::path& path)
+{
+    auto w = std::make_unique<Ferrowin>();
+    if (!w->showFile(path.string())
+        || !pumpUntil([&] { return !w->isLoading() && w->xdoc() && w->filePath == path.string(); },
+                      std::chrono::seconds(10)))
+        closeWindow(w);
+    return w;
+}
+
+// The text of a status bar pane.
+inline std::string paneText(const StatusBar& bar, int pane)
+{
+    std::string out;
+    for (const auto& block : bar.panes.at(size_t(pane))->richText().blocks())
+        out += block.text;
+    return out;
 }
 
 inline bool isMapped(const ui::Window& w)

@@ -95,26 +95,14 @@ std::pair<int, int> centreOf(GtkWidget* widget)
     return {ox + x + a.width / 2, oy + y + a.height / 2};
 }
 
-GtkWidget* itemLabeled(GtkWidget* shell, const std::string& label)
-{
-    GtkWidget* found = nullptr;
-    GList* items = gtk_container_get_children(GTK_CONTAINER(shell));
-    for (GList* l = items; l && !found; l = l->next) {
-        GtkWidget* item = GTK_WIDGET(l->data);
-        const char* text = GTK_IS_MENU_ITEM(item) ? gtk_menu_item_get_label(GTK_MENU_ITEM(item)) : nullptr;
-        if (text && label == text)
-            found = item;
-    }
-    g_list_free(items);
-    return found;
-}
+using ferrotest::menuItemLabeled;
 
 // Chooses bar title > entry with pointer moves and clicks on the window's
 // menu bar; each move waits until GTK shows the item selected.
 bool chooseFromMenuBar(Ferrowin& w, const std::string& title, const std::string& entry)
 {
     GtkWidget* bar = ui::NativeMenuWidget(*w.menu());
-    GtkWidget* top = bar ? itemLabeled(bar, title) : nullptr;
+    GtkWidget* top = bar ? menuItemLabeled(bar, title) : nullptr;
     if (!top)
         return false;
     focus(bar);
@@ -123,7 +111,7 @@ bool chooseFromMenuBar(Ferrowin& w, const std::string& title, const std::string&
     GtkWidget* menu = gtk_menu_item_get_submenu(GTK_MENU_ITEM(top));
     if (!menu || !waitFor([&] { return gtk_widget_get_mapped(menu); }, 5s))
         return false;
-    GtkWidget* item = itemLabeled(menu, entry);
+    GtkWidget* item = menuItemLabeled(menu, entry);
     if (!item)
         return false;
     std::tie(x, y) = centreOf(item);

@@ -134,18 +134,9 @@ TEST_F(FerrowinFixture, ToolBarRowClicksAndDropDown)
         if (!gtk_widget_get_mapped(menu))
             return std::chrono::steady_clock::now() > until;
         opened = true;
-        GList* items = gtk_container_get_children(GTK_CONTAINER(menu));
-        for (GList* l = items; l; l = l->next) {
-            GtkWidget* item = GTK_WIDGET(l->data);
-            const char* label = GTK_IS_MENU_ITEM(item) ? gtk_menu_item_get_label(GTK_MENU_ITEM(item)) : nullptr;
-            if (!label || std::string(label) != "MODX User File")
-                continue;
-            // Chosen as a click on it would (pointer clicks into a fresh
-            // pop-up race its grab on a loaded machine).
-            gtk_menu_shell_activate_item(GTK_MENU_SHELL(menu), item, TRUE);
-            break;
-        }
-        g_list_free(items);
+        // Chosen as a click on it would (pointer clicks into a fresh
+        // pop-up race its grab on a loaded machine).
+        ferrotest::activateMenuItem(menu, "MODX User File");
         return true;
     });
     moveTo(centreOf(*dropDown));

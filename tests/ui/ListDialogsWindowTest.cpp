@@ -45,15 +45,21 @@ public:
 
 using ListDialogsWindowTest = pt::RealAppTest;
 
+// Shows the owner of a source list as the program has it: a mapped window.
+void showHost(ui::Window& host)
+{
+    host.setWindowRect({0, 0, 300, 200});
+    host.showWindow(true);
+    pt::pumpTasksUntil([&] { return gtk_widget_get_mapped(gtk_widget_get_toplevel(ContentViewOf(host))); }, 3s);
+}
+
 TEST_F(ListDialogsWindowTest, DuplicateFinderGroupsInTheBackgroundAndTicksByButtons)
 {
     if (!pt::xdotool({"sleep", "0"}))
         GTEST_SKIP() << "no xdotool";
     // The owner of the source list, a shown window as in the program.
     ui::Window host;
-    host.setWindowRect({0, 0, 300, 200});
-    host.showWindow(true);
-    pt::pumpTasksUntil([&] { return gtk_widget_get_mapped(gtk_widget_get_toplevel(ContentViewOf(host))); }, 3s);
+    showHost(host);
     auto source = std::make_unique<SourceList>(host);
     source->cells = {{"Grand Piano", "Keys"}, {"Fat Bass", "Bass"}, {"grand piano", "Keys"},
                      {"Lead", "Synth"},       {"GRAND PIANO", "Layer"}, {"fat bass", "Bass"}};
@@ -122,9 +128,7 @@ TEST_F(ListDialogsWindowTest, ListSearchFiltersTypedTextAndEndsOnADoubleClick)
     if (!pt::xdotool({"sleep", "0"}))
         GTEST_SKIP() << "no xdotool";
     ui::Window host;
-    host.setWindowRect({0, 0, 300, 200});
-    host.showWindow(true);
-    pt::pumpTasksUntil([&] { return gtk_widget_get_mapped(gtk_widget_get_toplevel(ContentViewOf(host))); }, 3s);
+    showHost(host);
     auto source = std::make_unique<SourceList>(host);
     for (int i = 0; i < 30; ++i)
         source->cells.push_back({(i % 3 ? "Voice " : "Abc voice ") + std::to_string(i), i % 2 ? "Odd" : "Even"});
