@@ -30,7 +30,8 @@ public:
     // Sets the start position: the zone start, or a fraction of the way to
     // the loop start / loop end / wave end.
     void keyOn(double fraction) const;
-    // One block. `pitch` holds one note number per frame and is overwritten.
+    // One block. `pitch` holds one note number per frame and may be
+    // overwritten (a pitch that changes within the block becomes the steps).
     // True when a zone that does not loop has reached its end.
     bool render(std::span<double> pitch, std::span<double> left, std::span<double> right);
     // One block at one note number: render with every frame's pitch `note`.

@@ -175,13 +175,13 @@ void WaveSynth_Voice::getNextBlock(AudioBufferRef<double> buffer)
             for (std::size_t i = 0; i < N; ++i) {
                 const double w = gain[i] * level;
                 al[i] = 0.0 + gl * l[i] * w;
-                ar[i] = 0.0 + gr * b.R[i] * w;
+                ar[i] = 0.0 + gr * r[i] * w;
             }
         } else {
             for (std::size_t i = 0; i < N; ++i) {
                 const double w = gain[i] * level;
                 al[i] += gl * l[i] * w;
-                ar[i] += gr * b.R[i] * w;
+                ar[i] += gr * r[i] * w;
             }
         }
     }

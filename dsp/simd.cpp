@@ -439,13 +439,23 @@ bool is_constant(std::span<const double> x)
         return true;
     std::uint64_t first;
     std::memcpy(&first, x.data(), sizeof first);
-    std::uint64_t differ = 0;
-    for (const double v : x) {
-        std::uint64_t bits;
-        std::memcpy(&bits, &v, sizeof bits);
-        differ |= bits ^ first;
-    }
-    return differ == 0;
+    auto differ = [first](const double* v, std::size_t n) {
+        std::uint64_t d = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            std::uint64_t bits;
+            std::memcpy(&bits, v + i, sizeof bits);
+            d |= bits ^ first;
+        }
+        return d != 0;
+    };
+    // Groups of 32 (vectorised within), so that a curve that moves is told
+    // from its first group on.
+    constexpr std::size_t kGroup = 32;
+    std::size_t i = 0;
+    for (; i + kGroup <= x.size(); i += kGroup)
+        if (differ(x.data() + i, kGroup))
+            return false;
+    return !differ(x.data() + i, x.size() - i);
 }
 
 namespace {

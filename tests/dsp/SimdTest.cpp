@@ -372,6 +372,32 @@ TEST(SimdLevels, NoteRatioRunsMatchElementwiseFormula)
     }
 }
 
+// A block is constant when every element has the first one's bits: a zero of
+// the other sign or one changed element anywhere (in the first group, across
+// a group's end, in the last element) makes it not; NaNs of one pattern are.
+TEST(SimdLevels, IsConstantComparesEveryElementsBits)
+{
+    EXPECT_TRUE(simd::is_constant({}));
+    for (const std::size_t n : {1u, 31u, 32u, 33u, 100u, 512u}) {
+        const Vec held(n, 0.37);
+        EXPECT_TRUE(simd::is_constant(held)) << n;
+        const Vec nan(n, std::numeric_limits<double>::quiet_NaN());
+        EXPECT_TRUE(simd::is_constant(nan)) << n;
+        if (n < 2)
+            continue;
+        for (const std::size_t at : {std::size_t{0}, std::size_t{1}, std::size_t{31}, std::size_t{32}, n - 1}) {
+            if (at >= n)
+                continue;
+            Vec moved = held;
+            moved[at] = 0.3700000000000001;
+            EXPECT_FALSE(simd::is_constant(moved)) << n << " " << at;
+            Vec zeros(n, 0.0);
+            zeros[at] = -0.0;
+            EXPECT_FALSE(simd::is_constant(zeros)) << n << " " << at;
+        }
+    }
+}
+
 TEST(SimdLevels, Decibels)
 {
     Vec levels{1, 10, 0.1, 0};
