@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <exception>
 #include <filesystem>
@@ -37,6 +38,26 @@ namespace {
 // kGranule bytes; shorter ones whole when they are opened.
 constexpr long long kLazyRead = 8ll << 20;
 constexpr long long kGranule = 64ll << 10;
+
+#ifndef MADV_POPULATE_WRITE
+#define MADV_POPULATE_WRITE 23 // Linux 5.14
+#endif
+
+// Maps the whole pages inside [at, at + n) that a read is about to fill, in
+// one system call instead of one page fault per page (each fault costs far
+// more than the copy of its 4 KiB). Nothing changes in the memory's contents;
+// a kernel without the call leaves the pages to fault as before.
+void mapPagesForWrite(unsigned char* at, size_t n)
+{
+    constexpr size_t kWorthIt = size_t(256) << 10;
+    static const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+    if (n < kWorthIt || page == 0)
+        return;
+    const uintptr_t begin = (reinterpret_cast<uintptr_t>(at) + page - 1) & ~uintptr_t(page - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(at) + n) & ~uintptr_t(page - 1);
+    if (end > begin)
+        ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+}
 
 } // namespace
 
@@ -123,6 +144,8 @@ bool Archive::openFileRead(const std::string& path)
     bool ok = size > 0;
     try {
         if (ok) {
+            fileBytes.reserve(size);
+            mapPagesForWrite(fileBytes.data(), static_cast<size_t>(size));
             fileBytes.resize(static_cast<size_t>(size));
             const long long got = qv::pread_fully(fd, fileBytes.data(), fileBytes.size(), 0);
             ok = got > 0;
@@ -711,6 +734,7 @@ void Archive::readBufferOf(Buffer& out, long long n)
     // Every byte appended comes from the file or, past a cut, is a zero.
     constexpr size_t kStage = 64u << 10;
     out.reserve(count);
+    mapPagesForWrite(out.data(), static_cast<size_t>(count));
     const std::unique_ptr<unsigned char[]> stage(new unsigned char[kStage]);
     for (long long done = 0; done < count;) {
         const size_t k = static_cast<size_t>(std::min<long long>(static_cast<long long>(kStage), count - done));

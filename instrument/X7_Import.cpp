@@ -223,10 +223,17 @@ X7_Document::ReadWaveforms X7_Document::readWaveforms(const std::string& path, b
                     continue;
                 bool outOfMemory = false;
                 Sample sample;
-                if (lastUse)
+                if (lastUse) {
                     sample.audio = std::move(audio);
-                else
+                } else {
+                    // The copy leaves room for the silence the keybank may
+                    // put before the audio (validateLength), so that it
+                    // moves within this buffer instead of into a new one.
+                    sample.audio.left.reserve(static_cast<long long>(audio.left.size() + XS_Keybank::kMaxFrontPad));
+                    if (!audio.right.empty())
+                        sample.audio.right.reserve(static_cast<long long>(audio.right.size() + XS_Keybank::kMaxFrontPad));
                     sample.audio = audio;
+                }
                 sample.zone = zone;
                 addKeybankOfSample(*wave, sample, outOfMemory);
                 if (outOfMemory)

@@ -128,6 +128,9 @@ public:
     // count. A compressed keybank, or one whose frame width is 0, is left
     // alone (its sample_size is returned).
     uint32_t validateLength();
+    // The most bytes of silence validateLength puts before a channel's audio
+    // (15 frames of 32-bit samples).
+    static constexpr size_t kMaxFrontPad = 15 * 4;
     bool isFormatSupported() const { return audio.bits == 16; }
 
     // The clipboard form: the model name, the records and the buffers.

@@ -35,6 +35,22 @@ void onDecoded(AudioWave& audio, F&& operation)
     audio.rate = rate;
 }
 
+// Puts n zero bytes before the data. Where the buffer has no room for them
+// the data moves into a buffer of exactly the new size (an insertion would
+// double the capacity: twice the memory for every padded keybank).
+void padFront(Buffer& data, size_t n)
+{
+    if (data.capacity() - data.size() >= n) {
+        data.insert(data.begin(), n, 0);
+        return;
+    }
+    Buffer padded;
+    padded.reserve(static_cast<long long>(data.size() + n));
+    padded.insert(padded.end(), n, 0);
+    padded.insert(padded.end(), data.begin(), data.end());
+    data.swap(padded);
+}
+
 } // namespace
 
 void XS_Keybank::fromSample(Sample& sample)
@@ -114,9 +130,9 @@ uint32_t XS_Keybank::validateLength()
     if (r > start_point) {
         const uint32_t pad = 16 - r;
         const size_t padBytes = static_cast<size_t>(pad) * static_cast<size_t>(bytes);
-        audio.left.insert(audio.left.begin(), padBytes, 0);
+        padFront(audio.left, padBytes);
         if (stereo)
-            audio.right.insert(audio.right.begin(), padBytes, 0);
+            padFront(audio.right, padBytes);
         start_point += pad;
         loop_point += pad;
         end_point += pad;

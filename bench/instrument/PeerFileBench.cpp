@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
 #include <malloc.h>
@@ -129,7 +130,8 @@ void BM_Peer_UserFileLoadSave(benchmark::State& state)
     }
     const std::string ours = scratchFolder() + "/ours.X7U", peer = scratchFolder() + "/peer.X7U";
     benchsupport::SideBySide side;
-    double peak = 0.0, loadTime = 0.0, saveTime = 0.0;
+    double peak = 0.0;
+    std::vector<double> loadTimes, saveTimes;
     long long base = 0;
     for (auto _ : state) {
         // Untimed: the heap gives its free pages back, so that memory the
@@ -146,8 +148,10 @@ void BM_Peer_UserFileLoadSave(benchmark::State& state)
                 doc.fromFile(path);
                 const auto t1 = std::chrono::steady_clock::now();
                 doc.toFile(ours);
-                loadTime += std::chrono::duration<double>(t1 - t0).count();
-                saveTime += std::chrono::duration<double>(std::chrono::steady_clock::now() - t1).count();
+                loadTimes.push_back(std::chrono::duration<double>(t1 - t0).count());
+                saveTimes.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - t1).count());
+                if (std::getenv("FRW_BENCH_TRACE"))
+                    std::fprintf(stderr, "load %.1f save %.1f ms\n", loadTimes.back() * 1e3, saveTimes.back() * 1e3);
                 peak = std::max(peak, double(residentKiB("VmHWM") - base) * 1024.0);
             },
             [&] { copyAndSync(path, peer); });
@@ -156,9 +160,9 @@ void BM_Peer_UserFileLoadSave(benchmark::State& state)
     state.counters["file_MB"] = double(fileSize(path)) / 1e6;
     state.counters["peak_over_size"] = peak / double(fileSize(path));
     state.counters["saved_same_size"] = fileSize(ours) == fileSize(path);
-    // The two halves of our time (means, milliseconds).
-    state.counters["load_ms"] = loadTime * 1e3 / double(state.iterations());
-    state.counters["save_ms"] = saveTime * 1e3 / double(state.iterations());
+    // The two halves of our time (medians, milliseconds).
+    state.counters["load_ms"] = benchsupport::median(loadTimes) * 1e3;
+    state.counters["save_ms"] = benchsupport::median(saveTimes) * 1e3;
 }
 BENCHMARK(BM_Peer_UserFileLoadSave)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
@@ -173,7 +177,7 @@ void BM_Peer_SoundFontImportSave(benchmark::State& state)
     const std::string ours = scratchFolder() + "/gm.X7U", made = scratchFolder() + "/gm-made.X7U",
                       peer = scratchFolder() + "/gm.copy";
     int imported = 0;
-    double importTime = 0.0, saveTime = 0.0;
+    std::vector<double> importTimes, saveTimes;
     auto importAndSave = [&](const std::string& path) {
         const auto t0 = std::chrono::steady_clock::now();
         X7_Document doc;
@@ -182,10 +186,14 @@ void BM_Peer_SoundFontImportSave(benchmark::State& state)
         imported = doc.importWaveform(1, 0, kSoundFont, false, nullptr, full);
         const auto t1 = std::chrono::steady_clock::now();
         doc.toFile(path);
-        importTime += std::chrono::duration<double>(t1 - t0).count();
-        saveTime += std::chrono::duration<double>(std::chrono::steady_clock::now() - t1).count();
+        importTimes.push_back(std::chrono::duration<double>(t1 - t0).count());
+        saveTimes.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - t1).count());
+        if (std::getenv("FRW_BENCH_TRACE"))
+            std::fprintf(stderr, "import %.1f save %.1f ms\n", importTimes.back() * 1e3, saveTimes.back() * 1e3);
     };
     importAndSave(made);
+    importTimes.clear();
+    saveTimes.clear();
     benchsupport::SideBySide side;
     for (auto _ : state)
         side.iteration(
@@ -193,9 +201,9 @@ void BM_Peer_SoundFontImportSave(benchmark::State& state)
     side.report(state);
     state.counters["waveforms"] = imported;
     state.counters["file_MB"] = double(fileSize(made)) / 1e6;
-    // The two halves of our time (means, milliseconds).
-    state.counters["import_ms"] = importTime * 1e3 / double(state.iterations() + 1);
-    state.counters["save_ms"] = saveTime * 1e3 / double(state.iterations() + 1);
+    // The two halves of our time (medians, milliseconds).
+    state.counters["import_ms"] = benchsupport::median(importTimes) * 1e3;
+    state.counters["save_ms"] = benchsupport::median(saveTimes) * 1e3;
 }
 BENCHMARK(BM_Peer_SoundFontImportSave)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 

@@ -20,6 +20,15 @@
 
 namespace benchsupport {
 
+// The median of the values (0 when there are none).
+inline double median(std::vector<double> v)
+{
+    if (v.empty())
+        return 0.0;
+    std::nth_element(v.begin(), v.begin() + std::ptrdiff_t(v.size() / 2), v.end());
+    return v[v.size() / 2];
+}
+
 class SideBySide
 {
 public:
@@ -52,7 +61,7 @@ public:
     {
         if (m_ours.empty())
             return;
-        const double o = median(m_ours), p = median(m_peer);
+        const double o = benchsupport::median(m_ours), p = benchsupport::median(m_peer);
         state.counters["ours_ms"] = o * 1e3;
         state.counters["peer_ms"] = p * 1e3;
         state.counters["ratio"] = p > 0.0 ? o / p : 0.0;
@@ -66,12 +75,6 @@ private:
         f();
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     }
-    static double median(std::vector<double> v)
-    {
-        std::nth_element(v.begin(), v.begin() + std::ptrdiff_t(v.size() / 2), v.end());
-        return v[v.size() / 2];
-    }
-
     std::vector<double> m_ours, m_peer;
 };
 

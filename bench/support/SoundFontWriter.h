@@ -83,7 +83,10 @@ std::vector<uint8_t> soundFont(int instruments, int zones, Zone&& zone, Value&& 
             }
             igen.le16(53);
             igen.le16(unsigned(sample));
-            shdr.fixed("S" + std::to_string(sample), 20);
+            // Appended: "S" + a temporary string trips a false -Wrestrict of GCC 12.
+            std::string name = "S";
+            name += std::to_string(sample);
+            shdr.fixed(name, 20);
             shdr.le32(start);
             shdr.le32(start + uint32_t(spec.frames));
             shdr.le32(start + 100);

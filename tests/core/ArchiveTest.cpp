@@ -1009,7 +1009,8 @@ TEST(Archive, LongFileCutShortWhileOpenReadsZerosPastTheCut)
 // A long buffer is read in blocks appended to the caller's buffer: whatever
 // it held before (contents, a larger capacity) must not show through, granules
 // already read into memory and bytes still on disk must join in order, and
-// past a cut every byte is a zero, across several blocks.
+// past a cut every byte is a zero, across several blocks. The same holds for
+// an empty buffer, whose new pages are mapped before the read fills them.
 TEST(Archive, LongBufferReadsExactlyTheFileBytesIntoAReusedBuffer)
 {
     struct Case {
@@ -1018,6 +1019,7 @@ TEST(Archive, LongBufferReadsExactlyTheFileBytesIntoAReusedBuffer)
         long long viewAt;    // a view read first (granules brought into memory), -1 none
         long long viewSize;
         long long cut;       // file cut to this length after opening, -1 none
+        bool fresh = false;  // into an empty buffer (new memory) instead of a used one
     };
     const Case cases[] = {
         {1000, 300000, -1, 0, -1},                  // from disk, several blocks, unaligned
@@ -1025,6 +1027,8 @@ TEST(Archive, LongBufferReadsExactlyTheFileBytesIntoAReusedBuffer)
         {4 << 20, 1 << 20, (4 << 20) + 65536, 1, -1},  // one granule in the middle from memory
         {(5 << 20) - 200003, 600000, -1, 0, 5 << 20},  // cut in the second block, zeros after
         {(5 << 20) - 10, 500000, (5 << 20) - 100000, 50000, 5 << 20},  // memory, disk, cut at once
+        {1000, 3000001, 70000, 200000, -1, true},   // new memory: disk, memory, disk
+        {(5 << 20) - 300000, 700000, -1, 0, 5 << 20, true},  // new memory, cut inside
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.at);
@@ -1044,8 +1048,11 @@ TEST(Archive, LongBufferReadsExactlyTheFileBytesIntoAReusedBuffer)
         if (c.cut >= 0) {
             ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(c.cut)), 0);
         }
-        Buffer out(3 << 20, 0xAA);
-        out.resize(7);
+        Buffer out;
+        if (!c.fresh) {
+            out.resize(3 << 20, 0xAA);
+            out.resize(7);
+        }
         a.seek(c.at);
         a.readBuffer_LE(out);
         ASSERT_EQ(out.size(), size_t(c.length));

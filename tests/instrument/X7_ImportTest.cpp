@@ -298,26 +298,36 @@ TEST(X7_Import, BankFullTable)
 // waveforms stored in the bank hold the keybanks the import made.
 TEST(X7_Import, InstrumentsSharingASampleEachGetItsAudio)
 {
-    testsupport::TempDir dir;
-    const int frames = 64;
-    const std::string path = dir.write("shared.sf2", importfixtures::soundFont(5, frames, 2));
-    qv::ScopedRecordingMessageBoxes boxes;
-    auto doc = userDoc();
-    bool bankFull = false;
-    ASSERT_EQ(doc->importWaveform(1, 0, path, false, nullptr, bankFull), 5);
-    for (int k = 0; k < 5; ++k) {
-        SCOPED_TRACE(k);
-        const XS_Wave* w = doc->waves.findPatch(0x10001 + k, doc->model);
-        ASSERT_NE(w, nullptr);
-        ASSERT_EQ(w->data.keybanks.size(), 1u);
-        const Buffer& left = w->data.keybanks[0]->audio.left;
-        ASSERT_GE(left.size(), size_t(2 * frames));
-        for (int f = 0; f < frames; ++f) {
-            const int want = 1000 * (k % 2 + 1) + f;
-            ASSERT_EQ(left[size_t(2 * f)] | (left[size_t(2 * f + 1)] << 8), want) << "frame " << f;
+    // 64 frames end on a multiple of 16; 70 frames get 10 frames of silence
+    // before them (copies of a shared sample and the last, moved one alike).
+    for (const int frames : {64, 70}) {
+        SCOPED_TRACE(frames);
+        testsupport::TempDir dir;
+        const std::string path = dir.write("shared.sf2", importfixtures::soundFont(5, frames, 2));
+        qv::ScopedRecordingMessageBoxes boxes;
+        auto doc = userDoc();
+        bool bankFull = false;
+        ASSERT_EQ(doc->importWaveform(1, 0, path, false, nullptr, bankFull), 5);
+        const size_t pad = size_t((16 - frames % 16) % 16);
+        for (int k = 0; k < 5; ++k) {
+            SCOPED_TRACE(k);
+            const XS_Wave* w = doc->waves.findPatch(0x10001 + k, doc->model);
+            ASSERT_NE(w, nullptr);
+            ASSERT_EQ(w->data.keybanks.size(), 1u);
+            const XS_Keybank& kb = *w->data.keybanks[0];
+            const Buffer& left = kb.audio.left;
+            ASSERT_EQ(left.size(), 2 * (pad + size_t(frames)));
+            EXPECT_EQ(kb.start_point, pad);
+            for (size_t i = 0; i < 2 * pad; ++i)
+                ASSERT_EQ(left[i], 0) << "byte " << i;
+            for (int f = 0; f < frames; ++f) {
+                const int want = 1000 * (k % 2 + 1) + f;
+                const size_t at = 2 * (pad + size_t(f));
+                ASSERT_EQ(left[at] | (left[at + 1] << 8), want) << "frame " << f;
+            }
         }
+        EXPECT_TRUE(boxes.boxes().empty());
     }
-    EXPECT_TRUE(boxes.boxes().empty());
 }
 
 TEST(X7_Import, OccupiedSlotIsOverwrittenAndUnreadableFileGivesNothing)
