@@ -1,6 +1,9 @@
 #include "audio/AudioWave.h"
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <iterator>
 #include <limits>
@@ -251,6 +254,48 @@ void AudioWave::fromIntxx_BE(Bytes bytes)
 void AudioWave::fromInterleaved(Bytes bytes)
 {
     copy16(bytes);
+}
+
+size_t AudioWave::appendInterleaved(Bytes data, int sourceChannels)
+{
+    const unsigned char* bytes = data.data();
+    const size_t size = data.size();
+    if (sourceChannels < 1)
+        return 0;
+    if (sourceChannels == 1) {
+        const size_t whole = size & ~size_t(1);
+        left.insert(left.end(), bytes, bytes + whole);
+        return whole;
+    }
+    const size_t stride = 2 * static_cast<size_t>(sourceChannels);
+    const size_t frames = size / stride;
+    constexpr size_t kBlock = 2048;
+    std::uint16_t l[kBlock];
+    std::uint16_t r[kBlock];
+    for (size_t k = 0; k < frames; k += kBlock) {
+        const size_t n = std::min(kBlock, frames - k);
+        const unsigned char* at = bytes + k * stride;
+        if (std::endian::native == std::endian::little && sourceChannels == 2) {
+            // One 32-bit word per frame: its low half is the left sample's
+            // bytes, its high half the right one's.
+            for (size_t j = 0; j < n; ++j) {
+                std::uint32_t frame;
+                std::memcpy(&frame, at + 4 * j, 4);
+                l[j] = static_cast<std::uint16_t>(frame);
+                r[j] = static_cast<std::uint16_t>(frame >> 16);
+            }
+        } else {
+            for (size_t j = 0; j < n; ++j) {
+                std::memcpy(l + j, at + j * stride, 2);
+                std::memcpy(r + j, at + j * stride + 2, 2);
+            }
+        }
+        const auto* lb = reinterpret_cast<const unsigned char*>(l);
+        const auto* rb = reinterpret_cast<const unsigned char*>(r);
+        left.insert(left.end(), lb, lb + 2 * n);
+        right.insert(right.end(), rb, rb + 2 * n);
+    }
+    return frames * stride;
 }
 
 void AudioWave::copy16(Bytes bytes)

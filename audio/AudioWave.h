@@ -44,6 +44,12 @@ public:
     void fromIntxx_BE(Bytes bytes);
     // 16-bit little-endian words, split into channels without conversion.
     void fromInterleaved(Bytes bytes);
+    // Appends the whole frames at the front of `data` (16-bit little-endian
+    // words of `sourceChannels` interleaved channels) to the channels, the
+    // first two channels kept, and returns how many bytes they took: a
+    // stream appended block by block ends as fromInterleaved of all of it
+    // (channels and bits are left to the caller).
+    size_t appendInterleaved(Bytes data, int sourceChannels);
 
     // The common engine: `decoder` receives the bits / 8 bytes of one sample
     // and returns its 16-bit value, which is clamped to [-32768, 32767].

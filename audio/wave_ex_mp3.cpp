@@ -6,10 +6,12 @@
 #include <mpg123.h>
 
 #include <algorithm>
+#include <cstring>
 #include <fcntl.h>
 #include <new>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 bool wave_ex_read_mp3(const std::string& path, AudioWave& audio)
 {
@@ -35,37 +37,46 @@ bool wave_ex_read_mp3(const std::string& path, AudioWave& audio)
             mpg123_format_none(handle);
             mpg123_format(handle, rate, channels, encoding);
             try {
-                Buffer bytes;
+                AudioWave result;
+                result.bits = 16;
+                result.rate = static_cast<int>(rate);
+                result.channels = std::min(channels, 2);
                 // The stream's length (from its header, or estimated from the
-                // file's size) sizes the buffer once; a length that is missing,
-                // short or out of proportion to the file leaves the buffer to grow.
+                // file's size) sizes the channels once; a length that is
+                // missing, short or out of proportion to the file leaves them
+                // to grow.
                 struct stat st{};
                 const unsigned long long bound =
                     ::fstat(fd, &st) == 0 ? static_cast<unsigned long long>(st.st_size) * 64 : 0;
                 const off_t length = mpg123_length(handle);
-                const unsigned long long declared =
-                    length > 0 ? static_cast<unsigned long long>(length) * static_cast<unsigned>(channels) * 2 : 0;
-                bytes.reserve(static_cast<long long>(std::max<unsigned long long>(std::min(declared, bound), 131072)));
+                const unsigned long long declared = length > 0 ? static_cast<unsigned long long>(length) * 2 : 0;
+                const auto perChannel = static_cast<long long>(
+                    std::max<unsigned long long>(std::min(declared, bound / static_cast<unsigned>(channels)), 65536));
+                result.left.reserve(perChannel);
+                if (channels >= 2)
+                    result.right.reserve(perChannel);
+                // Each block is split into the channels while it is in the
+                // cache; a frame cut by the block's end waits at the front of
+                // the next. The call that reports the end of the stream may
+                // still deliver its last samples; they are kept.
                 const size_t block = mpg123_outblock(handle);
-                // Decoded straight into the buffer's tail. The call that reports
-                // the end of the stream may still deliver its last samples; they
-                // are kept.
+                const size_t stride = 2 * static_cast<size_t>(channels);
+                std::vector<unsigned char> pending(block + stride);
+                size_t carried = 0;
+                bool decoded = false;
                 for (;;) {
-                    const size_t at = bytes.size();
-                    bytes.resize(static_cast<long long>(at + block));
                     size_t done = 0;
-                    const int result = mpg123_read(handle, bytes.data() + at, block, &done);
-                    const bool keep = result == MPG123_OK || result == MPG123_DONE;
-                    bytes.resize(static_cast<long long>(at + (keep ? std::min(done, block) : 0)));
-                    if (result != MPG123_OK)
+                    const int status = mpg123_read(handle, pending.data() + carried, block, &done);
+                    const bool keep = status == MPG123_OK || status == MPG123_DONE;
+                    const size_t have = carried + (keep ? std::min(done, block) : 0);
+                    decoded = decoded || have > 0;
+                    const size_t used = result.appendInterleaved(AudioWave::Bytes(pending.data(), have), channels);
+                    carried = have - used;
+                    std::memmove(pending.data(), pending.data() + used, carried);
+                    if (status != MPG123_OK)
                         break;
                 }
-                if (!bytes.empty()) {
-                    AudioWave result;
-                    result.bits = 16;
-                    result.rate = static_cast<int>(rate);
-                    result.channels = channels;
-                    result.fromIntxx_LE(bytes);
+                if (decoded) {
                     audio = std::move(result);
                     ok = true;
                 }

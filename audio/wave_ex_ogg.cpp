@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <new>
 #include <sys/stat.h>
 
@@ -29,29 +30,40 @@ bool wave_ex_read_ogg(const std::string& path, AudioWave& audio)
         const int channels = info->channels;
         const long rate = info->rate;
         try {
-            Buffer bytes;
+            AudioWave result;
+            result.bits = 16;
+            result.rate = static_cast<int>(rate);
+            result.channels = std::min(channels, 2);
             // The declared length bounds the reservation, and so does what a
-            // file of this size can plausibly hold; the buffer grows beyond.
+            // file of this size can plausibly hold; the channels grow beyond.
+            // Each block is split into the channels while it is in the cache;
+            // a frame cut by the block's end waits at the front of the next.
             struct stat st{};
             const unsigned long long bound =
                 ::fstat(fileno(file), &st) == 0 ? static_cast<unsigned long long>(st.st_size) * 32 : 0;
-            const unsigned long long declared =
-                static_cast<unsigned long long>(total) * static_cast<unsigned long long>(channels) * 2;
-            bytes.reserve(static_cast<size_t>(std::min(declared, bound)));
-            char block[4096];
+            const unsigned long long declared = static_cast<unsigned long long>(total) * 2;
+            const auto perChannel =
+                static_cast<long long>(std::min(declared, bound / static_cast<unsigned long long>(channels)));
+            result.left.reserve(perChannel);
+            if (channels >= 2)
+                result.right.reserve(perChannel);
+            constexpr size_t kBlock = 4096;
+            unsigned char pending[kBlock + 2 * 255 * 2];
+            size_t carried = 0;
+            bool decoded = false;
             int section = 0;
             for (;;) {
-                const long n = ov_read(&vf, block, sizeof block, 0, 2, 1, &section);
+                const long n =
+                    ov_read(&vf, reinterpret_cast<char*>(pending + carried), int(kBlock), 0, 2, 1, &section);
                 if (n <= 0)
                     break;
-                bytes.insert(bytes.end(), block, block + n);
+                decoded = true;
+                const size_t have = carried + static_cast<size_t>(n);
+                const size_t used = result.appendInterleaved(AudioWave::Bytes(pending, have), channels);
+                carried = have - used;
+                std::memmove(pending, pending + used, carried);
             }
-            if (!bytes.empty()) {
-                AudioWave result;
-                result.bits = 16;
-                result.rate = static_cast<int>(rate);
-                result.channels = channels;
-                result.fromInterleaved(bytes);
+            if (decoded) {
                 audio = std::move(result);
                 ok = true;
             }

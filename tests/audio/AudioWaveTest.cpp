@@ -359,3 +359,37 @@ TEST(AudioWave, LongInputsDecodeEveryFrameIntoFreshOrReusedChannels)
         }
     }
 }
+
+// A stream appended in blocks of any size, each block's cut frame carried to
+// the front of the next as the readers do, ends as the whole stream split at
+// once.
+TEST(AudioWave, InterleavedAppendedInBlocksEqualsTheWholeSplit)
+{
+    const size_t frames = 5000;
+    for (const int channels : {1, 2, 3}) {
+        std::vector<uint8_t> bytes(frames * 2 * size_t(channels) + 3);
+        uint32_t seed = 5u + uint32_t(channels);
+        for (uint8_t& b : bytes) {
+            seed = seed * 1664525u + 1013904223u;
+            b = static_cast<uint8_t>(seed >> 24);
+        }
+        AudioWave whole = waveOf(channels, 16);
+        whole.fromInterleaved(bytes);
+        for (const size_t block : {size_t(1), size_t(7), size_t(4096), size_t(5000 * 6 + 100)}) {
+            SCOPED_TRACE(testing::Message() << channels << " channels, blocks of " << block);
+            AudioWave parts = waveOf(std::min(channels, 2), 16);
+            std::vector<uint8_t> pending;
+            for (size_t at = 0; at < bytes.size(); at += block) {
+                pending.insert(pending.end(), bytes.begin() + long(at),
+                               bytes.begin() + long(std::min(at + block, bytes.size())));
+                const size_t used = parts.appendInterleaved(pending, channels);
+                EXPECT_EQ(used % (2 * size_t(channels)), 0u);
+                pending.erase(pending.begin(), pending.begin() + long(used));
+            }
+            EXPECT_LT(pending.size(), 2 * size_t(channels));
+            EXPECT_EQ(parts.left, whole.left);
+            EXPECT_EQ(parts.right, whole.right);
+            EXPECT_EQ(parts.channels, whole.channels);
+        }
+    }
+}

@@ -8,6 +8,7 @@
 
 #include <FLAC/stream_encoder.h>
 #include <gtest/gtest.h>
+#include <mpg123.h>
 
 #include <cmath>
 #include <filesystem>
@@ -193,6 +194,33 @@ TEST(FlacReader, HugeDeclaredLengthAllocatesOnlyWhatIsDecoded)
     EXPECT_EQ(samples16(unknown.right), channelOf(samples, 2, 1, [](int v) { return v; }));
 }
 
+// The plain way: the whole stream decoded into one buffer, then split.
+static AudioWave wholeStreamOf(const std::string& path, int channels)
+{
+    std::vector<unsigned char> bytes;
+    mpg123_handle* h = mpg123_new(nullptr, nullptr);
+    mpg123_param(h, MPG123_ADD_FLAGS, MPG123_QUIET, 0.0);
+    long rate = 0;
+    int count = 0, encoding = 0;
+    if (mpg123_open(h, path.c_str()) == MPG123_OK && mpg123_getformat(h, &rate, &count, &encoding) == MPG123_OK) {
+        std::vector<unsigned char> block(mpg123_outblock(h));
+        for (;;) {
+            size_t done = 0;
+            const int r = mpg123_read(h, block.data(), block.size(), &done);
+            bytes.insert(bytes.end(), block.begin(), block.begin() + static_cast<long>(done));
+            if (r != MPG123_OK)
+                break;
+        }
+        mpg123_close(h);
+    }
+    mpg123_delete(h);
+    AudioWave wave;
+    wave.bits = 16;
+    wave.channels = channels;
+    wave.fromIntxx_LE(bytes);
+    return wave;
+}
+
 TEST(Mp3Reader, DecodesALameSine)
 {
     TempDir dir;
@@ -211,6 +239,11 @@ TEST(Mp3Reader, DecodesALameSine)
         EXPECT_EQ(audio.right.size(), channels == 2 ? audio.left.size() : 0u);
         EXPECT_GT(peak(audio.left), 12000);
         EXPECT_LT(peak(audio.left), 20000);
+        // Split block by block, the channels hold what the whole decoded
+        // stream split at once holds.
+        const AudioWave whole = wholeStreamOf(mp3, channels);
+        EXPECT_TRUE(audio.left == whole.left) << channels;
+        EXPECT_TRUE(audio.right == whole.right) << channels;
 
         // The extension alone chooses the reader, in any case.
         std::filesystem::copy_file(mp3, dir.file("SINE.MP3"), std::filesystem::copy_options::overwrite_existing);
