@@ -361,7 +361,9 @@ TEST_F(DialogsTest, RealSavePanelAsksBeforeTheAddedExtensionReplacesAFile)
         std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
         std::chrono::steady_clock::time_point typedAt;
         std::string typed;
+        const std::vector<std::string>* questions = nullptr;
     } driver;
+    driver.questions = &questions;
     const guint timer = g_timeout_add(
         100,
         +[](gpointer p) -> gboolean {
@@ -384,10 +386,20 @@ TEST_F(DialogsTest, RealSavePanelAsksBeforeTheAddedExtensionReplacesAFile)
                 g_spawn_async(nullptr, const_cast<gchar**>(argv.data()), nullptr, G_SPAWN_SEARCH_PATH, nullptr,
                               nullptr, nullptr, nullptr);
             };
+            const auto now = std::chrono::steady_clock::now();
+            if (d->state == 2) {
+                // A Return lost under load leaves the panel waiting: press it
+                // again until the question has been asked.
+                if (d->questions->empty() && now - d->typedAt > std::chrono::seconds(3)) {
+                    pt::setKeyboardFocus(d->panel);
+                    spawn({"xdotool", "key", "Return"});
+                    d->typedAt = now;
+                }
+                return G_SOURCE_CONTINUE;
+            }
             gchar* name = gtk_file_chooser_get_current_name(GTK_FILE_CHOOSER(d->panel));
             d->typed = name ? name : "";
             g_free(name);
-            const auto now = std::chrono::steady_clock::now();
             if (d->state == 0 || (d->state == 1 && d->typed.empty() && now - d->typedAt > std::chrono::seconds(3))) {
                 pt::setKeyboardFocus(d->panel);
                 spawn({"xdotool", "type", "--delay", "40", "song"});
@@ -396,7 +408,7 @@ TEST_F(DialogsTest, RealSavePanelAsksBeforeTheAddedExtensionReplacesAFile)
             } else if (d->state == 1 && d->typed == "song") {
                 spawn({"xdotool", "key", "Return"});
                 d->state = 2;
-                return G_SOURCE_REMOVE;
+                d->typedAt = now;
             }
             return G_SOURCE_CONTINUE;
         },
