@@ -8,7 +8,68 @@
 #include <iterator>
 #include <limits>
 
+#include <hwy/highway.h>
+
 namespace {
+
+namespace hn = hwy::HWY_NAMESPACE;
+
+// 24-bit little-endian samples of one or two channels decoded eight frames at
+// a time with byte shuffles (the compiler's baseline vector target). Each
+// sample, placed above a zero byte, is w = v × 256 in a 32-bit lane; v / 256
+// toward zero is the upper half of w + (w < 0 ? 0xFFFF : 0), the value the
+// scalar decoder gives. Returns how many of the n frames from frame k0 it
+// decoded, every load lying within the `size` bytes at `in` (the rest is the
+// caller's).
+#if HWY_TARGET != HWY_SCALAR && defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+size_t decode24Blocks(const unsigned char* in, size_t size, int channels, size_t k0, size_t n, unsigned char* l,
+                      unsigned char* r)
+{
+    if (channels != 1 && channels != 2)
+        return 0;
+    const hn::Full128<uint8_t> d8;
+    const hn::Full128<int32_t> d32;
+    const hn::Full128<int16_t> d16;
+    const hn::Full128<uint32_t> du32;
+    constexpr uint8_t Z = 0x80; // a zero byte
+    // Four samples from 12 bytes into the lanes: in stream order for one
+    // channel; left, left, right, right for two (frames f and f + 1).
+    alignas(16) static constexpr uint8_t kMono[16] = {Z, 0, 1, 2, Z, 3, 4, 5, Z, 6, 7, 8, Z, 9, 10, 11};
+    alignas(16) static constexpr uint8_t kStereo[16] = {Z, 0, 1, 2, Z, 6, 7, 8, Z, 3, 4, 5, Z, 9, 10, 11};
+    const auto order = hn::Load(d8, channels == 1 ? kMono : kStereo);
+    const auto bias = hn::Set(d32, 0xFFFF);
+    auto four = [&](const unsigned char* p) {
+        const auto w = hn::BitCast(d32, hn::TableLookupBytesOr0(hn::LoadU(d8, p), order));
+        return hn::Add(w, hn::And(hn::ShiftRight<31>(w), bias));
+    };
+    // The upper halves of the lanes of a, then of b.
+    auto upper = [&](hn::Vec<decltype(d32)> a, hn::Vec<decltype(d32)> b) {
+        return hn::ConcatOdd(d16, hn::BitCast(d16, b), hn::BitCast(d16, a));
+    };
+    const size_t stride = 3 * static_cast<size_t>(channels);
+    const size_t lastLoad = 8 * stride - 12; // offset of a group's last load
+    size_t k = 0;
+    for (; k + 8 <= n && (k0 + k) * stride + lastLoad + 16 <= size; k += 8) {
+        const unsigned char* p = in + (k0 + k) * stride;
+        auto* left = reinterpret_cast<int16_t*>(l + 2 * k);
+        if (channels == 1) {
+            hn::StoreU(upper(four(p), four(p + 12)), d16, left);
+        } else {
+            // Left 0 1, right 0 1, left 2 3, right 2 3 (as 32-bit pairs) and the same for frames 4 to 7.
+            const auto a = hn::BitCast(du32, upper(four(p), four(p + 12)));
+            const auto b = hn::BitCast(du32, upper(four(p + 24), four(p + 36)));
+            hn::StoreU(hn::BitCast(d16, hn::ConcatEven(du32, b, a)), d16, left);
+            hn::StoreU(hn::BitCast(d16, hn::ConcatOdd(du32, b, a)), d16, reinterpret_cast<int16_t*>(r + 2 * k));
+        }
+    }
+    return k;
+}
+#else
+size_t decode24Blocks(const unsigned char*, size_t, int, size_t, size_t, unsigned char*, unsigned char*)
+{
+    return 0;
+}
+#endif
 
 double floatFromBytes32(AudioWave::Bytes b, bool bigEndian)
 {
@@ -231,7 +292,10 @@ void AudioWave::convertWide(Bytes bytes)
     };
     fill16(static_cast<long long>(frames), C, [&](long long k0, long long n, unsigned char* l, unsigned char* r) {
         const unsigned char* at = in + size_t(k0) * stride;
-        for (size_t k = 0; k < size_t(n); ++k) {
+        size_t k = 0;
+        if constexpr (B == 3)
+            k = decode24Blocks(in, bytes.size(), C, size_t(k0), size_t(n), l, r);
+        for (; k < size_t(n); ++k) {
             const unsigned char* frame = at + k * stride;
             const uint16_t a = decode(frame);
             l[2 * k] = static_cast<unsigned char>(a & 0xFF);

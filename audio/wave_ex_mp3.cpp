@@ -6,12 +6,92 @@
 #include <mpg123.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <limits>
+#include <memory>
 #include <new>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
+
+namespace {
+
+// The decoder's reads served from one block of the file: it asks for a
+// frame's header and then its body, a few hundred bytes at a time, and a
+// system call for each costs more than decoding the frame. The decoder sees
+// the bytes and positions a plain descriptor would give it.
+class BlockReader
+{
+public:
+    explicit BlockReader(int fd) : m_fd(fd), m_block(new (std::nothrow) unsigned char[kBlock]) {}
+
+    static mpg123_ssize_t read(void* self, void* to, size_t n)
+    {
+        return static_cast<BlockReader*>(self)->readAt(static_cast<unsigned char*>(to), n);
+    }
+
+    static off_t seek(void* self, off_t offset, int whence)
+    {
+        auto& r = *static_cast<BlockReader*>(self);
+        off_t base = 0;
+        if (whence == SEEK_CUR) {
+            base = r.m_pos;
+        } else if (whence == SEEK_END) {
+            struct stat st{};
+            if (::fstat(r.m_fd, &st) != 0)
+                return -1;
+            base = st.st_size;
+        } else if (whence != SEEK_SET) {
+            return -1;
+        }
+        if ((offset < 0 && base + offset < 0) || (offset > 0 && base > std::numeric_limits<off_t>::max() - offset))
+            return -1;
+        r.m_pos = base + offset;
+        return r.m_pos;
+    }
+
+private:
+    static constexpr size_t kBlock = 64u << 10;
+
+    mpg123_ssize_t readAt(unsigned char* to, size_t n)
+    {
+        if (!m_block)
+            return -1;
+        n = std::min<size_t>(n, static_cast<size_t>(std::numeric_limits<mpg123_ssize_t>::max()));
+        size_t done = 0;
+        while (done < n) {
+            if (m_pos >= m_start && m_pos < m_start + static_cast<off_t>(m_fill)) {
+                const size_t at = static_cast<size_t>(m_pos - m_start);
+                const size_t k = std::min(n - done, m_fill - at);
+                std::memcpy(to + done, m_block.get() + at, k);
+                done += k;
+                m_pos += static_cast<off_t>(k);
+                continue;
+            }
+            ssize_t got;
+            do
+                got = ::pread(m_fd, m_block.get(), kBlock, m_pos);
+            while (got < 0 && errno == EINTR);
+            if (got < 0)
+                return done > 0 ? static_cast<mpg123_ssize_t>(done) : -1;
+            if (got == 0)
+                break; // end of the file
+            m_start = m_pos;
+            m_fill = static_cast<size_t>(got);
+        }
+        return static_cast<mpg123_ssize_t>(done);
+    }
+
+    int m_fd;
+    std::unique_ptr<unsigned char[]> m_block;
+    off_t m_pos = 0;   // the stream's position
+    off_t m_start = 0; // the file offset of the block's first byte
+    size_t m_fill = 0; // bytes of the file in the block
+};
+
+} // namespace
 
 bool wave_ex_read_mp3(const std::string& path, AudioWave& audio)
 {
@@ -29,7 +109,9 @@ bool wave_ex_read_mp3(const std::string& path, AudioWave& audio)
     mpg123_param(handle, MPG123_ADD_FLAGS, MPG123_QUIET, 0.0);
 
     bool ok = false;
-    if (mpg123_open_fd(handle, fd) == MPG123_OK) {
+    BlockReader reader(fd);
+    if (mpg123_replace_reader_handle(handle, BlockReader::read, BlockReader::seek, nullptr) == MPG123_OK &&
+        mpg123_open_handle(handle, &reader) == MPG123_OK) {
         long rate = 0;
         int channels = 0, encoding = 0;
         if (mpg123_getformat(handle, &rate, &channels, &encoding) == MPG123_OK &&

@@ -263,6 +263,32 @@ TEST(Mp3Reader, DecodesALameSine)
     EXPECT_FALSE(wave_ex_read_mp3(dir.file("missing.mp3"), none));
 }
 
+// The reader serves the decoder's reads from blocks of the file; a stream of
+// many blocks, with tags at both ends (the decoder seeks to the end for the
+// last one) and a tag longer than a block in front, decodes to exactly what
+// the library reading the file itself gives.
+TEST(Mp3Reader, LongTaggedStreamsDecodeAsTheLibraryReadingTheFileItself)
+{
+    TempDir dir;
+    const std::string wav = dir.write("long.wav", sineWav(2, 44100, 10 * 44100));
+    const std::string mp3 = dir.file("long.mp3");
+    ASSERT_EQ(runTool({"lame", "--quiet", "-b", "128", "--tt", "Title", "--add-id3v2", wav, mp3}), 0);
+    auto bytes = testsupport::readFile(mp3);
+    ASSERT_GT(bytes.size(), size_t(150000));
+    ASSERT_EQ(std::string(bytes.end() - 128, bytes.end() - 125), "TAG");
+    auto longTag = id3Tag(100000);
+    longTag.insert(longTag.end(), bytes.begin(), bytes.end());
+    for (const std::string& path : {mp3, dir.write("longtag.mp3", longTag)}) {
+        SCOPED_TRACE(path);
+        AudioWave audio;
+        ASSERT_TRUE(wave_ex_read_mp3(path, audio));
+        const AudioWave whole = wholeStreamOf(path, 2);
+        EXPECT_GE(audio.left.size() / 2, size_t(10 * 44100 - 1152));
+        EXPECT_TRUE(audio.left == whole.left);
+        EXPECT_TRUE(audio.right == whole.right);
+    }
+}
+
 TEST(OggReader, DecodesAnOggencSine)
 {
     TempDir dir;
