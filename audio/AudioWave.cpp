@@ -64,8 +64,27 @@ size_t decode24Blocks(const unsigned char* in, size_t size, int channels, size_t
     }
     return k;
 }
+
+// Frames of two 16-bit channels split eight at a time; returns how many of
+// the n frames at `in` it split (each load lies within them).
+size_t split16Blocks(const unsigned char* in, size_t n, unsigned char* l, unsigned char* r)
+{
+    const hn::Full128<uint16_t> d16;
+    size_t k = 0;
+    for (; k + 8 <= n; k += 8) {
+        hn::Vec<decltype(d16)> a, b;
+        hn::LoadInterleaved2(d16, reinterpret_cast<const uint16_t*>(in + 4 * k), a, b);
+        hn::StoreU(a, d16, reinterpret_cast<uint16_t*>(l + 2 * k));
+        hn::StoreU(b, d16, reinterpret_cast<uint16_t*>(r + 2 * k));
+    }
+    return k;
+}
 #else
 size_t decode24Blocks(const unsigned char*, size_t, int, size_t, size_t, unsigned char*, unsigned char*)
+{
+    return 0;
+}
+size_t split16Blocks(const unsigned char*, size_t, unsigned char*, unsigned char*)
 {
     return 0;
 }
@@ -382,7 +401,8 @@ void AudioWave::copy16(Bytes bytes)
     const unsigned char* in = bytes.data();
     fill16(static_cast<long long>(frames), 2, [&](long long k0, long long n, unsigned char* l, unsigned char* r) {
         const unsigned char* at = in + size_t(k0) * stride;
-        for (size_t j = 0; j < size_t(n); ++j) {
+        const size_t split = stride == 4 ? split16Blocks(at, size_t(n), l, r) : 0;
+        for (size_t j = split; j < size_t(n); ++j) {
             std::memcpy(l + 2 * j, at + j * stride, 2);
             std::memcpy(r + 2 * j, at + j * stride + 2, 2);
         }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <limits>
 #include <new>
@@ -13,6 +14,7 @@ namespace qv {
 template <typename T, std::size_t Align = 64>
 class aligned_allocator {
     static_assert(Align >= alignof(T) && (Align & (Align - 1)) == 0, "alignment must be a power of two");
+    static_assert(Align >= sizeof(void*), "the block's start is kept in front of the aligned address");
 
 public:
     using value_type = T;
@@ -34,21 +36,36 @@ public:
 
     // Zero elements give a null pointer; an impossible size or an exhausted
     // heap throws std::bad_alloc.
+    //
+    // The block comes from malloc, Align bytes longer than asked, and the
+    // start of what malloc gave is kept in the pointer-sized slot just before
+    // the aligned address. The C library's aligned_alloc asks its heap for
+    // more than the block it keeps and gives the rest back, so a freed block
+    // never serves the next request of the same size, and repeated long
+    // arrays (a sample loaded again and again) would grow the heap with
+    // fresh pages each time; malloc reuses the freed block.
     T* allocate(std::size_t n)
     {
         if (n == 0)
             return nullptr;
-        constexpr std::size_t limit = (std::numeric_limits<std::size_t>::max() - (Align - 1)) / sizeof(T);
+        constexpr std::size_t limit = (std::numeric_limits<std::size_t>::max() - 2 * Align) / sizeof(T);
         if (n > limit)
             throw std::bad_alloc();
         const std::size_t bytes = (n * sizeof(T) + (Align - 1)) & ~(Align - 1);
-        void* p = std::aligned_alloc(Align, bytes);
-        if (p == nullptr)
+        void* raw = std::malloc(bytes + Align);
+        if (raw == nullptr)
             throw std::bad_alloc();
-        return static_cast<T*>(p);
+        const std::uintptr_t at = (reinterpret_cast<std::uintptr_t>(raw) + Align) & ~std::uintptr_t(Align - 1);
+        void** slot = reinterpret_cast<void**>(at) - 1;
+        *slot = raw;
+        return reinterpret_cast<T*>(at);
     }
 
-    void deallocate(T* p, std::size_t) noexcept { std::free(p); }
+    void deallocate(T* p, std::size_t) noexcept
+    {
+        if (p != nullptr)
+            std::free(*(reinterpret_cast<void**>(p) - 1));
+    }
 
     template <typename U>
     bool operator==(const aligned_allocator<U, Align>&) const noexcept

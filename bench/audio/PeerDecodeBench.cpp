@@ -171,11 +171,12 @@ void BM_Peer_WavToWave(benchmark::State& state, const char* name)
         benchmark::DoNotOptimize(w.left.data());
     };
     auto peer = [&] { benchmark::DoNotOptimize(sndfileRead(path).data()); };
-    // One untimed round each: the allocator settles (the first large blocks
-    // are mapped and unmapped, later ones reused), as in a running program.
+    // The heap policy first, as the program sets it at start-up; then one
+    // untimed round each: the allocator settles (the first large blocks are
+    // fresh pages, later ones reused), as in a running program.
+    benchsupport::SideBySide side;
     ours();
     peer();
-    benchsupport::SideBySide side;
     for (auto _ : state)
         side.iteration(state, ours, peer);
     side.report(state);
@@ -201,9 +202,9 @@ void decodeRow(benchmark::State& state, const char* name, Ours ours, Peer peer)
         benchmark::DoNotOptimize(a.left.data());
     };
     auto runPeer = [&] { benchmark::DoNotOptimize(peer(path).data()); };
-    runOurs(); // untimed: the allocator settles
+    benchsupport::SideBySide side; // the program's heap policy first
+    runOurs();                     // untimed: the allocator settles
     runPeer();
-    benchsupport::SideBySide side;
     for (auto _ : state)
         side.iteration(state, runOurs, runPeer);
     side.report(state);

@@ -360,39 +360,42 @@ TEST(AudioWave, LongInputsDecodeEveryFrameIntoFreshOrReusedChannels)
     }
 }
 
-// 24-bit data is decoded several frames at a time where whole groups fit and
-// frame by frame at the ends: at every length near a group's size, in a buffer
-// that ends exactly where the data does (so a read past it is caught), every
-// sample equals the per-sample decoder's, values at the edges of the rounding
-// toward zero included.
-TEST(AudioWave, TwentyFourBitSamplesEqualThePerSampleDecoderAtEveryLength)
+// 16-bit stereo and 24-bit data are split or decoded several frames at a
+// time where whole groups fit and frame by frame at the ends: at every length
+// near a group's size, in a buffer that ends exactly where the data does (so
+// a read past it is caught), every sample equals the per-sample decoder's,
+// values at the edges of the rounding toward zero included.
+TEST(AudioWave, GroupedDecodingEqualsThePerSampleDecoderAtEveryLength)
 {
     const uint32_t edges[] = {0x000000, 0x0000FF, 0x000100, 0x7FFFFF, 0x7FFF00, 0x800000, 0x8000FF,
                               0x800100, 0xFFFFFF, 0xFFFF00, 0xFFFF01, 0xFF00FF, 0xFE0000, 0x123456};
-    for (const int channels : {1, 2, 3}) {
-        for (size_t frames = 0; frames <= 40; ++frames) {
-            for (const size_t tail : {size_t(0), size_t(2)}) {
-                SCOPED_TRACE(testing::Message() << channels << " channels, " << frames << " frames + " << tail);
-                std::vector<uint8_t> bytes(frames * 3 * size_t(channels) + tail);
-                for (size_t i = 0; i + 3 <= bytes.size(); i += 3) {
-                    const uint32_t v = edges[(i / 3 + frames) % std::size(edges)];
-                    bytes[i] = uint8_t(v);
-                    bytes[i + 1] = uint8_t(v >> 8);
-                    bytes[i + 2] = uint8_t(v >> 16);
-                }
-                Buffer wantLeft, wantRight;
-                for (size_t k = 0; k < frames; ++k)
-                    for (int ch = 0; ch < std::min(channels, 2); ++ch) {
-                        const int v = AudioWave::decodeInt_LE(
-                            AudioWave::Bytes(bytes.data() + (k * size_t(channels) + size_t(ch)) * 3, 3));
-                        Buffer& to = ch == 0 ? wantLeft : wantRight;
-                        to.push_back(static_cast<unsigned char>(v & 0xFF));
-                        to.push_back(static_cast<unsigned char>((v >> 8) & 0xFF));
+    for (const int bits : {16, 24}) {
+        const size_t B = size_t(bits / 8);
+        for (const int channels : {1, 2, 3}) {
+            for (size_t frames = 0; frames <= 40; ++frames) {
+                for (const size_t tail : {size_t(0), size_t(B - 1)}) {
+                    SCOPED_TRACE(testing::Message() << bits << "-bit, " << channels << " channels, " << frames
+                                                    << " frames + " << tail);
+                    std::vector<uint8_t> bytes(frames * B * size_t(channels) + tail);
+                    for (size_t i = 0; i + B <= bytes.size(); i += B) {
+                        const uint32_t v = edges[(i / B + frames) % std::size(edges)];
+                        for (size_t b = 0; b < B; ++b)
+                            bytes[i + b] = uint8_t(v >> (8 * (b + 3 - B)));
                     }
-                AudioWave w = waveOf(channels, 24);
-                w.fromIntxx_LE(bytes);
-                EXPECT_EQ(w.left, wantLeft);
-                EXPECT_EQ(w.right, wantRight);
+                    Buffer wantLeft, wantRight;
+                    for (size_t k = 0; k < frames; ++k)
+                        for (int ch = 0; ch < std::min(channels, 2); ++ch) {
+                            const int v = AudioWave::decodeInt_LE(
+                                AudioWave::Bytes(bytes.data() + (k * size_t(channels) + size_t(ch)) * B, B));
+                            Buffer& to = ch == 0 ? wantLeft : wantRight;
+                            to.push_back(static_cast<unsigned char>(v & 0xFF));
+                            to.push_back(static_cast<unsigned char>((v >> 8) & 0xFF));
+                        }
+                    AudioWave w = waveOf(channels, bits);
+                    w.fromIntxx_LE(bytes);
+                    EXPECT_EQ(w.left, wantLeft);
+                    EXPECT_EQ(w.right, wantRight);
+                }
             }
         }
     }

@@ -9,6 +9,7 @@
 #include <FLAC/stream_encoder.h>
 #include <gtest/gtest.h>
 #include <mpg123.h>
+#include <vorbis/vorbisfile.h>
 
 #include <cmath>
 #include <filesystem>
@@ -308,6 +309,75 @@ TEST(OggReader, DecodesAnOggencSine)
     // Vorbis is not FLAC, and an Ogg file is no MP3 by its content.
     AudioWave other;
     EXPECT_FALSE(wave_ex_read_flac(ogg, other));
+}
+
+// The plain way for Ogg: the library packs 16-bit interleaved samples
+// (ov_read), the whole stream is split at once by the first link's channels.
+static AudioWave wholeOggOf(const std::string& path)
+{
+    std::vector<unsigned char> bytes;
+    AudioWave wave;
+    wave.bits = 16;
+    OggVorbis_File vf;
+    if (ov_fopen(path.c_str(), &vf) < 0)
+        return wave;
+    wave.channels = ov_info(&vf, -1)->channels;
+    std::vector<char> block(4096);
+    int section = 0;
+    for (;;) {
+        const long n = ov_read(&vf, block.data(), int(block.size()), 0, 2, 1, &section);
+        if (n <= 0)
+            break;
+        bytes.insert(bytes.end(), block.begin(), block.begin() + n);
+    }
+    ov_clear(&vf);
+    wave.fromIntxx_LE(bytes);
+    return wave;
+}
+
+// The reader converts the decoder's floats into the channels itself; every
+// sample equals the library's own 16-bit packing, for mono and stereo, for
+// a loud signal whose decoded peaks pass full scale (so the clamping counts),
+// and for a chain of links whose channel counts differ.
+TEST(OggReader, SamplesEqualTheLibrarysOwn16BitPacking)
+{
+    TempDir dir;
+    auto loud = [](int channels, int frames, unsigned seed) {
+        std::mt19937 gen(seed);
+        Bytes data;
+        for (int i = 0; i < frames; ++i)
+            for (int c = 0; c < channels; ++c) {
+                const double tone = std::sin(2 * M_PI * (220.0 + 110.0 * c) * i / 44100);
+                const int v = (i / 2000) % 2 ? (tone >= 0 ? 32767 : -32768)
+                                             : int(std::lround(30000 * tone)) + int(gen() % 2001) - 1000;
+                data.le16(uint16_t(int16_t(std::clamp(v, -32768, 32767))));
+            }
+        return WavBuilder().fmt(1, channels, 44100, 16).data(data.data()).done();
+    };
+    auto encode = [&](const std::string& name, int channels, int frames) {
+        const std::string wav = dir.write(name + ".wav", loud(channels, frames, unsigned(channels)));
+        const std::string ogg = dir.file(name + ".ogg");
+        EXPECT_EQ(runTool({"oggenc", "-Q", "-o", ogg, wav}), 0);
+        return ogg;
+    };
+    const std::string mono = encode("mono", 1, 30000);
+    const std::string stereo = encode("stereo", 2, 30001);
+    auto chain = testsupport::readFile(stereo);
+    const auto second = testsupport::readFile(mono);
+    chain.insert(chain.end(), second.begin(), second.end());
+    const std::string chained = dir.write("chain.ogg", chain);
+
+    for (const std::string& path : {mono, stereo, chained}) {
+        SCOPED_TRACE(path);
+        AudioWave audio;
+        ASSERT_TRUE(wave_ex_read_ogg(path, audio));
+        const AudioWave whole = wholeOggOf(path);
+        EXPECT_EQ(audio.channels, whole.channels);
+        EXPECT_GT(audio.left.size(), size_t(2 * 29000));
+        EXPECT_TRUE(audio.left == whole.left);
+        EXPECT_TRUE(audio.right == whole.right);
+        EXPECT_GE(peak(audio.left), 32767) << "no peak reached full scale";
+    }
 }
 
 TEST(OggReader, StreamWithoutSamplesIsRefused)

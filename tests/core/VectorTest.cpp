@@ -129,6 +129,28 @@ TEST(VectorTest, AlignedAllocator)
     samples.push_back(1.0);
     EXPECT_EQ(reinterpret_cast<uintptr_t>(samples.data()) % 64, 0u);
     EXPECT_EQ(samples.back(), 1.0);
+
+    // Other alignments, the block's first and last bytes usable; blocks live
+    // at once stay apart.
+    auto check = [](auto allocator, size_t align) {
+        std::vector<std::pair<unsigned char*, size_t>> live;
+        for (const size_t n : {size_t(1), size_t(7), align, align + 1, size_t(100000)}) {
+            unsigned char* p = allocator.allocate(n);
+            ASSERT_NE(p, nullptr);
+            EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % align, 0u) << align << " " << n;
+            std::fill(p, p + n, static_cast<unsigned char>(n));
+            live.emplace_back(p, n);
+        }
+        for (auto [p, n] : live) {
+            EXPECT_EQ(p[0], static_cast<unsigned char>(n));
+            EXPECT_EQ(p[n - 1], static_cast<unsigned char>(n));
+            allocator.deallocate(p, n);
+        }
+    };
+    check(qv::aligned_allocator<unsigned char, 8>(), 8);
+    check(qv::aligned_allocator<unsigned char, 16>(), 16);
+    check(qv::aligned_allocator<unsigned char, 128>(), 128);
+    check(qv::aligned_allocator<unsigned char, 4096>(), 4096);
 }
 
 TEST(VectorTest, CacheInsertsEmptyValuesAndKeepsThem)
