@@ -48,7 +48,8 @@ public:
     {
         if (n == 0)
             return nullptr;
-        constexpr std::size_t limit = (std::numeric_limits<std::size_t>::max() - 2 * Align) / sizeof(T);
+        constexpr std::size_t limit =
+            (static_cast<std::size_t>(std::numeric_limits<std::ptrdiff_t>::max()) - 2 * Align) / sizeof(T);
         if (n > limit)
             throw std::bad_alloc();
         const std::size_t bytes = (n * sizeof(T) + (Align - 1)) & ~(Align - 1);
