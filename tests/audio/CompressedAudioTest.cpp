@@ -336,9 +336,10 @@ static AudioWave wholeOggOf(const std::string& path)
 }
 
 // The reader converts the decoder's floats into the channels itself; every
-// sample equals the library's own 16-bit packing, for mono and stereo, for
-// a loud signal whose decoded peaks pass full scale (so the clamping counts),
-// and for a chain of links whose channel counts differ.
+// sample equals the library's own 16-bit packing, for mono, stereo and
+// three channels (the first two kept), a loud signal whose decoded peaks pass
+// full scale (so the clamping counts), and a chain of links whose channel
+// counts differ.
 TEST(OggReader, SamplesEqualTheLibrarysOwn16BitPacking)
 {
     TempDir dir;
@@ -362,17 +363,18 @@ TEST(OggReader, SamplesEqualTheLibrarysOwn16BitPacking)
     };
     const std::string mono = encode("mono", 1, 30000);
     const std::string stereo = encode("stereo", 2, 30001);
+    const std::string three = encode("three", 3, 30002);
     auto chain = testsupport::readFile(stereo);
     const auto second = testsupport::readFile(mono);
     chain.insert(chain.end(), second.begin(), second.end());
     const std::string chained = dir.write("chain.ogg", chain);
 
-    for (const std::string& path : {mono, stereo, chained}) {
+    for (const std::string& path : {mono, stereo, three, chained}) {
         SCOPED_TRACE(path);
         AudioWave audio;
         ASSERT_TRUE(wave_ex_read_ogg(path, audio));
         const AudioWave whole = wholeOggOf(path);
-        EXPECT_EQ(audio.channels, whole.channels);
+        EXPECT_EQ(audio.channels, std::min(whole.channels, 2));
         EXPECT_GT(audio.left.size(), size_t(2 * 29000));
         EXPECT_TRUE(audio.left == whole.left);
         EXPECT_TRUE(audio.right == whole.right);
