@@ -53,10 +53,34 @@ void mapPagesForWrite(unsigned char* at, size_t n)
     static const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
     if (n < kWorthIt || page == 0)
         return;
-    const uintptr_t begin = (reinterpret_cast<uintptr_t>(at) + page - 1) & ~uintptr_t(page - 1);
-    const uintptr_t end = (reinterpret_cast<uintptr_t>(at) + n) & ~uintptr_t(page - 1);
-    if (end > begin)
-        ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+    uintptr_t begin = (reinterpret_cast<uintptr_t>(at) + page - 1) & ~uintptr_t(page - 1);
+    uintptr_t end = (reinterpret_cast<uintptr_t>(at) + n) & ~uintptr_t(page - 1);
+    if (end <= begin)
+        return;
+    // Memory reused from earlier buffers is mapped already, and asking again
+    // costs a walk over every page: only the span from the first page not
+    // mapped yet to the last one is asked for (a page table look-up per page
+    // is far cheaper than either).
+    unsigned char resident[4096];
+    uintptr_t first = end, last = begin;
+    for (uintptr_t from = begin; from < end;) {
+        const size_t pages = std::min<size_t>(sizeof resident, (end - from) / page);
+        if (::mincore(reinterpret_cast<void*>(from), pages * page, resident) != 0) {
+            first = begin;
+            last = end;
+            break;
+        }
+        for (size_t i = 0; i < pages; ++i) {
+            if (resident[i] & 1)
+                continue;
+            const uintptr_t p = from + i * page;
+            first = std::min(first, p);
+            last = p + page;
+        }
+        from += pages * page;
+    }
+    if (last > first)
+        ::madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
 }
 
 } // namespace
@@ -80,12 +104,16 @@ void Archive::close()
         file = nullptr;
     }
     fileName.clear();
-    Buffer().swap(fileBytes);
+    fileBytes.reset();
+    fileBytesLength = 0;
     readSpan = {};
     writeBuffer.clear();
+    pieces.clear();
+    pieces.shrink_to_fit();
     pending.clear();
     pending.shrink_to_fit();
     pendingStart = 0;
+    writebackEarly = false;
     mode = Closed;
     position = 0;
 }
@@ -144,23 +172,23 @@ bool Archive::openFileRead(const std::string& path)
     bool ok = size > 0;
     try {
         if (ok) {
-            fileBytes.reserve(size);
-            mapPagesForWrite(fileBytes.data(), static_cast<size_t>(size));
-            fileBytes.resize(static_cast<size_t>(size));
-            const long long got = qv::pread_fully(fd, fileBytes.data(), fileBytes.size(), 0);
+            // Not cleared first: the read fills every byte the span shows.
+            fileBytes.reset(new unsigned char[static_cast<size_t>(size)]);
+            mapPagesForWrite(fileBytes.get(), static_cast<size_t>(size));
+            const long long got = qv::pread_fully(fd, fileBytes.get(), static_cast<size_t>(size), 0);
             ok = got > 0;
             if (ok)
-                fileBytes.resize(static_cast<size_t>(got));
+                fileBytesLength = static_cast<size_t>(got);
         }
     } catch (const std::bad_alloc&) {
         ok = false;
     }
     ::close(fd);
     if (!ok) {
-        Buffer().swap(fileBytes);
+        fileBytes.reset();
         return false;
     }
-    readSpan = fileBytes;
+    readSpan = {fileBytes.get(), fileBytesLength};
     fileName = path;
     mode = FileRead;
     return true;
@@ -392,7 +420,7 @@ const unsigned char* Archive::take(long long n, long long& count)
     return base + p;
 }
 
-void Archive::put(const unsigned char* bytes, size_t k)
+void Archive::put(const unsigned char* bytes, size_t k, bool byReference)
 {
     if (mode == BufferWrite) {
         if (k == 0)
@@ -423,7 +451,7 @@ void Archive::put(const unsigned char* bytes, size_t k)
             writeFailed = true;
             return;
         }
-        putToFile(bytes, k);
+        putToFile(bytes, k, byReference);
     }
 }
 
@@ -454,16 +482,73 @@ bool Archive::writeAt(long long at, const unsigned char* bytes, size_t k)
     return true;
 }
 
+long long Archive::pendingLength() const
+{
+    return pieces.empty() ? 0 : static_cast<long long>(pieces.back().at + pieces.back().length);
+}
+
+void Archive::appendCopied(const unsigned char* bytes, size_t k)
+{
+    if (!pieces.empty() && !pieces.back().referenced) {
+        pieces.back().length += k;
+    } else {
+        PendingPiece piece;
+        piece.at = static_cast<size_t>(pendingLength());
+        piece.length = k;
+        piece.copied = pending.size();
+        pieces.push_back(piece);
+    }
+    pending.insert(pending.end(), bytes, bytes + k);
+}
+
 void Archive::flushPending()
 {
-    if (pending.empty())
+    if (pieces.empty())
         return;
-    writeAt(pendingStart, pending.data(), pending.size());
-    pendingStart += static_cast<long long>(pending.size());
+    const long long length = pendingLength();
+    const int fd = ::fileno(file);
+    // As many pieces per call as the system takes; a short write goes on
+    // from the first byte not written.
+    constexpr size_t kMaxParts = 1024;
+    iovec parts[kMaxParts];
+    size_t next = 0, skip = 0;
+    long long at = pendingStart;
+    while (next < pieces.size()) {
+        size_t count = 0;
+        for (size_t i = next; i < pieces.size() && count < kMaxParts; ++i, ++count) {
+            const PendingPiece& piece = pieces[i];
+            const unsigned char* from = piece.referenced ? piece.referenced : pending.data() + piece.copied;
+            const size_t offset = i == next ? skip : 0;
+            parts[count] = {const_cast<unsigned char*>(from) + offset, piece.length - offset};
+        }
+        ssize_t n;
+        do
+            n = ::pwritev(fd, parts, static_cast<int>(count), static_cast<off_t>(at));
+        while (n < 0 && errno == EINTR);
+        if (n <= 0) {
+            writeFailed = true;
+            break;
+        }
+        at += n;
+        for (size_t done = size_t(n); done > 0;) {
+            const size_t left = pieces[next].length - skip;
+            if (done < left) {
+                skip += done;
+                break;
+            }
+            done -= left;
+            skip = 0;
+            ++next;
+        }
+    }
+    if (writebackEarly && !writeFailed)
+        ::sync_file_range(fd, static_cast<off_t>(pendingStart), static_cast<off_t>(length), SYNC_FILE_RANGE_WRITE);
+    pendingStart += length;
+    pieces.clear();
     pending.clear();
 }
 
-void Archive::putToFile(const unsigned char* bytes, size_t k)
+void Archive::putToFile(const unsigned char* bytes, size_t k, bool byReference)
 {
     const long long p = position;
     if (p > std::numeric_limits<long long>::max() - static_cast<long long>(k)) {
@@ -472,52 +557,63 @@ void Archive::putToFile(const unsigned char* bytes, size_t k)
     }
     const long long end = p + static_cast<long long>(k);
     position = end;
-    if (!pending.empty()) {
-        const long long pendingEnd = pendingStart + static_cast<long long>(pending.size());
+    if (!pieces.empty()) {
+        const long long pendingEnd = pendingStart + pendingLength();
         if (end <= pendingStart) {
             // Wholly before the pending bytes (a size field of a chunk
             // already written): in place.
             writeAt(p, bytes, k);
             return;
         }
-        if (p < pendingStart || p > pendingEnd)
+        if (p < pendingStart || p > pendingEnd) {
             flushPending();
-    }
-    if (pending.empty())
-        pendingStart = p;
-    const size_t offset = static_cast<size_t>(p - pendingStart);
-    if (k >= kDirectWrite && offset == pending.size()) {
-        // A long payload after the pending bytes: both in one write.
-        const int fd = ::fileno(file);
-        iovec parts[2] = {{pending.data(), pending.size()}, {const_cast<unsigned char*>(bytes), k}};
-        const size_t total = pending.size() + k;
-        ssize_t n;
-        do
-            n = ::pwritev(fd, parts, 2, static_cast<off_t>(pendingStart));
-        while (n < 0 && errno == EINTR);
-        if (n < 0 || size_t(n) != total) {
-            // Short or failed: the rest piece by piece.
-            const size_t done = n < 0 ? 0 : size_t(n);
-            if (done < pending.size()) {
-                writeAt(pendingStart + static_cast<long long>(done), pending.data() + done, pending.size() - done);
-                writeAt(pendingStart + static_cast<long long>(pending.size()), bytes, k);
-            } else {
-                const size_t skip = done - pending.size();
-                writeAt(p + static_cast<long long>(skip), bytes + skip, k - skip);
+        } else if (p < pendingEnd) {
+            // Over pending bytes (a chunk size patched after its contents):
+            // into the copied bytes it covers. Bytes referred to are the
+            // caller's and never written over: over those, everything
+            // pending is written first and the new bytes in place.
+            const size_t from = static_cast<size_t>(p - pendingStart);
+            const size_t to = static_cast<size_t>(std::min(end, pendingEnd) - pendingStart);
+            auto piece = std::upper_bound(pieces.begin(), pieces.end(), from,
+                                          [](size_t at, const PendingPiece& x) { return at < x.at; }) - 1;
+            bool overReference = false;
+            for (auto q = piece; q != pieces.end() && q->at < to; ++q)
+                overReference = overReference || q->referenced;
+            if (overReference) {
+                flushPending();
+                writeAt(p, bytes, k);
+                return;
             }
+            for (size_t done = from; done < to; ++piece) {
+                const size_t n = std::min(to, piece->at + piece->length) - done;
+                std::memcpy(pending.data() + piece->copied + (done - piece->at), bytes + (done - from), n);
+                done += n;
+            }
+            const size_t over = to - from;
+            if (over < k)
+                appendCopied(bytes + over, k - over);
+            if (pendingLength() >= static_cast<long long>(kPendingLimit))
+                flushPending();
+            return;
         }
-        pending.clear();
-        pendingStart = end;
-        return;
     }
-    if (offset == pending.size()) {
-        pending.insert(pending.end(), bytes, bytes + k);
+    if (pieces.empty())
+        pendingStart = p;
+    const bool direct = k >= kDirectWrite;
+    if (byReference || direct) {
+        PendingPiece piece;
+        piece.at = static_cast<size_t>(pendingLength());
+        piece.length = k;
+        piece.referenced = bytes;
+        pieces.push_back(piece);
     } else {
-        if (offset + k > pending.size())
-            pending.resize(offset + k);
-        std::memcpy(pending.data() + offset, bytes, k);
+        appendCopied(bytes, k);
     }
-    if (pending.size() >= kPendingLimit)
+    // A long payload not held by reference leaves at once, with the bytes
+    // pending before it.
+    if (direct && !byReference)
+        flushPending();
+    else if (pendingLength() >= static_cast<long long>(kPendingLimit))
         flushPending();
 }
 
@@ -761,6 +857,12 @@ void Archive::writeBuffer_BE(const Buffer& b)
 {
     writeValue_BE(static_cast<unsigned int>(b.size()), 4);
     put(b.data(), b.size());
+}
+
+void Archive::writeBufferByReference_BE(const Buffer& b)
+{
+    writeValue_BE(static_cast<unsigned int>(b.size()), 4);
+    put(b.data(), b.size(), true);
 }
 
 void Archive::writeBuffer_LE(const Buffer& b)
