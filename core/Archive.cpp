@@ -461,6 +461,12 @@ namespace {
 // least kDirectWrite bytes are written from where they are.
 constexpr size_t kPendingLimit = size_t(4) << 20;
 constexpr size_t kDirectWrite = size_t(256) << 10;
+// Early writeback covers the pieces that start before this offset. Over a
+// file of a few tens of megabytes the disk would otherwise wait for the
+// final sync while the store runs; further on, the disk's writes and the
+// copies into the page cache slow each other down more than they overlap
+// (a 200 MB save measured slower with early writeback throughout).
+constexpr long long kWritebackEarlyBefore = 32ll << 20;
 
 } // namespace
 
@@ -541,7 +547,10 @@ void Archive::flushPending()
             ++next;
         }
     }
-    if (writebackEarly && !writeFailed)
+    // Not for a few bytes written behind the pending ones (a chunk's size):
+    // their page is written again soon.
+    if (writebackEarly && !writeFailed && pendingStart < kWritebackEarlyBefore &&
+        length >= static_cast<long long>(kDirectWrite))
         ::sync_file_range(fd, static_cast<off_t>(pendingStart), static_cast<off_t>(length), SYNC_FILE_RANGE_WRITE);
     pendingStart += length;
     pieces.clear();

@@ -85,8 +85,9 @@ public:
     // disk. False when that fails (failed() is then true).
     bool sync();
     // File-write mode, for a file that will be synced when complete (a save):
-    // each large piece written is started on its way to the disk at once, so
-    // that sync() has less left to wait for. Until the next open operation.
+    // the pieces of its first 32 MiB are started on their way to the disk as
+    // they are written, so that sync() has less left to wait for. Until the
+    // next open operation.
     void startWritebackEarly() { writebackEarly = mode == FileWrite; }
     // True when a file write, flush, seek or close has failed since the last
     // open operation.
