@@ -458,7 +458,8 @@ void Archive::put(const unsigned char* bytes, size_t k, bool byReference)
 namespace {
 
 // Pending bytes are written out once they reach this much; payloads of at
-// least kDirectWrite bytes are written from where they are.
+// least kDirectWrite bytes are not copied into them but written out at once
+// with them.
 constexpr size_t kPendingLimit = size_t(4) << 20;
 constexpr size_t kDirectWrite = size_t(256) << 10;
 // Early writeback covers the pieces that start before this offset. Over a
@@ -507,51 +508,57 @@ void Archive::appendCopied(const unsigned char* bytes, size_t k)
     pending.insert(pending.end(), bytes, bytes + k);
 }
 
+namespace {
+
+// Pending bytes leave through this block of each writing thread, made once and
+// kept: the kernel copies into the page cache from memory it has read
+// before. On this kind of machine the kernel's first access to a page of the
+// process costs far more than the copy (21 MB sent straight from buffers
+// the program had just filled took ten times as long as through a block
+// used before), and a document's audio has mostly just been made or read.
+constexpr size_t kStage = size_t(1) << 20;
+
+unsigned char* writeStage()
+{
+    thread_local const std::unique_ptr<unsigned char[]> stage(new unsigned char[kStage]);
+    return stage.get();
+}
+
+} // namespace
+
 void Archive::flushPending()
 {
     if (pieces.empty())
         return;
     const long long length = pendingLength();
-    const int fd = ::fileno(file);
-    // As many pieces per call as the system takes; a short write goes on
-    // from the first byte not written.
-    constexpr size_t kMaxParts = 1024;
-    iovec parts[kMaxParts];
-    size_t next = 0, skip = 0;
+    unsigned char* stage = writeStage();
+    size_t staged = 0;
     long long at = pendingStart;
-    while (next < pieces.size()) {
-        size_t count = 0;
-        for (size_t i = next; i < pieces.size() && count < kMaxParts; ++i, ++count) {
-            const PendingPiece& piece = pieces[i];
-            const unsigned char* from = piece.referenced ? piece.referenced : pending.data() + piece.copied;
-            const size_t offset = i == next ? skip : 0;
-            parts[count] = {const_cast<unsigned char*>(from) + offset, piece.length - offset};
-        }
-        ssize_t n;
-        do
-            n = ::pwritev(fd, parts, static_cast<int>(count), static_cast<off_t>(at));
-        while (n < 0 && errno == EINTR);
-        if (n <= 0) {
-            writeFailed = true;
-            break;
-        }
-        at += n;
-        for (size_t done = size_t(n); done > 0;) {
-            const size_t left = pieces[next].length - skip;
-            if (done < left) {
-                skip += done;
-                break;
+    bool written = true;
+    for (size_t i = 0; i < pieces.size() && written; ++i) {
+        const PendingPiece& piece = pieces[i];
+        const unsigned char* from = piece.referenced ? piece.referenced : pending.data() + piece.copied;
+        for (size_t left = piece.length; left > 0 && written;) {
+            const size_t n = std::min(left, kStage - staged);
+            std::memcpy(stage + staged, from, n);
+            staged += n;
+            from += n;
+            left -= n;
+            if (staged == kStage) {
+                written = writeAt(at, stage, staged);
+                at += static_cast<long long>(staged);
+                staged = 0;
             }
-            done -= left;
-            skip = 0;
-            ++next;
         }
     }
+    if (staged > 0 && written)
+        written = writeAt(at, stage, staged);
     // Not for a few bytes written behind the pending ones (a chunk's size):
     // their page is written again soon.
-    if (writebackEarly && !writeFailed && pendingStart < kWritebackEarlyBefore &&
+    if (writebackEarly && written && pendingStart < kWritebackEarlyBefore &&
         length >= static_cast<long long>(kDirectWrite))
-        ::sync_file_range(fd, static_cast<off_t>(pendingStart), static_cast<off_t>(length), SYNC_FILE_RANGE_WRITE);
+        ::sync_file_range(::fileno(file), static_cast<off_t>(pendingStart), static_cast<off_t>(length),
+                          SYNC_FILE_RANGE_WRITE);
     pendingStart += length;
     pieces.clear();
     pending.clear();

@@ -28,9 +28,10 @@
 // remembered: failed() stays true until the next open operation, so a caller
 // that must know whether its file reached the disk can ask after close().
 //
-// writeBufferByReference_BE lets a file write send a caller's buffer from
-// where it lies instead of copying it: the buffer must stay in place and
-// unchanged until the stream's next sync(), close() or open.
+// writeBufferByReference_BE lets a file write take a caller's buffer when it
+// writes its pending bytes out instead of copying it at once: the buffer
+// must stay in place and unchanged until the stream's next sync(), close()
+// or open.
 #include "core/BufferT.h"
 #include "core/DateTime.h"
 #include "core/FileAccess.h"
@@ -181,16 +182,17 @@ private:
     // Clamps a read of n bytes (-1: the rest) at the current position and
     // moves over it; returns the start of the bytes and stores their count.
     const unsigned char* take(long long n, long long& count);
-    // byReference: a file write may send the bytes from where they lie later
+    // byReference: a file write may take the bytes from where they lie later
     // on (writeBufferByReference_BE's rule).
     void put(const unsigned char* bytes, size_t k, bool byReference = false);
     void putZeros(size_t k);
     // File-write mode: writes go through the pending pieces, the bytes of the
     // file from pendingStart on that are not written yet: bytes copied into
     // `pending`, or a caller's bytes referred to where they lie. Chunk sizes
-    // patched inside copied bytes cost no system call; the pieces leave in
-    // vectored writes of about kPendingLimit bytes, a long payload with them
-    // at once; bytes before them are written in place.
+    // patched inside copied bytes cost no system call; the pieces leave
+    // once they reach kPendingLimit bytes, a long payload not referred to
+    // with them at once, through the writing thread's stage block (see
+    // flushPending); bytes before them are written in place.
     void putToFile(const unsigned char* bytes, size_t k, bool byReference);
     void appendCopied(const unsigned char* bytes, size_t k);
     long long pendingLength() const;

@@ -183,7 +183,7 @@ bool XS_Keybank::loadWIM(const std::string&, Archive& archive)
 
 void XS_Keybank::storeWIM(const std::string&, Archive& archive) const
 {
-    // The audio is sent to a file from where it lies: every store closes or
+    // A file stream takes the audio from where it lies: every store closes or
     // syncs its stream before the keybank can change.
     archive.writeBufferByReference_BE(audio.left);
     if (audio.channels >= 2)

@@ -612,9 +612,9 @@ TEST(Archive, FileWriteErrorsAreRemembered)
 
 namespace {
 
-// Buffers of many sizes: more short ones than one vectored write takes,
-// medium ones over several pending blocks, long ones written at once and
-// one longer than a pending block, and an empty one.
+// Buffers of many sizes: many short ones, medium ones over several pending
+// blocks, long ones written at once and one longer than a pending block (and
+// than a write's stage block), and an empty one.
 std::vector<Buffer> manyBuffers()
 {
     std::mt19937 random(17);

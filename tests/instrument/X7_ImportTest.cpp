@@ -196,7 +196,7 @@ TEST(X7_Import, ImportXsReadsAMotifXsFile)
 }
 
 // A saved user file holds exactly the bytes the document stores in memory:
-// the keybanks' audio, which the file stream sends from where it lies, comes
+// the keybanks' audio, which the file stream takes from where it lies, comes
 // out as copies of it do (many keybanks, mono and stereo, short and long).
 TEST(X7_Import, SavedUserFileHoldsTheBytesStoredInMemory)
 {
