@@ -518,9 +518,13 @@ namespace {
 // used before), and a document's audio has mostly just been made or read.
 constexpr size_t kStage = size_t(1) << 20;
 
+// Null when the block cannot be had (the pieces are then written from where
+// they are).
 unsigned char* writeStage()
 {
-    thread_local const std::unique_ptr<unsigned char[]> stage(new unsigned char[kStage]);
+    thread_local std::unique_ptr<unsigned char[]> stage;
+    if (!stage)
+        stage.reset(new (std::nothrow) unsigned char[kStage]);
     return stage.get();
 }
 
@@ -538,6 +542,11 @@ void Archive::flushPending()
     for (size_t i = 0; i < pieces.size() && written; ++i) {
         const PendingPiece& piece = pieces[i];
         const unsigned char* from = piece.referenced ? piece.referenced : pending.data() + piece.copied;
+        if (!stage) {
+            written = writeAt(at, from, piece.length);
+            at += static_cast<long long>(piece.length);
+            continue;
+        }
         for (size_t left = piece.length; left > 0 && written;) {
             const size_t n = std::min(left, kStage - staged);
             std::memcpy(stage + staged, from, n);
