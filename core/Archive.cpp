@@ -53,10 +53,34 @@ void mapPagesForWrite(unsigned char* at, size_t n)
     static const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
     if (n < kWorthIt || page == 0)
         return;
-    const uintptr_t begin = (reinterpret_cast<uintptr_t>(at) + page - 1) & ~uintptr_t(page - 1);
-    const uintptr_t end = (reinterpret_cast<uintptr_t>(at) + n) & ~uintptr_t(page - 1);
-    if (end > begin)
-        ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+    uintptr_t begin = (reinterpret_cast<uintptr_t>(at) + page - 1) & ~uintptr_t(page - 1);
+    uintptr_t end = (reinterpret_cast<uintptr_t>(at) + n) & ~uintptr_t(page - 1);
+    if (end <= begin)
+        return;
+    // Memory reused from earlier buffers is mapped already, and asking again
+    // costs a walk over every page: only the span from the first page not
+    // mapped yet to the last one is asked for (a page table look-up per page
+    // is far cheaper than either).
+    unsigned char resident[4096];
+    uintptr_t first = end, last = begin;
+    for (uintptr_t from = begin; from < end;) {
+        const size_t pages = std::min<size_t>(sizeof resident, (end - from) / page);
+        if (::mincore(reinterpret_cast<void*>(from), pages * page, resident) != 0) {
+            first = begin;
+            last = end;
+            break;
+        }
+        for (size_t i = 0; i < pages; ++i) {
+            if (resident[i] & 1)
+                continue;
+            const uintptr_t p = from + i * page;
+            first = std::min(first, p);
+            last = p + page;
+        }
+        from += pages * page;
+    }
+    if (last > first)
+        ::madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
 }
 
 } // namespace
@@ -80,12 +104,16 @@ void Archive::close()
         file = nullptr;
     }
     fileName.clear();
-    Buffer().swap(fileBytes);
+    fileBytes.reset();
+    fileBytesLength = 0;
     readSpan = {};
     writeBuffer.clear();
+    pieces.clear();
+    pieces.shrink_to_fit();
     pending.clear();
     pending.shrink_to_fit();
     pendingStart = 0;
+    writebackEarly = false;
     mode = Closed;
     position = 0;
 }
@@ -144,23 +172,23 @@ bool Archive::openFileRead(const std::string& path)
     bool ok = size > 0;
     try {
         if (ok) {
-            fileBytes.reserve(size);
-            mapPagesForWrite(fileBytes.data(), static_cast<size_t>(size));
-            fileBytes.resize(static_cast<size_t>(size));
-            const long long got = qv::pread_fully(fd, fileBytes.data(), fileBytes.size(), 0);
+            // Not cleared first: the read fills every byte the span shows.
+            fileBytes.reset(new unsigned char[static_cast<size_t>(size)]);
+            mapPagesForWrite(fileBytes.get(), static_cast<size_t>(size));
+            const long long got = qv::pread_fully(fd, fileBytes.get(), static_cast<size_t>(size), 0);
             ok = got > 0;
             if (ok)
-                fileBytes.resize(static_cast<size_t>(got));
+                fileBytesLength = static_cast<size_t>(got);
         }
     } catch (const std::bad_alloc&) {
         ok = false;
     }
     ::close(fd);
     if (!ok) {
-        Buffer().swap(fileBytes);
+        fileBytes.reset();
         return false;
     }
-    readSpan = fileBytes;
+    readSpan = {fileBytes.get(), fileBytesLength};
     fileName = path;
     mode = FileRead;
     return true;
@@ -392,7 +420,7 @@ const unsigned char* Archive::take(long long n, long long& count)
     return base + p;
 }
 
-void Archive::put(const unsigned char* bytes, size_t k)
+void Archive::put(const unsigned char* bytes, size_t k, bool byReference)
 {
     if (mode == BufferWrite) {
         if (k == 0)
@@ -423,16 +451,23 @@ void Archive::put(const unsigned char* bytes, size_t k)
             writeFailed = true;
             return;
         }
-        putToFile(bytes, k);
+        putToFile(bytes, k, byReference);
     }
 }
 
 namespace {
 
 // Pending bytes are written out once they reach this much; payloads of at
-// least kDirectWrite bytes are written from where they are.
+// least kDirectWrite bytes are not copied into them but written out at once
+// with them.
 constexpr size_t kPendingLimit = size_t(4) << 20;
 constexpr size_t kDirectWrite = size_t(256) << 10;
+// Early writeback covers the pieces that start before this offset. Over a
+// file of a few tens of megabytes the disk would otherwise wait for the
+// final sync while the store runs; further on, the disk's writes and the
+// copies into the page cache slow each other down more than they overlap
+// (a 200 MB save measured slower with early writeback throughout).
+constexpr long long kWritebackEarlyBefore = 32ll << 20;
 
 } // namespace
 
@@ -454,16 +489,91 @@ bool Archive::writeAt(long long at, const unsigned char* bytes, size_t k)
     return true;
 }
 
+long long Archive::pendingLength() const
+{
+    return pieces.empty() ? 0 : static_cast<long long>(pieces.back().at + pieces.back().length);
+}
+
+void Archive::appendCopied(const unsigned char* bytes, size_t k)
+{
+    if (!pieces.empty() && !pieces.back().referenced) {
+        pieces.back().length += k;
+    } else {
+        PendingPiece piece;
+        piece.at = static_cast<size_t>(pendingLength());
+        piece.length = k;
+        piece.copied = pending.size();
+        pieces.push_back(piece);
+    }
+    pending.insert(pending.end(), bytes, bytes + k);
+}
+
+namespace {
+
+// Pending bytes leave through this block of each writing thread, made once and
+// kept: the kernel copies into the page cache from memory it has read
+// before. On this kind of machine the kernel's first access to a page of the
+// process costs far more than the copy (21 MB sent straight from buffers
+// the program had just filled took ten times as long as through a block
+// used before), and a document's audio has mostly just been made or read.
+constexpr size_t kStage = size_t(1) << 20;
+
+// Null when the block cannot be had (the pieces are then written from where
+// they are).
+unsigned char* writeStage()
+{
+    thread_local std::unique_ptr<unsigned char[]> stage;
+    if (!stage)
+        stage.reset(new (std::nothrow) unsigned char[kStage]);
+    return stage.get();
+}
+
+} // namespace
+
 void Archive::flushPending()
 {
-    if (pending.empty())
+    if (pieces.empty())
         return;
-    writeAt(pendingStart, pending.data(), pending.size());
-    pendingStart += static_cast<long long>(pending.size());
+    const long long length = pendingLength();
+    unsigned char* stage = writeStage();
+    size_t staged = 0;
+    long long at = pendingStart;
+    bool written = true;
+    for (size_t i = 0; i < pieces.size() && written; ++i) {
+        const PendingPiece& piece = pieces[i];
+        const unsigned char* from = piece.referenced ? piece.referenced : pending.data() + piece.copied;
+        if (!stage) {
+            written = writeAt(at, from, piece.length);
+            at += static_cast<long long>(piece.length);
+            continue;
+        }
+        for (size_t left = piece.length; left > 0 && written;) {
+            const size_t n = std::min(left, kStage - staged);
+            std::memcpy(stage + staged, from, n);
+            staged += n;
+            from += n;
+            left -= n;
+            if (staged == kStage) {
+                written = writeAt(at, stage, staged);
+                at += static_cast<long long>(staged);
+                staged = 0;
+            }
+        }
+    }
+    if (staged > 0 && written)
+        written = writeAt(at, stage, staged);
+    // Not for a few bytes written behind the pending ones (a chunk's size):
+    // their page is written again soon.
+    if (writebackEarly && written && pendingStart < kWritebackEarlyBefore &&
+        length >= static_cast<long long>(kDirectWrite))
+        ::sync_file_range(::fileno(file), static_cast<off_t>(pendingStart), static_cast<off_t>(length),
+                          SYNC_FILE_RANGE_WRITE);
+    pendingStart += length;
+    pieces.clear();
     pending.clear();
 }
 
-void Archive::putToFile(const unsigned char* bytes, size_t k)
+void Archive::putToFile(const unsigned char* bytes, size_t k, bool byReference)
 {
     const long long p = position;
     if (p > std::numeric_limits<long long>::max() - static_cast<long long>(k)) {
@@ -472,52 +582,63 @@ void Archive::putToFile(const unsigned char* bytes, size_t k)
     }
     const long long end = p + static_cast<long long>(k);
     position = end;
-    if (!pending.empty()) {
-        const long long pendingEnd = pendingStart + static_cast<long long>(pending.size());
+    if (!pieces.empty()) {
+        const long long pendingEnd = pendingStart + pendingLength();
         if (end <= pendingStart) {
             // Wholly before the pending bytes (a size field of a chunk
             // already written): in place.
             writeAt(p, bytes, k);
             return;
         }
-        if (p < pendingStart || p > pendingEnd)
+        if (p < pendingStart || p > pendingEnd) {
             flushPending();
-    }
-    if (pending.empty())
-        pendingStart = p;
-    const size_t offset = static_cast<size_t>(p - pendingStart);
-    if (k >= kDirectWrite && offset == pending.size()) {
-        // A long payload after the pending bytes: both in one write.
-        const int fd = ::fileno(file);
-        iovec parts[2] = {{pending.data(), pending.size()}, {const_cast<unsigned char*>(bytes), k}};
-        const size_t total = pending.size() + k;
-        ssize_t n;
-        do
-            n = ::pwritev(fd, parts, 2, static_cast<off_t>(pendingStart));
-        while (n < 0 && errno == EINTR);
-        if (n < 0 || size_t(n) != total) {
-            // Short or failed: the rest piece by piece.
-            const size_t done = n < 0 ? 0 : size_t(n);
-            if (done < pending.size()) {
-                writeAt(pendingStart + static_cast<long long>(done), pending.data() + done, pending.size() - done);
-                writeAt(pendingStart + static_cast<long long>(pending.size()), bytes, k);
-            } else {
-                const size_t skip = done - pending.size();
-                writeAt(p + static_cast<long long>(skip), bytes + skip, k - skip);
+        } else if (p < pendingEnd) {
+            // Over pending bytes (a chunk size patched after its contents):
+            // into the copied bytes it covers. Bytes referred to are the
+            // caller's and never written over: over those, everything
+            // pending is written first and the new bytes in place.
+            const size_t from = static_cast<size_t>(p - pendingStart);
+            const size_t to = static_cast<size_t>(std::min(end, pendingEnd) - pendingStart);
+            auto piece = std::upper_bound(pieces.begin(), pieces.end(), from,
+                                          [](size_t at, const PendingPiece& x) { return at < x.at; }) - 1;
+            bool overReference = false;
+            for (auto q = piece; q != pieces.end() && q->at < to; ++q)
+                overReference = overReference || q->referenced;
+            if (overReference) {
+                flushPending();
+                writeAt(p, bytes, k);
+                return;
             }
+            for (size_t done = from; done < to; ++piece) {
+                const size_t n = std::min(to, piece->at + piece->length) - done;
+                std::memcpy(pending.data() + piece->copied + (done - piece->at), bytes + (done - from), n);
+                done += n;
+            }
+            const size_t over = to - from;
+            if (over < k)
+                appendCopied(bytes + over, k - over);
+            if (pendingLength() >= static_cast<long long>(kPendingLimit))
+                flushPending();
+            return;
         }
-        pending.clear();
-        pendingStart = end;
-        return;
     }
-    if (offset == pending.size()) {
-        pending.insert(pending.end(), bytes, bytes + k);
+    if (pieces.empty())
+        pendingStart = p;
+    const bool direct = k >= kDirectWrite;
+    if (byReference || direct) {
+        PendingPiece piece;
+        piece.at = static_cast<size_t>(pendingLength());
+        piece.length = k;
+        piece.referenced = bytes;
+        pieces.push_back(piece);
     } else {
-        if (offset + k > pending.size())
-            pending.resize(offset + k);
-        std::memcpy(pending.data() + offset, bytes, k);
+        appendCopied(bytes, k);
     }
-    if (pending.size() >= kPendingLimit)
+    // A long payload not held by reference leaves at once, with the bytes
+    // pending before it.
+    if (direct && !byReference)
+        flushPending();
+    else if (pendingLength() >= static_cast<long long>(kPendingLimit))
         flushPending();
 }
 
@@ -761,6 +882,12 @@ void Archive::writeBuffer_BE(const Buffer& b)
 {
     writeValue_BE(static_cast<unsigned int>(b.size()), 4);
     put(b.data(), b.size());
+}
+
+void Archive::writeBufferByReference_BE(const Buffer& b)
+{
+    writeValue_BE(static_cast<unsigned int>(b.size()), 4);
+    put(b.data(), b.size(), true);
 }
 
 void Archive::writeBuffer_LE(const Buffer& b)

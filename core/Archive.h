@@ -27,6 +27,11 @@
 // A file write that fails (short write, failed flush, seek or close) is
 // remembered: failed() stays true until the next open operation, so a caller
 // that must know whether its file reached the disk can ask after close().
+//
+// writeBufferByReference_BE lets a file write take a caller's buffer when it
+// writes its pending bytes out instead of copying it at once: the buffer
+// must stay in place and unchanged until the stream's next sync(), close()
+// or open.
 #include "core/BufferT.h"
 #include "core/DateTime.h"
 #include "core/FileAccess.h"
@@ -34,6 +39,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -79,6 +85,11 @@ public:
     // File-write mode: flushes the stream's buffers and the file's data to the
     // disk. False when that fails (failed() is then true).
     bool sync();
+    // File-write mode, for a file that will be synced when complete (a save):
+    // the pieces of its first 32 MiB are started on their way to the disk as
+    // they are written, so that sync() has less left to wait for. Until the
+    // next open operation.
+    void startWritebackEarly() { writebackEarly = mode == FileWrite; }
     // True when a file write, flush, seek or close has failed since the last
     // open operation.
     bool failed() const { return writeFailed; }
@@ -125,6 +136,10 @@ public:
     void readBuffer_LE(Buffer& out);
     void writeBuffer_BE(const Buffer& b);
     void writeBuffer_LE(const Buffer& b);
+    // writeBuffer_BE, except that in file-write mode the bytes of b may be
+    // written from b itself later on: b must stay in place and unchanged
+    // until the next sync(), close() or open (the file's bytes are the same).
+    void writeBufferByReference_BE(const Buffer& b);
 
     // Hundredths as a 4-byte big-endian unsigned integer.
     qv::strong_type<double, qv__strong_Currency> readCurrency();
@@ -167,13 +182,20 @@ private:
     // Clamps a read of n bytes (-1: the rest) at the current position and
     // moves over it; returns the start of the bytes and stores their count.
     const unsigned char* take(long long n, long long& count);
-    void put(const unsigned char* bytes, size_t k);
+    // byReference: a file write may take the bytes from where they lie later
+    // on (writeBufferByReference_BE's rule).
+    void put(const unsigned char* bytes, size_t k, bool byReference = false);
     void putZeros(size_t k);
-    // File-write mode: writes go through `pending`, the bytes of the file
-    // from pendingStart on that are not written yet. Chunk sizes patched
-    // inside it cost no system call; long payloads leave with it in one
-    // vectored write; bytes before it are written in place.
-    void putToFile(const unsigned char* bytes, size_t k);
+    // File-write mode: writes go through the pending pieces, the bytes of the
+    // file from pendingStart on that are not written yet: bytes copied into
+    // `pending`, or a caller's bytes referred to where they lie. Chunk sizes
+    // patched inside copied bytes cost no system call; the pieces leave
+    // once they reach kPendingLimit bytes, a long payload not referred to
+    // with them at once, through the writing thread's stage block (see
+    // flushPending); bytes before them are written in place.
+    void putToFile(const unsigned char* bytes, size_t k, bool byReference);
+    void appendCopied(const unsigned char* bytes, size_t k);
+    long long pendingLength() const;
     void flushPending();
     bool writeAt(long long at, const unsigned char* bytes, size_t k);
     // File-read mode of a long file: `lazy` spans the file's length in a
@@ -192,15 +214,28 @@ private:
     Buffer writeBuffer;
     // The bytes of file-read mode (its path is in fileName): a short file
     // whole, a long one on demand through readFd into `lazy`.
-    Buffer fileBytes;
+    std::unique_ptr<unsigned char[]> fileBytes;
+    size_t fileBytesLength = 0;
     int readFd = -1;
     unsigned char* lazy = nullptr;
     size_t lazyLength = 0;
     std::vector<unsigned char> lazyFilled;
     mutable bool readCut = false;
     FILE* file = nullptr;
+    // A run of pending file bytes: `length` bytes at `at` (from pendingStart)
+    // that are `referenced` bytes of a caller, or bytes of `pending` from
+    // `copied` on when `referenced` is null.
+    struct PendingPiece
+    {
+        size_t at = 0;
+        size_t length = 0;
+        const unsigned char* referenced = nullptr;
+        size_t copied = 0;
+    };
+    std::vector<PendingPiece> pieces;
     std::vector<unsigned char> pending;
     long long pendingStart = 0;
+    bool writebackEarly = false;
     std::string fileName;
     std::string tempName;
     int mode = BufferWrite;

@@ -173,6 +173,9 @@ bool Document::toFile(const std::string& path)
     if (partPath.empty())
         return false;
     PartialFile part(partPath);
+    // The file is synced once complete: its pieces start for the disk as
+    // they are written.
+    archive.startWritebackEarly();
 
     validateFile();
     const bool stored = storeDocument(archive);

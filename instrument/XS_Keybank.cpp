@@ -183,9 +183,11 @@ bool XS_Keybank::loadWIM(const std::string&, Archive& archive)
 
 void XS_Keybank::storeWIM(const std::string&, Archive& archive) const
 {
-    archive.writeBuffer_BE(audio.left);
+    // A file stream takes the audio from where it lies: every store closes or
+    // syncs its stream before the keybank can change.
+    archive.writeBufferByReference_BE(audio.left);
     if (audio.channels >= 2)
-        archive.writeBuffer_BE(audio.right);
+        archive.writeBufferByReference_BE(audio.right);
 }
 
 int XS_Keybank::BitsOfFormat(int code)

@@ -89,6 +89,8 @@ public:
     // big-endian length and its bytes (cut to the data left). False when the
     // data ends before a buffer's stated length.
     bool loadWIM(const std::string& model, Archive& archive);
+    // A file stream may take the audio from where it lies up to its next
+    // sync(), close() or open: the keybank must not change until then.
     void storeWIM(const std::string& model, Archive& archive) const;
 
     // ---- Format ----------------------------------------------------------------

@@ -83,14 +83,16 @@ inline const std::string& scratchFolder()
 {
     static const std::string folder = [] {
         std::string f = (std::filesystem::temp_directory_path() / "frw_peer_XXXXXX").string();
-        if (!mkdtemp(f.data()))
-            return std::string();
-        std::atexit([] {
-            std::error_code ec;
-            std::filesystem::remove_all(scratchFolder(), ec);
-        });
-        return f;
+        return mkdtemp(f.data()) ? f : std::string();
     }();
+    // Registered once the name exists, so that the removal runs before the
+    // name is destroyed at exit (a handler registered while the name was
+    // being made would run after that and remove nothing).
+    static const bool removedAtExit = folder.empty() || std::atexit([] {
+        std::error_code ec;
+        std::filesystem::remove_all(scratchFolder(), ec);
+    }) == 0;
+    (void)removedAtExit;
     return folder;
 }
 

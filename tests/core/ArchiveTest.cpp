@@ -10,7 +10,10 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <thread>
 #include <cmath>
 #include <cstdlib>
@@ -605,6 +608,142 @@ TEST(Archive, FileWriteErrorsAreRemembered)
     a.writeBYTE(1);
     EXPECT_FALSE(a.sync());
     EXPECT_TRUE(a.failed());
+}
+
+namespace {
+
+// Buffers of many sizes: many short ones, medium ones over several pending
+// blocks, long ones written at once and one longer than a pending block (and
+// than a write's stage block), and an empty one.
+std::vector<Buffer> manyBuffers()
+{
+    std::mt19937 random(17);
+    std::vector<size_t> sizes;
+    for (int i = 0; i < 1500; ++i)
+        sizes.push_back(1 + random() % 64);
+    for (int i = 0; i < 200; ++i)
+        sizes.push_back(15000 + random() % 10000);
+    sizes.insert(sizes.end(), {0, 300000, 262144, 4500000, 400001});
+    std::shuffle(sizes.begin(), sizes.end(), random);
+    std::vector<Buffer> buffers;
+    for (const size_t size : sizes) {
+        Buffer b(size);
+        for (unsigned char& c : b)
+            c = static_cast<unsigned char>(random());
+        buffers.push_back(std::move(b));
+    }
+    return buffers;
+}
+
+// Every buffer in a chunk of its own after its length, and bytes written
+// over the stream's own bytes, over a buffer's and over both at once, a
+// gap and a tail.
+void writeBuffers(Archive& a, const std::vector<Buffer>& buffers, bool byReference)
+{
+    a.willPutSize();
+    a.writeText("LIST", 4);
+    for (size_t i = 0; i < buffers.size(); ++i) {
+        const Buffer& b = buffers[i];
+        a.willPutSize();
+        const long long at = a.pos();
+        byReference ? a.writeBufferByReference_BE(b) : a.writeBuffer_BE(b);
+        a.writeBYTE(0x5A);
+        if (i % 37 == 5 && b.size() > 12) {
+            const long long end = a.pos();
+            a.seek(end - 10); // the buffer's last bytes and the byte after it
+            a.writeValue_BE(0xC0FFEE00u + unsigned(i), 4);
+            a.seek(at + 1); // the length's last bytes and the buffer's first
+            a.writeText("patch!", 6);
+            a.seek(end);
+        }
+        a.putSizeBE(i % 2 == 0);
+    }
+    const long long end = a.pos();
+    a.seek(end + 33);
+    a.writeText("TAIL", 4);
+    a.putSizeBE(true);
+}
+
+} // namespace
+
+// Buffers written by reference reach the file exactly as the same writes of
+// copies do, and as the same writes give in memory; the callers' buffers are
+// never written over.
+TEST(Archive, BuffersWrittenByReferenceGiveTheBytesOfCopies)
+{
+    const std::vector<Buffer> buffers = manyBuffers();
+    const std::vector<Buffer> before = buffers;
+    Archive inMemory;
+    writeBuffers(inMemory, buffers, true);
+    const ByteVec want = written(inMemory);
+
+    TempDir dir;
+    for (const bool byReference : {false, true}) {
+        for (const bool early : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "byReference " << byReference << " early " << early);
+            const std::string path = dir.file("out.bin");
+            Archive file;
+            ASSERT_TRUE(file.openFileWrite(path));
+            if (early)
+                file.startWritebackEarly();
+            writeBuffers(file, buffers, byReference);
+            EXPECT_EQ(file.pos(), static_cast<long long>(want.size()));
+            EXPECT_TRUE(file.sync());
+            file.close();
+            EXPECT_FALSE(file.failed());
+            const ByteVec got = testsupport::readFile(path);
+            ASSERT_EQ(got.size(), want.size());
+            EXPECT_TRUE(got == want);
+        }
+    }
+    EXPECT_TRUE(buffers == before);
+}
+
+// A file that cannot grow past a limit (short writes, then failures) holds
+// the same bytes before the limit whether buffers went by reference or as
+// copies, and the stream says it failed.
+TEST(Archive, BuffersWrittenByReferenceStopAtAFileLimitAsCopiesDo)
+{
+    const std::vector<Buffer> buffers = manyBuffers();
+    Archive inMemory;
+    writeBuffers(inMemory, buffers, false);
+    const ByteVec want = written(inMemory);
+
+    TempDir dir;
+    for (const off_t limit : {off_t(777), off_t(3000001), off_t(7000003)}) {
+        SCOPED_TRACE(limit);
+        const std::string copies = dir.file("copies.bin"), references = dir.file("references.bin");
+        ::unlink(copies.c_str());
+        ::unlink(references.c_str());
+        // In a child: the limit is the process's.
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::signal(SIGXFSZ, SIG_IGN);
+            const rlimit rl{static_cast<rlim_t>(limit), static_cast<rlim_t>(limit)};
+            if (::setrlimit(RLIMIT_FSIZE, &rl) != 0)
+                ::_exit(100);
+            int failures = 0;
+            for (const bool byReference : {false, true}) {
+                Archive a;
+                if (!a.openFileWrite(byReference ? references : copies))
+                    ::_exit(101);
+                a.startWritebackEarly();
+                writeBuffers(a, buffers, byReference);
+                const bool synced = a.sync();
+                a.close();
+                failures += (a.failed() && !synced) ? 1 : 0;
+            }
+            ::_exit(failures);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 2); // both streams failed
+        const ByteVec prefix(want.begin(), want.begin() + limit);
+        EXPECT_TRUE(testsupport::readFile(copies) == prefix);
+        EXPECT_TRUE(testsupport::readFile(references) == prefix);
+    }
 }
 
 // ---------------------------------------------------------------------------

@@ -3,7 +3,9 @@
 #include "instrument/X7_Import.h"
 
 #include "audio/InstrumentFile.h"
+#include "core/Archive.h"
 #include "core/CoreApp.h"
+#include "core/Formatter.h"
 #include "core/HeadlessGuiDriver.h"
 #include "core/MessageBoxes.h"
 #include "core/Paths.h"
@@ -191,6 +193,42 @@ TEST(X7_Import, ImportXsReadsAMotifXsFile)
     EXPECT_FALSE(Import_XS(other, dir.write("motif.X7U", c.build())));
     EXPECT_FALSE(Import_MG(other, path));
     EXPECT_TRUE(other.instruments.empty());
+}
+
+// A saved user file holds exactly the bytes the document stores in memory:
+// the keybanks' audio, which the file stream takes from where it lies, comes
+// out as copies of it do (many keybanks, mono and stereo, short and long).
+TEST(X7_Import, SavedUserFileHoldsTheBytesStoredInMemory)
+{
+    testsupport::TempDir dir;
+    auto doc = userDoc();
+    std::mt19937 random(3);
+    for (int w = 0; w < 6; ++w) {
+        XS_Wave wave(qv::sprintf("Wave %d", w));
+        wave.setLocation(1, w, doc->model);
+        for (int k = 0; k < 40; ++k) {
+            const int frames = k == 7 ? 150000 : 1 + int(random() % 20000);
+            XS_Keybank* kb = keybank(frames);
+            if ((k + w) % 3 == 0) {
+                kb->audio.channels = 2;
+                kb->audio.right.resize(kb->audio.left.size());
+                for (unsigned char& c : kb->audio.right)
+                    c = static_cast<unsigned char>(random());
+                kb->validateLength();
+            }
+            wave.addKeybank(kb);
+        }
+        ASSERT_TRUE(doc->waves.addPatch(wave, doc->model));
+    }
+    const std::string saved = dir.file("many.X7U");
+    ASSERT_TRUE(doc->toFile(saved)) << doc->status;
+    Archive inMemory;
+    ASSERT_TRUE(doc->storeDocument(inMemory));
+    Buffer want;
+    inMemory.toBuffer(want);
+    const std::vector<uint8_t> got = testsupport::readFile(saved);
+    ASSERT_EQ(got.size(), want.size());
+    EXPECT_TRUE(std::equal(got.begin(), got.end(), want.begin()));
 }
 
 TEST(X7_Import, ImportMgSkipsCompressedKeybanksAndPostsNothing)

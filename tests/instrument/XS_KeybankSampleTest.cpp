@@ -152,8 +152,9 @@ TEST(XS_KeybankSample, PaddingIsTheSameWithOrWithoutRoomInTheBuffers)
             want.insert(want.end(), original[c].begin(), original[c].end());
             EXPECT_EQ(c == 0 ? k.audio.left : k.audio.right, want) << "channel " << c;
         }
-        if (r.channels == 1)
+        if (r.channels == 1) {
             EXPECT_TRUE(k.audio.right.empty());
+        }
     }
 }
 
