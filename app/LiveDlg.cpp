@@ -36,7 +36,7 @@ std::string LiveDlg::Title(int row, const XS_DLST& data)
 }
 
 LiveDlg::LiveDlg(int row, XS_DLST* data, XView* view, WindowId parent)
-    : ui::Dialog(Title(row, *data), parent), m_data(data), m_view(view)
+    : ui::Dialog(Title(row, *data), parent), m_view(view)
 {
     m_pages = new ui::NComposite<PageListView>(*this, data, view);
     m_slots = new ui::NComposite<SlotListView>(*this, view);

@@ -36,7 +36,6 @@ public:
     static std::string Title(int row, const XS_DLST& data);
 
 private:
-    XS_DLST* m_data;
     XView* m_view;
     ui::NComposite<PageListView>* m_pages = nullptr;
     ui::NComposite<SlotListView>* m_slots = nullptr;

@@ -1,8 +1,56 @@
-# ferrowin_library(<folder> [DEPS <targets>...])
+# Precompiled headers: each target parses the headers most of its units
+# include once, instead of once per unit (the sanitized test build spends
+# about half of each unit's time parsing headers). On by default with clang;
+# gcc's precompiled headers are large and gain little.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    set(pch_default ON)
+else()
+    set(pch_default OFF)
+endif()
+option(FERROWIN_PCH "Precompile the headers that most units of a target include" ${pch_default})
+if(FERROWIN_PCH AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    # Lets ccache reuse units compiled against a rebuilt, unchanged header.
+    add_compile_options(-Xclang -fno-pch-timestamp)
+endif()
+
+# Standard headers that nearly every unit includes.
+set(FERROWIN_PCH_STD
+    <algorithm> <array> <atomic> <chrono> <cmath> <cstdint> <cstring> <functional> <map> <memory> <mutex>
+    <optional> <set> <span> <sstream> <string> <string_view> <unordered_map> <utility> <variant> <vector>)
+
+# ferrowin_precompile(<target> [<header>...])
+# Precompiles the standard headers above and the given ones for the target.
+# Units that set up the standard library their own way (debug containers) or
+# include themselves once per SIMD target keep to their own includes.
+function(ferrowin_precompile target)
+    if(NOT FERROWIN_PCH)
+        return()
+    endif()
+    # Project headers are named from the source root, as units include them.
+    set(headers ${FERROWIN_PCH_STD})
+    foreach(header ${ARGN})
+        if(header MATCHES "^<")
+            list(APPEND headers ${header})
+        else()
+            list(APPEND headers "\"${header}\"")
+        endif()
+    endforeach()
+    target_precompile_headers(${target} PRIVATE ${headers})
+    get_target_property(sources ${target} SOURCES)
+    foreach(source ${sources})
+        file(STRINGS ${source} special REGEX "foreach_target|_GLIBCXX_DEBUG" LIMIT_COUNT 1)
+        if(special)
+            set_source_files_properties(${source} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+        endif()
+    endforeach()
+endfunction()
+
+# ferrowin_library(<folder> [DEPS <targets>...] [PCH <headers>...])
 # One static library per source folder, named ferrowin_<folder>. Its sources are
-# every .cpp/.c file directly in the folder; headers sit beside them.
+# every .cpp/.c file directly in the folder; headers sit beside them. PCH: the
+# folder's own headers that most of its units include (see ferrowin_precompile).
 function(ferrowin_library folder)
-    cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+    cmake_parse_arguments(ARG "" "" "DEPS;PCH" ${ARGN})
     file(GLOB sources CONFIGURE_DEPENDS
         ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
     list(FILTER sources EXCLUDE REGEX "/main\\.cpp$")
@@ -16,9 +64,10 @@ function(ferrowin_library folder)
     add_library(ferrowin_${folder} STATIC ${sources})
     target_include_directories(ferrowin_${folder} PUBLIC ${CMAKE_SOURCE_DIR})
     target_link_libraries(ferrowin_${folder} PUBLIC ${ARG_DEPS})
+    ferrowin_precompile(ferrowin_${folder} ${ARG_PCH})
 endfunction()
 
-# ferrowin_tests(<folder> [THREADS] [WINDOWS] [DEPS <targets>...])
+# ferrowin_tests(<folder> [THREADS] [WINDOWS] [DEPS <targets>...] [PCH <headers>...])
 # One GoogleTest binary per test folder, discovered into CTest and labelled
 # with the folder name ("<folder>_threads" with THREADS, which `make tsan` runs).
 # The shared main in tests/support sets up each test process's environment.
@@ -26,12 +75,13 @@ endfunction()
 # shares one Xvfb (and one GTK start-up) between all its tests, instead of a
 # process and an X server per test.
 function(ferrowin_tests folder)
-    cmake_parse_arguments(ARG "THREADS;WINDOWS" "" "DEPS" ${ARGN})
+    cmake_parse_arguments(ARG "THREADS;WINDOWS" "" "DEPS;PCH" ${ARGN})
     file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
     add_executable(test_${folder} ${sources})
     # Whole-archive so that the shared main and sanitizer defaults are linked.
     target_link_libraries(test_${folder} PRIVATE
         "$<LINK_LIBRARY:WHOLE_ARCHIVE,ferrowin_test_support>" ${ARG_DEPS} GTest::gtest GTest::gmock)
+    ferrowin_precompile(test_${folder} <gtest/gtest.h> ${ARG_PCH})
     set(label ${folder})
     if(ARG_THREADS)
         set(label ${folder}_threads)

@@ -77,6 +77,4 @@ private:
     void takeValue(int value) override { setValue(value); }
 
     int m_value = -1;
-    // Whether the box had a part soloed or muted (released when destroyed).
-    bool m_soloMuteSent = false;
 };

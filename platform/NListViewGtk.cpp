@@ -291,7 +291,6 @@ private:
     bool m_filesKnown = false;
     std::vector<std::string> m_files;
     bool m_dropWaiting = false;
-    int m_dropRow = 0;
     guint m_dropTime = 0;
 };
 
@@ -1050,7 +1049,7 @@ gboolean ListGtk::onPress(GtkWidget* w, GdkEventButton* e, ListGtk* self)
         return handled;
     if (mods == 0 && row >= 0) {
         NListView* lp = &l;
-        CoreApp::post([lp, alive, row, column] {
+        CoreApp::post([lp, alive, row = row, column = column] {
             if (!alive.expired())
                 lp->itemClicked(row, column);
         });

@@ -394,7 +394,7 @@ TEST_F(FerrowinFixture, DefaultSizeGrowsWithTheScaleAndAStoredOneReplacesIt)
         ASSERT_FLOAT_EQ(w->scaleUIX(), 1.0f);
         w->showWindow(true);
         ASSERT_TRUE(ferrotest::pumpUntil([&] { return ferrotest::isMapped(*w); }, 5s));
-        EXPECT_EQ(w->clientSize(), ui::Size(1165, 880));
+        EXPECT_EQ(w->clientSize(), (ui::Size{1165, 880}));
         EXPECT_GE(w->idles, 1) << "at once";
         EXPECT_TRUE(ferrotest::pumpUntil([&] { return w->idles >= 2; }, 3s)) << "then every 250 ms";
         w->setWindowRect({50, 40, 900, 700});
@@ -415,5 +415,5 @@ TEST_F(FerrowinFixture, DefaultSizeAtTwiceTheScale)
     ASSERT_FLOAT_EQ(w->scaleUIX(), 2.0f);
     w->showWindow(true);
     ASSERT_TRUE(ferrotest::pumpUntil([&] { return ferrotest::isMapped(*w); }, 5s));
-    EXPECT_EQ(w->clientSize(), ui::Size(2330, 1760));
+    EXPECT_EQ(w->clientSize(), (ui::Size{2330, 1760}));
 }

@@ -613,7 +613,9 @@ TEST(FerrowinUserRoad, ImportAuditionSaveReopenUndoAndExport)
         {
             const fs::path txt = dir / "names.txt", ins = dir / "names.ins", midnam = dir / "names.midnam";
             const std::pair<int, fs::path> exports[] = {{18, txt}, {19, ins}, {20, midnam}};
-            for (const auto& [id, path] : exports) {
+            for (const auto& entry : exports) {
+                const int id = entry.first;
+                const fs::path& path = entry.second;
                 ChooserScript script(saveAs(path));
                 Application::instance()->postCommand(*w, id);
                 waitFor([&] { return fs::exists(path); }, 10s);

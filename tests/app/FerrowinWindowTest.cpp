@@ -172,7 +172,9 @@ TEST_F(FerrowinFixture, KeysReachTheirCommandsAndTextStaysText)
 {
     auto w = shownWindow();
     const std::pair<const char*, int> keys[] = {{"ctrl+n", 6}, {"ctrl+o", 7}, {"F1", 184}, {"ctrl+m", 180}};
-    for (const auto& [key, id] : keys) {
+    for (const auto& entry : keys) {
+        const char* key = entry.first;
+        const int id = entry.second;
         w->commands.clear();
         xdotool({"key", "--window", xid(*w), key});
         EXPECT_TRUE(pumpUntil([&] { return w->commands == std::vector<int>{id}; }, 5s)) << key;

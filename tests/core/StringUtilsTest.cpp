@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
-#include <ranges>
 #include <stdexcept>
 #include <string>
 
@@ -87,8 +86,20 @@ TEST(StringUtilsTest, Join)
     EXPECT_EQ(qx<char>::join(Pieces{}, ","), "");
     EXPECT_EQ(qx<char>::join(Pieces{"one"}, ","), "one");
     EXPECT_EQ(qx<char>::join(Pieces{"a", "", "c"}, ", "), "a, , c");
+    // A range that yields its texts by value, as a transform over numbers does.
+    struct Texts {
+        const qv::vector<int>& numbers;
+        struct It {
+            qv::vector<int>::const_iterator at;
+            std::string operator*() const { return qv::itos(*at); }
+            It& operator++() { ++at; return *this; }
+            bool operator!=(const It& other) const { return at != other.at; }
+        };
+        It begin() const { return {numbers.begin()}; }
+        It end() const { return {numbers.end()}; }
+    };
     const qv::vector<int> indices{3, -1, 12};
-    EXPECT_EQ(qx<char>::join(indices | std::views::transform([](int i) { return qv::itos(i); }), ","), "3,-1,12");
+    EXPECT_EQ(qx<char>::join(Texts{indices}, ","), "3,-1,12");
 }
 
 TEST(StringUtilsTest, TrimRemoveSimplifyReplacePad)

@@ -47,9 +47,9 @@ TEST(ThreadPoolTest, DestructorWaitsForQueuedAndNestedTasks)
 {
     std::atomic<int> done{0};
     std::future<void> inner;
+    std::atomic<bool> innerSubmitted{false};
     {
         qv::thread_pool pool(2);
-        std::atomic<bool> innerSubmitted{false};
         for (int i = 0; i < 10; ++i)
             pool.submit_task([&done] {
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -62,6 +62,7 @@ TEST(ThreadPoolTest, DestructorWaitsForQueuedAndNestedTasks)
         });
     }
     EXPECT_EQ(done.load(), 110);
+    EXPECT_TRUE(innerSubmitted);
     ASSERT_TRUE(inner.valid());
     EXPECT_EQ(inner.wait_for(std::chrono::seconds(0)), std::future_status::ready);
 }

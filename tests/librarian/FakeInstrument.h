@@ -75,6 +75,7 @@ public:
             dump.back().setAddress(0x0F0000 | address);
         return true;
     }
+    using FakeMidiDevice::canSend;
     bool canSend(MidiOutPort& port, Sysex& message, SendMethod method) override
     {
         if (refuseBulk && message.isValidBulk())

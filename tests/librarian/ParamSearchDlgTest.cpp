@@ -303,6 +303,7 @@ TEST_F(ParamSearchDlgTest, TypedFilterNarrowsTheListAfterThePause)
 class PatchLogDevice : public FakeMidiDevice
 {
 public:
+    using FakeMidiDevice::canSend;
     bool canSend(MidiOutPort&, Patch& patch, int, SendMethod method) override
     {
         patches.emplace_back(patch.value, int(method));

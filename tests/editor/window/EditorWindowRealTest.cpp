@@ -110,7 +110,9 @@ TEST_F(EditorWindowTest, CtrlTabTypedMovesTheFocusBetweenPanels)
     ASSERT_TRUE(realwin::pumpUntil([&] { return w.isWindowActivated(); }, 5s));
     const std::vector<std::pair<std::string, int>> steps = {
         {"ctrl+Tab", 0}, {"ctrl+Tab", 1}, {"ctrl+Tab", 2}, {"ctrl+Tab", 0}, {"ctrl+shift+Tab", 2}, {"ctrl+shift+Tab", 1}};
-    for (const auto& [keys, panel] : steps) {
+    for (const auto& step : steps) {
+        const std::string& keys = step.first;
+        const int panel = step.second;
         ASSERT_TRUE(pt::xdotool({"key", "--clearmodifiers", keys}));
         EXPECT_TRUE(realwin::pumpUntil([&] { return w.activePanel() == w.panels[size_t(panel)]; }, 5s))
             << keys << " to panel " << panel;
