@@ -1,0 +1,435 @@
+// The rows a user meets once per program run, timed as a user runs them:
+// each timed run is a fresh process (this executable started again with
+// "--run"), so the page faults of memory never used before, the reading of
+// the file from the page cache and the process's own start all count, as
+// they do when the program opens a file or imports one. Ours and the peer
+// alternate, each in its own fresh process, and the row reports the median
+// wall time of each from start to exit and their ratio (ours / peer).
+//
+// Rows:
+// - a user file of about 200 MB (100 stereo waveforms the program imported)
+//   opened, loaded and saved with a sync (X7_Document::fromFile, toFile),
+//   beside `dd conv=fsync` of the same bytes; also the peak memory of the
+//   load and save over the file size;
+// - 16- and 24-bit stereo WAV files of about 57 and 86 MB read into the
+//   keybanks the program keeps (the import's reading half), beside
+//   libsndfile's sf_readf_short into memory; and read into the program's
+//   editing form (doubles), beside sf_readf_float and sf_readf_double;
+// - a 24-bit FLAC file read into keybanks, beside libFLAC decoding to 16-bit
+//   samples in memory.
+#include "audio/AudioWave.h"
+#include "audio/Sample.h"
+#include "bench/support/SideBySide.h"
+#include "core/HeapPolicy.h"
+#include "instrument/X7_Document.h"
+
+#include <FLAC/stream_decoder.h>
+#include <benchmark/benchmark.h>
+#include <sndfile.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using benchsupport::runTool;
+using benchsupport::scratchFolder;
+using Clock = std::chrono::steady_clock;
+
+long long fileSize(const std::string& path)
+{
+    struct stat st{};
+    return ::stat(path.c_str(), &st) == 0 ? st.st_size : 0;
+}
+
+// ---- The child: one run of one side, in a fresh process ---------------------
+
+long long statusKiB(const char* field)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    const std::string key = std::string(field) + ":";
+    while (std::getline(status, line))
+        if (line.rfind(key, 0) == 0)
+            return std::stoll(line.substr(key.size()));
+    return 0;
+}
+
+std::vector<int16_t> sndfileShort(const std::string& path)
+{
+    SF_INFO info{};
+    SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
+    std::vector<int16_t> out;
+    if (!f)
+        return out;
+    out.resize(static_cast<size_t>(info.frames * info.channels));
+    sf_readf_short(f, out.data(), info.frames);
+    sf_close(f);
+    return out;
+}
+
+template <class T>
+std::vector<T> sndfileReal(const std::string& path)
+{
+    SF_INFO info{};
+    SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
+    std::vector<T> out;
+    if (!f)
+        return out;
+    out.resize(static_cast<size_t>(info.frames * info.channels));
+    if constexpr (sizeof(T) == 4)
+        sf_readf_float(f, out.data(), info.frames);
+    else
+        sf_readf_double(f, out.data(), info.frames);
+    sf_close(f);
+    return out;
+}
+
+// libFLAC to interleaved 16-bit samples: the top 16 bits of each sample,
+// written straight into a buffer sized from the stream's declared length.
+struct FlacSink
+{
+    std::vector<int16_t> samples;
+    size_t at = 0;
+    unsigned shift = 0;
+};
+
+FLAC__StreamDecoderWriteStatus flacWrite(const FLAC__StreamDecoder*, const FLAC__Frame* frame,
+                                         const FLAC__int32* const buffer[], void* client)
+{
+    auto& s = *static_cast<FlacSink*>(client);
+    const unsigned channels = frame->header.channels, n = frame->header.blocksize;
+    if (s.at + size_t(n) * channels > s.samples.size())
+        s.samples.resize(s.at + size_t(n) * channels);
+    int16_t* out = s.samples.data() + s.at;
+    for (unsigned i = 0; i < n; ++i)
+        for (unsigned c = 0; c < channels; ++c)
+            *out++ = static_cast<int16_t>(buffer[c][i] >> s.shift);
+    s.at += size_t(n) * channels;
+    return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
+}
+
+void flacMetadata(const FLAC__StreamDecoder*, const FLAC__StreamMetadata* m, void* client)
+{
+    auto& s = *static_cast<FlacSink*>(client);
+    if (m->type != FLAC__METADATA_TYPE_STREAMINFO)
+        return;
+    const auto& info = m->data.stream_info;
+    s.shift = info.bits_per_sample > 16 ? info.bits_per_sample - 16 : 0;
+    s.samples.resize(static_cast<size_t>(info.total_samples * info.channels));
+}
+
+void flacError(const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus, void*) {}
+
+size_t libflacRead(const std::string& path)
+{
+    FlacSink sink;
+    FLAC__StreamDecoder* d = FLAC__stream_decoder_new();
+    if (FLAC__stream_decoder_init_file(d, path.c_str(), flacWrite, flacMetadata, flacError, &sink) ==
+        FLAC__STREAM_DECODER_INIT_STATUS_OK)
+        FLAC__stream_decoder_process_until_end_of_stream(d);
+    FLAC__stream_decoder_delete(d);
+    return sink.at;
+}
+
+// The bytes of the keybanks an import made (to check that it made them).
+size_t importToKeybanks(const std::string& path)
+{
+    X7_Document::ReadWaveforms read = X7_Document::readWaveforms(path, false);
+    size_t bytes = 0;
+    for (const XS_Wave* w : read.waves)
+        for (const XS_Keybank* k : w->data.keybanks)
+            bytes += k->audio.left.size() + k->audio.right.size();
+    return bytes;
+}
+
+// Runs one side; prints "<milliseconds of the work> <peak KiB over the start>
+// <check value>". Returns the exit status.
+int runChild(int argc, char** argv)
+{
+    // The program sets its heap policy at start-up; the peers run under it too.
+    qv::keep_freed_heap_memory();
+    if (argc < 4)
+        return 2;
+    const std::string mode = argv[2], in = argv[3], out = argc > 4 ? argv[4] : "";
+    const long long base = statusKiB("VmRSS");
+    const auto t0 = Clock::now();
+    double check = 0.0;
+    if (mode == "usersave") {
+        X7_Document doc;
+        const bool loaded = doc.fromFile(in);
+        const auto t1 = Clock::now();
+        const bool saved = loaded && doc.toFile(out);
+        check = saved ? std::chrono::duration<double>(t1 - t0).count() * 1e3 : -1.0; // the load's share
+    } else if (mode == "import") {
+        check = double(importToKeybanks(in));
+    } else if (mode == "wave") {
+        Sample s;
+        s.fromFile(in);
+        Wave w;
+        fromAudioWave(w, s.audio);
+        check = double(w.left.size() + w.right.size());
+    } else if (mode == "sf16") {
+        check = double(sndfileShort(in).size());
+    } else if (mode == "sffloat") {
+        check = double(sndfileReal<float>(in).size());
+    } else if (mode == "sfdouble") {
+        check = double(sndfileReal<double>(in).size());
+    } else if (mode == "libflac") {
+        check = double(libflacRead(in));
+    } else {
+        return 2;
+    }
+    const double ms = std::chrono::duration<double>(Clock::now() - t0).count() * 1e3;
+    std::printf("%.3f %lld %.1f\n", ms, statusKiB("VmHWM") - base, check);
+    return 0;
+}
+
+// ---- The parent: the rows ---------------------------------------------------
+
+struct RunResult
+{
+    double wallMs = 0.0;  // from start to exit
+    double workMs = 0.0;  // the work alone, as the child timed it
+    double peakKiB = 0.0; // peak resident size over the child's start
+    double check = 0.0;
+    bool ok = false;
+};
+
+// Runs a command in a fresh process; its first output line is read when it
+// is a run of this executable.
+RunResult runFresh(std::vector<std::string> args, bool ours)
+{
+    RunResult r;
+    int pipeFd[2];
+    if (::pipe(pipeFd) != 0)
+        return r;
+    const auto t0 = Clock::now();
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        ::close(pipeFd[0]);
+        ::close(pipeFd[1]);
+        return r;
+    }
+    if (pid == 0) {
+        ::dup2(pipeFd[1], 1);
+        ::close(pipeFd[0]);
+        ::close(pipeFd[1]);
+        std::vector<char*> argv;
+        for (std::string& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        ::execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    ::close(pipeFd[1]);
+    std::string text;
+    char buf[256];
+    for (ssize_t n; (n = ::read(pipeFd[0], buf, sizeof buf)) > 0;)
+        text.append(buf, size_t(n));
+    ::close(pipeFd[0]);
+    int status = 0;
+    struct rusage usage{};
+    ::wait4(pid, &status, 0, &usage);
+    r.wallMs = std::chrono::duration<double>(Clock::now() - t0).count() * 1e3;
+    r.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    r.peakKiB = double(usage.ru_maxrss);
+    if (ours && r.ok)
+        r.ok = std::sscanf(text.c_str(), "%lf %lf %lf", &r.workMs, &r.peakKiB, &r.check) == 3;
+    return r;
+}
+
+std::vector<std::string> self(const char* mode, const std::string& in, const std::string& out = "")
+{
+    std::vector<std::string> a{"/proc/self/exe", "--run", mode, in};
+    if (!out.empty())
+        a.push_back(out);
+    return a;
+}
+
+// One row: `pairs` runs of each side in alternating order.
+void freshRow(benchmark::State& state, const std::vector<std::string>& ours, const std::vector<std::string>& peer,
+              double fileBytes, bool peerIsSelf, const char* checkName)
+{
+    std::vector<double> o, p, ow, pw, peak, check;
+    for (auto _ : state) {
+        const bool oursFirst = (o.size() & 1) == 0;
+        RunResult a, b;
+        if (oursFirst) {
+            a = runFresh(ours, true);
+            b = runFresh(peer, peerIsSelf);
+        } else {
+            b = runFresh(peer, peerIsSelf);
+            a = runFresh(ours, true);
+        }
+        if (!a.ok || !b.ok) {
+            state.SkipWithError("a run failed");
+            return;
+        }
+        o.push_back(a.wallMs);
+        p.push_back(b.wallMs);
+        ow.push_back(a.workMs);
+        pw.push_back(b.workMs);
+        peak.push_back(a.peakKiB);
+        check.push_back(a.check);
+        state.SetIterationTime(a.wallMs / 1e3);
+    }
+    using benchsupport::median;
+    const double om = median(o), pm = median(p);
+    state.counters["ours_ms"] = om;
+    state.counters["peer_ms"] = pm;
+    state.counters["ratio"] = pm > 0.0 ? om / pm : 0.0;
+    // The work alone, without the process's start and exit.
+    state.counters["ours_work_ms"] = median(ow);
+    if (peerIsSelf) {
+        state.counters["peer_work_ms"] = median(pw);
+        state.counters["work_ratio"] = median(pw) > 0.0 ? median(ow) / median(pw) : 0.0;
+    }
+    if (fileBytes > 0.0) {
+        state.counters["file_MB"] = fileBytes / 1e6;
+        state.counters["peak_over_size"] = median(peak) * 1024.0 / fileBytes;
+    }
+    state.counters[checkName] = median(check);
+}
+
+// ---- Inputs -----------------------------------------------------------------
+
+// The user file of 100 stereo waveforms of 500,000 frames (about 2 MB a
+// waveform), made once by the program's own import and save.
+const std::string& bigUserFile()
+{
+    static const std::string path = [] {
+        const std::string wav = scratchFolder() + "/wave.wav";
+        if (!runTool({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", wav, "synth", "11.3379", "whitenoise",
+                      "gain", "-3"}))
+            return std::string();
+        X7_Document doc;
+        doc.newDocument(XS_Document::TypeOfFilename("big.X7U"));
+        bool full = false;
+        for (int i = 0; i < 100; ++i)
+            doc.importWaveform(1, i, wav, false, nullptr, full);
+        const std::string user = scratchFolder() + "/big.X7U";
+        std::remove(wav.c_str());
+        return doc.toFile(user) ? user : std::string();
+    }();
+    return path;
+}
+
+// "w16", "w24" (stereo WAV, 44.1 kHz, 5.4 and 8.1 minutes: about 57 and 86
+// MB), "flac24" (the 24-bit one as FLAC); empty where a tool failed.
+const std::map<std::string, std::string>& audioInputs()
+{
+    static const std::map<std::string, std::string> files = [] {
+        std::map<std::string, std::string> f;
+        const std::string dir = scratchFolder();
+        auto make = [](const std::string& path, const char* bits) {
+            return runTool({"sox", "-n", "-r", "44100", "-c", "2", "-b", bits, path, "synth", "323", "pinknoise",
+                            "synth", "323", "sine", "mix", "440", "gain", "-3"});
+        };
+        if (make(dir + "/f16.wav", "16"))
+            f["w16"] = dir + "/f16.wav";
+        if (make(dir + "/f24.wav", "24"))
+            f["w24"] = dir + "/f24.wav";
+        if (f.count("w24") && runTool({"flac", "-s", "-f", "-o", dir + "/f24.flac", dir + "/f24.wav"}))
+            f["flac24"] = dir + "/f24.flac";
+        return f;
+    }();
+    return files;
+}
+
+std::string audioInput(benchmark::State& state, const char* name)
+{
+    const auto it = audioInputs().find(name);
+    if (it == audioInputs().end()) {
+        state.SkipWithError("input not generated (sox, flac)");
+        return {};
+    }
+    // Read once, so that every run finds it in the page cache.
+    runTool({"cat", it->second});
+    return it->second;
+}
+
+// ---- Rows -------------------------------------------------------------------
+
+void BM_Fresh_UserFileLoadSave(benchmark::State& state)
+{
+    const std::string& path = bigUserFile();
+    if (path.empty()) {
+        state.SkipWithError("user file not made");
+        return;
+    }
+    runTool({"cat", path});
+    const std::string ours = scratchFolder() + "/ours.X7U", peer = scratchFolder() + "/peer.X7U";
+    freshRow(state, self("usersave", path, ours),
+             {"dd", "if=" + path, "of=" + peer, "bs=1M", "conv=fsync", "status=none"}, double(fileSize(path)),
+             false, "ours_load_ms");
+    state.counters["saved_same_size"] = fileSize(ours) == fileSize(path);
+}
+BENCHMARK(BM_Fresh_UserFileLoadSave)
+    ->Name("BM_Fresh_UserFileLoadSave/vs_dd_fsync")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(7);
+
+void BM_Fresh_Import(benchmark::State& state, const char* name, const char* peer)
+{
+    const std::string path = audioInput(state, name);
+    if (path.empty())
+        return;
+    freshRow(state, self("import", path), self(peer, path), double(fileSize(path)), true, "keybank_bytes");
+}
+BENCHMARK_CAPTURE(BM_Fresh_Import, wav16_to_keybank_vs_sf_readf_short, "w16", "sf16")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(9);
+BENCHMARK_CAPTURE(BM_Fresh_Import, wav24_to_keybank_vs_sf_readf_short, "w24", "sf16")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(9);
+BENCHMARK_CAPTURE(BM_Fresh_Import, flac24_to_keybank_vs_libFLAC, "flac24", "libflac")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(9);
+
+void BM_Fresh_Wave(benchmark::State& state, const char* name, const char* peer)
+{
+    const std::string path = audioInput(state, name);
+    if (path.empty())
+        return;
+    freshRow(state, self("wave", path), self(peer, path), double(fileSize(path)), true, "samples");
+}
+BENCHMARK_CAPTURE(BM_Fresh_Wave, wav16_to_doubles_vs_sf_readf_float, "w16", "sffloat")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(9);
+BENCHMARK_CAPTURE(BM_Fresh_Wave, wav16_to_doubles_vs_sf_readf_double, "w16", "sfdouble")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(9);
+BENCHMARK_CAPTURE(BM_Fresh_Wave, wav24_to_doubles_vs_sf_readf_double, "w24", "sfdouble")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(9);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc > 1 && std::strcmp(argv[1], "--run") == 0)
+        return runChild(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
