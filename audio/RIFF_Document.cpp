@@ -8,7 +8,7 @@
 
 // ---------------------------------------------------------------- RIFF_Chunk
 
-bool RIFF_Chunk::read(Archive& archive, int depth)
+bool RIFF_Chunk::read(Archive& archive, int depth, std::string_view leftInFile)
 {
     id = std::string(archive.readText(4));
     if (archive.pos() >= archive.size())
@@ -50,8 +50,24 @@ bool RIFF_Chunk::read(Archive& archive, int depth)
             archive.seek(end);
         return true;
     }
+    if (!leftInFile.empty() && id == leftInFile && archive.readsOnDemand() &&
+        static_cast<long long>(length) >= kLeftInFileFrom) {
+        // What a read of the data would take: up to the file's end.
+        const long long at = archive.pos();
+        fileAt = at;
+        fileLength = std::min(static_cast<long long>(length), archive.size() - at);
+        archive.seek(at + fileLength);
+        return true;
+    }
     data = archive.readData(static_cast<long long>(length));
     return true;
+}
+
+long long RIFF_Chunk::bodyLength() const
+{
+    if (fileAt < 0)
+        return static_cast<long long>(body().size());
+    return padded && fileLength == static_cast<long long>(size) ? fileLength - 1 : fileLength;
 }
 
 RIFF_Chunk* RIFF_Chunk::getChunk(std::string_view childId) const
@@ -117,7 +133,7 @@ bool RIFF_Document::loadDocument(Archive& archive)
     while (archive.pos() < archive.size()) {
         auto chunk = std::make_unique<RIFF_Chunk>(&root);
         // A list cut short keeps the children read before the damage.
-        if (chunk->read(archive, 1) || !chunk->children.empty())
+        if (chunk->read(archive, 1, chunkLeftInFile()) || !chunk->children.empty())
             root.children.push_back(chunk.release());
     }
     return true;

@@ -30,8 +30,12 @@ public:
     // Reads one chunk (a list with all its children) at the archive's
     // position; depth is 1 for top-level chunks. False when the chunk is
     // incomplete or not a chunk; an id that is not four characters long, or a
-    // list nested too deep, moves the archive to its end.
-    bool read(Archive& archive, int depth);
+    // list nested too deep, moves the archive to its end. A chunk of the id
+    // `leftInFile` of at least kLeftInFileFrom bytes, in an archive that
+    // reads on demand, is not read: its data stays empty, and `fileAt` and
+    // `fileLength` tell where its bytes are.
+    bool read(Archive& archive, int depth, std::string_view leftInFile = {});
+    static constexpr long long kLeftInFileFrom = 1ll << 20;
 
     // The first child with the id, or null.
     RIFF_Chunk* getChunk(std::string_view childId) const;
@@ -49,6 +53,13 @@ public:
     uint32_t size = 0;   // the size field, raised to an even number
     std::span<const unsigned char> data;  // into the file image, pad byte included; empty for a list
     bool padded = false; // the size field was odd: the last byte of a whole data span is the pad
+    // A chunk left in the file: its bytes' offset (-1 for any other chunk)
+    // and how many the file holds, pad byte included.
+    long long fileAt = -1;
+    long long fileLength = 0;
+    // The length of the data without the pad byte (body().size(), also for
+    // a chunk left in the file).
+    long long bodyLength() const;
     qv::ptr_vector<RIFF_Chunk> children;
 };
 
@@ -68,6 +79,9 @@ public:
 
     // The expected form type, such as "WAVE".
     virtual std::string riffSubFormat() const = 0;
+    // The id of a top-level chunk that a long file leaves in the file (see
+    // RIFF_Chunk::read); none by default.
+    virtual std::string_view chunkLeftInFile() const { return {}; }
 
     // Its id is the form type; its children the top-level chunks.
     RIFF_Chunk root;

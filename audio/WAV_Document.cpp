@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <span>
 
 namespace {
 
@@ -44,7 +46,100 @@ public:
     Archive archive;
 };
 
+// Decodes the sample bytes of a "data" chunk into the audio, whose channels
+// and bits are those of the "fmt " chunk. An error text for a format that is
+// not decoded (the audio then unchanged); null otherwise.
+const char* decodeSamples(AudioWave& audio, unsigned format, std::span<const unsigned char> samples)
+{
+    const int B = audio.bits / 8;
+    switch (format) {
+    case kFormatPCM:
+        // Widths the integer decoder cannot take are not decoded.
+        if (B < 1 || B > 4)
+            return "unsupported WAV format";
+        if (B == 1) {
+            // Unsigned in the file, signed in memory.
+            Buffer bytes(samples.begin(), samples.end());
+            for (unsigned char& b : bytes)
+                b = static_cast<unsigned char>(b - 128);
+            audio.fromIntxx_LE(bytes);
+        } else {
+            audio.fromIntxx_LE(samples);
+        }
+        return nullptr;
+    case kFormatFloat:
+        if (audio.bits == 32)
+            audio.fromFloat32_LE(samples);
+        else if (audio.bits == 64)
+            audio.fromFloat64_LE(samples);
+        else
+            return "invalid float bits";
+        return nullptr;
+    case kFormatALaw:
+    case kFormatULaw:
+        if (B < 1)
+            return "unsupported WAV format";
+        if (format == kFormatALaw)
+            audio.fromALaw(samples);
+        else
+            audio.fromULaw(samples);
+        return nullptr;
+    default:
+        return "unsupported WAV format";
+    }
+}
+
+// decodeSamples of the `length` sample bytes at `at` in the source, read and
+// decoded a block of whole frames at a time and appended to the channels:
+// the same audio, without the file's bytes all in memory at once (a long
+// file's data would otherwise take as much memory again as its audio).
+const char* decodeFromFile(AudioWave& audio, unsigned format, const Archive& source, long long at, long long length)
+{
+    constexpr size_t kBlock = size_t(256) << 10;
+    // Room for a few bytes more than the audio: silence that a keybank puts
+    // before its audio to align its end then moves within the buffer
+    // instead of into a new one.
+    constexpr long long kSpare = 64;
+    const size_t stride = static_cast<size_t>(std::max(audio.bits / 8, 1)) * static_cast<size_t>(audio.channels);
+    const size_t block = std::max(stride, kBlock / stride * stride);
+    const std::unique_ptr<unsigned char[]> stage(new unsigned char[block]);
+    AudioWave piece;
+    int channels = audio.channels, bits = audio.bits;
+    for (long long done = 0;;) {
+        const size_t n = static_cast<size_t>(std::min<long long>(static_cast<long long>(block), length - done));
+        source.readAt(at + done, stage.get(), n);
+        piece.channels = audio.channels;
+        piece.bits = audio.bits;
+        if (const char* error = decodeSamples(piece, format, {stage.get(), n}))
+            return error;
+        if (done == 0) {
+            // Every decoder gives two bytes a sample of each channel kept.
+            const long long frames = length / static_cast<long long>(stride);
+            audio.left.clear();
+            audio.right.clear();
+            audio.left.reserve(2 * frames + kSpare);
+            if (!piece.right.empty())
+                audio.right.reserve(2 * frames + kSpare);
+        }
+        audio.left.insert(audio.left.end(), piece.left.begin(), piece.left.end());
+        audio.right.insert(audio.right.end(), piece.right.begin(), piece.right.end());
+        channels = piece.channels;
+        bits = piece.bits;
+        done += static_cast<long long>(n);
+        if (done >= length)
+            break;
+    }
+    audio.channels = channels;
+    audio.bits = bits;
+    return nullptr;
+}
+
 } // namespace
+
+std::string_view WAV_Document::chunkLeftInFile() const
+{
+    return "data";
+}
 
 void WAV_Document::clearSmplHeader()
 {
@@ -62,7 +157,10 @@ bool WAV_Document::loadDocument(Archive& archive)
     clearDocument();
     if (!RIFF_Document::loadDocument(archive))
         return false;
-    return readWAV(root);
+    m_source = &archive;
+    const bool read = readWAV(root);
+    m_source = nullptr;
+    return read;
 }
 
 bool WAV_Document::readWAV(const RIFF_Chunk& parent)
@@ -110,49 +208,13 @@ bool WAV_Document::readWAV(const RIFF_Chunk& parent)
         return false;
     }
 
-    // The pad byte of an odd "data" chunk is no sample.
-    const std::span<const unsigned char> samples = data->body();
-    const int B = audio.bits / 8;
-    switch (format) {
-    case kFormatPCM:
-        // Widths the integer decoder cannot take are not decoded.
-        if (B < 1 || B > 4) {
-            status = "unsupported WAV format";
-            return false;
-        }
-        if (B == 1) {
-            // Unsigned in the file, signed in memory.
-            Buffer bytes(samples.begin(), samples.end());
-            for (unsigned char& b : bytes)
-                b = static_cast<unsigned char>(b - 128);
-            audio.fromIntxx_LE(bytes);
-        } else {
-            audio.fromIntxx_LE(samples);
-        }
-        break;
-    case kFormatFloat:
-        if (audio.bits == 32)
-            audio.fromFloat32_LE(samples);
-        else if (audio.bits == 64)
-            audio.fromFloat64_LE(samples);
-        else {
-            status = "invalid float bits";
-            return false;
-        }
-        break;
-    case kFormatALaw:
-    case kFormatULaw:
-        if (B < 1) {
-            status = "unsupported WAV format";
-            return false;
-        }
-        if (format == kFormatALaw)
-            audio.fromALaw(samples);
-        else
-            audio.fromULaw(samples);
-        break;
-    default:
-        status = "unsupported WAV format";
+    const char* error = nullptr;
+    if (data->fileAt >= 0 && m_source)
+        error = decodeFromFile(audio, format, *m_source, data->fileAt, data->bodyLength());
+    else
+        error = decodeSamples(audio, format, data->body()); // without the pad byte of an odd chunk
+    if (error) {
+        status = error;
         return false;
     }
 

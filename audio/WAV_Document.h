@@ -12,6 +12,9 @@ class WAV_Document : public RIFF_Document
 {
 public:
     std::string riffSubFormat() const override { return "WAVE"; }
+    // The "data" chunk of a long file is decoded from the file a block at a
+    // time.
+    std::string_view chunkLeftInFile() const override;
 
     // Deletes the chunk tree and zeroes the "smpl" header; the audio and the
     // zone keep their values.
@@ -39,4 +42,6 @@ public:
 
 private:
     void clearSmplHeader();
+    // The stream of the load in progress, for the chunk left in the file.
+    Archive* m_source = nullptr;
 };

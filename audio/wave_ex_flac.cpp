@@ -19,7 +19,7 @@ struct FlacTarget
 
     AudioWave& audio;
     long long fileSize = 0;
-    Buffer samples;        // interleaved, storeBytes per sample (wider than 16 bits)
+    Buffer samples;        // interleaved, storeBytes per sample (8-bit streams)
     Buffer left, right;    // 16-bit streams: the channels as they are kept
     int outChannels = 0;   // channels kept: 1 or 2
     int storeBytes = 0;    // bytes per stored sample
@@ -45,12 +45,14 @@ void onMetadata(const FLAC__StreamDecoder*, const FLAC__StreamMetadata* metadata
     // The declared length is only a hint: it may be missing or wrong, so the
     // buffer grows as frames arrive and the reservation is bounded by what a
     // file of this size can plausibly hold.
+    // Streams of two bytes a sample and more are kept as 16-bit channels.
+    const int keptBytes = t.storeBytes >= 2 ? 2 : t.storeBytes;
     const unsigned long long declared =
-        static_cast<unsigned long long>(info.total_samples) * unsigned(t.outChannels * t.storeBytes);
+        static_cast<unsigned long long>(info.total_samples) * unsigned(t.outChannels * keptBytes);
     const unsigned long long bound = static_cast<unsigned long long>(t.fileSize) * 8;
     try {
         const auto reserve = static_cast<long long>(std::min(declared, bound));
-        if (t.storeBytes == 2) {
+        if (t.storeBytes >= 2) {
             t.left.reserve(reserve / t.outChannels);
             if (t.outChannels == 2)
                 t.right.reserve(reserve / 2);
@@ -74,8 +76,11 @@ FLAC__StreamDecoderWriteStatus onWrite(const FLAC__StreamDecoder*, const FLAC__F
     }
     const unsigned shift = unsigned(8 * t.storeBytes - frameBits);
     const size_t frames = frame->header.blocksize;
-    if (t.storeBytes == 2) {
-        // Straight into the channels, as the 16-bit copy would split them.
+    if (t.storeBytes >= 2) {
+        // Straight into the channels: for 16-bit data what the 16-bit copy
+        // would split into them; wider data as its 16-bit conversion would
+        // make it from the samples stored left-justified in their bytes
+        // (the value over 2^(8 bytes - 16), toward zero).
         for (int c = 0; c < t.outChannels; ++c) {
             Buffer& to = c == 0 ? t.left : t.right;
             const size_t start = to.size();
@@ -87,10 +92,19 @@ FLAC__StreamDecoderWriteStatus onWrite(const FLAC__StreamDecoder*, const FLAC__F
             }
             unsigned char* out = to.data() + start;
             const FLAC__int32* in = buffer[c];
-            for (size_t i = 0; i < frames; ++i) {
-                const uint32_t u = static_cast<uint32_t>(in[i]) << shift;
-                out[2 * i] = static_cast<unsigned char>(u);
-                out[2 * i + 1] = static_cast<unsigned char>(u >> 8);
+            auto put = [out](size_t i, int32_t v) {
+                out[2 * i] = static_cast<unsigned char>(v);
+                out[2 * i + 1] = static_cast<unsigned char>(v >> 8);
+            };
+            if (t.storeBytes == 2) {
+                for (size_t i = 0; i < frames; ++i)
+                    put(i, static_cast<int32_t>(static_cast<uint32_t>(in[i]) << shift));
+            } else if (t.storeBytes == 3) {
+                for (size_t i = 0; i < frames; ++i)
+                    put(i, static_cast<int32_t>(static_cast<uint32_t>(in[i]) << shift) / 256);
+            } else {
+                for (size_t i = 0; i < frames; ++i)
+                    put(i, static_cast<int32_t>(static_cast<uint32_t>(in[i]) << shift) / 65536);
             }
         }
         return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
@@ -146,7 +160,7 @@ bool wave_ex_read_flac(const std::string& path, AudioWave& audio)
     FLAC__stream_decoder_delete(decoder);
     if (!ok)
         return false;
-    if (target.storeBytes == 2) {
+    if (target.storeBytes >= 2) {
         audio.bits = 16;
         audio.channels = target.outChannels;
         audio.left = std::move(target.left);

@@ -829,6 +829,21 @@ std::span<const unsigned char> Archive::readData(long long n)
     return {b, size_t(count)};
 }
 
+void Archive::readAt(long long at, unsigned char* to, size_t n) const
+{
+    const long long length = readFd >= 0 ? static_cast<long long>(lazyLength) : readLength();
+    size_t have = 0;
+    if (at >= 0 && at < length)
+        have = static_cast<size_t>(std::min<long long>(static_cast<long long>(n), length - at));
+    if (have > 0) {
+        if (readFd >= 0)
+            copyOut(at, to, have);
+        else
+            std::memcpy(to, readBase() + at, have);
+    }
+    std::memset(to + have, 0, n - have);
+}
+
 void Archive::writeData(std::span<const unsigned char> bytes)
 {
     put(bytes.data(), bytes.size());

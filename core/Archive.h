@@ -130,6 +130,13 @@ public:
     // ---- Bytes -----------------------------------------------------------
     // n bytes (n = -1: the rest) as a view into the data.
     std::span<const unsigned char> readData(long long n);
+    // File-read mode of a long file: its bytes are read on demand, so that a
+    // long stretch can be taken in pieces through readAt instead of through
+    // a view, which holds all of it in memory at once.
+    bool readsOnDemand() const { return readFd >= 0; }
+    // Copies n bytes at `at` of the data (any read mode) into `to` without
+    // moving the position; bytes past the data are zeros.
+    void readAt(long long at, unsigned char* to, size_t n) const;
     void writeData(std::span<const unsigned char> bytes);
     // 4-byte count, then the bytes.
     void readBuffer_BE(Buffer& out);

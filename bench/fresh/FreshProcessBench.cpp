@@ -154,6 +154,17 @@ size_t importToKeybanks(const std::string& path)
     return bytes;
 }
 
+// A user file of 100 waveforms, each the audio file imported; true when saved.
+bool makeUserFile(const std::string& audio, const std::string& path)
+{
+    X7_Document doc;
+    doc.newDocument(XS_Document::TypeOfFilename("big.X7U"));
+    bool full = false;
+    for (int i = 0; i < 100; ++i)
+        doc.importWaveform(1, i, audio, false, nullptr, full);
+    return doc.toFile(path);
+}
+
 // Runs one side; prints "<milliseconds of the work> <peak KiB over the start>
 // <check value>". Returns the exit status.
 int runChild(int argc, char** argv)
@@ -172,6 +183,8 @@ int runChild(int argc, char** argv)
         const auto t1 = Clock::now();
         const bool saved = loaded && doc.toFile(out);
         check = saved ? std::chrono::duration<double>(t1 - t0).count() * 1e3 : -1.0; // the load's share
+    } else if (mode == "makeuser") {
+        check = makeUserFile(in, out) ? 1.0 : -1.0;
     } else if (mode == "import") {
         check = double(importToKeybanks(in));
     } else if (mode == "wave") {
@@ -202,6 +215,7 @@ struct RunResult
 {
     double wallMs = 0.0;  // from start to exit
     double workMs = 0.0;  // the work alone, as the child timed it
+    double cpuMs = 0.0;   // user and system time of the process
     double peakKiB = 0.0; // peak resident size over the child's start
     double check = 0.0;
     bool ok = false;
@@ -245,6 +259,8 @@ RunResult runFresh(std::vector<std::string> args, bool ours)
     r.wallMs = std::chrono::duration<double>(Clock::now() - t0).count() * 1e3;
     r.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     r.peakKiB = double(usage.ru_maxrss);
+    r.cpuMs = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+              double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
     if (ours && r.ok)
         r.ok = std::sscanf(text.c_str(), "%lf %lf %lf", &r.workMs, &r.peakKiB, &r.check) == 3;
     return r;
@@ -262,7 +278,7 @@ std::vector<std::string> self(const char* mode, const std::string& in, const std
 void freshRow(benchmark::State& state, const std::vector<std::string>& ours, const std::vector<std::string>& peer,
               double fileBytes, bool peerIsSelf, const char* checkName)
 {
-    std::vector<double> o, p, ow, pw, peak, check;
+    std::vector<double> o, p, ow, pw, oc, pc, peak, check;
     for (auto _ : state) {
         const bool oursFirst = (o.size() & 1) == 0;
         RunResult a, b;
@@ -281,6 +297,8 @@ void freshRow(benchmark::State& state, const std::vector<std::string>& ours, con
         p.push_back(b.wallMs);
         ow.push_back(a.workMs);
         pw.push_back(b.workMs);
+        oc.push_back(a.cpuMs);
+        pc.push_back(b.cpuMs);
         peak.push_back(a.peakKiB);
         check.push_back(a.check);
         state.SetIterationTime(a.wallMs / 1e3);
@@ -290,6 +308,11 @@ void freshRow(benchmark::State& state, const std::vector<std::string>& ours, con
     state.counters["ours_ms"] = om;
     state.counters["peer_ms"] = pm;
     state.counters["ratio"] = pm > 0.0 ? om / pm : 0.0;
+    // Processor time (user and system) of each process: on a busy machine
+    // far steadier than the wall time, though blind to waits for the disk.
+    state.counters["ours_cpu_ms"] = median(oc);
+    state.counters["peer_cpu_ms"] = median(pc);
+    state.counters["cpu_ratio"] = median(pc) > 0.0 ? median(oc) / median(pc) : 0.0;
     // The work alone, without the process's start and exit.
     state.counters["ours_work_ms"] = median(ow);
     if (peerIsSelf) {
@@ -314,14 +337,10 @@ const std::string& bigUserFile()
         if (!runTool({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", wav, "synth", "11.3379", "whitenoise",
                       "gain", "-3"}))
             return std::string();
-        X7_Document doc;
-        doc.newDocument(XS_Document::TypeOfFilename("big.X7U"));
-        bool full = false;
-        for (int i = 0; i < 100; ++i)
-            doc.importWaveform(1, i, wav, false, nullptr, full);
         const std::string user = scratchFolder() + "/big.X7U";
+        const bool made = makeUserFile(wav, user);
         std::remove(wav.c_str());
-        return doc.toFile(user) ? user : std::string();
+        return made ? user : std::string();
     }();
     return path;
 }

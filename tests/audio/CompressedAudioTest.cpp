@@ -30,6 +30,8 @@ bool writeFlac(const std::string& path, int channels, int bits, int rate, const 
     FLAC__stream_encoder_set_bits_per_sample(e, unsigned(bits));
     FLAC__stream_encoder_set_sample_rate(e, unsigned(rate));
     FLAC__stream_encoder_set_total_samples_estimate(e, frames);
+    // Widths outside the streamable subset (17 bits, 32 bits) too.
+    FLAC__stream_encoder_set_streamable_subset(e, false);
     bool ok = FLAC__stream_encoder_init_file(e, path.c_str(), nullptr, nullptr) == FLAC__STREAM_ENCODER_INIT_STATUS_OK;
     ok = ok && FLAC__stream_encoder_process_interleaved(e, samples.data(), frames);
     ok = FLAC__stream_encoder_finish(e) && ok;
@@ -138,6 +140,46 @@ TEST(FlacReader, WidthsAreScaledToSixteenBits)
     AudioWave audio;
     ASSERT_TRUE(wave_ex_read_flac(dir.file("long24.flac"), audio));
     EXPECT_EQ(samples16(audio.right), channelOf(samples, 2, 1, [](int v) { return v / 256; }));
+}
+
+// Streams wider than 16 bits go straight into the 16-bit channels; they must
+// hold what the general conversion makes of the samples stored left-justified
+// in 3 or 4 bytes, for every value (the extremes, -1, and the rest).
+TEST(FlacReader, WideStreamsEqualTheConversionOfTheirStoredSamples)
+{
+    TempDir dir;
+    for (const int bits : {17, 20, 24, 32}) {
+        const int storeBytes = (bits + 7) / 8;
+        std::mt19937 gen{unsigned(bits)};
+        const long long top = (1ll << (bits - 1)) - 1;
+        std::uniform_int_distribution<long long> dist(-top - 1, top);
+        std::vector<FLAC__int32> samples(2 * 9000);
+        for (auto& v : samples)
+            v = FLAC__int32(dist(gen));
+        const std::vector<FLAC__int32> edges = {FLAC__int32(top), FLAC__int32(-top - 1), -1, 1, -255, -256, -257, 0};
+        std::copy(edges.begin(), edges.end(), samples.begin());
+        std::copy(edges.begin(), edges.end(), samples.end() - long(edges.size()));
+        const std::string path = dir.file("w" + std::to_string(bits) + ".flac");
+        ASSERT_TRUE(writeFlac(path, 2, bits, 44100, samples)) << bits;
+
+        Buffer stored;
+        for (const FLAC__int32 v : samples) {
+            const uint32_t u = uint32_t(v) << (8 * storeBytes - bits);
+            for (int b = 0; b < storeBytes; ++b)
+                stored.push_back(static_cast<unsigned char>(u >> (8 * b)));
+        }
+        AudioWave expected;
+        expected.channels = 2;
+        expected.bits = 8 * storeBytes;
+        expected.fromIntxx_LE(stored);
+
+        AudioWave audio;
+        ASSERT_TRUE(wave_ex_read_flac(path, audio)) << bits;
+        EXPECT_EQ(audio.bits, 16) << bits;
+        EXPECT_EQ(audio.channels, 2) << bits;
+        EXPECT_EQ(samples16(audio.left), samples16(expected.left)) << bits;
+        EXPECT_EQ(samples16(audio.right), samples16(expected.right)) << bits;
+    }
 }
 
 TEST(FlacReader, SixChannelsKeepTheFirstTwo)

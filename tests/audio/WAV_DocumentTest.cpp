@@ -328,3 +328,73 @@ TEST(WAV_Document, HeaderTest)
     EXPECT_FALSE(doc.checkHeader(dir.write("b.wav", std::string_view("RIFF....AVI "))));
     EXPECT_FALSE(doc.checkHeader(dir.file("missing.wav")));
 }
+
+// A long file's samples are decoded from the file a block at a time; the
+// audio must be the one a whole read of the same bytes gives, whatever the
+// frame size (blocks end on whole frames), the pad byte, a data chunk cut
+// short by the file's end, and the chunks that follow.
+TEST(WAV_Document, LongFileDecodesAsTheSameBytesInMemory)
+{
+    struct Case
+    {
+        const char* name;
+        int format, channels, bits, blockAlign;
+        size_t dataBytes; // declared
+        size_t cut;       // bytes cut off the file's end
+    };
+    constexpr size_t kLong = (size_t(8) << 20) + 12345; // past the length read on demand
+    const std::vector<Case> cases = {
+        {"pcm8 mono, odd", 1, 1, 8, -1, kLong, 0},
+        {"pcm16 stereo", 1, 2, 16, -1, kLong + 1, 0},
+        {"pcm16 three channels", 1, 3, 16, -1, kLong, 0},
+        {"pcm24 stereo", 1, 2, 24, -1, kLong + 5, 0},
+        {"pcm24 three channels", 1, 3, 24, -1, kLong, 0},
+        {"20 bits in 3 bytes", 1, 2, 20, 6, kLong, 0},
+        {"pcm32 mono", 1, 1, 32, -1, kLong + 2, 0},
+        {"float32 stereo", 3, 2, 32, -1, kLong, 0},
+        {"float64 mono", 3, 1, 64, -1, kLong, 0},
+        {"alaw", 6, 1, 8, -1, kLong, 0},
+        {"ulaw stereo", 7, 2, 8, -1, kLong, 0},
+        {"pcm16 stereo cut short", 1, 2, 16, -1, kLong, 1001},
+    };
+    TempDir dir;
+    uint32_t noise = 99;
+    for (const Case& c : cases) {
+        std::vector<uint8_t> data(c.dataBytes);
+        for (uint8_t& b : data) {
+            noise = noise * 1664525u + 1013904223u;
+            b = uint8_t(noise >> 24);
+        }
+        std::vector<uint8_t> file =
+            WavBuilder().fmt(c.format, c.channels, 44100, c.bits, c.blockAlign).data(data).smpl(61, {{10, 20}}).done();
+        file.resize(file.size() - c.cut);
+        const std::string path = dir.write("long.wav", file);
+
+        WAV_Document inMemory, fromFile;
+        ASSERT_TRUE(inMemory.fromBuffer(file)) << c.name << ": " << inMemory.status;
+        ASSERT_TRUE(fromFile.fromFile(path)) << c.name << ": " << fromFile.status;
+        const RIFF_Chunk* dataChunk = fromFile.root.getChunk("data");
+        ASSERT_NE(dataChunk, nullptr) << c.name;
+        EXPECT_GE(dataChunk->fileAt, 0) << c.name << ": decoded from the file";
+        EXPECT_EQ(fromFile.audio.channels, inMemory.audio.channels) << c.name;
+        EXPECT_EQ(fromFile.audio.bits, inMemory.audio.bits) << c.name;
+        EXPECT_EQ(fromFile.audio.rate, inMemory.audio.rate) << c.name;
+        EXPECT_GT(fromFile.audio.left.size(), size_t(1) << 20) << c.name;
+        EXPECT_TRUE(fromFile.audio.left == inMemory.audio.left) << c.name;
+        EXPECT_TRUE(fromFile.audio.right == inMemory.audio.right) << c.name;
+        EXPECT_EQ(fromFile.zone.rootKey, c.cut ? inMemory.zone.rootKey : 61) << c.name;
+        EXPECT_EQ(fromFile.zone.rootKey, inMemory.zone.rootKey) << c.name;
+    }
+}
+
+// A long file's data chunk in a format that is not decoded is refused with
+// the message a short one gets.
+TEST(WAV_Document, LongFileOfAnUndecodedFormatIsRefused)
+{
+    TempDir dir;
+    const std::vector<uint8_t> data((size_t(8) << 20) + 10, 0x11);
+    const std::string path = dir.write("adpcm.wav", WavBuilder().fmt(2, 1, 44100, 4, 1).data(data).done());
+    WAV_Document doc;
+    EXPECT_FALSE(doc.fromFile(path));
+    EXPECT_EQ(doc.status, "unsupported WAV format");
+}
