@@ -31,6 +31,12 @@ public:
     // Bytes per sample of the current width.
     int bytesPerSample() const { return bits / 8; }
 
+    // The room a reader of a long file reserves past each channel's audio:
+    // silence that a keybank puts before its audio to align its end (at
+    // most 15 frames of 32-bit samples) then moves within the buffer instead
+    // of into a new one, which would be as much memory again.
+    static constexpr long long kSpare = 64;
+
     // ---- Decoders (each leaves 16-bit data) --------------------------------
     void fromALaw(Bytes bytes);
     void fromULaw(Bytes bytes);

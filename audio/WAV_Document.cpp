@@ -96,10 +96,6 @@ const char* decodeSamples(AudioWave& audio, unsigned format, std::span<const uns
 const char* decodeFromFile(AudioWave& audio, unsigned format, const Archive& source, long long at, long long length)
 {
     constexpr size_t kBlock = size_t(256) << 10;
-    // Room for a few bytes more than the audio: silence that a keybank puts
-    // before its audio to align its end then moves within the buffer
-    // instead of into a new one.
-    constexpr long long kSpare = 64;
     const size_t stride = static_cast<size_t>(std::max(audio.bits / 8, 1)) * static_cast<size_t>(audio.channels);
     const size_t block = std::max(stride, kBlock / stride * stride);
     const std::unique_ptr<unsigned char[]> stage(new unsigned char[block]);
@@ -108,21 +104,31 @@ const char* decodeFromFile(AudioWave& audio, unsigned format, const Archive& sou
     for (long long done = 0;;) {
         const size_t n = static_cast<size_t>(std::min<long long>(static_cast<long long>(block), length - done));
         source.readAt(at + done, stage.get(), n);
-        piece.channels = audio.channels;
-        piece.bits = audio.bits;
-        if (const char* error = decodeSamples(piece, format, {stage.get(), n}))
-            return error;
+        // 16-bit samples are split into the channels as they are (what
+        // fromIntxx_LE does with them); the others are decoded into a piece
+        // of audio that is appended.
+        const bool split = format == kFormatPCM && audio.bits == 16;
+        if (!split || done == 0) {
+            piece.channels = audio.channels;
+            piece.bits = audio.bits;
+            if (const char* error = decodeSamples(piece, format, {stage.get(), n}))
+                return error;
+        }
         if (done == 0) {
             // Every decoder gives two bytes a sample of each channel kept.
             const long long frames = length / static_cast<long long>(stride);
             audio.left.clear();
             audio.right.clear();
-            audio.left.reserve(2 * frames + kSpare);
+            audio.left.reserve(2 * frames + AudioWave::kSpare);
             if (!piece.right.empty())
-                audio.right.reserve(2 * frames + kSpare);
+                audio.right.reserve(2 * frames + AudioWave::kSpare);
         }
-        audio.left.insert(audio.left.end(), piece.left.begin(), piece.left.end());
-        audio.right.insert(audio.right.end(), piece.right.begin(), piece.right.end());
+        if (split) {
+            audio.appendInterleaved({stage.get(), n}, audio.channels);
+        } else {
+            audio.left.insert(audio.left.end(), piece.left.begin(), piece.left.end());
+            audio.right.insert(audio.right.end(), piece.right.begin(), piece.right.end());
+        }
         channels = piece.channels;
         bits = piece.bits;
         done += static_cast<long long>(n);

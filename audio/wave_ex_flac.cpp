@@ -53,9 +53,9 @@ void onMetadata(const FLAC__StreamDecoder*, const FLAC__StreamMetadata* metadata
     try {
         const auto reserve = static_cast<long long>(std::min(declared, bound));
         if (t.storeBytes >= 2) {
-            t.left.reserve(reserve / t.outChannels);
+            t.left.reserve(reserve / t.outChannels + AudioWave::kSpare);
             if (t.outChannels == 2)
-                t.right.reserve(reserve / 2);
+                t.right.reserve(reserve / 2 + AudioWave::kSpare);
         } else {
             t.samples.reserve(reserve);
         }

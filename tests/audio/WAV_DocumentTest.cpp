@@ -345,7 +345,8 @@ TEST(WAV_Document, LongFileDecodesAsTheSameBytesInMemory)
     constexpr size_t kLong = (size_t(8) << 20) + 12345; // past the length read on demand
     const std::vector<Case> cases = {
         {"pcm8 mono, odd", 1, 1, 8, -1, kLong, 0},
-        {"pcm16 stereo", 1, 2, 16, -1, kLong + 1, 0},
+        {"pcm16 mono, odd", 1, 1, 16, -1, kLong + 1, 0},
+        {"pcm16 stereo", 1, 2, 16, -1, kLong + 2, 0},
         {"pcm16 three channels", 1, 3, 16, -1, kLong, 0},
         {"pcm24 stereo", 1, 2, 24, -1, kLong + 5, 0},
         {"pcm24 three channels", 1, 3, 24, -1, kLong, 0},
