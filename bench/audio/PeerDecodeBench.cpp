@@ -2,7 +2,10 @@
 // to `Wave` beside libsndfile's sf_readf_float into memory, and FLAC, MP3 and
 // Ogg Vorbis to 16-bit audio beside libFLAC, libmpg123 and libvorbisfile
 // decoding into a buffer. Inputs: 30 s of stereo noise and tone made by sox
-// and the encoders.
+// and the encoders. The rows repeat the work in one process, on memory it
+// has used before; bench_fresh (bench/fresh) times the reading of long WAV
+// and FLAC files into keybanks in a fresh process per run, as a user's
+// import runs.
 #include "audio/AudioWave.h"
 #include "audio/Sample.h"
 #include "audio/wave_ex.h"

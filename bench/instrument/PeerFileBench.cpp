@@ -3,6 +3,13 @@
 // the Debian TimGM6mb SoundFont into a new user file and saving it, each
 // beside reading, writing and syncing the same bytes. Also the peak memory of
 // the load and save over the file size, and the set-up of a new document.
+//
+// These rows repeat the work in one process, whose heap keeps the pages of
+// the runs before (the program's heap policy): they time the program's own
+// work on memory it has used before. A user's load or import runs in a
+// process that has not touched that memory yet, and each fresh page costs
+// far more than copying it; bench_fresh (bench/fresh) times those rows in a
+// fresh process per run.
 #include "bench/support/SideBySide.h"
 #include "bench/support/SoundFontWriter.h"
 #include "instrument/X7_Document.h"

@@ -1111,6 +1111,60 @@ TEST(Archive, LongFileReadOnDemandReadsAsFromMemory)
     EXPECT_FALSE(file.cutShort());
 }
 
+// readAt copies bytes at any offset without moving the position: from a
+// short file, a buffer, and a long file read on demand (across granules read
+// already and ones still on disk), with zeros past the end.
+TEST(Archive, ReadAtCopiesTheBytesThereAndZerosPastTheEnd)
+{
+    TempDir dir;
+    ByteVec longBytes((9 << 20) + 333), shortBytes(5000);
+    for (size_t i = 0; i < longBytes.size(); ++i)
+        longBytes[i] = static_cast<unsigned char>(i * 13 + (i >> 16));
+    std::copy(longBytes.begin(), longBytes.begin() + long(shortBytes.size()), shortBytes.begin());
+    const std::string longPath = dir.write("long.bin", longBytes), shortPath = dir.write("short.bin", shortBytes);
+
+    Archive onDemand, whole, span;
+    ASSERT_TRUE(onDemand.openFileRead(longPath));
+    ASSERT_TRUE(whole.openFileRead(shortPath));
+    span.openBufferRead(shortBytes);
+    EXPECT_TRUE(onDemand.readsOnDemand());
+    EXPECT_FALSE(whole.readsOnDemand());
+    EXPECT_FALSE(span.readsOnDemand());
+    onDemand.seek(3 << 20);
+    ASSERT_EQ(onDemand.readData(100000).size(), 100000u); // a granule read into memory
+
+    struct Case
+    {
+        Archive* archive;
+        const ByteVec* bytes;
+        long long at;
+        size_t n;
+    };
+    const long long end = static_cast<long long>(longBytes.size());
+    const std::vector<Case> cases = {
+        {&onDemand, &longBytes, 0, 70000},
+        {&onDemand, &longBytes, (3 << 20) - 5000, 300000}, // across the granules read already
+        {&onDemand, &longBytes, end - 1000, 4000},         // past the end
+        {&onDemand, &longBytes, end + 10, 16},             // wholly past it
+        {&whole, &shortBytes, 100, 4000},
+        {&whole, &shortBytes, 4990, 20},
+        {&span, &shortBytes, 1, 4999},
+        {&span, &shortBytes, 6000, 8},
+    };
+    for (const Case& c : cases) {
+        const long long before = c.archive->pos();
+        ByteVec got(c.n, 0xEE);
+        c.archive->readAt(c.at, got.data(), c.n);
+        EXPECT_EQ(c.archive->pos(), before) << c.at;
+        const long long size = static_cast<long long>(c.bytes->size());
+        for (size_t i = 0; i < c.n; ++i) {
+            const long long k = c.at + static_cast<long long>(i);
+            const unsigned char want = k < size ? (*c.bytes)[size_t(k)] : 0;
+            ASSERT_EQ(got[i], want) << "at " << c.at << " byte " << i;
+        }
+    }
+}
+
 // A long file cut short while it is open reads zeros past the cut, and says
 // so; the bytes before the cut are the file's.
 TEST(Archive, LongFileCutShortWhileOpenReadsZerosPastTheCut)
