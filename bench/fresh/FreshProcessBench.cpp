@@ -399,7 +399,7 @@ BENCHMARK(BM_Fresh_UserFileLoadSave)
     ->Name("BM_Fresh_UserFileLoadSave/vs_dd_fsync")
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(7);
+    ->Iterations(11);
 
 void BM_Fresh_Import(benchmark::State& state, const char* name, const char* peer)
 {
@@ -411,15 +411,15 @@ void BM_Fresh_Import(benchmark::State& state, const char* name, const char* peer
 BENCHMARK_CAPTURE(BM_Fresh_Import, wav16_to_keybank_vs_sf_readf_short, "w16", "sf16")
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(9);
+    ->Iterations(15);
 BENCHMARK_CAPTURE(BM_Fresh_Import, wav24_to_keybank_vs_sf_readf_short, "w24", "sf16")
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(9);
+    ->Iterations(15);
 BENCHMARK_CAPTURE(BM_Fresh_Import, flac24_to_keybank_vs_libFLAC, "flac24", "libflac")
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(9);
+    ->Iterations(15);
 
 void BM_Fresh_Wave(benchmark::State& state, const char* name, const char* peer)
 {
@@ -431,15 +431,15 @@ void BM_Fresh_Wave(benchmark::State& state, const char* name, const char* peer)
 BENCHMARK_CAPTURE(BM_Fresh_Wave, wav16_to_doubles_vs_sf_readf_float, "w16", "sffloat")
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(9);
+    ->Iterations(15);
 BENCHMARK_CAPTURE(BM_Fresh_Wave, wav16_to_doubles_vs_sf_readf_double, "w16", "sfdouble")
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(9);
+    ->Iterations(15);
 BENCHMARK_CAPTURE(BM_Fresh_Wave, wav24_to_doubles_vs_sf_readf_double, "w24", "sfdouble")
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(9);
+    ->Iterations(15);
 
 } // namespace
 
