@@ -361,7 +361,9 @@ size_t AudioWave::appendInterleaved(Bytes data, int sourceChannels)
         if (std::endian::native == std::endian::little && sourceChannels == 2) {
             // One 32-bit word per frame: its low half is the left sample's
             // bytes, its high half the right one's.
-            for (size_t j = 0; j < n; ++j) {
+            const size_t split = split16Blocks(at, n, reinterpret_cast<unsigned char*>(l),
+                                               reinterpret_cast<unsigned char*>(r));
+            for (size_t j = split; j < n; ++j) {
                 std::uint32_t frame;
                 std::memcpy(&frame, at + 4 * j, 4);
                 l[j] = static_cast<std::uint16_t>(frame);

@@ -3,6 +3,7 @@
 #include <climits>
 
 #include "core/Archive.h"
+#include "core/HeapPolicy.h"
 
 #include <algorithm>
 #include <cmath>
@@ -120,8 +121,11 @@ const char* decodeFromFile(AudioWave& audio, unsigned format, const Archive& sou
             audio.left.clear();
             audio.right.clear();
             audio.left.reserve(2 * frames + AudioWave::kSpare);
-            if (!piece.right.empty())
+            qv::map_pages_for_write(audio.left.data(), audio.left.capacity());
+            if (!piece.right.empty()) {
                 audio.right.reserve(2 * frames + AudioWave::kSpare);
+                qv::map_pages_for_write(audio.right.data(), audio.right.capacity());
+            }
         }
         if (split) {
             audio.appendInterleaved({stage.get(), n}, audio.channels);

@@ -2,6 +2,7 @@
 #include "audio/wave_ex.h"
 
 #include "core/FileAccess.h"
+#include "core/HeapPolicy.h"
 
 #include <FLAC/stream_decoder.h>
 
@@ -54,8 +55,11 @@ void onMetadata(const FLAC__StreamDecoder*, const FLAC__StreamMetadata* metadata
         const auto reserve = static_cast<long long>(std::min(declared, bound));
         if (t.storeBytes >= 2) {
             t.left.reserve(reserve / t.outChannels + AudioWave::kSpare);
-            if (t.outChannels == 2)
+            qv::map_pages_for_write(t.left.data(), t.left.capacity());
+            if (t.outChannels == 2) {
                 t.right.reserve(reserve / 2 + AudioWave::kSpare);
+                qv::map_pages_for_write(t.right.data(), t.right.capacity());
+            }
         } else {
             t.samples.reserve(reserve);
         }

@@ -2,6 +2,7 @@
 
 #include "core/CoreApp.h"
 #include "core/FileOperations.h"
+#include "core/HeapPolicy.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -38,50 +39,6 @@ namespace {
 // kGranule bytes; shorter ones whole when they are opened.
 constexpr long long kLazyRead = 8ll << 20;
 constexpr long long kGranule = 64ll << 10;
-
-#ifndef MADV_POPULATE_WRITE
-#define MADV_POPULATE_WRITE 23 // Linux 5.14
-#endif
-
-// Maps the whole pages inside [at, at + n) that a read is about to fill, in
-// one system call instead of one page fault per page (each fault costs far
-// more than the copy of its 4 KiB). Nothing changes in the memory's contents;
-// a kernel without the call leaves the pages to fault as before.
-void mapPagesForWrite(unsigned char* at, size_t n)
-{
-    constexpr size_t kWorthIt = size_t(256) << 10;
-    static const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
-    if (n < kWorthIt || page == 0)
-        return;
-    uintptr_t begin = (reinterpret_cast<uintptr_t>(at) + page - 1) & ~uintptr_t(page - 1);
-    uintptr_t end = (reinterpret_cast<uintptr_t>(at) + n) & ~uintptr_t(page - 1);
-    if (end <= begin)
-        return;
-    // Memory reused from earlier buffers is mapped already, and asking again
-    // costs a walk over every page: only the span from the first page not
-    // mapped yet to the last one is asked for (a page table look-up per page
-    // is far cheaper than either).
-    unsigned char resident[4096];
-    uintptr_t first = end, last = begin;
-    for (uintptr_t from = begin; from < end;) {
-        const size_t pages = std::min<size_t>(sizeof resident, (end - from) / page);
-        if (::mincore(reinterpret_cast<void*>(from), pages * page, resident) != 0) {
-            first = begin;
-            last = end;
-            break;
-        }
-        for (size_t i = 0; i < pages; ++i) {
-            if (resident[i] & 1)
-                continue;
-            const uintptr_t p = from + i * page;
-            first = std::min(first, p);
-            last = p + page;
-        }
-        from += pages * page;
-    }
-    if (last > first)
-        ::madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
-}
 
 } // namespace
 
@@ -174,7 +131,7 @@ bool Archive::openFileRead(const std::string& path)
         if (ok) {
             // Not cleared first: the read fills every byte the span shows.
             fileBytes.reset(new unsigned char[static_cast<size_t>(size)]);
-            mapPagesForWrite(fileBytes.get(), static_cast<size_t>(size));
+            qv::map_pages_for_write(fileBytes.get(), static_cast<size_t>(size));
             const long long got = qv::pread_fully(fd, fileBytes.get(), static_cast<size_t>(size), 0);
             ok = got > 0;
             if (ok)
@@ -870,7 +827,7 @@ void Archive::readBufferOf(Buffer& out, long long n)
     // Every byte appended comes from the file or, past a cut, is a zero.
     constexpr size_t kStage = 64u << 10;
     out.reserve(count);
-    mapPagesForWrite(out.data(), static_cast<size_t>(count));
+    qv::map_pages_for_write(out.data(), static_cast<size_t>(count));
     const std::unique_ptr<unsigned char[]> stage(new unsigned char[kStage]);
     for (long long done = 0; done < count;) {
         const size_t k = static_cast<size_t>(std::min<long long>(static_cast<long long>(kStage), count - done));

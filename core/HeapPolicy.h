@@ -13,10 +13,19 @@
 // memory stays in the process for the next such operation (larger blocks
 // are mapped and returned at once, as before). The program calls it once at
 // start-up, before it allocates anything large.
+#include <cstddef>
+
 namespace qv {
 
 // True when the C library took the policy (false under an allocator that
 // does not offer it, such as a sanitizer's; nothing changes then).
 bool keep_freed_heap_memory();
+
+// Maps the whole pages inside [at, at + n) that the caller is about to fill
+// (a read, a decoder), in one system call instead of one page fault per page
+// (each fault costs far more than the copy of its 4 KiB). Nothing changes in
+// the memory's contents; spans under 256 KiB, and a kernel without the call,
+// leave the pages to fault as before.
+void map_pages_for_write(unsigned char* at, std::size_t n);
 
 } // namespace qv
