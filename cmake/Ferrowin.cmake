@@ -67,15 +67,15 @@ function(ferrowin_library folder)
     ferrowin_precompile(ferrowin_${folder} ${ARG_PCH})
 endfunction()
 
-# ferrowin_tests(<folder> [THREADS] [WINDOWS] [DEPS <targets>...] [PCH <headers>...])
+# ferrowin_tests(<folder> [THREADS] [WINDOWS] [SHARDS <n>] [DEPS <targets>...] [PCH <headers>...])
 # One GoogleTest binary per test folder, discovered into CTest and labelled
 # with the folder name ("<folder>_threads" with THREADS, which `make tsan` runs).
 # The shared main in tests/support sets up each test process's environment.
-# WINDOWS: the binary opens windows, so CTest runs it as one process that
-# shares one Xvfb (and one GTK start-up) between all its tests, instead of a
-# process and an X server per test.
+# WINDOWS: the binary opens windows, so CTest runs it as <n> processes (default
+# 1), each with a share of the tests, its own Xvfb and one GTK start-up,
+# instead of a process and an X server per test; the shares run side by side.
 function(ferrowin_tests folder)
-    cmake_parse_arguments(ARG "THREADS;WINDOWS" "" "DEPS;PCH" ${ARGN})
+    cmake_parse_arguments(ARG "THREADS;WINDOWS" "SHARDS" "DEPS;PCH" ${ARGN})
     file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
     add_executable(test_${folder} ${sources})
     # Whole-archive so that the shared main and sanitizer defaults are linked.
@@ -87,8 +87,19 @@ function(ferrowin_tests folder)
         set(label ${folder}_threads)
     endif()
     if(ARG_WINDOWS)
-        add_test(NAME test_${folder} COMMAND test_${folder})
-        set_tests_properties(test_${folder} PROPERTIES TIMEOUT 1800 LABELS ${label})
+        if(NOT ARG_SHARDS)
+            set(ARG_SHARDS 1)
+        endif()
+        math(EXPR last "${ARG_SHARDS} - 1")
+        foreach(shard RANGE ${last})
+            set(name test_${folder})
+            if(ARG_SHARDS GREATER 1)
+                set(name test_${folder}_${shard})
+            endif()
+            add_test(NAME ${name} COMMAND test_${folder})
+            set_tests_properties(${name} PROPERTIES TIMEOUT 1800 LABELS ${label}
+                ENVIRONMENT "GTEST_TOTAL_SHARDS=${ARG_SHARDS};GTEST_SHARD_INDEX=${shard}")
+        endforeach()
         return()
     endif()
     gtest_discover_tests(test_${folder}

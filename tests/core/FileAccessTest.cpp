@@ -29,12 +29,6 @@ std::vector<std::string> folderNames(const fs::path& dir)
     return names;
 }
 
-std::string text(const std::string& path)
-{
-    const auto b = testsupport::readFile(path);
-    return std::string(b.begin(), b.end());
-}
-
 } // namespace
 
 TEST(FileAccess, FileOwnsItsStream)
@@ -143,9 +137,9 @@ TEST(FileAccess, StringAndBufferToFile)
     TempDir t;
     const std::string p = t.file("out.txt");
     EXPECT_TRUE(qv::string_to_file("first", p));
-    EXPECT_EQ(text(p), "first");
+    EXPECT_EQ(testsupport::readText(p), "first");
     EXPECT_TRUE(qv::string_to_file("2nd", p)); // replaces the whole file
-    EXPECT_EQ(text(p), "2nd");
+    EXPECT_EQ(testsupport::readText(p), "2nd");
     const std::vector<unsigned char> bytes = {0, 1, 2, 0xFF};
     EXPECT_TRUE(qv::buffer_to_file(bytes, t.file("out.bin")));
     EXPECT_EQ(testsupport::readFile(t.file("out.bin")), bytes);
@@ -166,14 +160,14 @@ TEST(FileAccess, AtomicWriteKeepsLinkAndPermissions)
 
     EXPECT_TRUE(qv::string_to_file("new", t.file("link.txt")));
     EXPECT_TRUE(fs::is_symlink(fs::symlink_status(t.path() / "link.txt")));
-    EXPECT_EQ(text(real), "new");
+    EXPECT_EQ(testsupport::readText(real), "new");
     EXPECT_EQ(fs::status(real).permissions(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     EXPECT_EQ(folderNames(t.path()), (std::vector<std::string>{"link.txt", "real.txt"}));
 
     // A dangling link is written through to the file it names.
     fs::create_symlink("later.txt", t.path() / "dangling.txt");
     EXPECT_TRUE(qv::string_to_file("made", t.file("dangling.txt")));
-    EXPECT_EQ(text(t.file("later.txt")), "made");
+    EXPECT_EQ(testsupport::readText(t.file("later.txt")), "made");
     EXPECT_TRUE(fs::is_symlink(fs::symlink_status(t.path() / "dangling.txt")));
 }
 
@@ -201,7 +195,7 @@ TEST(FileAccess, FailedWriteKeepsOldFileAndLeavesNoTemporary)
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_EQ(text(p), oldText);
-    EXPECT_EQ(text(q), oldText);
+    EXPECT_EQ(testsupport::readText(p), oldText);
+    EXPECT_EQ(testsupport::readText(q), oldText);
     EXPECT_EQ(folderNames(t.path()), (std::vector<std::string>{"doc.bin", "doc.txt"}));
 }

@@ -1,6 +1,7 @@
 // File and folder operations in a private temporary folder.
 #include "core/FileOperations.h"
 
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/Unprivileged.h"
 
@@ -16,41 +17,8 @@
 namespace fs = std::filesystem;
 using testsupport::TempDir;
 using testsupport::readFile;
-
-namespace {
-
-std::string text(const std::string& path)
-{
-    const auto b = readFile(path);
-    return std::string(b.begin(), b.end());
-}
-
-// Sets an environment variable for one scope and restores it afterwards.
-class ScopedEnv
-{
-public:
-    ScopedEnv(const char* name, const char* value) : m_name(name)
-    {
-        if (const char* old = std::getenv(name)) m_old = old;
-        if (value)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
-    }
-    ~ScopedEnv()
-    {
-        if (m_old)
-            setenv(m_name, m_old->c_str(), 1);
-        else
-            unsetenv(m_name);
-    }
-
-private:
-    const char* m_name;
-    std::optional<std::string> m_old;
-};
-
-} // namespace
+using testsupport::readText;
+using testsupport::ScopedEnv;
 
 TEST(FileOperations, SizesAndKinds)
 {
@@ -104,17 +72,17 @@ TEST(FileOperations, CopyFileRules)
     fs::create_directory(t.path() / "y");
 
     EXPECT_TRUE(CopyFile(a, "b.wav", false)); // bare name: beside the source
-    EXPECT_EQ(text(t.file("d/b.wav")), "AAA");
+    EXPECT_EQ(readText(t.file("d/b.wav")), "AAA");
 
     EXPECT_TRUE(CopyFile(a, t.file("y"), false)); // into an existing folder
-    EXPECT_EQ(text(t.file("y/a.wav")), "AAA");
+    EXPECT_EQ(readText(t.file("y/a.wav")), "AAA");
 
     const std::string c = t.write("d/c.wav", "CCC");
     EXPECT_FALSE(CopyFile(a, c, false));
-    EXPECT_EQ(text(a), "AAA");
-    EXPECT_EQ(text(c), "CCC");
+    EXPECT_EQ(readText(a), "AAA");
+    EXPECT_EQ(readText(c), "CCC");
     EXPECT_TRUE(CopyFile(a, c, true));
-    EXPECT_EQ(text(c), "AAA");
+    EXPECT_EQ(readText(c), "AAA");
 
     EXPECT_FALSE(CopyFile(t.file("d/missing.wav"), t.file("z.wav"), true));
     EXPECT_FALSE(CopyFile(t.file("y"), t.file("z.wav"), true)); // a folder is no file
@@ -130,17 +98,17 @@ TEST(FileOperations, MoveFileNeverOverwrites)
     const std::string a = t.write("a.wav", "AAA");
     const std::string b = t.write("b.wav", "BBB");
     EXPECT_EQ(MoveFile(a, b), "");
-    EXPECT_EQ(text(a), "AAA");
-    EXPECT_EQ(text(b), "BBB");
+    EXPECT_EQ(readText(a), "AAA");
+    EXPECT_EQ(readText(b), "BBB");
 
     fs::create_symlink(t.path() / "gone", t.path() / "dangling");
     EXPECT_EQ(MoveFile(a, t.file("dangling")), ""); // any kind counts as taken
-    EXPECT_EQ(text(a), "AAA");
+    EXPECT_EQ(readText(a), "AAA");
 
     const std::string moved = MoveFile(a, "c.wav");
     EXPECT_EQ(moved, t.file("c.wav"));
     EXPECT_FALSE(fs::exists(a));
-    EXPECT_EQ(text(moved), "AAA");
+    EXPECT_EQ(readText(moved), "AAA");
 
     EXPECT_EQ(MoveFile(t.file("missing.wav"), t.file("x.wav")), "");
     EXPECT_THROW(MoveFile(moved, t.file("nowhere/x.wav")), fs::filesystem_error);
@@ -155,7 +123,7 @@ TEST(FileOperations, MoveFileAcrossVolumesRaises)
         GTEST_SKIP() << "no second volume at /dev/shm";
     const std::string target = "/dev/shm/ferrowin-move-" + std::to_string(getpid()) + ".wav";
     EXPECT_THROW(MoveFile(a, target), fs::filesystem_error);
-    EXPECT_EQ(text(a), "AAA");
+    EXPECT_EQ(readText(a), "AAA");
     EXPECT_FALSE(fs::exists(target));
     fs::remove(target);
 }
@@ -191,9 +159,9 @@ TEST(FileOperations, CopyFolderTree)
     t.write("dst/a.wav", "old");
 
     CopyFolder(t.file("src"), t.file("dst"));
-    EXPECT_EQ(text(t.file("dst/a.wav")), "A");
-    EXPECT_EQ(text(t.file("dst/sub/b.wav")), "B");
-    EXPECT_EQ(text(t.file("dst/linkfile.wav")), "C"); // a link to a file is copied as a file
+    EXPECT_EQ(readText(t.file("dst/a.wav")), "A");
+    EXPECT_EQ(readText(t.file("dst/sub/b.wav")), "B");
+    EXPECT_EQ(readText(t.file("dst/linkfile.wav")), "C"); // a link to a file is copied as a file
     EXPECT_TRUE(fs::is_directory(t.file("dst/linkdir")));
     EXPECT_TRUE(fs::is_empty(t.file("dst/linkdir"))); // a link to a folder is not entered
 

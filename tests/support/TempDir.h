@@ -29,5 +29,7 @@ private:
 
 // Reads a whole file; empty when it cannot be read.
 std::vector<unsigned char> readFile(const std::filesystem::path& path);
+// The same, as text.
+std::string readText(const std::filesystem::path& path);
 
 } // namespace testsupport
