@@ -64,10 +64,7 @@ Color rgb(int r, int g, int b)
     return c;
 }
 
-std::string xidOf(GtkWidget* toplevel)
-{
-    return std::to_string(GDK_WINDOW_XID(gtk_widget_get_window(toplevel)));
-}
+using ferrotest::xidOf;
 
 // The running modal dialog of type T, once it is mapped; else null.
 template <class T>
