@@ -375,7 +375,7 @@ private:
         GdkModifierType mods;
     };
 
-    // The key's accelerator (of a command or a fixed item) and what it does.
+    // The accelerator key of a command's shortcut; false when it binds none.
     static bool bindsKey(const Command& command, guint& key, GdkModifierType& mods)
     {
         // A shortcut lent to a command only for show binds no key.
