@@ -211,12 +211,17 @@ Ferrowin::Ferrowin()
     onSelection(curveList, &Ferrowin::onCurveSelection);
     onSelection(liveList, &Ferrowin::onLiveSelection);
 
-    enableCommand(44, m_perf_clipboard.count > 0);
-    enableCommand(68, m_wave_clipboard.count > 0);
-    enableCommand(101, m_keybank_clipboard.count > 0);
-    enableCommand(120, m_arp_clipboard.count > 0);
-    enableCommand(140, m_curve_clipboard.count > 0);
-    enableCommand(162, m_live_clipboard.count > 0);
+    updatePasteCommands(*this);
+}
+
+void Ferrowin::updatePasteCommands(ui::Window& window)
+{
+    window.enableCommand(44, m_perf_clipboard.count > 0);
+    window.enableCommand(68, m_wave_clipboard.count > 0);
+    window.enableCommand(101, m_keybank_clipboard.count > 0);
+    window.enableCommand(120, m_arp_clipboard.count > 0);
+    window.enableCommand(140, m_curve_clipboard.count > 0);
+    window.enableCommand(162, m_live_clipboard.count > 0);
 }
 
 Ferrowin::~Ferrowin() = default;
@@ -644,8 +649,13 @@ void Ferrowin::onCommand(int id)
     CurveListView* curves = listOf(curveList);
     LiveListView* lives = listOf(liveList);
     X7_Document* doc = xdoc();
-    // Each Paste command is enabled iff its clipboard holds items.
-    auto updatePaste = [this](int pasteId, int count) { enableCommand(pasteId, count > 0); };
+    // Each Paste command is enabled iff its clipboard holds items, in every
+    // main window: the clipboards are shared.
+    auto updatePaste = [] {
+        for (DocumentWindow* w : DocumentWindow::m_windows)
+            if (dynamic_cast<Ferrowin*>(w))
+                updatePasteCommands(*w);
+    };
 
     switch (id) {
     // ---- File ------------------------------------------------------------------
@@ -685,12 +695,12 @@ void Ferrowin::onCommand(int id)
         if (doc && perfs) {
             WaitCursor wait(true);
             perform(&m_perf_clipboard, &X7_PerfClipboard::copyPerfs, perfs->selectedPatches(), *doc);
-            updatePaste(44, m_perf_clipboard.count);
+            updatePaste();
         }
         break;
     case 44:
         perform(perfs, &PatchListView::pastePerfs, m_perf_clipboard, -1);
-        updatePaste(44, m_perf_clipboard.count);
+        updatePaste();
         break;
     case 45: perform(perfs, &PatchListView::deleteSelected); break;
     case 47: case 48: case 49: case 50: case 51: case 52: case 53: case 54: case 55:
@@ -714,12 +724,12 @@ void Ferrowin::onCommand(int id)
         if (doc && waves) {
             WaitCursor wait(true);
             perform(&m_wave_clipboard, &XS_ItemClipboard<XS_Wave>::toClipboard, doc->version, waves->selectedWaves());
-            updatePaste(68, m_wave_clipboard.count);
+            updatePaste();
         }
         break;
     case 68:
         perform(waves, &WaveListView::paste, m_wave_clipboard);
-        updatePaste(68, m_wave_clipboard.count);
+        updatePaste();
         break;
     case 69: perform(waves, &WaveListView::deleteSelected); break;
     case 71: case 72: case 73: case 74: case 75: case 76: case 77: case 78: case 79:
@@ -746,12 +756,12 @@ void Ferrowin::onCommand(int id)
             WaitCursor wait(true);
             perform(&m_keybank_clipboard, &XS_ItemClipboard<XS_Keybank>::toClipboard, doc->version,
                     keybanks->selectedKeybanks());
-            updatePaste(101, m_keybank_clipboard.count);
+            updatePaste();
         }
         break;
     case 101:
         perform(keybanks, &KeybankListView::paste, m_keybank_clipboard);
-        updatePaste(101, m_keybank_clipboard.count);
+        updatePaste();
         break;
     case 102: perform(keybanks, &KeybankListView::deleteSelected); break;
     case 104: perform(keybanks, &KeybankListView::splitNormally); break;
@@ -771,12 +781,12 @@ void Ferrowin::onCommand(int id)
         if (doc && arps) {
             WaitCursor wait(true);
             perform(&m_arp_clipboard, &XS_ItemClipboard<XS_Arp>::toClipboard, doc->version, arps->selectedArps());
-            updatePaste(120, m_arp_clipboard.count);
+            updatePaste();
         }
         break;
     case 120:
         perform(arps, &ArpListView::paste, m_arp_clipboard);
-        updatePaste(120, m_arp_clipboard.count);
+        updatePaste();
         break;
     case 121: perform(arps, &ArpListView::deleteSelected); break;
     case 123: case 124: case 125: case 126: case 127: case 128: case 129: case 130: case 131:
@@ -791,12 +801,12 @@ void Ferrowin::onCommand(int id)
             WaitCursor wait(true);
             perform(&m_curve_clipboard, &XS_ItemClipboard<XS_Curve>::toClipboard, doc->version,
                     curves->selectedCurves());
-            updatePaste(140, m_curve_clipboard.count);
+            updatePaste();
         }
         break;
     case 140:
         perform(curves, &CurveListView::paste, m_curve_clipboard);
-        updatePaste(140, m_curve_clipboard.count);
+        updatePaste();
         break;
     case 141: perform(curves, &CurveListView::deleteSelected); break;
     case 143: case 144: case 145: case 146: case 147: case 148: case 149: case 150: case 151:
@@ -812,12 +822,12 @@ void Ferrowin::onCommand(int id)
         if (doc && lives) {
             WaitCursor wait(true);
             perform(&m_live_clipboard, &X7_LiveClipboard::copyLives, lives->selectedLives(), *doc);
-            updatePaste(162, m_live_clipboard.count);
+            updatePaste();
         }
         break;
     case 162:
         perform(lives, &LiveListView::pasteLives, m_live_clipboard, -1);
-        updatePaste(162, m_live_clipboard.count);
+        updatePaste();
         break;
     case 163: perform(lives, &LiveListView::deleteSelected); break;
     case 165: case 166: case 167: case 168: case 169: case 170: case 171: case 172: case 173:

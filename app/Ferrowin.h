@@ -111,6 +111,9 @@ public:
     ui::Command* m_perf_move_to = nullptr;
     ui::Command* m_live_move_to = nullptr;
 
+    // Enables each Paste command of the window iff its clipboard holds items.
+    static void updatePasteCommands(ui::Window& window);
+
     // The item clipboards, in the order they are built.
     inline static X7_LiveClipboard m_live_clipboard;
     inline static X7_PerfClipboard m_perf_clipboard;

@@ -1,8 +1,14 @@
 // The main window's set-up, help and list context-menu commands.
 #include "app/AppDelegate.h"
+#include "app/ArpListView.h"
 #include "app/CommandShortcutChanger.h"
+#include "app/CurveListView.h"
 #include "app/Ferrowin.h"
+#include "app/KeybankListView.h"
+#include "app/LiveListView.h"
+#include "app/PatchListView.h"
 #include "app/PreferencesDlg.h"
+#include "app/WaveListView.h"
 #include "audio/AudioOut.h"
 #include "core/OSServices.h"
 #include "core/Startup.h"
@@ -12,6 +18,7 @@
 #include "ui/Command.h"
 #include "ui/ItemPrompts.h"
 #include "ui/Menu.h"
+#include "ui/NComposite.h"
 
 #include <memory>
 
@@ -48,6 +55,21 @@ constexpr ContextMenu kContextMenus[] = {
     {194, &Ferrowin::m_curve_menu, 139, 140, 141},   {195, &Ferrowin::m_arp_menu, 119, 120, 121},
     {196, &Ferrowin::m_wave_menu, 67, 68, 69},       {197, &Ferrowin::m_keybank_menu, 100, 101, 102},
 };
+
+// Whether the list of a context menu's kind has the keyboard focus.
+bool listHasFocus(const Ferrowin& w, int menuId)
+{
+    auto focused = [](const auto* list) { return list && list->native()->isFocused(); };
+    switch (menuId) {
+    case 192: return focused(w.liveList);
+    case 193: return focused(w.perfList);
+    case 194: return focused(w.curveList);
+    case 195: return focused(w.arpList);
+    case 196: return focused(w.waveList);
+    case 197: return focused(w.keybankList);
+    default: return false;
+    }
+}
 
 // The audio and MIDI set-up: the preview synthesizer stays stopped from
 // before the dialog until the output is open again and every window has been
@@ -115,11 +137,14 @@ void Ferrowin::onSetupCommand(int id)
         ui::Menu* menu = this->*m.menu;
         if (!menu)
             return;
+        // The keys are the list's: they show only while it has the focus (the
+        // keybank menu also opens over the waveform display).
+        const bool keysWork = listHasFocus(*this, id);
         // The chosen command runs inside execCommand, the lent texts still
         // shown; they are given back in reverse order, also if it throws.
-        const CommandShortcutChanger copy(command(m.copy), "Ctrl+C");
-        const CommandShortcutChanger paste(command(m.paste), "Ctrl+V");
-        const CommandShortcutChanger remove(command(m.remove), "Delete");
+        const CommandShortcutChanger copy(keysWork ? command(m.copy) : nullptr, "Ctrl+C");
+        const CommandShortcutChanger paste(keysWork ? command(m.paste) : nullptr, "Ctrl+V");
+        const CommandShortcutChanger remove(keysWork ? command(m.remove) : nullptr, "Delete");
         menu->execCommand();
         return;
     }

@@ -337,9 +337,13 @@ void XView::onKeyDown(const KeyEvent& e)
 {
     const KeyboardState keys;
     if (keys.alt()) {
-        // Alt+1 .. Alt+5 choose the pages by position.
-        pageTabs->selectTab(e.key - 49);
-        e.handled = true;
+        // Alt+1 .. Alt+5 choose the pages by position. Other Alt keys (the
+        // menus' mnemonics) stay unhandled, so they reach the menu bar.
+        const int page = e.key - 49;
+        if (page >= 0 && page < pageTabs->count()) {
+            pageTabs->selectTab(page);
+            e.handled = true;
+        }
         return;
     }
     DocumentWindow::onKeyDown(e);

@@ -51,8 +51,34 @@ void onThemeChanged(GObject*, GParamSpec*, gpointer)
     });
 }
 
-// SIGTERM and SIGINT ask the application to quit, as the desktop's
-// terminate request does; with no application they end the process.
+// True from the start of the main loop until the end of launching has run
+// (the splash and the first main window's start-up included).
+bool g_starting = false;
+// The timer that serves a quit asked for by a signal when it came too early.
+guint g_pendingQuit = 0;
+
+// Whether Quit can run now: the program has started, it has a main window
+// and no modal dialog or native modal loop runs.
+bool canQuitNow()
+{
+    Application* app = Application::instance();
+    return app && !g_starting && !g_main_windows.empty() && !app->activeDialogId() && NativeModal::depth() == 0;
+}
+
+gboolean servePendingQuit(gpointer)
+{
+    if (Application::instance() && !canQuitNow())
+        return G_SOURCE_CONTINUE;
+    g_pendingQuit = 0;
+    if (Application* app = Application::instance())
+        app->quit();
+    return G_SOURCE_REMOVE;
+}
+
+// SIGTERM and SIGINT quit as the Quit command does (asking about unsaved
+// changes). One that comes while the program starts or a modal dialog runs
+// is kept and served as soon as Quit can run. With no application they end
+// the process.
 gboolean onTerminateSignal(gpointer data)
 {
     if (!Application::instance()) {
@@ -60,7 +86,10 @@ gboolean onTerminateSignal(gpointer data)
         std::signal(sig, SIG_DFL);
         std::raise(sig);
     }
-    AppTerminateRequest();
+    if (canQuitNow())
+        Application::instance()->quit();
+    else if (!g_pendingQuit)
+        g_pendingQuit = g_timeout_add(50, servePendingQuit, nullptr);
     return G_SOURCE_CONTINUE;
 }
 
@@ -69,16 +98,15 @@ gboolean launchFinished(gpointer)
     g_before_open_file = false;
     Application* app = Application::instance();
     ApplicationDelegate* delegate = app ? app->delegate() : nullptr;
-    if (!delegate)
-        return G_SOURCE_REMOVE;
-    if (!delegate->appInit()) {
-        stopMainLoop();
-        return G_SOURCE_REMOVE;
+    if (delegate) {
+        if (!delegate->appInit()) {
+            stopMainLoop();
+        } else if (ui::Window* w = delegate->createWindow()) {
+            w->setAutoDelete();
+            w->startup();
+        }
     }
-    if (ui::Window* w = delegate->createWindow()) {
-        w->setAutoDelete();
-        w->startup();
-    }
+    g_starting = false;
     return G_SOURCE_REMOVE;
 }
 
@@ -151,9 +179,15 @@ void AppModalLoop()
 {
     CoreApp::runPendingTasks();
     g_before_open_file = true;
+    g_starting = true;
     g_idle_add(launchFinished, nullptr);
     gtk_main();
     g_before_open_file = false;
+    g_starting = false;
+    if (g_pendingQuit) {
+        g_source_remove(g_pendingQuit);
+        g_pendingQuit = 0;
+    }
     CoreApp::runPendingTasks();
     if (Application* app = Application::instance())
         if (ApplicationDelegate* delegate = app->delegate())

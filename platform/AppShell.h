@@ -22,7 +22,9 @@ bool PlatformInitGtk();
 void InstallPlatformBackends();
 
 // Starts the shell: the GTK set-up, the light theme, the UI unit, the colour
-// notice and the 16 ms task timer.
+// notice, the 16 ms task timer and the handling of SIGTERM and SIGINT, which
+// quit as Quit does (one that comes while the program starts or a modal
+// dialog runs is served once that is over).
 void AppInit();
 // Removes the task timer.
 void AppShutdown();

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 std::function<int()>& NListViewScrollerWidth();
 
@@ -286,6 +287,8 @@ private:
     int m_scrollPending = -1;
     // A new model or row height not yet allocated.
     bool m_stale = false;
+    // The size of the last allocation, reported to the list as its size.
+    std::pair<int, int> m_allocated{-1, -1};
     // Files of the drag over this list (fetched once per drag).
     GdkDragContext* m_filesContext = nullptr;
     bool m_filesKnown = false;
@@ -955,6 +958,12 @@ void ListGtk::onAllocated(GtkWidget*, GdkRectangle* a, ListGtk* self)
 {
     self->m_stale = false;
     self->applyPending();
+    // GTK allocates again whenever the window lays out anew (an in-place
+    // editor placed in it, new rows): only a new size is a resize, which
+    // would end a rename that has just begun.
+    if (a->width == self->m_allocated.first && a->height == self->m_allocated.second)
+        return;
+    self->m_allocated = {a->width, a->height};
     self->list().onResize({static_cast<float>(a->width), static_cast<float>(a->height)});
 }
 

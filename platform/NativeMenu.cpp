@@ -35,6 +35,18 @@ MenuServices& services()
     return s;
 }
 
+// The product menu's Quit: its key works in every window with a menu bar.
+constexpr guint kQuitKey = GDK_KEY_q;
+constexpr GdkModifierType kQuitMods = GDK_CONTROL_MASK;
+
+void quitProduct()
+{
+    if (services().quit)
+        services().quit();
+    else if (gtk_main_level() > 0)
+        gtk_main_quit();
+}
+
 // The pop-up being tracked by exec and the command chosen in it.
 struct ContextMenuState
 {
@@ -101,6 +113,23 @@ void destroyItems(GtkMenuShell* shell)
     g_list_free(children);
 }
 
+// The window whose menu bar holds the item: up from each menu to the item
+// it hangs from (the toplevel of an item inside a menu is the menu's own
+// pop-up window), then that bar's toplevel; null when a menu is detached.
+GtkWidget* barWindowOf(GtkWidget* item)
+{
+    GtkWidget* w = item;
+    while (GtkWidget* parent = gtk_widget_get_parent(w)) {
+        if (!GTK_IS_MENU(parent))
+            break;
+        w = gtk_menu_get_attach_widget(GTK_MENU(parent));
+        if (!w)
+            return nullptr;
+    }
+    GtkWidget* top = gtk_widget_get_toplevel(w);
+    return top && GTK_IS_WINDOW(top) ? top : nullptr;
+}
+
 GtkWidget* actionItem(const std::string& title, std::function<void(GtkWidget*)> action)
 {
     GtkWidget* item = gtk_menu_item_new_with_label(title.c_str());
@@ -108,10 +137,18 @@ GtkWidget* actionItem(const std::string& title, std::function<void(GtkWidget*)> 
     g_signal_connect_data(
         item, "activate",
         G_CALLBACK(+[](GtkMenuItem* mi, gpointer data) {
-            // Menu-bar choices run after the menu has closed.
+            // Menu-bar choices run after the menu has closed, on the window
+            // of the bar (when it still exists then).
             auto* f = static_cast<std::function<void(GtkWidget*)>*>(data);
-            GtkWidget* top = gtk_widget_get_toplevel(GTK_WIDGET(mi));
-            CoreApp::post([f = *f, top] { f(top); });
+            GtkWidget* top = barWindowOf(GTK_WIDGET(mi));
+            if (top)
+                g_object_ref(top);
+            CoreApp::post([f = *f, top] {
+                if (!top || gtk_widget_get_realized(top))
+                    f(top);
+                if (top)
+                    g_object_unref(top);
+            });
         }),
         fn, +[](gpointer data, GClosure*) { delete static_cast<std::function<void(GtkWidget*)>*>(data); },
         GConnectFlags(0));
@@ -158,6 +195,8 @@ public:
 
     ~GtkMenuPrivate() override
     {
+        if (m_retry)
+            g_source_remove(m_retry);
         forgetWindow();
         clearAccelerators();
         if (m_accel)
@@ -192,8 +231,17 @@ public:
             g_object_add_weak_pointer(G_OBJECT(m_window), reinterpret_cast<gpointer*>(&m_window));
             g_object_set_data(G_OBJECT(m_window), kWindowMenuBar, this);
             if (GTK_IS_WINDOW(m_window)) {
-                if (!m_accel)
+                if (!m_accel) {
                     m_accel = gtk_accel_group_new();
+                    // Quit runs after the key has been handled, as from the menu.
+                    gtk_accel_group_connect(m_accel, kQuitKey, kQuitMods, GtkAccelFlags(0),
+                                            g_cclosure_new(G_CALLBACK(+[](GtkAccelGroup*, GObject*, guint,
+                                                                          GdkModifierType, gpointer) -> gboolean {
+                                                               CoreApp::post(quitProduct);
+                                                               return TRUE;
+                                                           }),
+                                                           nullptr, nullptr));
+                }
                 gtk_window_add_accel_group(GTK_WINDOW(m_window), m_accel);
             }
         }
@@ -214,6 +262,14 @@ public:
     void populate() override
     {
         if (m_bar) {
+            // Rebuilding destroys the items of a menu that may be open (the
+            // window gets the focus as its menu opens): the menu's grab would
+            // then hold a destroyed item and no input would reach any window.
+            // The bar is rebuilt once its menus have closed.
+            if (anyMenuShown(m_bar)) {
+                populateLater();
+                return;
+            }
             populateBar();
             syncAccelerators();
         } else {
@@ -226,7 +282,7 @@ public:
     {
         for (const Accelerator& a : m_accelerators)
             if (a.key == key && a.mods == mods && m_menu.window)
-                return m_menu.window->command(a.id);
+                return shortcutCommand(*m_menu.window, key, mods);
         return nullptr;
     }
 
@@ -310,20 +366,42 @@ private:
     {
         guint key;
         GdkModifierType mods;
-        int id;
-        Command* command;
         GClosure* closure;
     };
     struct AcceleratorData
     {
         Window* window;
-        int id;
+        guint key;
+        GdkModifierType mods;
     };
+
+    // The accelerator key of a command's shortcut; false when it binds none.
+    static bool bindsKey(const Command& command, guint& key, GdkModifierType& mods)
+    {
+        // A shortcut lent to a command only for show binds no key.
+        if (command.isShortcutShownOnly() || !ShortcutToAccelerator(command.shortcut(), key, mods))
+            return false;
+        key = gdk_keyval_to_lower(key);
+        return true;
+    }
+
+    // The command that a key runs as the window is now: the lowest-numbered
+    // shown command bound to it (a hidden command has no key), or null.
+    static Command* shortcutCommand(Window& window, guint key, GdkModifierType mods)
+    {
+        for (const auto& [id, command] : window.d_func()->commands) {
+            guint k = 0;
+            GdkModifierType m = GdkModifierType(0);
+            if (command && command->isVisible() && bindsKey(*command, k, m) && k == key && m == mods)
+                return command.get();
+        }
+        return nullptr;
+    }
 
     static gboolean onAccelerator(GtkAccelGroup*, GObject* acceleratable, guint, GdkModifierType mods, gpointer data)
     {
         auto* d = static_cast<AcceleratorData*>(data);
-        Command* c = d->window->command(d->id);
+        Command* c = shortcutCommand(*d->window, d->key, d->mods);
         if (!c || !c->isEnabled())
             return FALSE;
         // A plain key typed into a text field is text, not a command.
@@ -344,8 +422,9 @@ private:
         m_accelerators.clear();
     }
 
-    // One accelerator per command of the window with a shortcut, the lowest
-    // number first when two share a key; rebuilt only when that set changed.
+    // One accelerator per key that a command of the window has as its
+    // shortcut; which command it runs is decided when the key comes (the
+    // lowest number among the shown ones). Rebuilt only when the keys changed.
     void syncAccelerators()
     {
         Window* window = m_menu.window;
@@ -355,30 +434,60 @@ private:
         for (const auto& [id, command] : window->d_func()->commands) {
             guint key = 0;
             GdkModifierType mods = GdkModifierType(0);
-            // A shortcut lent to a command only for show binds no key.
-            if (!command || command->isShortcutShownOnly() || !ShortcutToAccelerator(command->shortcut(), key, mods))
+            if (!command || !bindsKey(*command, key, mods) || (key == kQuitKey && mods == kQuitMods))
                 continue;
-            key = gdk_keyval_to_lower(key);
             const bool taken = std::any_of(wanted.begin(), wanted.end(),
                                            [&](const Accelerator& a) { return a.key == key && a.mods == mods; });
             if (!taken)
-                wanted.push_back({key, mods, id, command.get(), nullptr});
+                wanted.push_back({key, mods, nullptr});
         }
         const bool same = wanted.size() == m_accelerators.size()
                           && std::equal(wanted.begin(), wanted.end(), m_accelerators.begin(),
                                         [](const Accelerator& a, const Accelerator& b) {
-                                            return a.key == b.key && a.mods == b.mods && a.id == b.id
-                                                   && a.command == b.command;
+                                            return a.key == b.key && a.mods == b.mods;
                                         });
         if (same)
             return;
         clearAccelerators();
         for (Accelerator& a : wanted) {
-            a.closure = g_cclosure_new(G_CALLBACK(onAccelerator), new AcceleratorData{window, a.id},
+            a.closure = g_cclosure_new(G_CALLBACK(onAccelerator), new AcceleratorData{window, a.key, a.mods},
                                        +[](gpointer p, GClosure*) { delete static_cast<AcceleratorData*>(p); });
             gtk_accel_group_connect(m_accel, a.key, a.mods, GtkAccelFlags(0), a.closure);
             m_accelerators.push_back(a);
         }
+    }
+
+    // Whether the shell is an active menu bar or a menu under it is shown
+    // (a menu of the bar may also be shown on its own, as a pop-up).
+    static bool anyMenuShown(GtkWidget* shell)
+    {
+        if (GTK_IS_MENU_BAR(shell) && gtk_menu_shell_get_selected_item(GTK_MENU_SHELL(shell)))
+            return true;
+        bool shown = false;
+        GList* children = gtk_container_get_children(GTK_CONTAINER(shell));
+        for (GList* l = children; l && !shown; l = l->next) {
+            GtkWidget* sub = GTK_IS_MENU_ITEM(l->data) ? gtk_menu_item_get_submenu(GTK_MENU_ITEM(l->data)) : nullptr;
+            shown = sub && (gtk_widget_get_mapped(sub) || anyMenuShown(sub));
+        }
+        g_list_free(children);
+        return shown;
+    }
+
+    void populateLater()
+    {
+        if (m_retry)
+            return;
+        m_retry = g_timeout_add(
+            100,
+            +[](gpointer data) -> gboolean {
+                auto* self = static_cast<GtkMenuPrivate*>(data);
+                if (anyMenuShown(self->m_bar))
+                    return G_SOURCE_CONTINUE;
+                self->m_retry = 0;
+                self->m_menu.populate();
+                return G_SOURCE_REMOVE;
+            },
+            this);
     }
 
     // Distance from the menu's top to the item.
@@ -569,14 +678,8 @@ private:
                                               services().about();
                                       }));
                 appendSeparator(menu);
-                GtkWidget* quit = actionItem("Quit " + product, [](GtkWidget*) {
-                    if (services().quit)
-                        services().quit();
-                    else if (gtk_main_level() > 0)
-                        gtk_main_quit();
-                });
-                gtk_accel_label_set_accel(GTK_ACCEL_LABEL(gtk_bin_get_child(GTK_BIN(quit))), GDK_KEY_q,
-                                          GDK_CONTROL_MASK);
+                GtkWidget* quit = actionItem("Quit " + product, [](GtkWidget*) { quitProduct(); });
+                gtk_accel_label_set_accel(GTK_ACCEL_LABEL(gtk_bin_get_child(GTK_BIN(quit))), kQuitKey, kQuitMods);
                 gtk_menu_shell_append(GTK_MENU_SHELL(menu), quit);
                 gtk_menu_item_set_submenu(GTK_MENU_ITEM(item), menu);
             } else if (top.kind == TopLevel::Window) {
@@ -596,7 +699,13 @@ private:
                                       }));
                 appendSeparator(menu);
                 gtk_menu_shell_append(GTK_MENU_SHELL(menu), actionItem("Bring All to Front", [](GtkWidget* w) {
-                                          if (GTK_IS_WINDOW(w))
+                                          // Every main window comes up, this one last (on top).
+                                          for (Window* main : AppMainWindows())
+                                              if (GtkWindow* native = GtkWindowOf(main->windowId());
+                                                  native && GTK_WIDGET(native) != w
+                                                  && gtk_widget_get_visible(GTK_WIDGET(native)))
+                                                  gtk_window_present(native);
+                                          if (w && GTK_IS_WINDOW(w))
                                               gtk_window_present(GTK_WINDOW(w));
                                       }));
                 gtk_menu_item_set_submenu(GTK_MENU_ITEM(item), menu);
@@ -620,6 +729,8 @@ private:
     GtkWidget* m_window = nullptr;
     GtkWidget* m_positioning = nullptr;
     GtkAccelGroup* m_accel = nullptr;
+    // The timer of a rebuild waiting for the bar's menus to close.
+    guint m_retry = 0;
     std::vector<Accelerator> m_accelerators;
     std::vector<qv::scoped_connection> m_connections;
 };

@@ -8,10 +8,12 @@
 // Titles keep their mnemonics ("&" marks become GTK's "_"). Each time a
 // menu opens, separators at its start or end and separators that follow
 // another separator or hidden entries are hidden. A window with a menu bar
-// has its own GtkAccelGroup holding one accelerator per command of the
-// window that has a shortcut (whether or not it stands in a menu); a
-// disabled command lets its key through, and an accelerator without Ctrl or
-// Alt leaves the key to a focused text field.
+// has its own GtkAccelGroup holding the product menu's Ctrl+Q and one
+// accelerator per key that a command of the window has as its shortcut
+// (whether or not it stands in a menu); the key runs the lowest-numbered
+// shown command bound to it, a disabled or hidden command lets its key
+// through, and an accelerator without Ctrl or Alt leaves the key to a
+// focused text field.
 #include "ui/Font.h"
 #include "ui/Menu.h"
 

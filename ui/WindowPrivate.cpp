@@ -368,7 +368,10 @@ void WindowPrivate::onActivate()
     owner.onActivateWindow();
     if (menu)
         menu->populate();
-    if (kind != PopupWindowKind)
+    // An in-place editor that got the focus while the window was inactive
+    // (a rename chosen in a pop-up menu, which had the focus) keeps it.
+    const NWidget* focused = focusNWidget();
+    if (kind != PopupWindowKind && !(focused && (focused->flags() & NWidget::InPlaceEditor)))
         restoreFocus();
     checkHoveredWidget(std::nullopt);
     checkHoveredWidget(std::nullopt);

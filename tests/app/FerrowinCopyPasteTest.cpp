@@ -98,7 +98,7 @@ TEST_F(FerrowinCopyPaste, WaveformsCopiedInOneWindowPasteIntoAnother)
     a->onCommand(67);
     EXPECT_EQ(Ferrowin::m_wave_clipboard.count, 2);
     EXPECT_TRUE(a->command(68)->isEnabled());
-    EXPECT_FALSE(b->command(68)->isEnabled()) << "each window's Paste changes only by its own copy and paste";
+    EXPECT_TRUE(b->command(68)->isEnabled()) << "every window's Paste follows the shared clipboard";
 
     // Ctrl+V in B's list posts its Paste number, disabled or not.
     select(b->waveList->native(), 3);
@@ -121,7 +121,7 @@ TEST_F(FerrowinCopyPaste, WaveformsCopiedInOneWindowPasteIntoAnother)
     b->onCommand(67);
     EXPECT_EQ(Ferrowin::m_wave_clipboard.count, 0);
     EXPECT_FALSE(b->command(68)->isEnabled());
-    EXPECT_TRUE(a->command(68)->isEnabled());
+    EXPECT_FALSE(a->command(68)->isEnabled());
 
     b->setDocumentModified(false);
     ferrotest::closeWindow(b);

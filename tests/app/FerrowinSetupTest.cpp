@@ -6,6 +6,7 @@
 #include "app/AppDelegate.h"
 #include "app/Ferrowin.h"
 #include "app/KeybankListView.h"
+#include "app/PatchListView.h"
 #include "app/PreferencesDlg.h"
 #include "audio/AudioOut.h"
 #include "core/OSServices.h"
@@ -64,10 +65,7 @@ Color rgb(int r, int g, int b)
     return c;
 }
 
-std::string xidOf(GtkWidget* toplevel)
-{
-    return std::to_string(GDK_WINDOW_XID(gtk_widget_get_window(toplevel)));
-}
+using ferrotest::xidOf;
 
 // The running modal dialog of type T, once it is mapped; else null.
 template <class T>
@@ -381,6 +379,8 @@ TEST_F(FerrowinFixture, ContextMenuShowsTheListKeysWhileOpenAndBindsNone)
             gtk_menu_popdown(GTK_MENU(native)); // Escape lost on a loaded server
         return true;
     });
+    // The list has the focus as it asks for its menu.
+    w->perfList->native()->setFocused();
     w->onSetupCommand(193);
     // The bar was brought up to date as the menu closed, the texts still
     // lent: they must not have become keys.
@@ -444,6 +444,7 @@ TEST_F(FerrowinFixture, CommandChosenInAContextMenuRunsWithTheTextsLentAndTheyCo
         ferrotest::activateMenuItem(native, "_Copy");
         return true;
     });
+    w->keybankList->native()->setFocused();
     EXPECT_THROW(w->onSetupCommand(197), std::runtime_error);
     EXPECT_EQ(w->received, (std::vector<std::pair<int, std::string>>{{100, "Ctrl+C"}}))
         << "run inside the menu command, the texts still lent";
@@ -658,7 +659,9 @@ TEST_F(FerrowinFixture, CopyInTheKeybankContextMenuCopiesTheSelectedKeybanksAndE
         ferrotest::activateMenuItem(native, "_Copy");
         return true;
     });
-    // As the keybank list posts it for its context menu.
+    // As the keybank list posts it for its context menu, having taken the
+    // focus.
+    keybanks.setFocused();
     app().postCommand(*w, 197);
     const bool copied = pumpUntil([] { return Ferrowin::m_keybank_clipboard.count == 1; }, 10s);
     EXPECT_TRUE(copied) << "the selected keybank is on the clipboard";

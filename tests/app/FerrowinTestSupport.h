@@ -11,6 +11,7 @@
 #include "instrument/X7_Document.h"
 #include "platform/AppShell.h"
 #include "platform/NativeWindowGtk.h"
+#include "tests/app/XServerSupport.h"
 #include "tests/audio/InstrumentFixtures.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/Xvfb.h"
@@ -31,6 +32,8 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 namespace ferrotest {
@@ -242,6 +245,61 @@ inline bool activateMenuItem(GtkWidget* shell, const std::string& label)
     return item != nullptr;
 }
 
+// The screen centre of a GTK widget.
+inline std::pair<int, int> screenCentreOf(GtkWidget* widget)
+{
+    GtkAllocation a;
+    gtk_widget_get_allocation(widget, &a);
+    GtkWidget* top = gtk_widget_get_toplevel(widget);
+    int x = 0, y = 0;
+    gtk_widget_translate_coordinates(widget, top, 0, 0, &x, &y);
+    int ox = 0, oy = 0;
+    gdk_window_get_origin(gtk_widget_get_window(top), &ox, &oy);
+    return {ox + x + a.width / 2, oy + y + a.height / 2};
+}
+
+// Chooses an entry of a window's menu bar through its menus (a path of
+// labels: "_Edit", "Performance", "_Rename") with pointer moves and clicks
+// (the window first gets the keyboard focus when `focusFirst`); each move
+// waits until GTK shows the item selected. False when a step failed.
+inline bool chooseFromMenuBar(GtkWidget* bar, const std::vector<std::string>& path, bool focusFirst = true)
+{
+    GtkWidget* top = bar && !path.empty() ? menuItemLabeled(bar, path.front()) : nullptr;
+    if (!top)
+        return false;
+    if (focusFirst)
+        xdotool({"windowfocus", "--sync", xidOf(bar)});
+    auto [x, y] = screenCentreOf(top);
+    xdotool({"mousemove", std::to_string(x), std::to_string(y), "click", "1"});
+    GtkWidget* menu = gtk_menu_item_get_submenu(GTK_MENU_ITEM(top));
+    for (size_t i = 1; i < path.size(); ++i) {
+        if (!menu || !pumpUntil([&] { return gtk_widget_get_mapped(menu); }, std::chrono::seconds(5)))
+            return false;
+        GtkWidget* item = menuItemLabeled(menu, path[i]);
+        if (!item)
+            return false;
+        std::tie(x, y) = screenCentreOf(item);
+        bool selected = false;
+        for (int attempt = 0; attempt < 20 && !selected; ++attempt) {
+            xdotool({"mousemove", std::to_string(x), std::to_string(y + (attempt % 2))});
+            selected = pumpUntil([&] { return gtk_menu_shell_get_selected_item(GTK_MENU_SHELL(menu)) == item; },
+                                 std::chrono::milliseconds(500));
+        }
+        if (!selected)
+            return false;
+        if (i + 1 == path.size())
+            xdotool({"click", "1"});
+        menu = gtk_menu_item_get_submenu(GTK_MENU_ITEM(item));
+    }
+    return true;
+}
+
+inline bool chooseFromMenuBar(GtkWidget* bar, const std::string& title, const std::string& entry,
+                              bool focusFirst = true)
+{
+    return chooseFromMenuBar(bar, std::vector<std::string>{title, entry}, focusFirst);
+}
+
 // A main window showing the file, once loaded; null when it could not show
 // it within 10 s.
 inline std::unique_ptr<Ferrowin> showFileWindow(const std::filesystem::path& path)
@@ -267,6 +325,26 @@ inline bool isMapped(const ui::Window& w)
 {
     GtkWidget* view = ContentViewOf(w);
     return view && gtk_widget_get_mapped(view);
+}
+
+// The X window id of a toolkit window, as xdotool takes it.
+inline std::string xidOf(const ui::Window& w)
+{
+    return xidOf(GTK_WIDGET(GtkWindowOf(w.windowId())));
+}
+
+// A shown main window with a new document of the kind (1: a Zodover user
+// file), given the keyboard focus, at UI scale 1.
+template <class W = RecordingFerrowin>
+std::unique_ptr<W> shownWindow(int kind = 1)
+{
+    ScopedScale scale(1);
+    auto w = std::make_unique<W>();
+    w->showView(kind);
+    pumpUntil([&] { return isMapped(*w); }, std::chrono::seconds(5));
+    xdotool({"windowfocus", "--sync", xidOf(*w)});
+    pumpUntil([&] { return w->isWindowActivated(); }, std::chrono::seconds(3));
+    return w;
 }
 
 // An application with the program's delegate, not started, in a fresh home.

@@ -71,59 +71,18 @@ void pump(std::chrono::milliseconds time)
 // xdotool, pumping meanwhile, given 10 s to end.
 using ferrotest::xdotool;
 
-std::string xidOf(GtkWidget* widget)
-{
-    GtkWidget* top = gtk_widget_get_toplevel(widget);
-    return std::to_string(GDK_WINDOW_XID(gtk_widget_get_window(top)));
-}
+using ferrotest::xidOf;
 
 void focus(GtkWidget* widget)
 {
     xdotool({"windowfocus", "--sync", xidOf(widget)});
 }
 
-// The screen centre of a GTK widget.
-std::pair<int, int> centreOf(GtkWidget* widget)
-{
-    GtkAllocation a;
-    gtk_widget_get_allocation(widget, &a);
-    GtkWidget* top = gtk_widget_get_toplevel(widget);
-    int x = 0, y = 0;
-    gtk_widget_translate_coordinates(widget, top, 0, 0, &x, &y);
-    int ox = 0, oy = 0;
-    gdk_window_get_origin(gtk_widget_get_window(top), &ox, &oy);
-    return {ox + x + a.width / 2, oy + y + a.height / 2};
-}
-
 using ferrotest::menuItemLabeled;
 
-// Chooses bar title > entry with pointer moves and clicks on the window's
-// menu bar; each move waits until GTK shows the item selected.
 bool chooseFromMenuBar(Ferrowin& w, const std::string& title, const std::string& entry)
 {
-    GtkWidget* bar = ui::NativeMenuWidget(*w.menu());
-    GtkWidget* top = bar ? menuItemLabeled(bar, title) : nullptr;
-    if (!top)
-        return false;
-    focus(bar);
-    auto [x, y] = centreOf(top);
-    xdotool({"mousemove", std::to_string(x), std::to_string(y), "click", "1"});
-    GtkWidget* menu = gtk_menu_item_get_submenu(GTK_MENU_ITEM(top));
-    if (!menu || !waitFor([&] { return gtk_widget_get_mapped(menu); }, 5s))
-        return false;
-    GtkWidget* item = menuItemLabeled(menu, entry);
-    if (!item)
-        return false;
-    std::tie(x, y) = centreOf(item);
-    bool selected = false;
-    for (int attempt = 0; attempt < 20 && !selected; ++attempt) {
-        xdotool({"mousemove", std::to_string(x), std::to_string(y + (attempt % 2))});
-        selected = waitFor([&] { return gtk_menu_shell_get_selected_item(GTK_MENU_SHELL(menu)) == item; }, 500ms);
-    }
-    if (!selected)
-        return false;
-    xdotool({"click", "1"});
-    return true;
+    return ferrotest::chooseFromMenuBar(ui::NativeMenuWidget(*w.menu()), title, entry);
 }
 
 // ---- Dialog answers ------------------------------------------------------------------

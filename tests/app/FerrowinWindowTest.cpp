@@ -43,11 +43,7 @@ using ferrotest::RecordingFerrowin;
 
 namespace {
 
-std::string xid(const ui::Window& w)
-{
-    GtkWindow* top = GtkWindowOf(w.windowId());
-    return std::to_string(GDK_WINDOW_XID(gtk_widget_get_window(GTK_WIDGET(top))));
-}
+std::string xid(const ui::Window& w) { return ferrotest::xidOf(w); }
 
 // The centre of a widget on the screen.
 std::pair<int, int> centreOf(const ui::Widget& widget)
@@ -77,17 +73,7 @@ void xdotoolAsync(const std::vector<std::string>& args)
     g_spawn_async(nullptr, argv.data(), nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr, nullptr, nullptr);
 }
 
-// A shown main window with a new document, focused (at UI scale 1).
-std::unique_ptr<RecordingFerrowin> shownWindow()
-{
-    ferrotest::ScopedScale scale(1);
-    auto w = std::make_unique<RecordingFerrowin>();
-    w->showView(1);
-    pumpUntil([&] { return ferrotest::isMapped(*w); }, 5s);
-    xdotool({"windowfocus", "--sync", xid(*w)});
-    pumpUntil([&] { return w->isWindowActivated(); }, 3s);
-    return w;
-}
+using ferrotest::shownWindow;
 
 } // namespace
 

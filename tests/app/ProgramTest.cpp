@@ -1,6 +1,7 @@
 // The program binary: it opens its main window, ends cleanly on a terminate
 // request and leaves its options in the settings.
 #include "core/CoreApp.h"
+#include "tests/app/XServerSupport.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/Xvfb.h"
@@ -56,8 +57,7 @@ TEST(Program, OpensItsWindowAndQuitsOnTerminateStoringItsOptions)
         }
     }
     EXPECT_TRUE(shown);
-    // The request is repeated: one arriving while the program still starts
-    // (the splash window has the same name) finds no main window to close.
+    // The request is repeated until the program has ended.
     const auto stop = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (!ended && std::chrono::steady_clock::now() < stop) {
         kill(pid, SIGTERM);
@@ -81,4 +81,49 @@ TEST(Program, OpensItsWindowAndQuitsOnTerminateStoringItsOptions)
         EXPECT_EQ(settings.readProfileInt("", "Color1", -99), 13369344);
         EXPECT_EQ(settings.readProfileInt("", "Volume", -99), 100);
     }
+}
+
+TEST(Program, TerminateAtItsFirstWindowEndsIt)
+{
+    if (!testsupport::ensureDisplay())
+        GTEST_SKIP() << "no display";
+    testsupport::TempDir config;
+    const testsupport::ScopedEnv configHome("XDG_CONFIG_HOME", config.path().c_str());
+    ferrotest::RootEvents root;
+    ASSERT_TRUE(root.ok());
+    root.take();
+
+    const char* argv[] = {FERROWIN_PROGRAM, nullptr};
+    pid_t pid = -1;
+    ASSERT_EQ(posix_spawn(&pid, FERROWIN_PROGRAM, nullptr, nullptr, const_cast<char**>(argv), environ), 0);
+    // One SIGTERM as the program's first window maps (its splash).
+    bool mapped = false;
+    int status = 0;
+    bool ended = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!mapped && !ended && std::chrono::steady_clock::now() < deadline) {
+        for (const auto& e : root.take())
+            if (e.kind == ferrotest::RootEvents::Event::Map && root.pidOf(e.window) == pid)
+                mapped = true;
+        if (mapped)
+            kill(pid, SIGTERM);
+        else if (waitpid(pid, &status, WNOHANG) == pid)
+            ended = true;
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_TRUE(mapped);
+    const auto stop = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!ended && std::chrono::steady_clock::now() < stop) {
+        ended = waitpid(pid, &status, WNOHANG) == pid;
+        if (!ended)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    if (!ended) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+    }
+    ASSERT_TRUE(ended) << "the program ran on after the terminate request";
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }

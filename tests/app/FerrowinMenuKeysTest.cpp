@@ -1,0 +1,476 @@
+// The main window's menus and keys in real windows under Xvfb, with no
+// window manager: the menus of a window beside a focused one, the Window
+// menu's target, every shortcut of the command table from every focus, the
+// menu mnemonics beside the page keys, the keys a context menu shows, and
+// the Paste commands of every window following the shared clipboards.
+#include "app/Ferrowin.h"
+#include "app/KeybankListView.h"
+#include "app/PatchListView.h"
+#include "app/WaveEditor.h"
+#include "app/WaveListView.h"
+#include "platform/NListViewGtk.h"
+#include "platform/NativeMenu.h"
+#include "tests/app/AppTestSupport.h"
+#include "tests/app/FerrowinTestSupport.h"
+#include "tests/app/PerfTestSupport.h"
+#include "ui/Command.h"
+#include "ui/Menu.h"
+#include "ui/NComposite.h"
+#include "ui/TabCtrl.h"
+
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <chrono>
+#include <cctype>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+using namespace std::chrono_literals;
+using ferrotest::FerrowinFixture;
+using ferrotest::pumpUntil;
+using ferrotest::RecordingFerrowin;
+using ferrotest::xdotool;
+
+namespace {
+
+GtkWidget* barOf(const ui::Window& w) { return ui::NativeMenuWidget(*w.menu()); }
+
+// Counts GTK's critical warnings while it lives.
+class GtkCriticals
+{
+public:
+    GtkCriticals()
+    {
+        m_id = g_log_set_handler("Gtk", GLogLevelFlags(G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING), onLog, this);
+    }
+    ~GtkCriticals() { g_log_remove_handler("Gtk", m_id); }
+    int count = 0;
+    std::string first;
+
+private:
+    static void onLog(const gchar*, GLogLevelFlags level, const gchar* message, gpointer data)
+    {
+        auto* self = static_cast<GtkCriticals*>(data);
+        if (!(level & G_LOG_LEVEL_CRITICAL))
+            return;
+        if (self->count++ == 0)
+            self->first = message ? message : "";
+    }
+    guint m_id = 0;
+};
+
+// Two shown main windows side by side and overlapping; the second one has
+// the keyboard focus.
+template <class W>
+std::pair<std::unique_ptr<W>, std::unique_ptr<W>> twoWindows()
+{
+    auto back = ferrotest::shownWindow<W>();
+    back->setWindowRect({0, 0, 760, 560});
+    auto front = ferrotest::shownWindow<W>();
+    front->setWindowRect({420, 300, 760, 560});
+    xdotool({"windowfocus", "--sync", ferrotest::xidOf(*front)});
+    pumpUntil([&] { return front->isWindowActivated() && !back->isWindowActivated(); }, 3s);
+    return {std::move(back), std::move(front)};
+}
+
+// The key names xdotool takes for a shortcut text ("Ctrl+O" gives "ctrl+o").
+std::string xdotoolKey(const std::string& shortcut)
+{
+    std::string modifier, name = shortcut;
+    if (const size_t plus = shortcut.find('+'); plus != std::string::npos) {
+        modifier = shortcut.substr(0, plus);
+        name = shortcut.substr(plus + 1);
+    }
+    static const std::map<std::string, std::string> names{
+        {"Space", "space"}, {"Del", "Delete"}, {"Delete", "Delete"}, {"Ins", "Insert"}, {"Insert", "Insert"},
+        {"Enter", "Return"}, {"Return", "Return"}, {"Up", "Up"}, {"Down", "Down"}, {"Left", "Left"},
+        {"Right", "Right"}};
+    if (const auto it = names.find(name); it != names.end())
+        name = it->second;
+    else if (name.size() == 1)
+        name = std::string(1, char(std::tolower(static_cast<unsigned char>(name[0]))));
+    const std::string prefix = modifier == "Ctrl" ? "ctrl+" : modifier == "Shift" ? "shift+" : modifier == "Alt" ? "alt+" : "";
+    return prefix + name;
+}
+
+} // namespace
+
+TEST_F(FerrowinFixture, BackWindowMenusWorkBesideAFocusedWindow)
+{
+    GtkCriticals criticals;
+    auto [back, front] = twoWindows<RecordingFerrowin>();
+    ASSERT_TRUE(front->isWindowActivated());
+    struct Choice
+    {
+        const char* title;
+        const char* entry;
+        int id;
+    };
+    // The window without the keyboard focus, menu after menu.
+    for (const Choice& c : {Choice{"_File", "_Open...", 7}, Choice{"_Edit", "_Search...", 28},
+                            Choice{"_Setup", "_Preferences...", 178}, Choice{"_File", "_Open...", 7}}) {
+        back->commands.clear();
+        front->commands.clear();
+        EXPECT_TRUE(ferrotest::chooseFromMenuBar(barOf(*back), c.title, c.entry, false)) << c.entry;
+        EXPECT_TRUE(pumpUntil([&] { return back->commands == std::vector<int>{c.id}; }, 5s)) << c.entry;
+        EXPECT_TRUE(front->commands.empty()) << c.entry;
+    }
+    // Both windows still answer afterwards.
+    for (RecordingFerrowin* w : {front.get(), back.get()}) {
+        w->commands.clear();
+        EXPECT_TRUE(ferrotest::chooseFromMenuBar(barOf(*w), "_Edit", "_Search...", false));
+        EXPECT_TRUE(pumpUntil([&] { return w->commands == std::vector<int>{28}; }, 5s));
+    }
+    EXPECT_EQ(criticals.count, 0) << criticals.first;
+    ferrotest::closeWindow(front);
+    ferrotest::closeWindow(back);
+}
+
+TEST_F(FerrowinFixture, WindowMenuActsOnItsDocumentWindow)
+{
+    auto [back, front] = twoWindows<RecordingFerrowin>();
+    ferrotest::RootEvents root;
+    ASSERT_TRUE(root.ok());
+    GtkWidget* bar = barOf(*back);
+    const unsigned long backId = ferrotest::xidNumberOf(bar);
+    const unsigned long frontId = ferrotest::xidNumberOf(barOf(*front));
+    // Minimize and Zoom are requests to the window manager (none runs here)
+    // about the window of the menu bar.
+    for (const auto& [entry, request] : {std::pair<std::string, std::string>{"Minimize", "WM_CHANGE_STATE"},
+                                         std::pair<std::string, std::string>{"Zoom", "_NET_WM_STATE"}}) {
+        root.take();
+        ASSERT_TRUE(ferrotest::chooseFromMenuBar(bar, "Window", entry, false)) << entry;
+        unsigned long target = 0;
+        EXPECT_TRUE(pumpUntil(
+            [&] {
+                for (const auto& e : root.take())
+                    if (e.kind == ferrotest::RootEvents::Event::Message && e.message == request)
+                        target = e.window;
+                return target != 0;
+            },
+            5s))
+            << entry;
+        EXPECT_EQ(target, backId) << entry;
+    }
+    // Bring All to Front leaves the menu's window on top of the other.
+    auto above = [&] {
+        const auto order = root.stacking();
+        const auto b = std::find(order.begin(), order.end(), backId);
+        const auto f = std::find(order.begin(), order.end(), frontId);
+        return b != order.end() && f != order.end() && b > f;
+    };
+    ASSERT_FALSE(above());
+    ASSERT_TRUE(ferrotest::chooseFromMenuBar(bar, "Window", "Bring All to Front", false));
+    EXPECT_TRUE(pumpUntil(above, 5s));
+    ferrotest::closeWindow(front);
+    ferrotest::closeWindow(back);
+}
+
+TEST_F(FerrowinFixture, EveryShortcutWorksFromEveryFocusAndHiddenCommandsKeepTheirKeys)
+{
+    int quits = 0;
+    const ui::MenuServices saved = ui::SetMenuServices({{}, [&] { ++quits; }});
+    auto w = ferrotest::shownWindow<RecordingFerrowin>();
+    ASSERT_TRUE(w->waveList && w->keybankList);
+    // A user file hides Rename (33, Ctrl+R); enabled, its key must still do nothing.
+    ASSERT_FALSE(w->command(33)->isVisible());
+    w->enableCommand(33, true);
+
+    // The command that proves the keys before it have all been handled.
+    const int sentinel = 28;
+    ASSERT_EQ(w->command(sentinel)->shortcut(), "Ctrl+F");
+    auto press = [&](const std::string& key) {
+        w->commands.clear();
+        xdotool({"key", key, "ctrl+f"});
+        pumpUntil([&] { return !w->commands.empty() && w->commands.back() == sentinel; }, 5s);
+        std::vector<int> got = w->commands;
+        if (!got.empty() && got.back() == sentinel)
+            got.pop_back();
+        else
+            got.push_back(-1); // the sentinel never came
+        return got;
+    };
+    auto clickInto = [](NListView& list) {
+        const auto [x, y] = ferrotest::screenCentreOf(reinterpret_cast<GtkWidget*>(list.nativeView()));
+        xdotool({"mousemove", std::to_string(x), std::to_string(y), "click", "1"});
+    };
+    const std::pair<const char*, std::function<void()>> places[] = {
+        {"window", [&] { gtk_widget_grab_focus(ContentViewOf(*w)); }},
+        {"waveform list", [&] { clickInto(*w->waveList->native()); }},
+        {"keybank list", [&] { clickInto(*w->keybankList->native()); }},
+    };
+    int walked = 0;
+    for (const auto& [place, focus] : places) {
+        focus();
+        const bool inList = std::string(place) != "window";
+        EXPECT_TRUE(pumpUntil(
+            [&] {
+                const bool listFocused = w->waveList->native()->isFocused() || w->keybankList->native()->isFocused();
+                return listFocused == inList;
+            },
+            3s))
+            << place;
+        for (int id = 1; id < 256; ++id) {
+            ui::Command* c = w->command(id);
+            if (!c || c->shortcut().empty() || id == sentinel)
+                continue;
+            ++walked;
+            const bool works = c->isVisible() && c->isEnabled();
+            const std::vector<int> got = press(xdotoolKey(c->shortcut()));
+            EXPECT_EQ(got, works ? std::vector<int>{id} : std::vector<int>{})
+                << place << ": " << c->shortcut() << " of " << id;
+        }
+        // Quit's key, shown in the product menu.
+        quits = 0;
+        press("ctrl+q");
+        EXPECT_TRUE(pumpUntil([&] { return quits == 1; }, 3s)) << place << ": Ctrl+Q";
+        // The menus' mnemonics open their menus; the page keys choose pages.
+        for (const auto& [key, title] : {std::pair<std::string, std::string>{"alt+f", "_File"}, {"alt+e", "_Edit"},
+                                         {"alt+s", "_Setup"}, {"alt+h", "_Help"}}) {
+            GtkWidget* menu = gtk_menu_item_get_submenu(GTK_MENU_ITEM(ferrotest::menuItemLabeled(barOf(*w), title)));
+            xdotool({"key", key});
+            EXPECT_TRUE(pumpUntil([&] { return gtk_widget_get_mapped(menu); }, 3s)) << place << ": " << key;
+            xdotool({"key", "Escape", "Escape"});
+            EXPECT_TRUE(pumpUntil([&] { return !gtk_widget_get_mapped(menu); }, 3s)) << place << ": " << key;
+            focus();
+        }
+        for (int page : {2, 1}) {
+            xdotool({"key", "alt+" + std::to_string(page)});
+            EXPECT_TRUE(pumpUntil([&] { return w->pageTabs->selectedTab() == page - 1; }, 3s)) << place << page;
+        }
+    }
+    EXPECT_GE(walked, 3 * 6) << "the walk met the table's shortcuts";
+    ui::SetMenuServices(saved);
+    ferrotest::closeWindow(w);
+}
+
+namespace {
+
+// The shortcut shown beside each entry of a menu, by label.
+std::map<std::string, std::string> shownShortcuts(const ui::Menu& menu)
+{
+    std::map<std::string, std::string> out;
+    for (const ui::NativeMenuEntry& e : ui::NativeMenuEntries(menu, false))
+        if (e.depth == 0 && !e.separator)
+            out[e.label] = e.shortcut;
+    return out;
+}
+
+void clickAt(std::pair<int, int> p, const char* button)
+{
+    xdotool({"mousemove", std::to_string(p.first), std::to_string(p.second), "click", button});
+}
+
+std::pair<int, int> centreOf(const ui::Widget& widget)
+{
+    const ui::Rect r = widget.toScreen(ui::Rect{0, 0, widget.rect().width, widget.rect().height});
+    return {int(r.x + r.width / 2), int(r.y + r.height / 2)};
+}
+
+std::pair<int, int> centreOf(NListView& list)
+{
+    return ferrotest::screenCentreOf(reinterpret_cast<GtkWidget*>(list.nativeView()));
+}
+
+} // namespace
+
+TEST_F(FerrowinFixture, KeybankMenuShowsTheListKeysOnlyWhereTheyWork)
+{
+    auto w = ferrotest::shownWindow<Ferrowin>();
+    ASSERT_TRUE(w->waveEditor && w->keybankList && w->m_keybank_menu);
+    GtkWidget* menu = ui::NativeMenuWidget(*w->m_keybank_menu);
+    // Right-clicks at the point; the menu's entries as it shows them open.
+    auto openedMenu = [&](std::pair<int, int> at) {
+        std::map<std::string, std::string> shown;
+        bool opened = false;
+        const auto until = std::chrono::steady_clock::now() + 20s;
+        apptest::pollOnGuiThread([&] {
+            if (!gtk_widget_get_mapped(menu))
+                return std::chrono::steady_clock::now() > until;
+            opened = true;
+            shown = shownShortcuts(*w->m_keybank_menu);
+            gtk_menu_shell_cancel(GTK_MENU_SHELL(menu));
+            return true;
+        });
+        clickAt(at, "3");
+        EXPECT_TRUE(pumpUntil([&] { return opened && !gtk_widget_get_mapped(menu); }, 20s));
+        return shown;
+    };
+    // Over the waveform display, the focus in the waveform list: the keybank
+    // list's keys would not reach it.
+    clickAt(centreOf(*w->waveList->native()), "1");
+    ASSERT_TRUE(pumpUntil([&] { return w->waveList->native()->isFocused(); }, 3s));
+    const auto overDisplay = openedMenu(centreOf(*w->waveEditor));
+    EXPECT_EQ(overDisplay.at("_Copy"), "");
+    EXPECT_EQ(overDisplay.at("_Paste"), "");
+    EXPECT_EQ(overDisplay.at("_Delete"), "");
+    // Over the keybank list they are its keys.
+    const auto overList = openedMenu(centreOf(*w->keybankList->native()));
+    EXPECT_EQ(overList.at("_Copy"), "Ctrl+C");
+    EXPECT_EQ(overList.at("_Paste"), "Ctrl+V");
+    EXPECT_EQ(overList.at("_Delete"), "Del");
+    // Given back when the menu has closed.
+    EXPECT_EQ(shownShortcuts(*w->m_keybank_menu).at("_Copy"), "");
+    ferrotest::closeWindow(w);
+}
+
+TEST_F(FerrowinFixture, PasteFollowsTheSharedClipboardInEveryWindow)
+{
+    ASSERT_EQ(Ferrowin::m_wave_clipboard.count, 0) << "an earlier test left the clipboard filled";
+    const std::filesystem::path path = home().path() / "Kick.X7U";
+    ASSERT_FALSE(ferrotest::makeUserFile(path, {"Kick"}).empty());
+    auto a = ferrotest::showFileWindow(path);
+    ASSERT_TRUE(a);
+    a->setWindowRect({0, 0, 760, 560});
+    auto b = ferrotest::shownWindow<Ferrowin>();
+    b->setWindowRect({420, 300, 760, 560});
+    auto pasteShown = [](Ferrowin& w) {
+        for (const ui::NativeMenuEntry& e : ui::NativeMenuEntries(*w.m_wave_menu, false))
+            if (e.depth == 0 && e.label == "_Paste")
+                return e.sensitive;
+        return false;
+    };
+    ASSERT_FALSE(pasteShown(*a));
+    ASSERT_FALSE(pasteShown(*b));
+
+    // Ctrl+C on the waveform in A's list.
+    xdotool({"windowfocus", "--sync", ferrotest::xidOf(*a)});
+    clickAt(centreOf(*a->waveList->native()), "1");
+    ASSERT_TRUE(pumpUntil([&] { return a->waveList->native()->isFocused(); }, 3s));
+    a->waveList->native()->setCurSel(0, {});
+    xdotool({"key", "ctrl+c"});
+    ASSERT_TRUE(pumpUntil([&] { return Ferrowin::m_wave_clipboard.count == 1; }, 5s));
+    EXPECT_TRUE(pasteShown(*a));
+    EXPECT_TRUE(pasteShown(*b)) << "the window that was open before the copy";
+
+    // Ctrl+C on an empty slot in B empties the clipboard for both.
+    xdotool({"windowfocus", "--sync", ferrotest::xidOf(*b)});
+    clickAt(centreOf(*b->waveList->native()), "1");
+    ASSERT_TRUE(pumpUntil([&] { return b->waveList->native()->isFocused(); }, 3s));
+    b->waveList->native()->setCurSel(2, {});
+    xdotool({"key", "ctrl+c"});
+    ASSERT_TRUE(pumpUntil([&] { return Ferrowin::m_wave_clipboard.count == 0; }, 5s));
+    EXPECT_FALSE(pasteShown(*b));
+    EXPECT_FALSE(pasteShown(*a));
+    ferrotest::closeWindow(b);
+    ferrotest::closeWindow(a);
+}
+
+namespace {
+
+// The perf list's and the waveform list's renames, each reached in one way.
+struct RenameWay
+{
+    const char* name;
+    bool perf;
+    std::function<void(Ferrowin&, NListView&, int row)> start;
+};
+
+// The screen point of a list cell (the cells' rectangles are in the
+// table's own window).
+std::pair<int, int> cellCentre(NListView& list, int row, int column)
+{
+    const ui::Rect cell = list.itemRect(row, column);
+    int ox = 0, oy = 0;
+    gdk_window_get_origin(gtk_tree_view_get_bin_window(ListTreeViewOf(list)), &ox, &oy);
+    return {ox + int(cell.x + cell.width / 2), oy + int(cell.y + cell.height / 2)};
+}
+
+} // namespace
+
+TEST_F(FerrowinFixture, RenamesWorkInADocumentJustOpenedFromDisk)
+{
+    // A user file with one waveform and one performance, written to disk.
+    const std::filesystem::path path = home().path() / "Renames.X7U";
+    {
+        const perftest::ResourceFolder templates;
+        X7_Document doc;
+        doc.newDocument(XS_Document::TypeOfFilename(path.string()));
+        perftest::fillWave(perftest::waveAt(doc, 1, 0), "Kick");
+        ASSERT_TRUE(perftest::makePerf(doc, 1, 0, "Perf A", {1})->hasData());
+        ASSERT_TRUE(doc.toFile(path.string()));
+    }
+    const int nameColumn[2] = {1, 2}; // waveform list, performance list
+    const RenameWay ways[] = {
+        {"F2", false, [](Ferrowin&, NListView&, int) { xdotool({"key", "F2"}); }},
+        {"double click", false,
+         [&](Ferrowin&, NListView& list, int row) {
+             const auto [x, y] = cellCentre(list, row, nameColumn[0]);
+             xdotool({"mousemove", std::to_string(x), std::to_string(y), "click", "--repeat", "2", "--delay", "80", "1"});
+         }},
+        {"menu", false,
+         [](Ferrowin& w, NListView&, int) {
+             EXPECT_TRUE(ferrotest::chooseFromMenuBar(barOf(w), {"_Edit", "Waveform", "_Rename"}, false));
+         }},
+        {"F2", true, [](Ferrowin&, NListView&, int) { xdotool({"key", "F2"}); }},
+        {"double click", true,
+         [&](Ferrowin&, NListView& list, int row) {
+             const auto [x, y] = cellCentre(list, row, nameColumn[1]);
+             xdotool({"mousemove", std::to_string(x), std::to_string(y), "click", "--repeat", "2", "--delay", "80", "1"});
+         }},
+        {"menu", true,
+         [](Ferrowin& w, NListView&, int) {
+             EXPECT_TRUE(ferrotest::chooseFromMenuBar(barOf(w), {"_Edit", "Performance", "_Rename"}, false));
+         }},
+        {"context menu", true,
+         [](Ferrowin& w, NListView& list, int row) {
+             GtkWidget* menu = ui::NativeMenuWidget(*w.m_perf_menu);
+             const auto until = std::chrono::steady_clock::now() + 20s;
+             apptest::pollOnGuiThread([menu, until] {
+                 if (!gtk_widget_get_mapped(menu))
+                     return std::chrono::steady_clock::now() > until;
+                 // Chosen as a click on it would.
+                 ferrotest::activateMenuItem(menu, "_Rename");
+                 return true;
+             });
+             const auto [x, y] = cellCentre(list, row, 2);
+             xdotool({"mousemove", std::to_string(x), std::to_string(y), "click", "3"});
+         }},
+    };
+    int renamed = 0;
+    for (const RenameWay& way : ways) {
+        SCOPED_TRACE(std::string(way.perf ? "performance " : "waveform ") + way.name);
+        // Opened from disk for each way, untouched.
+        auto w = ferrotest::showFileWindow(path);
+        ASSERT_TRUE(w);
+        xdotool({"windowfocus", "--sync", ferrotest::xidOf(*w)});
+        if (way.perf)
+            xdotool({"key", "alt+4"});
+        ASSERT_TRUE(pumpUntil([&] { return w->pageTabs->selectedTab() == (way.perf ? 3 : 0); }, 3s));
+        NListView& list = way.perf ? static_cast<NListView&>(*w->perfList->native())
+                                   : static_cast<NListView&>(*w->waveList->native());
+        // Row 0 chosen with a click on its number.
+        const auto [x, y] = cellCentre(list, 0, way.perf ? 1 : 0);
+        xdotool({"mousemove", std::to_string(x), std::to_string(y), "click", "1"});
+        ASSERT_TRUE(pumpUntil([&] { return list.isFocused() && list.curSel() == 0; }, 3s));
+        ASSERT_FALSE(w->isDocumentModified());
+        ASSERT_TRUE(w->xdoc()->perfs.findBank(1)->items[0]->hasData());
+
+        way.start(*w, list, 0);
+        GtkWindow* top = GtkWindowOf(w->windowId());
+        const bool editing = pumpUntil([&] { return GTK_IS_ENTRY(gtk_window_get_focus(top)); }, 5s);
+        EXPECT_TRUE(editing) << "an in-place editor opened";
+        if (editing) {
+            const std::string name = std::string("Renamed ") + (way.perf ? "P" : "W");
+            xdotool({"key", "ctrl+a"});
+            xdotool({"type", "--delay", "20", name});
+            xdotool({"key", "Return"});
+            const bool stored = pumpUntil(
+                [&] {
+                    return way.perf ? w->xdoc()->perfs.findBank(1)->items[0]->name() == name
+                                    : w->xdoc()->waves.findBank(1)->items[0]->name() == name;
+                },
+                5s);
+            EXPECT_TRUE(stored);
+            renamed += stored ? 1 : 0;
+        }
+        w->setDocumentModified(false);
+        ferrotest::closeWindow(w);
+    }
+    EXPECT_EQ(renamed, int(std::size(ways)));
+}

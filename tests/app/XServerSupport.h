@@ -1,0 +1,43 @@
+#pragma once
+// The X server seen directly by the tests: window ids as xdotool takes them,
+// and the events of the root window's children (maps, stacking changes and
+// the requests that programs send to a window manager) read on a connection
+// of the test's own, so that they show without any window manager running.
+#include <gtk/gtk.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace ferrotest {
+
+// The X window id of a widget's toplevel.
+std::string xidOf(GtkWidget* widget);
+unsigned long xidNumberOf(GtkWidget* widget);
+
+class RootEvents
+{
+public:
+    struct Event
+    {
+        enum Kind { Map, Configure, Message, Other } kind = Other;
+        unsigned long window = 0;
+        std::string message; // the type of a client message ("_NET_WM_STATE")
+    };
+
+    RootEvents();
+    ~RootEvents();
+    bool ok() const;
+    // The events that arrived since the last call, oldest first.
+    std::vector<Event> take();
+    // The root's children, bottom to top.
+    std::vector<unsigned long> stacking();
+    // The process id that a window's _NET_WM_PID names, or 0.
+    long pidOf(unsigned long window);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m;
+};
+
+} // namespace ferrotest
