@@ -15,6 +15,8 @@
 #include "ui/Window.h"
 #include "ui/WindowPrivate.h"
 
+#include <gdk/gdkx.h>
+
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -270,8 +272,10 @@ public:
             GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
             const gulong done = g_signal_connect_swapped(m_widget, "deactivate", G_CALLBACK(g_main_loop_quit), loop);
             const GdkRectangle rect{int(std::floor(p.x)), int(std::floor(p.y)), 1, 1};
+            GdkEvent* trigger = triggerEvent(root);
             gtk_menu_popup_at_rect(GTK_MENU(m_widget), root, &rect, GDK_GRAVITY_NORTH_WEST, GDK_GRAVITY_NORTH_WEST,
-                                   nullptr);
+                                   trigger);
+            gdk_event_free(trigger);
             if (gtk_widget_get_visible(m_widget)) {
                 const NativeModal::Scope modal;
                 g_main_loop_run(loop);
@@ -288,6 +292,32 @@ public:
                 if (auto* bar = static_cast<GtkMenuPrivate*>(g_object_get_data(G_OBJECT(native), kWindowMenuBar)))
                     bar->menu().populate();
         return chosen;
+    }
+
+    // The event that opens the menu: the one being handled, or, for a menu
+    // opened from a posted task, a press made of the pointer's state and the
+    // time of the user's last action. Without it the menu would take the
+    // release of the button that asked for it as a click beside it and close
+    // at once.
+    static GdkEvent* triggerEvent(GdkWindow* root)
+    {
+        if (GdkEvent* current = gtk_get_current_event())
+            return current;
+        GdkDisplay* display = gdk_window_get_display(root);
+        GdkSeat* seat = gdk_display_get_default_seat(display);
+        GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
+        GdkModifierType state = GdkModifierType(0);
+        if (pointer)
+            gdk_device_get_state(pointer, root, nullptr, &state);
+        GdkEvent* e = gdk_event_new(GDK_BUTTON_PRESS);
+        e->button.window = GDK_WINDOW(g_object_ref(root));
+        e->button.send_event = TRUE;
+        e->button.time = GDK_IS_X11_DISPLAY(display) ? gdk_x11_display_get_user_time(display) : GDK_CURRENT_TIME;
+        e->button.state = state;
+        e->button.button = (state & GDK_BUTTON3_MASK) ? 3 : (state & GDK_BUTTON1_MASK) ? 1 : 0;
+        if (pointer)
+            gdk_event_set_device(e, pointer);
+        return e;
     }
 
     static void onActivate(GtkMenuItem* mi, gpointer data)
