@@ -825,10 +825,11 @@ TEST_F(WaveList, DragAndDrop)
     EXPECT_TRUE(boxes->seen().empty());
 }
 
-// Row drags with the X pointer, as a user makes them: press on a row, move
-// in a few steps, release over the drop place, without waiting for the
-// toolkit between the steps. Inside the list the rows move; onto another
-// window's list they are copied at the drop row.
+// Row drags with the X pointer: press on a row, move, release over the drop
+// place, without waiting for the toolkit between the steps; in a few steps as
+// a hand makes them, or in one jump as a quick flick does (the release then
+// comes before the list under the pointer has answered). Inside the list the
+// rows move; onto another window's list they are copied at the drop row.
 TEST_F(WaveList, RowDragsWithThePointerMoveAndCopy)
 {
     if (!pt::xdotool({"sleep", "0"}))
@@ -840,9 +841,7 @@ TEST_F(WaveList, RowDragsWithThePointerMoveAndCopy)
     for (int i = 0; i < 4; ++i)
         fill(*lw->wave(i), "W" + std::to_string(i));
     l.updateContents(false, false);
-    l.setCurSel(0, {});
     pt::pump(200ms);
-    const size_t snapshots = lw->snapshots();
 
     // The screen point of a row's Name cell: its middle, or its top edge
     // (a drop between that row and the one above).
@@ -852,28 +851,46 @@ TEST_F(WaveList, RowDragsWithThePointerMoveAndCopy)
         gdk_window_get_origin(gtk_widget_get_window(w.top()), &ox, &oy);
         return std::make_pair(ox + cell.x + 30, oy + cell.y + (edge ? 1 : cell.height / 2));
     };
-    const auto drag = [](std::pair<int, int> from, std::pair<int, int> to) {
+    const auto drag = [](std::pair<int, int> from, std::pair<int, int> to, bool steps) {
         const auto t = [](int v) { return std::to_string(v); };
-        return pt::xdotool({"mousemove", t(from.first), t(from.second), "sleep", "0.2", "mousedown", "1", "sleep",
-                            "0.1", "mousemove", t(from.first + 5), t(from.second + 5), "sleep", "0.1", "mousemove",
-                            t(from.first + 20), t(from.second + 20), "sleep", "0.1", "mousemove", t(to.first),
-                            t(to.second - 2), "sleep", "0.1", "mousemove", t(to.first), t(to.second), "sleep", "0.1",
-                            "mouseup", "1"});
+        std::vector<std::string> args{"mousemove", t(from.first), t(from.second), "sleep", "0.2", "mousedown", "1"};
+        if (steps)
+            for (const auto& [x, y] : {std::pair{from.first + 5, from.second + 5},
+                                       std::pair{from.first + 20, from.second + 20}, std::pair{to.first, to.second - 2}})
+                args.insert(args.end(), {"sleep", "0.1", "mousemove", t(x), t(y)});
+        args.insert(args.end(), {"mousemove", t(to.first), t(to.second), "mouseup", "1"});
+        return pt::xdotool(args);
     };
+    struct Case
+    {
+        bool steps;
+        int from, to;
+        std::vector<std::string> want;
+    };
+    const Case cases[] = {
+        {true, 0, 3, {"W1", "W2", "W0", "W3"}},  // row 0 between rows 2 and 3
+        {false, 3, 0, {"W3", "W1", "W2", "W0"}}, // row 3 before row 0, in one jump
+    };
+    size_t snapshots = lw->snapshots();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.steps ? "in steps" : "in one jump");
+        l.setCurSel(c.from, {});
+        pt::pump(100ms);
+        ASSERT_TRUE(drag(at(*lw, c.from, false), at(*lw, c.to, true), c.steps));
+        EXPECT_TRUE(runUntil([&] { return lw->names(4) == c.want; }, 5s))
+            << lw->names(4)[0] << " " << lw->names(4)[1] << " " << lw->names(4)[2] << " " << lw->names(4)[3];
+        EXPECT_EQ(lw->snapshots(), ++snapshots);
+        pt::pump(300ms);
+    }
 
-    // Row 0 dropped between rows 2 and 3.
-    ASSERT_TRUE(drag(at(*lw, 0, false), at(*lw, 3, true)));
-    EXPECT_TRUE(runUntil([&] { return lw->names(4) == std::vector<std::string>{"W1", "W2", "W0", "W3"}; }, 5s))
-        << lw->names(4)[0] << " " << lw->names(4)[1] << " " << lw->names(4)[2];
-    EXPECT_EQ(lw->snapshots(), snapshots + 1);
-
-    // Row 2 (W0) onto the other window's list between its rows 1 and 2.
-    l.setCurSel(2, {});
+    // Row 3 (W0) onto the other window's list between its rows 1 and 2, in
+    // one jump.
+    l.setCurSel(3, {});
     pt::pump(100ms);
-    ASSERT_TRUE(drag(at(*lw, 2, false), at(other, 2, true)));
+    ASSERT_TRUE(drag(at(*lw, 3, false), at(other, 2, true), false));
     EXPECT_TRUE(runUntil([&] { return other.wave(2)->hasData(); }, 5s));
     EXPECT_EQ(other.wave(2)->hasData() ? other.wave(2)->name() : "", "W0");
-    EXPECT_EQ(lw->names(4), (std::vector<std::string>{"W1", "W2", "W0", "W3"})) << "the source keeps its rows";
+    EXPECT_EQ(lw->names(4), (std::vector<std::string>{"W3", "W1", "W2", "W0"})) << "the source keeps its rows";
     pt::xdotool({"mousemove", "5", "990"});
 }
 
