@@ -302,8 +302,12 @@ TEST_F(LiveDlgTest, RightClickOnTheSlotsShowsTheirMenuAndEscapeClosesOnlyIt)
             return true;
         });
     });
+    // Return in the list opens the editor, whose loop then runs inside that
+    // key's event, as it does for the user.
+    ASSERT_TRUE(pt::showAt(*view, ui::Rect{40, 40, 900, 600}));
     list.setCurSel(1, {});
-    list.editLiveSet();
+    gtk_widget_grab_focus(GTK_WIDGET(ListTreeViewOf(list)));
+    pt::sendKey(pt::toplevelOf(*view), GDK_KEY_Return);
     ended = true;
     pt::pump(std::chrono::milliseconds(150));
     LiveDlg::SetOpened(previous);
