@@ -612,6 +612,18 @@ void Ferrowin::newFileWindow(int kind)
         window->showView(kind);
 }
 
+bool Ferrowin::saveAsType(const DocTemplate& type, const std::string& path)
+{
+    const X7_Document* doc = xdoc();
+    if (doc) {
+        const bool zodover = isZodoverFamily(doc->model);
+        const int user = zodover ? 1 : 5, library = zodover ? 2 : 6;
+        if ((doc->isUser() && type.id == library) || (doc->isLibrary() && type.id == user))
+            return writeCopy(path);
+    }
+    return DocumentWindow::saveAsType(type, path);
+}
+
 void Ferrowin::exportFileOfFamily(int id)
 {
     const X7_Document* doc = xdoc();

@@ -61,6 +61,9 @@ public:
     // Writes the document as a user (12) or library (13) file of its
     // family into a file the user picks; the window keeps its file.
     void exportFileOfFamily(int id);
+    // A user file saved as a library file of its family and the reverse, as
+    // the two export commands write them; other types are refused.
+    bool saveAsType(const DocTemplate& type, const std::string& path) override;
     // The patch names of the device's banks for a sequencer: 18 Cubase,
     // 19 Cakewalk, 20 Digital Performer.
     void exportPatchNames(int id);

@@ -266,6 +266,9 @@ void LiveListView::editLiveSet()
         if (dialog.run() != ui::ResultOK)
             return;
     }
+    // OK without an edit leaves the document and its history alone.
+    if (copy == live->data)
+        return;
     live->data.size = copy.size;
     live->data.name = copy.name;
     live->data.pages = copy.pages;
@@ -291,6 +294,17 @@ void LiveListView::pasteLives(X7_LiveClipboard& clipboard, int position)
         position = curSel();
     if (position == -1)
         position = 0;
+    // A paste fills empty slots only: written over a live set in use it would
+    // drop that live set and leave its performances behind as copies.
+    for (int row = position; row < position + clipboard.count && row < rows(); ++row) {
+        const XS_Live* live = itemAt(row);
+        if (live && live->hasData()) {
+            warning(qv::sprintf("Live Set %d \"%s\" is in use.\nSelect an empty Live Set slot to paste into.",
+                                row + 1, live->name()),
+                    "Paste", idOf(parent()));
+            return;
+        }
+    }
     qv::vector<int> ids;
     {
         WaitCursor busy(true);

@@ -37,6 +37,31 @@ constexpr int kCopyCommand = 67;
 constexpr int kPasteCommand = 68;
 constexpr int kContextMenuCommand = 196;
 
+// One line "  location name" per performance, at most `limit` of them and
+// then "  ..."; no line break after the last.
+std::string PerfLines(const X7_Document& doc, const qv::vector<XS_Perf*>& perfs, size_t limit)
+{
+    MidiDevice* device = theMidiApp() ? theMidiApp()->device() : nullptr;
+    std::optional<MidiDeviceLookup> lookup;
+    if (device)
+        lookup.emplace(*device);
+    const XS_DeviceLookup* deviceLookup = lookup ? &*lookup : nullptr;
+    const XS_PatchPrinter* printer = lookup ? &*lookup : nullptr;
+    std::string lines;
+    for (size_t i = 0; i < perfs.size(); ++i) {
+        if (i == limit) {
+            lines += "  ...\n";
+            break;
+        }
+        lines += qv::sprintf("  %s\n", doc.printItem(perfs[i], deviceLookup, printer));
+    }
+    while (!lines.empty() && (lines.back() == '\n' || lines.back() == '\r'))
+        lines.pop_back();
+    return lines;
+}
+
+constexpr size_t kListedPerfs = 32;
+
 // The dependency colouring options: the application's, else the defaults.
 DependencyOptions dependencyOptions()
 {
@@ -217,18 +242,7 @@ std::string WaveListView::itemTip(int row, int column) const
     const auto it = doc->wavePerfs.find(wave->contentNumber());
     if (it == doc->wavePerfs.end() || it->second.empty())
         return {};
-    MidiDevice* device = theMidiApp() ? theMidiApp()->device() : nullptr;
-    std::optional<MidiDeviceLookup> lookup;
-    if (device)
-        lookup.emplace(*device);
-    const XS_DeviceLookup* deviceLookup = lookup ? &*lookup : nullptr;
-    const XS_PatchPrinter* printer = lookup ? &*lookup : nullptr;
-    std::string lines;
-    for (const XS_Perf* perf : it->second)
-        lines += qv::sprintf("  %s\n", doc->printItem(perf, deviceLookup, printer));
-    while (!lines.empty() && (lines.back() == '\n' || lines.back() == '\r'))
-        lines.pop_back();
-    return qv::sprintf("Used by Performances:\n%s", lines);
+    return qv::sprintf("Used by Performances:\n%s", PerfLines(*doc, it->second, it->second.size()));
 }
 
 // ---- Keys and mouse ---------------------------------------------------------------------
@@ -372,13 +386,22 @@ void WaveListView::deleteSelected()
     const qv::vector<int> rowsToDelete = selectedRows();
     if (!m_bank || !doc || rowsToDelete.empty())
         return;
-    const std::string question = qv::sprintf("Are you sure you want to delete the selected %s?",
-                                             PrintNoun("Waveform", static_cast<int>(rowsToDelete.size())));
+    std::string question = qv::sprintf("Are you sure you want to delete the selected %s?",
+                                       PrintNoun("Waveform", static_cast<int>(rowsToDelete.size())));
+    qv::vector<XS_Wave*> waves;
+    qv::vector<int> ids;
+    for (int row : rowsToDelete) {
+        XS_Wave* wave = itemAt(row);
+        waves.push_back(wave);
+        if (wave && wave->hasData())
+            ids.push_back(wave->contentNumber());
+    }
+    // Name who plays them: those performances lose the waveform (unless a
+    // similar one of theirs takes its place).
+    if (const qv::vector<XS_Perf*> users = doc->waveUsers(ids); !users.empty())
+        question += qv::sprintf("\n\nUsed by Performances:\n%s", PerfLines(*doc, users, kListedPerfs));
     if (!yesNo(question, "Delete", parent() ? parent()->windowId() : nullptr))
         return;
-    qv::vector<XS_Wave*> waves;
-    for (int row : rowsToDelete)
-        waves.push_back(itemAt(row));
     doc->deleteWaves(waves);
     updateContents(false, false);
     if (m_view)
@@ -391,6 +414,25 @@ void WaveListView::moveSelected(int bankNumber)
     X7_Document* doc = document();
     const qv::vector<int> rowsToMove = selectedRows();
     if (!m_bank || !doc || rowsToMove.empty())
+        return;
+    // A library's performances that play the waveforms would come to play
+    // them from another bank: ask first.
+    qv::vector<int> ids;
+    for (int row : rowsToMove)
+        if (const XS_Wave* wave = itemAt(row); wave && wave->hasData())
+            ids.push_back(wave->contentNumber());
+    qv::vector<XS_Perf*> users = doc->waveUsers(ids);
+    users.erase(std::remove_if(users.begin(), users.end(),
+                               [&](const XS_Perf* perf) {
+                                   const int bank = XS_Perf::BankOfPatch(perf->patch(doc->model), doc->model);
+                                   return bank < 2 || bank == bankNumber;
+                               }),
+                users.end());
+    if (!users.empty()
+        && !yesNo(qv::sprintf("These Performances will play the %s from %s:\n%s\n\nMove anyway?",
+                              PrintNoun("Waveform", static_cast<int>(ids.size())),
+                              X7_Document::BankName(bankNumber, doc->model), PerfLines(*doc, users, kListedPerfs)),
+                  "Move Items", parent() ? parent()->windowId() : nullptr))
         return;
     if (doc->moveItems<XS_Wave>(rowsToMove, m_bank->bank, bankNumber).empty())
         return;

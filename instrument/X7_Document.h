@@ -360,7 +360,11 @@ public:
     qv::vector<int> pasteWaves(XS_Bank<XS_Wave>* bank, int start, const qv::vector<XS_Wave*>& list);
     // The slot number of the first waveform with data, the same display name
     // and the same keybank count that is not in `exclude`; 0 when none.
-    int findSimilarWave(const XS_Wave* wave, const qv::vector<int>* exclude) const;
+    // With `onlyBank` above 0 only that waveform bank is searched.
+    int findSimilarWave(const XS_Wave* wave, const qv::vector<int>* exclude, int onlyBank = 0) const;
+    // The performances with data whose waveform references name one of the
+    // slot numbers, in bank and slot order.
+    qv::vector<XS_Perf*> waveUsers(const qv::vector<int>& waveIds) const;
     // Similar waveforms are reused, the others pasted after the last slot
     // with data of the bank (or of the first bank with room, with a
     // warning). The pairs go to oldIds/newIds, reused ones first.

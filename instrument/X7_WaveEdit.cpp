@@ -8,6 +8,7 @@
 #include "core/Formatter.h"
 
 #include <algorithm>
+#include <unordered_map>
 #include <memory>
 #include <new>
 #include <utility>
@@ -132,13 +133,15 @@ qv::vector<int> X7_Document::pasteWaves(XS_Bank<XS_Wave>* bank, int start, const
     return result;
 }
 
-int X7_Document::findSimilarWave(const XS_Wave* wave, const qv::vector<int>* exclude) const
+int X7_Document::findSimilarWave(const XS_Wave* wave, const qv::vector<int>* exclude, int onlyBank) const
 {
     if (!wave || !wave->hasData())
         return 0;
     const std::string name = wave->name();
     const size_t count = wave->data.keybanks.size();
-    for (const XS_Bank<XS_Wave>* b : waves)
+    for (const XS_Bank<XS_Wave>* b : waves) {
+        if (onlyBank > 0 && b->bank != onlyBank)
+            continue;
         for (const XS_Wave* item : b->items) {
             if (!item->hasData() || item->data.keybanks.size() != count || item->name() != name)
                 continue;
@@ -146,7 +149,23 @@ int X7_Document::findSimilarWave(const XS_Wave* wave, const qv::vector<int>* exc
                 continue;
             return item->contentNumber();
         }
+    }
     return 0;
+}
+
+qv::vector<XS_Perf*> X7_Document::waveUsers(const qv::vector<int>& waveIds) const
+{
+    qv::vector<XS_Perf*> users;
+    for (const XS_Bank<XS_Perf>* b : perfs) {
+        for (XS_Perf* perf : b->items) {
+            if (!perf->hasData())
+                continue;
+            const qv::vector<int> used = perf->waveforms(model);
+            if (std::any_of(used.begin(), used.end(), [&](int c) { return holds(waveIds, c); }))
+                users.push_back(perf);
+        }
+    }
+    return users;
 }
 
 void X7_Document::smartPasteWaves(qv::vector<XS_Wave*> list, XS_Bank<XS_Wave>* bank, qv::vector<int>& oldIds,
@@ -281,19 +300,37 @@ void X7_Document::deleteWaves(const qv::vector<XS_Wave*>& list)
         if (wave && wave->hasData())
             deleting.push_back(wave->contentNumber());
 
-    qv::vector<int> oldIds;
-    qv::vector<int> newIds;
-    for (const int content : deleting) {
-        XS_Wave* wave = waves.findPatch(content, model);
-        if (!wave || !wave->hasData())
+    // The performances of a library play only waveforms of that library, so
+    // theirs are redirected only to a similar waveform in their own bank;
+    // user performances to the first similar one anywhere. The pairs are
+    // found before anything is emptied.
+    struct Remap
+    {
+        qv::vector<int> oldIds, newIds;
+    };
+    std::unordered_map<int, Remap> remaps; // by the performances' bank (0: user)
+    for (const XS_Bank<XS_Perf>* b : perfs) {
+        const int scope = b->bank >= 2 ? b->bank : 0;
+        if (remaps.count(scope))
             continue;
-        if (const int similar = findSimilarWave(wave, &deleting); similar > 0) {
-            oldIds.push_back(content);
-            newIds.push_back(similar);
+        Remap& r = remaps[scope];
+        for (const int content : deleting) {
+            const XS_Wave* wave = waves.findPatch(content, model);
+            if (const int similar = findSimilarWave(wave, &deleting, scope); similar > 0) {
+                r.oldIds.push_back(content);
+                r.newIds.push_back(similar);
+            }
         }
-        wave->deleteData();
     }
-    remapAll(perfs, model, oldIds, newIds);
+    for (const int content : deleting)
+        if (XS_Wave* wave = waves.findPatch(content, model))
+            wave->deleteData();
+    for (XS_Bank<XS_Perf>* b : perfs) {
+        const Remap& r = remaps[b->bank >= 2 ? b->bank : 0];
+        for (XS_Perf* perf : b->items)
+            if (perf->hasData())
+                perf->remapWaveforms(model, r.oldIds, r.newIds);
+    }
 }
 
 int X7_Document::removeUnusedWaveforms()

@@ -180,6 +180,8 @@ static void fw_cell_renderer_class_init(FwCellRendererClass* k)
 namespace {
 constexpr const char* kColumnIndexKey = "ferrowin-column";
 const char* const kRowsTarget = "application/x-ferrowin-list-rows";
+// The ListGtk of a tree view, for a drop made after the drag has failed.
+const char* const kListKey = "ferrowin-list";
 const char* const kUriTarget = "text/uri-list";
 } // namespace
 
@@ -241,6 +243,7 @@ private:
     // Drag and drop.
     static void onDragBegin(GtkWidget*, GdkDragContext* c, ListGtk* self);
     static void onDragEnd(GtkWidget*, GdkDragContext*, ListGtk* self);
+    static gboolean onDragFailed(GtkWidget*, GdkDragContext*, GtkDragResult result, ListGtk* self);
     static void onDragDataGet(GtkWidget*, GdkDragContext*, GtkSelectionData* data, guint, guint, ListGtk* self);
     static gboolean onDragMotion(GtkWidget*, GdkDragContext* c, gint x, gint y, guint time, ListGtk* self);
     static void onDragLeave(GtkWidget*, GdkDragContext*, guint, ListGtk* self);
@@ -342,6 +345,7 @@ ListGtk::~ListGtk()
     disconnect();
     if (m_tree) {
         g_signal_handlers_disconnect_by_data(m_tree, this);
+        g_object_set_data(G_OBJECT(m_tree), kListKey, nullptr);
         g_object_unref(m_tree);
     }
     if (m_model)
@@ -450,6 +454,8 @@ void ListGtk::build(ui::Window& window)
                       static_cast<GdkDragAction>(GDK_ACTION_COPY | GDK_ACTION_MOVE));
     g_signal_connect(m_tree, "drag-begin", G_CALLBACK(onDragBegin), this);
     g_signal_connect(m_tree, "drag-end", G_CALLBACK(onDragEnd), this);
+    g_signal_connect(m_tree, "drag-failed", G_CALLBACK(onDragFailed), this);
+    g_object_set_data(G_OBJECT(m_tree), kListKey, this);
     g_signal_connect(m_tree, "drag-data-get", G_CALLBACK(onDragDataGet), this);
     g_signal_connect(m_tree, "drag-motion", G_CALLBACK(onDragMotion), this);
     g_signal_connect(m_tree, "drag-leave", G_CALLBACK(onDragLeave), this);
@@ -1159,6 +1165,38 @@ void ListGtk::onDragEnd(GtkWidget*, GdkDragContext*, ListGtk* self)
     // named as the source.
     if (g_src_widget.nwidget() == self->owner)
         g_src_widget.clear();
+}
+
+gboolean ListGtk::onDragFailed(GtkWidget*, GdkDragContext*, GtkDragResult result, ListGtk*)
+{
+    // A release that comes before the list under the pointer has answered
+    // the drag's last position (a quick flick, a busy machine) ends the drag
+    // without a target. Rows dragged onto a list of this program still drop
+    // there, as that list would have taken them; a cancelled drag does not.
+    if (result != GTK_DRAG_RESULT_NO_TARGET || g_src_widget.empty())
+        return FALSE;
+    GdkDisplay* display = gdk_display_get_default();
+    GdkSeat* seat = display ? gdk_display_get_default_seat(display) : nullptr;
+    GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
+    int bx = 0, by = 0;
+    GdkWindow* under = pointer ? gdk_device_get_window_at_position(pointer, &bx, &by) : nullptr;
+    gpointer user = nullptr;
+    if (under)
+        gdk_window_get_user_data(under, &user);
+    auto* target = user && GTK_IS_TREE_VIEW(user) ? static_cast<ListGtk*>(g_object_get_data(G_OBJECT(user), kListKey))
+                                                    : nullptr;
+    if (!target || under != gtk_tree_view_get_bin_window(target->tree()))
+        return FALSE;
+    int x = 0, y = 0;
+    gtk_tree_view_convert_bin_window_to_widget_coords(target->tree(), bx, by, &x, &y);
+    int row = 0;
+    bool onRow = false;
+    target->dropPosition(x, y, row, onRow);
+    NListView& l = target->list();
+    if (ListDropOperation(l, {}, onRow) == 0)
+        return FALSE;
+    ListAcceptDrop(l, {}, row);
+    return TRUE;
 }
 
 void ListGtk::onDragDataGet(GtkWidget*, GdkDragContext*, GtkSelectionData* data, guint, guint, ListGtk* self)

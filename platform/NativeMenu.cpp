@@ -15,6 +15,8 @@
 #include "ui/Window.h"
 #include "ui/WindowPrivate.h"
 
+#include <gdk/gdkx.h>
+
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -54,6 +56,34 @@ struct ContextMenuState
     Command* chosen = nullptr;
 };
 ContextMenuState g_context;
+
+// The last button press any widget received: a menu opened from a task posted
+// by that press takes it as the press that opened it.
+struct LastPress
+{
+    guint32 time = 0;
+    guint button = 0;
+};
+LastPress g_lastPress;
+
+gboolean rememberPress(GSignalInvocationHint*, guint count, const GValue* values, gpointer)
+{
+    if (count >= 2 && G_VALUE_HOLDS(&values[1], GDK_TYPE_EVENT))
+        if (const auto* e = static_cast<const GdkEvent*>(g_value_get_boxed(&values[1])); e && e->type == GDK_BUTTON_PRESS)
+            g_lastPress = {e->button.time, e->button.button};
+    return TRUE;
+}
+
+void watchPresses()
+{
+    static const bool watching = [] {
+        g_type_class_unref(g_type_class_ref(GTK_TYPE_WIDGET));
+        g_signal_add_emission_hook(g_signal_lookup("button-press-event", GTK_TYPE_WIDGET), 0, rememberPress, nullptr,
+                                   nullptr);
+        return true;
+    }();
+    (void)watching;
+}
 
 // The top-level structure of every menu bar, fixed by the first one: the
 // product menu, the bar's menus in order and the Window menu before Help.
@@ -184,6 +214,7 @@ class GtkMenuPrivate final : public MenuPrivate
 public:
     explicit GtkMenuPrivate(Menu& menu) : m_menu(menu)
     {
+        watchPresses();
         m_widget = gtk_menu_new();
         g_object_ref_sink(m_widget);
         g_object_set_data(G_OBJECT(m_widget), kOwnedMenu, this);
@@ -326,8 +357,10 @@ public:
             GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
             const gulong done = g_signal_connect_swapped(m_widget, "deactivate", G_CALLBACK(g_main_loop_quit), loop);
             const GdkRectangle rect{int(std::floor(p.x)), int(std::floor(p.y)), 1, 1};
+            GdkEvent* trigger = triggerEvent(root);
             gtk_menu_popup_at_rect(GTK_MENU(m_widget), root, &rect, GDK_GRAVITY_NORTH_WEST, GDK_GRAVITY_NORTH_WEST,
-                                   nullptr);
+                                   trigger);
+            gdk_event_free(trigger);
             if (gtk_widget_get_visible(m_widget)) {
                 const NativeModal::Scope modal;
                 g_main_loop_run(loop);
@@ -344,6 +377,43 @@ public:
                 if (auto* bar = static_cast<GtkMenuPrivate*>(g_object_get_data(G_OBJECT(native), kWindowMenuBar)))
                     bar->menu().populate();
         return chosen;
+    }
+
+    // The event that opens the menu: the one being handled, or, for a menu
+    // opened from a posted task, a press made of the last press seen (or the
+    // pointer's state and the time of the user's last action). Without it the
+    // menu would take the release of the button that asked for it as a click
+    // beside it and close at once.
+    static GdkEvent* triggerEvent(GdkWindow* root)
+    {
+        // The event being handled may be an older one around a nested loop
+        // (the key that opened a dialog runs that dialog's loop): a press
+        // seen since is the one that asked for the menu.
+        if (GdkEvent* current = gtk_get_current_event()) {
+            if (g_lastPress.time == 0 || gdk_event_get_time(current) >= g_lastPress.time)
+                return current;
+            gdk_event_free(current);
+        }
+        GdkDisplay* display = gdk_window_get_display(root);
+        GdkSeat* seat = gdk_display_get_default_seat(display);
+        GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
+        GdkModifierType state = GdkModifierType(0);
+        if (pointer)
+            gdk_device_get_state(pointer, root, nullptr, &state);
+        GdkEvent* e = gdk_event_new(GDK_BUTTON_PRESS);
+        e->button.window = GDK_WINDOW(g_object_ref(root));
+        e->button.send_event = TRUE;
+        e->button.state = state;
+        if (g_lastPress.time != 0) {
+            e->button.time = g_lastPress.time;
+            e->button.button = g_lastPress.button;
+        } else {
+            e->button.time = GDK_IS_X11_DISPLAY(display) ? gdk_x11_display_get_user_time(display) : GDK_CURRENT_TIME;
+            e->button.button = (state & GDK_BUTTON3_MASK) ? 3 : (state & GDK_BUTTON1_MASK) ? 1 : 0;
+        }
+        if (pointer)
+            gdk_event_set_device(e, pointer);
+        return e;
     }
 
     static void onActivate(GtkMenuItem* mi, gpointer data)
@@ -987,6 +1057,7 @@ MenuServices SetMenuServices(MenuServices next)
 
 void InstallMenuBackend()
 {
+    watchPresses();
     SetMenuBackend([](Menu& menu) { return std::make_unique<GtkMenuPrivate>(menu); });
 }
 

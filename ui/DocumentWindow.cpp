@@ -439,7 +439,48 @@ bool DocumentWindow::saveAs()
     const std::string path = PromptFileSave(filter, "Save File", filePath, {}, nullptr);
     if (path.empty())
         return false;
+    // "name.X7L" typed for a backup comes back as "name.X7L.X7A": the user
+    // asked for the other type.
+    if (type && !type->extensions.empty()) {
+        const std::string added = "." + type->extensions.front();
+        if (path.size() > added.size() && qv::l_iequals(path.substr(path.size() - added.size()), added)) {
+            const std::string typed = path.substr(0, path.size() - added.size());
+            const std::string ext = GetFileExtension(typed);
+            for (const DocTemplate& other : templates) {
+                if (other.id == type->id || ext.empty())
+                    continue;
+                for (const std::string& e : other.extensions)
+                    if (qv::l_iequals(e, ext))
+                        return saveAsType(other, typed);
+            }
+        }
+    }
     return saveDocument(path);
+}
+
+bool DocumentWindow::saveAsType(const DocTemplate& type, const std::string& path)
+{
+    qv::error(qv::sprintf("Cannot save file\n\n%s\n\nThis document cannot be written as %s.", GetFileName(path),
+                          type.description),
+              "", windowId());
+    return false;
+}
+
+bool DocumentWindow::writeCopy(const std::string& path)
+{
+    if (!m_document || isLoading() || m_saving)
+        return false;
+    if (!canWriteTo(path)) {
+        qv::error(qv::sprintf("Cannot save file\n\n%s", GetFileName(path)), "", windowId());
+        return false;
+    }
+    WaitCursor wait(true);
+    const bool written = writeTo(path);
+    if (!written) {
+        wait.close();
+        m_document->showDocError(path);
+    }
+    return written;
 }
 
 bool DocumentWindow::saveDocument(const std::string& path)
@@ -475,17 +516,7 @@ bool DocumentWindow::saveCustom(const DocTemplate* type, const std::string& titl
     const std::string path = PromptFileSave(type->buildFilter(), title, GetFileTitle(filePath), {}, nullptr);
     if (path.empty())
         return false;
-    if (!canWriteTo(path)) {
-        qv::error(qv::sprintf("Cannot save file\n\n%s", GetFileName(path)), "", windowId());
-        return false;
-    }
-    WaitCursor wait(true);
-    const bool written = writeTo(path);
-    if (!written) {
-        wait.close();
-        m_document->showDocError(path);
-    }
-    return written;
+    return writeCopy(path);
 }
 
 // ---- Closing ---------------------------------------------------------------------------

@@ -100,6 +100,14 @@ public:
     bool saveDocument(const std::string& path);
     // Writes the document under another type; the window stays as it is.
     bool saveCustom(const DocTemplate* type, const std::string& title);
+    // Save As answered with a name of another of the window's types (the
+    // prompt added this type's extension after it; `path` is the name as
+    // typed): this refuses with a message; a window whose documents can be
+    // written as that type writes them (writeCopy). True when written.
+    virtual bool saveAsType(const DocTemplate& type, const std::string& path);
+    // Writes the document to the path; the window's path, mark and history
+    // stay as they are. Reports a failure itself.
+    bool writeCopy(const std::string& path);
 
     // ---- Closing ---------------------------------------------------------------
     // The save question; false keeps the window open.

@@ -240,6 +240,43 @@ TEST_F(FerrowinFiles, UserAndLibraryExportsFollowTheModelFamily)
     ferrotest::closeWindow(w);
 }
 
+// Save As with a name ending in the extension of another type of the family:
+// a user file is written as a library file (the window keeps its file); a
+// backup cannot be one and says so, writing nothing.
+TEST_F(FerrowinFiles, SaveAsUnderAnotherTypesExtensionExportsOrRefuses)
+{
+    qv::ScopedRecordingMessageBoxes boxes;
+    perftest::ScriptedBoxes dialogs;
+    auto user = openUserFile("Song.X7U");
+    ASSERT_TRUE(user);
+    {
+        ScriptedSavePanel panel;
+        panel.answers = {(m_folder / "lib.X7L").string()};
+        EXPECT_TRUE(user->saveAs());
+        EXPECT_EQ(filesIn(m_folder), (std::vector<std::string>{"Kick.wav", "Song.X7U", "lib.X7L"}));
+        EXPECT_EQ(user->filePath, (m_folder / "Song.X7U").string());
+        EXPECT_TRUE(boxes.boxes().empty());
+    }
+    ferrotest::closeWindow(user);
+
+    const std::filesystem::path backup = m_folder / "All.X7A";
+    ASSERT_FALSE(ferrotest::makeUserFile(backup, {"Pad"}).empty());
+    auto w = ferrotest::showFileWindow(backup);
+    ASSERT_TRUE(w);
+    const std::vector<std::string> before = filesIn(m_folder);
+    {
+        ScriptedSavePanel panel;
+        panel.answers = {(m_folder / "l1.X7L").string()};
+        EXPECT_FALSE(w->saveAs());
+    }
+    EXPECT_EQ(filesIn(m_folder), before);
+    ASSERT_EQ(boxes.boxes().size(), 1u);
+    EXPECT_EQ(boxes.boxes()[0].text,
+              "Cannot save file\n\nl1.X7L\n\nThis document cannot be written as Zodover Library Files.");
+    EXPECT_EQ(w->filePath, backup.string());
+    ferrotest::closeWindow(w);
+}
+
 TEST_F(FerrowinFiles, PatchNameExportsProposeTheFamilyName)
 {
     qv::ScopedRecordingMessageBoxes boxes;

@@ -5,7 +5,10 @@
 #include "app/LiveListView.h"
 #include "tests/app/AppTestSupport.h"
 #include "platform/NListViewGtk.h"
+#include "platform/NativeMenu.h"
+#include "ui/Menu.h"
 #include "tests/app/ViewListFixture.h"
+#include "tests/platform/PlatformTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -174,4 +177,145 @@ TEST_F(LiveDlgTest, RealWindowEditsACopyAndEscapeKeepsTheLiveSet)
     EXPECT_EQ(dlstBytes(live.data, doc->model), before);
     EXPECT_EQ(snapshots(), shots);
     EXPECT_FALSE(view->isDocumentModified());
+}
+
+namespace {
+
+// Starts xdotool and returns at once: the dialog's loop, and the menu's
+// loop inside it, keep running while it acts.
+void xdotoolAsync(const std::vector<std::string>& args)
+{
+    std::vector<gchar*> argv{const_cast<gchar*>("xdotool")};
+    for (const auto& a : args)
+        argv.push_back(const_cast<gchar*>(a.c_str()));
+    argv.push_back(nullptr);
+    g_spawn_async(nullptr, argv.data(), nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr, nullptr, nullptr);
+}
+
+// The mapped pop-up menu holding an item with that label, or null.
+GtkWidget* mappedMenuWith(const std::string& label)
+{
+    GtkWidget* found = nullptr;
+    GList* tops = gtk_window_list_toplevels();
+    for (GList* t = tops; t && !found; t = t->next) {
+        GtkWidget* child = GTK_IS_BIN(t->data) ? gtk_bin_get_child(GTK_BIN(t->data)) : nullptr;
+        if (!child || !GTK_IS_MENU(child) || !gtk_widget_get_mapped(child))
+            continue;
+        GList* items = gtk_container_get_children(GTK_CONTAINER(child));
+        for (GList* i = items; i && !found; i = i->next)
+            if (GTK_IS_MENU_ITEM(i->data) && gtk_menu_item_get_label(GTK_MENU_ITEM(i->data))
+                && label == gtk_menu_item_get_label(GTK_MENU_ITEM(i->data)))
+                found = child;
+        g_list_free(items);
+    }
+    g_list_free(tops);
+    return found;
+}
+
+} // namespace
+
+// A right-click on the slot list with the real pointer shows its menu; the
+// Escape that closes the menu leaves the dialog open with its edits, and
+// OK keeps them.
+TEST_F(LiveDlgTest, RightClickOnTheSlotsShowsTheirMenuAndEscapeClosesOnlyIt)
+{
+    if (!pt::xdotool({"sleep", "0"}))
+        GTEST_SKIP() << "no xdotool";
+    // The program's own pop-up menus.
+    struct NativeMenus
+    {
+        NativeMenus() : previous(ui::SetMenuBackend({})) { ui::InstallMenuBackend(); }
+        ~NativeMenus() { ui::SetMenuBackend(std::move(previous)); }
+        ui::MenuBackend previous;
+    } menus;
+    LiveListView list(*view, view.get());
+    XS_Bank<XS_Live>* user = doc->lives.findBank(1);
+    list.setBank(user);
+    XS_Live& live = *user->items[1];
+    live.initLiveSet(1, 8);
+    live.data.pages = usedData().pages;
+
+    int step = 0;
+    std::string failure;
+    bool menuShown = false, openAfterEscape = false, ended = false;
+    const auto started = std::chrono::steady_clock::now();
+    auto stepStarted = started;
+    auto previous = LiveDlg::SetOpened([&](LiveDlg& dlg) {
+        apptest::pollOnGuiThread([&, d = &dlg]() -> bool {
+            if (ended)
+                return true; // the dialog has gone
+            const auto now = std::chrono::steady_clock::now();
+            if (now - started > std::chrono::seconds(30)) {
+                failure = "timed out at step " + std::to_string(step);
+                d->endModal(ui::ResultCancel);
+                return true;
+            }
+            GtkWidget* top = pt::toplevelOf(*d);
+            PageListView* pages = d->pageList();
+            SlotListView* slots = d->slotList();
+            switch (step) {
+            case 0:
+                if (!top || !gtk_widget_get_mapped(top) || slots->page() != pages->pageAt(0))
+                    return false;
+                // An edit first: slot 1 of page 1 deleted (answered Yes).
+                slots->setCurSel(0, {});
+                gtk_widget_grab_focus(GTK_WIDGET(ListTreeViewOf(*slots)));
+                pt::sendKey(top, GDK_KEY_Delete);
+                step = 1;
+                return false;
+            case 1: {
+                if (!pages->itemText(0, 2).empty())
+                    return false;
+                const GdkRectangle cell = pt::listCellOnToplevel(*slots, top, 2, 1);
+                int ox = 0, oy = 0;
+                gdk_window_get_origin(gtk_widget_get_window(top), &ox, &oy);
+                xdotoolAsync({"mousemove", std::to_string(ox + cell.x + 20), std::to_string(oy + cell.y + cell.height / 2),
+                              "sleep", "0.2", "click", "3"});
+                step = 2;
+                stepStarted = now;
+                return false;
+            }
+            case 2:
+                if (!mappedMenuWith("Select Performance")) {
+                    // No menu: the Escape a user then presses.
+                    if (now - stepStarted > std::chrono::seconds(5)) {
+                        failure = "no menu shown";
+                        xdotoolAsync({"key", "Escape"});
+                        step = 3;
+                        stepStarted = now;
+                    }
+                    return false;
+                }
+                menuShown = true;
+                xdotoolAsync({"key", "Escape"});
+                step = 3;
+                stepStarted = now;
+                return false;
+            case 3:
+                if (mappedMenuWith("Select Performance") || now - stepStarted < std::chrono::milliseconds(800))
+                    return false;
+                openAfterEscape = gtk_widget_get_mapped(top);
+                d->endModal(ui::ResultOK);
+                step = 4;
+                return true;
+            }
+            return true;
+        });
+    });
+    // Return in the list opens the editor, whose loop then runs inside that
+    // key's event, as it does for the user.
+    ASSERT_TRUE(pt::showAt(*view, ui::Rect{40, 40, 900, 600}));
+    list.setCurSel(1, {});
+    gtk_widget_grab_focus(GTK_WIDGET(ListTreeViewOf(list)));
+    pt::sendKey(pt::toplevelOf(*view), GDK_KEY_Return);
+    ended = true;
+    pt::pump(std::chrono::milliseconds(150));
+    LiveDlg::SetOpened(previous);
+
+    EXPECT_EQ(failure, "");
+    EXPECT_EQ(step, 4) << "the dialog ended before the test closed it";
+    EXPECT_TRUE(menuShown);
+    EXPECT_TRUE(openAfterEscape);
+    EXPECT_FALSE(live.data.pages[0].slots[0].used) << "the edit made before the menu is kept";
+    EXPECT_TRUE(view->isDocumentModified());
 }

@@ -330,3 +330,69 @@ TEST_F(LiveList, MovingTakesThePerformancesAlongOrNothing)
     EXPECT_EQ(snapshots(), shots);
     EXPECT_FALSE(view->isDocumentModified());
 }
+
+// Copy and paste on the same live set of a one-slot library bank, and onto a
+// used slot of the user bank: the paste refuses with a message instead of
+// writing over a live set in use and duplicating its performances.
+TEST_F(LiveList, PasteNeverWritesOverALiveSetInUse)
+{
+    XS_Bank<XS_Live>* lib = doc->lives.findBank(2);
+    ASSERT_EQ(lib->items.size(), 1u);
+    for (int p = 0; p < 3; ++p)
+        givePerf(2, p, "Lib " + std::to_string(p));
+    XS_Live& live = *lib->items[0];
+    giveLive(live, "Stage", 1, patchOf(2, 0));
+    live.data.pages[0].slots[1] = live.data.pages[0].slots[0];
+    live.data.pages[0].slots[1].perf = int(patchOf(2, 1).value);
+    live.data.pages[0].slots[2] = live.data.pages[0].slots[0];
+    live.data.pages[0].slots[2].perf = int(patchOf(2, 2).value);
+    doc->calcDepends();
+    auto usedPerfs = [&](int bank) {
+        int n = 0;
+        for (const XS_Perf* perf : doc->perfs.findBank(bank)->items)
+            n += perf->hasData() ? 1 : 0;
+        return n;
+    };
+    ASSERT_EQ(usedPerfs(2), 3);
+
+    list->setBank(lib);
+    list->setCurSel(0, {});
+    X7_LiveClipboard clipboard;
+    ASSERT_TRUE(clipboard.copyLives(list->selectedLives(), *doc));
+    const Buffer before = stored();
+    const size_t shots = snapshots();
+    list->pasteLives(clipboard, -1);
+    EXPECT_EQ(boxes, (std::vector<listtest::Shown>{
+                         {"Live Set 1 \"Stage\" is in use.\nSelect an empty Live Set slot to paste into.", "Paste"}}));
+    EXPECT_EQ(usedPerfs(2), 3);
+    EXPECT_EQ(stored(), before);
+    EXPECT_EQ(snapshots(), shots);
+    EXPECT_FALSE(view->isDocumentModified());
+
+    // In the user bank: over a used slot refused, into an empty one pasted.
+    boxes.clear();
+    list->setBank(user);
+    giveLive(*user->items[1], "Kept");
+    list->pasteLives(clipboard, 0);
+    list->pasteLives(clipboard, 1);
+    EXPECT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(names(), (std::vector<std::string>{"Stage", "Kept", "-", "-", "-", "-", "-", "-"}));
+    EXPECT_EQ(list->curSel(), 0);
+    EXPECT_EQ(usedPerfs(1), 3) << "the pasted live set brings its performances";
+}
+
+TEST_F(LiveList, OkWithoutAnEditTakesNoSnapshot)
+{
+    auto previous = LiveDlg::SetOpened([](LiveDlg& dlg) {
+        ui::Dialog* d = &dlg;
+        CoreApp::post([d] { d->endModal(ui::ResultOK); });
+    });
+    giveLive(*user->items[2], "Ballads", 3);
+    doc->calcDepends();
+    const size_t shots = snapshots();
+    list->setCurSel(2, {});
+    list->editLiveSet();
+    LiveDlg::SetOpened(previous);
+    EXPECT_EQ(snapshots(), shots);
+    EXPECT_FALSE(view->isDocumentModified());
+}

@@ -237,9 +237,9 @@ struct ListWindow
     }
     // A performance at the position whose part 0 elements play the
     // content numbers.
-    XS_Perf* player(int position, const std::vector<int>& contents, const std::string& name) const
+    XS_Perf* player(int position, const std::vector<int>& contents, const std::string& name, int bank = 1) const
     {
-        XS_Perf* perf = doc().perfs.findBank(1)->items[size_t(position)];
+        XS_Perf* perf = doc().perfs.findBank(bank)->items[size_t(position)];
         perf->data.size = 1;
         perf->data.common = Buffer(600, 0);
         Buffer part(800, 0);
@@ -597,6 +597,67 @@ TEST_F(WaveList, DeleteAsksFirst)
     EXPECT_EQ(boxes->seen()[0].text, "Are you sure you want to delete the selected Waveform?");
 }
 
+// Deleting waveforms that performances play names those performances in
+// the question; moving a library's waveforms that its own performances play
+// to another bank asks first, naming them, and No moves nothing.
+TEST_F(WaveList, DeleteAndMoveNameThePerformancesThatPlayThem)
+{
+    ASSERT_TRUE(open(kBackupKind));
+    WaveListView& l = *lw->list;
+    l.setBank(lw->bank(2));
+    fill(*lw->wave(0, 2), "Pad");
+    fill(*lw->wave(1, 2), "Bell");
+    lw->player(0, {0x20001}, "Lead", 2)->setName("Lead", lw->doc().model);
+    lw->player(4, {0x20001}, "User")->setName("User", lw->doc().model);
+    lw->doc().calcDepends();
+    // The lines of the named performances, in bank order.
+    const auto named = [](const std::string& text, const std::string& header) {
+        std::vector<std::string> names;
+        const size_t at = text.find(header);
+        if (at == std::string::npos)
+            return names;
+        std::string rest = text.substr(at + header.size());
+        for (size_t start = 0; start < rest.size();) {
+            size_t end = rest.find('\n', start);
+            if (end == std::string::npos)
+                end = rest.size();
+            const std::string line = rest.substr(start, end - start);
+            if (line.empty())
+                break;
+            names.push_back(line.substr(line.find_last_of(" :") + 1));
+            start = end + 1;
+        }
+        return names;
+    };
+
+    boxes->answer = ui::ResultNo;
+    l.setCurSel(0, {});
+    l.deleteSelected();
+    ASSERT_EQ(boxes->seen().size(), 1u);
+    const std::string question = boxes->seen()[0].text;
+    EXPECT_EQ(question.rfind("Are you sure you want to delete the selected Waveform?\n\n", 0), 0u) << question;
+    EXPECT_EQ(named(question, "Used by Performances:\n"), (std::vector<std::string>{"User", "Lead"})) << question;
+
+    const Buffer before = stored(lw->doc());
+    boxes->clear();
+    l.moveSelected(4);
+    ASSERT_EQ(boxes->seen().size(), 1u);
+    EXPECT_EQ(boxes->seen()[0].kind, "question");
+    EXPECT_EQ(boxes->seen()[0].title, "Move Items");
+    const std::string ask = boxes->seen()[0].text;
+    EXPECT_EQ(ask.rfind("These Performances will play the Waveform from LIB3:\n", 0), 0u) << ask;
+    EXPECT_EQ(named(ask, "LIB3:\n"), (std::vector<std::string>{"Lead"})) << ask;
+    EXPECT_NE(ask.find("\n\nMove anyway?"), std::string::npos);
+    EXPECT_EQ(stored(lw->doc()), before);
+
+    // A waveform no library performance plays moves without a question.
+    boxes->clear();
+    l.setCurSel(1, {});
+    l.moveSelected(4);
+    EXPECT_TRUE(boxes->seen().empty());
+    EXPECT_EQ(lw->wave(0, 4)->name(), "Bell");
+}
+
 // Paste from the waveform clipboard: from the current row on, as many as
 // fit, those rows selected, a warning for the rest; the clipboard's file
 // stays for the next paste.
@@ -762,6 +823,75 @@ TEST_F(WaveList, DragAndDrop)
     ASSERT_TRUE(runUntil([&] { return lw->snapshots() == snapshots + 1; }));
     EXPECT_EQ(lw->selection(), (std::vector<int>{10}));
     EXPECT_TRUE(boxes->seen().empty());
+}
+
+// Row drags with the X pointer: press on a row, move, release over the drop
+// place, without waiting for the toolkit between the steps; in a few steps as
+// a hand makes them, or in one jump as a quick flick does (the release then
+// comes before the list under the pointer has answered). Inside the list the
+// rows move; onto another window's list they are copied at the drop row.
+TEST_F(WaveList, RowDragsWithThePointerMoveAndCopy)
+{
+    if (!pt::xdotool({"sleep", "0"}))
+        GTEST_SKIP() << "no xdotool";
+    lw.emplace(kUserKind, ui::Rect{10, 10, 620, 700});
+    ListWindow other(kUserKind, ui::Rect{660, 10, 620, 700});
+    ASSERT_TRUE(lw->ok && other.ok);
+    WaveListView& l = *lw->list;
+    for (int i = 0; i < 4; ++i)
+        fill(*lw->wave(i), "W" + std::to_string(i));
+    l.updateContents(false, false);
+    pt::pump(200ms);
+
+    // The screen point of a row's Name cell: its middle, or its top edge
+    // (a drop between that row and the one above).
+    const auto at = [](ListWindow& w, int row, bool edge) {
+        const GdkRectangle cell = pt::listCellOnToplevel(*w.list, w.top(), row, 1);
+        int ox = 0, oy = 0;
+        gdk_window_get_origin(gtk_widget_get_window(w.top()), &ox, &oy);
+        return std::make_pair(ox + cell.x + 30, oy + cell.y + (edge ? 1 : cell.height / 2));
+    };
+    const auto drag = [](std::pair<int, int> from, std::pair<int, int> to, bool steps) {
+        const auto t = [](int v) { return std::to_string(v); };
+        std::vector<std::string> args{"mousemove", t(from.first), t(from.second), "sleep", "0.2", "mousedown", "1"};
+        if (steps)
+            for (const auto& [x, y] : {std::pair{from.first + 5, from.second + 5},
+                                       std::pair{from.first + 20, from.second + 20}, std::pair{to.first, to.second - 2}})
+                args.insert(args.end(), {"sleep", "0.1", "mousemove", t(x), t(y)});
+        args.insert(args.end(), {"mousemove", t(to.first), t(to.second), "mouseup", "1"});
+        return pt::xdotool(args);
+    };
+    struct Case
+    {
+        bool steps;
+        int from, to;
+        std::vector<std::string> want;
+    };
+    const Case cases[] = {
+        {true, 0, 3, {"W1", "W2", "W0", "W3"}},  // row 0 between rows 2 and 3
+        {false, 3, 0, {"W3", "W1", "W2", "W0"}}, // row 3 before row 0, in one jump
+    };
+    size_t snapshots = lw->snapshots();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.steps ? "in steps" : "in one jump");
+        l.setCurSel(c.from, {});
+        pt::pump(100ms);
+        ASSERT_TRUE(drag(at(*lw, c.from, false), at(*lw, c.to, true), c.steps));
+        EXPECT_TRUE(runUntil([&] { return lw->names(4) == c.want; }, 5s))
+            << lw->names(4)[0] << " " << lw->names(4)[1] << " " << lw->names(4)[2] << " " << lw->names(4)[3];
+        EXPECT_EQ(lw->snapshots(), ++snapshots);
+        pt::pump(300ms);
+    }
+
+    // Row 3 (W0) onto the other window's list between its rows 1 and 2, in
+    // one jump.
+    l.setCurSel(3, {});
+    pt::pump(100ms);
+    ASSERT_TRUE(drag(at(*lw, 3, false), at(other, 2, true), false));
+    EXPECT_TRUE(runUntil([&] { return other.wave(2)->hasData(); }, 5s));
+    EXPECT_EQ(other.wave(2)->hasData() ? other.wave(2)->name() : "", "W0");
+    EXPECT_EQ(lw->names(4), (std::vector<std::string>{"W3", "W1", "W2", "W0"})) << "the source keeps its rows";
+    pt::xdotool({"mousemove", "5", "990"});
 }
 
 // Keys and the context menu, as GTK delivers them to the focused list:

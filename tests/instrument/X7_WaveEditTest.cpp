@@ -47,11 +47,11 @@ protected:
 
     XS_Wave* wave(int bank, int position) { return doc.waves.findBank(bank)->items[size_t(position)]; }
 
-    // A performance of the user bank whose element e of part 0 plays each
-    // content number given.
-    XS_Perf* player(int position, const std::vector<int>& contents)
+    // A performance of the bank (user by default) whose element e of part 0
+    // plays each content number given.
+    XS_Perf* player(int position, const std::vector<int>& contents, int bank = 1)
     {
-        XS_Perf* perf = doc.perfs.findBank(1)->items[size_t(position)];
+        XS_Perf* perf = doc.perfs.findBank(bank)->items[size_t(position)];
         perf->data.size = 1;
         perf->data.common = Buffer(600, 0);
         Buffer part(800, 0);
@@ -273,6 +273,24 @@ TEST_F(WaveEdit, DeleteRedirectsToASimilarWaveformOrLeavesTheReference)
     XS_Perf* other = player(1, {0x10008});
     doc.deleteWaves({wave(1, 7), wave(1, 8)});
     EXPECT_EQ(other->elementWaveform(0, 0, doc.model), 0x10008);
+}
+
+// A library's performances are redirected only to a similar waveform of
+// their own library; a user performance to the first similar one anywhere.
+TEST_F(WaveEdit, DeleteKeepsALibrarysPerformancesInsideTheLibrary)
+{
+    fill(*wave(2, 0), "Pad");
+    fill(*wave(3, 0), "Pad");
+    fill(*wave(2, 1), "Bell");
+    fill(*wave(3, 4), "Bell");
+    fill(*wave(2, 6), "Bell");
+    XS_Perf* lib = player(0, {0x20001, 0x20002}, 2);
+    XS_Perf* user = player(0, {0x20001});
+    EXPECT_EQ(doc.waveUsers({0x20001}), (qv::vector<XS_Perf*>{user, lib}));
+    doc.deleteWaves({wave(2, 0), wave(2, 1)});
+    EXPECT_EQ(lib->elementWaveform(0, 0, doc.model), 0x20001) << "no Pad left in its own library";
+    EXPECT_EQ(lib->elementWaveform(0, 1, doc.model), 0x20007);
+    EXPECT_EQ(user->elementWaveform(0, 0, doc.model), 0x30001);
 }
 
 TEST_F(WaveEdit, MoveIntoAFullBankFailsAndAMoveCarriesThePlayers)

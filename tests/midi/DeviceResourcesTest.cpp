@@ -126,6 +126,13 @@ TEST_F(DeviceResources, ContentLoadsAsTheInstrumentReadsIt)
     EXPECT_EQ(group(0x4028), "Library 1");
     EXPECT_EQ(group(0x404F), "Library 8");
 
+    // A live-set slot chooses among the same banks, the document's user and
+    // library performances among them.
+    const BankSet performances(&device, "PERFORMANCES");
+    ASSERT_EQ(performances.banks.size(), voices.banks.size());
+    for (size_t i = 0; i < voices.banks.size(); ++i)
+        EXPECT_EQ(performances.banks[i], voices.banks[i]) << i;
+
     for (const char* name : {"Ferrowin.xml", "system_MG.xml"}) {
         XmlDocument xml;
         xml.addString(LoadResourceString(name));
