@@ -111,6 +111,9 @@ GtkWidget* actionItem(const std::string& title, std::function<void(GtkWidget*)> 
             // Menu-bar choices run after the menu has closed.
             auto* f = static_cast<std::function<void(GtkWidget*)>*>(data);
             GtkWidget* top = gtk_widget_get_toplevel(GTK_WIDGET(mi));
+            if (GtkWidget* shell = gtk_widget_get_parent(GTK_WIDGET(mi)); shell && GTK_IS_MENU(shell))
+                if (GtkWidget* attach = gtk_menu_get_attach_widget(GTK_MENU(shell)))
+                    top = gtk_widget_get_toplevel(attach);
             CoreApp::post([f = *f, top] { f(top); });
         }),
         fn, +[](gpointer data, GClosure*) { delete static_cast<std::function<void(GtkWidget*)>*>(data); },
