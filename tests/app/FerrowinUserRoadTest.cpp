@@ -11,6 +11,7 @@
 #include "app/AppDelegate.h"
 #include "app/Ferrowin.h"
 #include "app/KeybankListView.h"
+#include "app/LoopEditDlg.h"
 #include "app/PatchListView.h"
 #include "app/QMain.h"
 #include "app/WaveEditor.h"
@@ -18,6 +19,8 @@
 #include "audio/AudioOut.h"
 #include "audio/IAudioSource.h"
 #include "core/XmlElement.h"
+#include "editor/MidiEdit.h"
+#include "editor/Panel.h"
 #include "instrument/X7_Document.h"
 #include "core/OSServices.h"
 #include "platform/DragDrop.h"
@@ -29,11 +32,13 @@
 #include "tests/app/FerrowinTestSupport.h"
 #include "tests/audio/InstrumentFixtures.h"
 #include "tests/support/DragSourceProgram.h"
+#include "ui/Button.h"
 #include "ui/Dialog.h"
 #include "ui/MessageBox.h"
 #include "ui/NComposite.h"
 #include "ui/TabCtrl.h"
 #include "ui/NListView.h"
+#include "ui/ValueEdit.h"
 
 #include <gdk/gdkx.h>
 #include <gtest/gtest.h>
@@ -48,6 +53,7 @@
 #include <iostream>
 #include <functional>
 #include <map>
+#include <optional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -102,34 +108,90 @@ std::pair<int, int> centreOf(GtkWidget* widget)
 
 using ferrotest::menuItemLabeled;
 
-// Chooses bar title > entry with pointer moves and clicks on the window's
-// menu bar; each move waits until GTK shows the item selected.
-bool chooseFromMenuBar(Ferrowin& w, const std::string& title, const std::string& entry)
+// Chooses an entry through the window's menu bar with the pointer: a click
+// on the bar's title, moves onto each submenu's entry until GTK shows it
+// selected (a submenu opening under it), a click on the last.
+// Where the last choice through a menu bar stopped, for a step's message.
+std::string g_menuMiss;
+
+bool chooseFromMenuBar(ui::Window& w, const std::vector<std::string>& path)
 {
-    GtkWidget* bar = ui::NativeMenuWidget(*w.menu());
-    GtkWidget* top = bar ? menuItemLabeled(bar, title) : nullptr;
-    if (!top)
+    g_menuMiss.clear();
+    GtkWidget* bar = w.menu() ? ui::NativeMenuWidget(*w.menu()) : nullptr;
+    GtkWidget* top = bar && !path.empty() ? menuItemLabeled(bar, path.front()) : nullptr;
+    // A bar rebuilt a moment ago places its titles first.
+    if (!top || !waitFor([&] { return gtk_widget_get_mapped(top) && gtk_widget_get_allocated_width(top) > 1; }, 5s)) {
+        g_menuMiss = "no title " + (path.empty() ? std::string() : path.front());
         return false;
+    }
     focus(bar);
     auto [x, y] = centreOf(top);
     xdotool({"mousemove", std::to_string(x), std::to_string(y), "click", "1"});
     GtkWidget* menu = gtk_menu_item_get_submenu(GTK_MENU_ITEM(top));
-    if (!menu || !waitFor([&] { return gtk_widget_get_mapped(menu); }, 5s))
-        return false;
-    GtkWidget* item = menuItemLabeled(menu, entry);
-    if (!item)
-        return false;
-    std::tie(x, y) = centreOf(item);
-    bool selected = false;
-    for (int attempt = 0; attempt < 20 && !selected; ++attempt) {
-        xdotool({"mousemove", std::to_string(x), std::to_string(y + (attempt % 2))});
-        selected = waitFor([&] { return gtk_menu_shell_get_selected_item(GTK_MENU_SHELL(menu)) == item; }, 500ms);
+    // A click the bar ignored is clicked again, as a user does, and named.
+    if (menu && path.size() > 1 && !waitFor([&] { return gtk_widget_get_mapped(menu); }, 5s)) {
+        g_menuMiss = "the first click on " + path.front() + " did not open its menu; ";
+        xdotool({"key", "Escape"});
+        xdotool({"mousemove", std::to_string(x), std::to_string(y + 1), "click", "1"});
     }
-    if (!selected)
-        return false;
-    xdotool({"click", "1"});
-    return true;
+    for (size_t i = 1; i < path.size(); ++i) {
+        if (!menu || !waitFor([&] { return gtk_widget_get_mapped(menu); }, 5s)) {
+            g_menuMiss += "the menu before " + path[i] + " did not show";
+            return false;
+        }
+        GtkWidget* item = menuItemLabeled(menu, path[i]);
+        if (!item || !gtk_widget_get_sensitive(item)) {
+            g_menuMiss += path[i] + (item ? " is off" : " is missing");
+            return false;
+        }
+        std::tie(x, y) = centreOf(item);
+        bool selected = false;
+        for (int attempt = 0; attempt < 20 && !selected; ++attempt) {
+            xdotool({"mousemove", std::to_string(x), std::to_string(y + (attempt % 2))});
+            selected = waitFor([&] { return gtk_menu_shell_get_selected_item(GTK_MENU_SHELL(menu)) == item; }, 500ms);
+        }
+        if (!selected) {
+            g_menuMiss += path[i] + " was never selected";
+            return false;
+        }
+        if (i + 1 == path.size()) {
+            xdotool({"click", "1"});
+            return true;
+        }
+        menu = gtk_menu_item_get_submenu(GTK_MENU_ITEM(item));
+    }
+    return false;
 }
+
+bool chooseFromMenuBar(ui::Window& w, const std::string& title, const std::string& entry)
+{
+    return chooseFromMenuBar(w, std::vector<std::string>{title, entry});
+}
+
+// The screen centre of a row's cell in a list.
+std::pair<int, int> cellCentre(NListView& list, int row, int column)
+{
+    GtkTreeView* tree = ListTreeViewOf(list);
+    GtkTreePath* path = gtk_tree_path_new_from_indices(row, -1);
+    GdkRectangle cell{};
+    gtk_tree_view_get_cell_area(tree, path, gtk_tree_view_get_column(tree, column), &cell);
+    gtk_tree_path_free(path);
+    int wx = 0, wy = 0;
+    gtk_tree_view_convert_bin_window_to_widget_coords(tree, cell.x + cell.width / 2, cell.y + cell.height / 2, &wx, &wy);
+    GtkAllocation a;
+    gtk_widget_get_allocation(GTK_WIDGET(tree), &a);
+    auto [cx, cy] = centreOf(GTK_WIDGET(tree));
+    return {cx - a.width / 2 + wx, cy - a.height / 2 + wy};
+}
+
+// Clicks a list's row as a user does; true once it is the current row.
+bool clickRow(NListView& list, int row, int column = 1)
+{
+    auto [x, y] = cellCentre(list, row, column);
+    xdotool({"mousemove", std::to_string(x), std::to_string(y), "click", "1"});
+    return waitFor([&] { return list.curSel() == row; }, 5s);
+}
+
 
 // ---- Dialog answers ------------------------------------------------------------------
 
@@ -264,6 +326,58 @@ void clickFirstRow(GtkTreeView* tree)
 std::function<bool(GtkFileChooser*)> typed(const fs::path& path)
 {
     return [path](GtkFileChooser* chooser) { return typePath(chooser, path); };
+}
+
+// The screen centre of a toolkit widget.
+std::pair<int, int> centreOf(const ui::Widget& widget)
+{
+    const ui::Point p = widget.toScreen(ui::Point{widget.rect().width / 2, widget.rect().height / 2});
+    return {int(p.x), int(p.y)};
+}
+
+// Answers the next modal dialog of the program from a GLib source of its
+// own (the dialog runs a loop of its own): `act` gets it once it shows.
+class DialogScript
+{
+public:
+    explicit DialogScript(std::function<bool(ui::Dialog&)> act) : m_act(std::move(act))
+    {
+        m_source = g_timeout_add(100, tick, this);
+    }
+    ~DialogScript()
+    {
+        if (m_source)
+            g_source_remove(m_source);
+    }
+    bool ran = false;
+    bool done = false;
+
+private:
+    static gboolean tick(gpointer p)
+    {
+        auto* s = static_cast<DialogScript*>(p);
+        Application* app = Application::instance();
+        auto* dialog = app ? dynamic_cast<ui::Dialog*>(ui::Window::getWindow(app->activeDialogId())) : nullptr;
+        if (!dialog || !ferrotest::isMapped(*dialog))
+            return G_SOURCE_CONTINUE;
+        s->m_source = 0;
+        s->ran = true;
+        pump(300ms);
+        s->done = s->m_act(*dialog);
+        return G_SOURCE_REMOVE;
+    }
+    std::function<bool(ui::Dialog&)> m_act;
+    guint m_source = 0;
+};
+
+// Clicks a value field, types the number and Return, as a user types it.
+void typeValue(const ui::Widget& field, int value)
+{
+    auto [x, y] = centreOf(field);
+    xdotool({"mousemove", std::to_string(x), std::to_string(y), "click", "1"});
+    pump(200ms);
+    xdotool({"type", "--delay", "40", std::to_string(value)});
+    xdotool({"key", "Return"});
 }
 
 // Message boxes: Yes where offered, else OK, else the first button.
@@ -428,6 +542,20 @@ TEST(FerrowinUserRoad, ImportAuditionSaveReopenUndoAndExport)
     const fs::path a = dir / "a.X7U", b = dir / "b.X7U", c = dir / "c.X7U";
     std::string aBytes;
     bool started = false;
+    std::optional<std::chrono::steady_clock::time_point> quitKeyAt;
+    bool quitKeyMissed = false;
+    // The desktop's opener is a script that records what it is given.
+    const fs::path resources = fs::path(FERROWIN_PROGRAM).parent_path() / "resources";
+    const fs::path launched = home.path() / "launched.txt";
+    const fs::path bin = home.path() / "bin";
+    fs::create_directories(bin);
+    {
+        std::ofstream script(bin / "xdg-open");
+        script << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> '" << launched.string() << "'; done\n";
+    }
+    fs::permissions(bin / "xdg-open", fs::perms::owner_all);
+    const std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+    setenv("PATH", (bin.string() + ":" + oldPath).c_str(), 1);
     const auto deadline = std::chrono::steady_clock::now() + 120s;
     apptest::pollOnGuiThread([&] {
         Ferrowin* w = mainWindow();
@@ -809,6 +937,168 @@ TEST(FerrowinUserRoad, ImportAuditionSaveReopenUndoAndExport)
             step("b.X7U saved as c.X7U gives them again", readText(c) == aBytes);
             step("b.X7U and c.X7U typed into the Save chooser", script.typed && scriptC.typed);
         }
+
+        // A second document window: File > New > Zodover User File, then its
+        // own File > Open... b.X7U (typed), renames in the file just opened,
+        // typed values in Keybank Parameters and the sample editor, Ctrl+S
+        // (checked in the saved file), F1, and Ctrl+Q ending the program.
+        Ferrowin* second = nullptr;
+        {
+            const bool chosen = chooseFromMenuBar(*w, {"_File", "New", "Zodover User File"});
+            const std::string miss = g_menuMiss;
+            // Only so that the road goes on: the step has failed.
+            if (!chosen)
+                Application::instance()->postCommand(*w, 1);
+            const bool shown = waitFor(
+                [&] {
+                    for (ui::Window* m : Application::instance()->mainWindows())
+                        if (auto* f = dynamic_cast<Ferrowin*>(m); f && f != w && f->xdoc() && ferrotest::isMapped(*f))
+                            second = f;
+                    return second != nullptr;
+                },
+                10s);
+            step("File > New > Zodover User File shows a second window",
+                 chosen && miss.empty() && shown && second->xdoc()->isUser() && waveNames(*second).empty() &&
+                     w->filePath == c.string(),
+                 miss + (shown ? "" : "; no second window"));
+        }
+        if (second) {
+            ChooserScript script(typed(b));
+            const bool chosen = chooseFromMenuBar(*second, "_File", "_Open...");
+            const bool opened =
+                waitFor([&] { return second->filePath == b.string() && !second->isLoading(); }, 30s);
+            auto names = waveNames(*second);
+            std::sort(names.begin(), names.end());
+            step("the second window's File > Open... shows b.X7U in it",
+                 chosen && script.typed && opened &&
+                     names == std::vector<std::string>{"Kick", "Loop", "Pad", "Snare"} &&
+                     Application::instance()->mainWindows().size() == 2,
+                 chosen ? "" : g_menuMiss);
+        }
+        if (second && second->filePath == b.string()) {
+            Ferrowin& v = *second;
+            // Edit > Waveform > Rename on the first row, a name typed.
+            v.pageTabs->selectTabId(XView::WavePageId);
+            pump(300ms);
+            NListView& waves = *v.waveList->native();
+            const bool clicked = clickRow(waves, 0);
+            const std::string oldName = waves.itemText(0, 1);
+            const bool chosen = chooseFromMenuBar(v, {"_Edit", "Waveform", "_Rename"});
+            const bool editing = waitFor([&] { return waves.inlineEdit() != nullptr; }, 5s);
+            xdotool({"key", "ctrl+a"});
+            xdotool({"type", "--delay", "40", "Renamed"});
+            xdotool({"key", "Return"});
+            const bool renamed = waitFor([&] { return waves.itemText(0, 1) == "Renamed"; }, 5s);
+            step("Edit > Waveform > Rename in the file just opened renames the waveform",
+                 clicked && chosen && editing && renamed && v.d_func()->documentModified,
+                 "was " + oldName + ", shows " + waves.itemText(0, 1));
+
+            // Edit > Performance > Rename on a performance made from it.
+            NListView& perfs = *v.perfList->native();
+            int perfRow = -1;
+            for (int r = 0; r < perfs.rows() && perfRow < 0; ++r)
+                if (!perfs.itemText(r, 2).empty())
+                    perfRow = r;
+            const bool perfClicked = perfRow >= 0 && clickRow(perfs, perfRow, 2);
+            const bool perfChosen = chooseFromMenuBar(v, {"_Edit", "Performance", "_Rename"});
+            const bool perfEditing = waitFor([&] { return perfs.inlineEdit() != nullptr; }, 5s);
+            xdotool({"key", "ctrl+a"});
+            xdotool({"type", "--delay", "40", "Road Perf"});
+            xdotool({"key", "Return"});
+            const bool perfRenamed = waitFor([&] { return perfRow >= 0 && perfs.itemText(perfRow, 2) == "Road Perf"; }, 5s);
+            step("Edit > Performance > Rename renames the performance",
+                 perfClicked && perfChosen && perfEditing && perfRenamed,
+                 perfRow < 0 ? "no performance" : "shows " + perfs.itemText(perfRow, 2));
+
+            // Keybank Parameters: Level typed, OK.
+            clickRow(waves, 0);
+            NListView& keybanks = *v.keybankList->native();
+            const bool keybankClicked = keybanks.rows() > 0 && clickRow(keybanks, 0, 1);
+            int levelShown = -1;
+            DialogScript params([&](ui::Dialog& dialog) {
+                auto* panelDialog = dynamic_cast<PanelDlg*>(&dialog);
+                auto* panel = panelDialog ? dynamic_cast<Panel*>(panelDialog->panel) : nullptr;
+                auto* level = panel ? dynamic_cast<MidiEdit*>(panel->itemFromTitle("Level", -1, 0)) : nullptr;
+                if (!level) {
+                    dialog.endDialog(ui::ResultCancel);
+                    return false;
+                }
+                typeValue(*level, 77);
+                levelShown = level->value();
+                ui::Button* ok = dialog.getButton(ui::ResultOK);
+                auto [x, y] = centreOf(*ok);
+                xdotool({"mousemove", std::to_string(x), std::to_string(y), "click", "1"});
+                return waitFor([&] { return dialog.isDismissed(); }, 5s);
+            });
+            const bool paramsChosen = chooseFromMenuBar(v, {"_Edit", "Keybank", "Keybank Para_meters..."});
+            waitFor([&] { return params.ran && !Application::instance()->activeDialogId(); }, 20s);
+            step("a Level typed into Keybank Parameters and OK set the keybank",
+                 keybankClicked && paramsChosen && params.done && levelShown == 77,
+                 "the field showed " + std::to_string(levelShown));
+
+            // Sample Edit...: Loop Point typed, OK.
+            int loopShown = -1;
+            DialogScript sample([&](ui::Dialog& dialog) {
+                auto* editor = dynamic_cast<LoopEditDlg*>(&dialog);
+                if (!editor || !editor->loopEdit) {
+                    dialog.endDialog(ui::ResultCancel);
+                    return false;
+                }
+                typeValue(*editor->loopEdit, 100);
+                loopShown = editor->loopEdit->value();
+                ui::Button* ok = dialog.getButton(ui::ResultOK);
+                auto [x, y] = centreOf(*ok);
+                xdotool({"mousemove", std::to_string(x), std::to_string(y), "click", "1"});
+                return waitFor([&] { return dialog.isDismissed(); }, 5s);
+            });
+            const bool sampleChosen = chooseFromMenuBar(v, {"_Edit", "Keybank", "_Sample Edit..."});
+            waitFor([&] { return sample.ran && !Application::instance()->activeDialogId(); }, 20s);
+            step("a Loop Point typed into the sample editor and OK set the keybank",
+                 sampleChosen && sample.done && loopShown == 100, "the field showed " + std::to_string(loopShown));
+
+            // Ctrl+S; the saved file holds every edit.
+            focus(ContentViewOf(v));
+            xdotool({"key", "ctrl+s"});
+            const bool saved = waitFor([&] { return !v.d_func()->documentModified; }, 10s);
+            X7_Document reread;
+            const bool read = reread.fromFile(b.string());
+            std::string found;
+            bool waveName = false, perfName = false, level = false, loop = false;
+            if (read) {
+                for (const XS_Bank<XS_Wave>* bank : reread.waves)
+                    for (const XS_Wave* wave : bank->items)
+                        if (wave->hasData() && wave->name() == "Renamed") {
+                            waveName = true;
+                            const XS_Keybank* k = wave->data.keybanks.empty() ? nullptr : wave->data.keybanks[0];
+                            level = k && k->volume == 77;
+                            loop = k && k->loop_point == 100;
+                        }
+                for (const XS_Bank<XS_Perf>* bank : reread.perfs)
+                    for (const XS_Perf* perf : bank->items)
+                        perfName = perfName || (perf->hasData() && perf->name() == "Road Perf");
+            }
+            step("Ctrl+S writes the renames and typed values into b.X7U",
+                 saved && read && waveName && perfName && level && loop,
+                 std::string(waveName ? "" : "no waveform \"Renamed\"; ") + (perfName ? "" : "no \"Road Perf\"; ") +
+                     (level ? "" : "Level not 77; ") + (loop ? "" : "Loop Point not 100"));
+
+            // F1: the manual beside the program, to the desktop.
+            fs::remove(launched);
+            focus(ContentViewOf(v));
+            xdotool({"key", "F1"});
+            const bool manual = waitFor([&] { return fs::exists(launched) && !readText(launched).empty(); }, 10s);
+            step("F1 hands the manual to the desktop",
+                 manual && readText(launched) == (resources / "Ferrowin.pdf").string() + "\n",
+                 manual ? readText(launched) : "nothing launched");
+        }
+        // Ctrl+Q ends the program: the road returns without quitting; the
+        // watchdog below quits a program still running 30 s later.
+        if (Ferrowin* last = second ? second : w) {
+            focus(ContentViewOf(*last));
+            xdotool({"key", "ctrl+q"});
+            quitKeyAt = std::chrono::steady_clock::now();
+            return true;
+        }
         Application::instance()->quit();
         return true;
     });
@@ -833,6 +1123,11 @@ TEST(FerrowinUserRoad, ImportAuditionSaveReopenUndoAndExport)
         if (titles != lastTitles)
             std::cout << "windows: " << titles << std::endl;
         lastTitles = titles;
+        if (quitKeyAt && !quitKeyMissed && std::chrono::steady_clock::now() > *quitKeyAt + 30s) {
+            quitKeyMissed = true;
+            if (Application* app = Application::instance())
+                app->quit();
+        }
         if (std::chrono::steady_clock::now() < giveUp)
             return !Application::instance() && started;
         if (!gaveUp)
@@ -853,11 +1148,14 @@ TEST(FerrowinUserRoad, ImportAuditionSaveReopenUndoAndExport)
         g_list_free(tops);
         return false;
     });
-    SetResourceFolder((fs::path(FERROWIN_PROGRAM).parent_path() / "resources").string());
+    SetResourceFolder(resources.string());
     ferrotest::ScopedArgs restore({"ferrowin"});
     EXPECT_EQ(qmain(), 0);
     *roadRunning = false;
     SetResourceFolder("");
+    setenv("PATH", oldPath.c_str(), 1);
+    if (quitKeyAt)
+        steps.push_back({"Ctrl+Q ends the program", !quitKeyMissed, quitKeyMissed ? "still running 30 s later" : ""});
     ASSERT_TRUE(started) << "the program showed its window";
     for (const Step& s : steps)
         EXPECT_TRUE(s.ok) << s.name << (s.note.empty() ? "" : ": " + s.note);
