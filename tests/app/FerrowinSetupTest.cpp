@@ -35,6 +35,7 @@
 #include <gtest/gtest.h>
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
+#include <signal.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -590,46 +591,107 @@ TEST_F(FerrowinFixture, ManualMissingFromTheResourcesIsNotFound)
     EXPECT_TRUE(launched.empty());
 }
 
-TEST_F(FerrowinFixture, ManualAndProductPageReachTheDesktopAsOneArgumentEach)
+// The program as installed: F1 in its window hands the manual that ships in
+// the resources beside it to the desktop (a recording xdg-open first on
+// PATH), as one argument.
+TEST(FerrowinHelp, F1OpensTheManualShippedBesideTheProgram)
 {
-    ScriptedBoxes boxes;
-    testsupport::TempDir dir;
-    const fs::path resources = dir.path() / "a'b; touch x";
-    fs::create_directories(resources);
-    std::ofstream(resources / "Ferrowin.pdf") << "%PDF-1.4\n";
-    // A fake xdg-open first on PATH records its arguments, one per line.
-    const fs::path bin = dir.path() / "bin";
+    if (!testsupport::ensureDisplay())
+        GTEST_SKIP() << "no display";
+    if (!xdotool({"sleep", "0"}))
+        GTEST_SKIP() << "no xdotool";
+    ferrotest::FreshHome home;
+    const fs::path bin = home.path() / "bin";
+    const fs::path record = home.path() / "args.txt";
     fs::create_directories(bin);
-    const fs::path record = dir.path() / "args.txt";
     {
         std::ofstream script(bin / "xdg-open");
         script << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> '" << record.string() << "'; done\n";
     }
     fs::permissions(bin / "xdg-open", fs::perms::owner_all);
-    const std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
-    setenv("PATH", (bin.string() + ":" + oldPath).c_str(), 1);
-    SetResourceFolder(resources.string());
-    app().setProductPage("https://example.com/ferrowin?a=1&b='2'");
-    const fs::path oldCwd = fs::current_path();
-    fs::current_path(dir.path());
+    const std::string path = bin.string() + ":" + (std::getenv("PATH") ? std::getenv("PATH") : "");
+    gchar** env = g_environ_setenv(g_get_environ(), "PATH", path.c_str(), TRUE);
+    gchar* argv[] = {const_cast<gchar*>(FERROWIN_PROGRAM), nullptr};
+    GPid pid = 0;
+    ASSERT_TRUE(g_spawn_async(nullptr, argv, env, G_SPAWN_DO_NOT_REAP_CHILD, nullptr, nullptr, &pid, nullptr));
+    g_strfreev(env);
 
-    auto w = std::make_unique<Ferrowin>();
-    w->onSetupCommand(184);
-    std::ifstream in1(record);
-    std::string manual((std::istreambuf_iterator<char>(in1)), {});
-    fs::remove(record);
+    // Its main window on a new backup file (the splash has the same name
+    // and goes: the window is looked up again before each key).
+    const auto findWindow = [&] {
+        std::string found;
+        gchar* out = nullptr;
+        const std::string command =
+            "xdotool search --onlyvisible --pid " + std::to_string(pid) + " --name '^ZodoverBackup$'";
+        if (g_spawn_command_line_sync(command.c_str(), &out, nullptr, nullptr, nullptr) && out) {
+            std::istringstream lines(out);
+            for (std::string line; std::getline(lines, line);)
+                if (!line.empty())
+                    found = line;
+        }
+        g_free(out);
+        return found;
+    };
+    std::string window;
+    std::string manual;
+    // F1 again only when one went unanswered.
+    const auto deadline = std::chrono::steady_clock::now() + 40s;
+    while (manual.empty() && std::chrono::steady_clock::now() < deadline) {
+        window = findWindow();
+        if (!window.empty())
+            xdotool({"windowfocus", "--sync", window, "key", "F1"});
+        pumpUntil(
+            [&] {
+                std::ifstream in(record);
+                manual.assign(std::istreambuf_iterator<char>(in), {});
+                return !manual.empty();
+            },
+            window.empty() ? 500ms : 5s);
+    }
+    pumpUntil([] { return false; }, 500ms);
+    {
+        std::ifstream in(record);
+        manual.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    kill(pid, SIGTERM);
+    int status = 0;
+    if (!pumpUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 30s)) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+    }
+    g_spawn_close_pid(pid);
+
+    ASSERT_FALSE(window.empty()) << "the program showed its window";
+    const fs::path shipped = fs::path(FERROWIN_PROGRAM).parent_path() / "resources" / "Ferrowin.pdf";
+    EXPECT_EQ(manual, shipped.string() + "\n") << "one argument: the manual beside the program";
+    std::ifstream pdf(shipped, std::ios::binary);
+    std::string head(5, '\0');
+    pdf.read(head.data(), 5);
+    EXPECT_EQ(head, "%PDF-") << "the manual is a PDF document";
+}
+
+// The program has no product page of its own: Help > Product Page is off,
+// and 190 hands nothing to the desktop.
+TEST_F(FerrowinFixture, ProductPageIsOffWhileNoAddressIsSet)
+{
+    ASSERT_TRUE(app().productPage().empty());
+    const std::string file = ferrotest::makeUserFile(home().path() / "Help.X7U", {"Kick"});
+    auto w = ferrotest::showFileWindow(file);
+    ASSERT_NE(w, nullptr);
+    pumpUntil([] { return false; }, 300ms);
+    GtkWidget* bar = ui::NativeMenuWidget(*w->menu());
+    GtkWidget* help = bar ? ferrotest::menuItemLabeled(bar, "_Help") : nullptr;
+    ASSERT_NE(help, nullptr);
+    GtkWidget* item = ferrotest::menuItemLabeled(gtk_menu_item_get_submenu(GTK_MENU_ITEM(help)), "_Product Page");
+    ASSERT_NE(item, nullptr);
+    EXPECT_FALSE(w->command(190)->isEnabled());
+    EXPECT_FALSE(gtk_widget_get_sensitive(item));
+    std::vector<std::vector<std::string>> launched;
+    qv::set_launcher([&](const std::vector<std::string>& argv, bool) { launched.push_back(argv); });
     w->onSetupCommand(190);
-    std::ifstream in2(record);
-    std::string page((std::istreambuf_iterator<char>(in2)), {});
-
-    fs::current_path(oldCwd);
-    SetResourceFolder("");
-    setenv("PATH", oldPath.c_str(), 1);
-    EXPECT_TRUE(boxes.asked.empty());
-    EXPECT_EQ(manual, (resources / "Ferrowin.pdf").string() + "\n");
-    EXPECT_EQ(page, "https://example.com/ferrowin?a=1&b='2'\n");
-    EXPECT_FALSE(fs::exists(dir.path() / "x"));
-    EXPECT_FALSE(fs::exists(resources / "x"));
+    qv::set_launcher({});
+    EXPECT_TRUE(launched.empty());
+    ferrotest::closeWindow(w);
 }
 
 TEST_F(FerrowinFixture, CopyInTheKeybankContextMenuCopiesTheSelectedKeybanksAndEnablesPaste)

@@ -262,11 +262,19 @@ inline std::pair<int, int> screenCentreOf(GtkWidget* widget)
 // labels: "_Edit", "Performance", "_Rename") with pointer moves and clicks
 // (the window first gets the keyboard focus when `focusFirst`); each move
 // waits until GTK shows the item selected. False when a step failed.
-inline bool chooseFromMenuBar(GtkWidget* bar, const std::vector<std::string>& path, bool focusFirst = true)
+inline bool chooseFromMenuBar(GtkWidget* bar, const std::vector<std::string>& path, bool focusFirst = true,
+                              std::string* miss = nullptr)
 {
-    GtkWidget* top = bar && !path.empty() ? menuItemLabeled(bar, path.front()) : nullptr;
-    if (!top)
+    auto missed = [&](const std::string& why) {
+        if (miss)
+            *miss = why;
         return false;
+    };
+    GtkWidget* top = bar && !path.empty() ? menuItemLabeled(bar, path.front()) : nullptr;
+    // A bar rebuilt a moment ago places its titles first.
+    if (!top || !pumpUntil([&] { return gtk_widget_get_mapped(top) && gtk_widget_get_allocated_width(top) > 1; },
+                           std::chrono::seconds(5)))
+        return missed("no title " + (path.empty() ? std::string() : path.front()));
     if (focusFirst)
         xdotool({"windowfocus", "--sync", xidOf(bar)});
     auto [x, y] = screenCentreOf(top);
@@ -274,10 +282,10 @@ inline bool chooseFromMenuBar(GtkWidget* bar, const std::vector<std::string>& pa
     GtkWidget* menu = gtk_menu_item_get_submenu(GTK_MENU_ITEM(top));
     for (size_t i = 1; i < path.size(); ++i) {
         if (!menu || !pumpUntil([&] { return gtk_widget_get_mapped(menu); }, std::chrono::seconds(5)))
-            return false;
+            return missed("the menu before " + path[i] + " did not show");
         GtkWidget* item = menuItemLabeled(menu, path[i]);
-        if (!item)
-            return false;
+        if (!item || !gtk_widget_get_sensitive(item))
+            return missed(path[i] + (item ? " is off" : " is missing"));
         std::tie(x, y) = screenCentreOf(item);
         bool selected = false;
         for (int attempt = 0; attempt < 20 && !selected; ++attempt) {
@@ -286,7 +294,7 @@ inline bool chooseFromMenuBar(GtkWidget* bar, const std::vector<std::string>& pa
                                  std::chrono::milliseconds(500));
         }
         if (!selected)
-            return false;
+            return missed(path[i] + " was never selected");
         if (i + 1 == path.size())
             xdotool({"click", "1"});
         menu = gtk_menu_item_get_submenu(GTK_MENU_ITEM(item));

@@ -1,13 +1,17 @@
 // The user's road through the program, in process (qmain) under Xvfb: a
 // fresh home whose start-up option makes a new user file, waveforms imported
-// through the real menu bar and file chooser and one dropped on the list, an
-// audition on the null audio device, performances made from them, the file
-// saved, closed, opened again, an undone and redone deletion, the exports,
-// and saving again giving the same bytes. Message boxes are answered by
-// their test backend (Yes or OK).
+// through the real menu bar and file chooser, one dragged from another
+// program onto the list and a user file onto the window, an audition on the
+// null audio device, performances made from them, the file saved, closed,
+// opened again, an undone and redone deletion, the exports, and saving again
+// giving the same bytes. Every path is typed into its chooser as a user types
+// it (Ctrl+L, the path, Return). A step whose real way fails is a failed
+// step; where the road can go on another way it does, to show what follows.
+// Message boxes are answered by their test backend (Yes or OK).
 #include "app/AppDelegate.h"
 #include "app/Ferrowin.h"
 #include "app/KeybankListView.h"
+#include "app/LoopEditDlg.h"
 #include "app/PatchListView.h"
 #include "app/QMain.h"
 #include "app/WaveEditor.h"
@@ -15,20 +19,26 @@
 #include "audio/AudioOut.h"
 #include "audio/IAudioSource.h"
 #include "core/XmlElement.h"
+#include "editor/MidiEdit.h"
+#include "editor/Panel.h"
 #include "instrument/X7_Document.h"
 #include "core/OSServices.h"
 #include "platform/DragDrop.h"
 #include "platform/NativeMenu.h"
+#include "platform/NListViewGtk.h"
 #include "platform/NativeWindowGtk.h"
 #include "platform/ResourcePath.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/app/FerrowinTestSupport.h"
 #include "tests/audio/InstrumentFixtures.h"
+#include "tests/support/DragSourceProgram.h"
+#include "ui/Button.h"
 #include "ui/Dialog.h"
 #include "ui/MessageBox.h"
 #include "ui/NComposite.h"
 #include "ui/TabCtrl.h"
 #include "ui/NListView.h"
+#include "ui/ValueEdit.h"
 
 #include <gdk/gdkx.h>
 #include <gtest/gtest.h>
@@ -43,6 +53,7 @@
 #include <iostream>
 #include <functional>
 #include <map>
+#include <optional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -80,19 +91,55 @@ void focus(GtkWidget* widget)
 
 using ferrotest::menuItemLabeled;
 
-bool chooseFromMenuBar(Ferrowin& w, const std::string& title, const std::string& entry)
+// Where the last choice through a menu bar stopped, for a step's message.
+std::string g_menuMiss;
+
+bool chooseFromMenuBar(ui::Window& w, const std::vector<std::string>& path)
 {
-    return ferrotest::chooseFromMenuBar(ui::NativeMenuWidget(*w.menu()), title, entry);
+    g_menuMiss.clear();
+    GtkWidget* bar = w.menu() ? ui::NativeMenuWidget(*w.menu()) : nullptr;
+    return ferrotest::chooseFromMenuBar(bar, path, true, &g_menuMiss);
 }
+
+bool chooseFromMenuBar(ui::Window& w, const std::string& title, const std::string& entry)
+{
+    return chooseFromMenuBar(w, std::vector<std::string>{title, entry});
+}
+
+// The screen centre of a row's cell in a list.
+std::pair<int, int> cellCentre(NListView& list, int row, int column)
+{
+    GtkTreeView* tree = ListTreeViewOf(list);
+    GtkTreePath* path = gtk_tree_path_new_from_indices(row, -1);
+    GdkRectangle cell{};
+    gtk_tree_view_get_cell_area(tree, path, gtk_tree_view_get_column(tree, column), &cell);
+    gtk_tree_path_free(path);
+    int wx = 0, wy = 0;
+    gtk_tree_view_convert_bin_window_to_widget_coords(tree, cell.x + cell.width / 2, cell.y + cell.height / 2, &wx, &wy);
+    GtkAllocation a;
+    gtk_widget_get_allocation(GTK_WIDGET(tree), &a);
+    auto [cx, cy] = centreOf(GTK_WIDGET(tree));
+    return {cx - a.width / 2 + wx, cy - a.height / 2 + wy};
+}
+
+// Clicks a list's row as a user does; true once it is the current row.
+bool clickRow(NListView& list, int row, int column = 1)
+{
+    auto [x, y] = cellCentre(list, row, column);
+    xdotool({"mousemove", std::to_string(x), std::to_string(y), "click", "1"});
+    return waitFor([&] { return list.curSel() == row; }, 5s);
+}
+
 
 // ---- Dialog answers ------------------------------------------------------------------
 
 // Answers the next file chooser from a GLib source of its own (the chooser
-// runs a loop of its own): `act` gets the chooser once it is mapped.
+// runs a loop of its own): `act` gets the chooser once it is mapped and
+// tells whether the chooser took the answer as a user gives it.
 class ChooserScript
 {
 public:
-    explicit ChooserScript(std::function<void(GtkFileChooser*)> act) : m_act(std::move(act))
+    explicit ChooserScript(std::function<bool(GtkFileChooser*)> act) : m_act(std::move(act))
     {
         m_source = g_timeout_add(100, tick, this);
     }
@@ -102,6 +149,7 @@ public:
             g_source_remove(m_source);
     }
     bool ran = false;
+    bool typed = false;
 
 private:
     static gboolean tick(gpointer p)
@@ -118,46 +166,156 @@ private:
         s->m_source = 0;
         s->ran = true;
         pump(300ms);
-        s->m_act(GTK_FILE_CHOOSER(chooser));
+        s->typed = s->m_act(GTK_FILE_CHOOSER(chooser));
         return G_SOURCE_REMOVE;
     }
-    std::function<void(GtkFileChooser*)> m_act;
+    std::function<bool(GtkFileChooser*)> m_act;
     guint m_source = 0;
 };
 
-// Gives the chooser the accept answer as its Open or Save button does, again
-// while it still checks the folder or the name.
-void accept(GtkFileChooser* chooser)
+// Runs `act` and waits up to 10 s for the chooser's answer (its dialog
+// response); true when it came.
+bool answers(GtkFileChooser* chooser, const std::function<void()>& act)
 {
-    bool taken = false;
+    bool answered = false;
+    g_object_ref(chooser);
     const gulong id = g_signal_connect(chooser, "response",
                                        G_CALLBACK(+[](GtkDialog*, gint, gpointer p) { *static_cast<bool*>(p) = true; }),
-                                       &taken);
-    for (int attempt = 0; attempt < 10 && !taken; ++attempt) {
-        gtk_dialog_response(GTK_DIALOG(chooser), GTK_RESPONSE_ACCEPT);
-        waitFor([&] { return taken; }, 2s);
-    }
-    g_signal_handler_disconnect(chooser, id);
+                                       &answered);
+    act();
+    waitFor([&] { return answered; }, 10s);
+    if (g_signal_handler_is_connected(chooser, id))
+        g_signal_handler_disconnect(chooser, id);
+    g_object_unref(chooser);
+    return answered;
 }
 
-// A save or folder chooser: the folder and the name, then accept.
-std::function<void(GtkFileChooser*)> saveAs(const fs::path& path)
+// Gives the chooser the accept answer as its Open or Save button does, again
+// while it still checks the folder or the name. Only the way round a typed
+// answer that went missing: the step has failed already.
+void accept(GtkFileChooser* chooser)
 {
-    return [path](GtkFileChooser* chooser) {
+    for (int attempt = 0; attempt < 10; ++attempt)
+        if (answers(chooser, [&] { gtk_dialog_response(GTK_DIALOG(chooser), GTK_RESPONSE_ACCEPT); }))
+            return;
+}
+
+// Types the path into the chooser as a user does: Ctrl+L, the path, Return.
+// When the chooser does not answer within 10 s the path is given through
+// its API, so that the road goes on, and the result is false: the step
+// that typed it has failed.
+bool typePath(GtkFileChooser* chooser, const fs::path& path)
+{
+    // Ctrl+A: a save chooser proposes a name with its base name selected.
+    // Return again when the first found the chooser still busy with what
+    // was typed, as a user presses it again.
+    const bool typed = answers(chooser, [&] {
+        focus(GTK_WIDGET(chooser));
+        xdotool({"key", "ctrl+l"});
+        xdotool({"key", "ctrl+a"});
+        xdotool({"type", "--delay", "20", path.string()});
+        xdotool({"key", "Return"});
+    }) || answers(chooser, [&] { xdotool({"key", "Return"}); });
+    if (typed)
+        return true;
+    std::cout << "road: the typed path " << path << " got no answer from the chooser\n";
+    if (gtk_file_chooser_get_action(chooser) == GTK_FILE_CHOOSER_ACTION_SAVE) {
         gtk_file_chooser_set_current_folder(chooser, path.parent_path().c_str());
-        waitFor([] { return false; }, 300ms);
+        pump(300ms);
         gtk_file_chooser_set_current_name(chooser, path.filename().c_str());
-        accept(chooser);
-    };
+    } else {
+        gtk_file_chooser_set_filename(chooser, path.c_str());
+    }
+    pump(300ms);
+    accept(chooser);
+    return false;
 }
 
-std::function<void(GtkFileChooser*)> chooseFolder(const fs::path& folder)
+// The chooser's list of files (its only tree view shown).
+GtkTreeView* fileListOf(GtkWidget* widget)
 {
-    return [folder](GtkFileChooser* chooser) {
-        gtk_file_chooser_set_filename(chooser, folder.c_str());
-        waitFor([] { return false; }, 300ms);
-        accept(chooser);
-    };
+    if (GTK_IS_TREE_VIEW(widget) && gtk_widget_get_mapped(widget))
+        return GTK_TREE_VIEW(widget);
+    GtkTreeView* found = nullptr;
+    if (GTK_IS_CONTAINER(widget)) {
+        GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
+        for (GList* l = children; l && !found; l = l->next)
+            found = fileListOf(GTK_WIDGET(l->data));
+        g_list_free(children);
+    }
+    return found;
+}
+
+// Clicks the first row of a tree view.
+void clickFirstRow(GtkTreeView* tree)
+{
+    GtkTreePath* path = gtk_tree_path_new_first();
+    GdkRectangle cell{};
+    gtk_tree_view_get_cell_area(tree, path, gtk_tree_view_get_column(tree, 0), &cell);
+    gtk_tree_path_free(path);
+    int x = 0, y = 0;
+    gtk_tree_view_convert_bin_window_to_widget_coords(tree, cell.x + 20, cell.y + cell.height / 2, &x, &y);
+    GtkAllocation a;
+    gtk_widget_get_allocation(GTK_WIDGET(tree), &a);
+    const auto [cx, cy] = centreOf(GTK_WIDGET(tree));
+    xdotool({"mousemove", std::to_string(cx - a.width / 2 + x), std::to_string(cy - a.height / 2 + y), "click", "1"});
+}
+
+std::function<bool(GtkFileChooser*)> typed(const fs::path& path)
+{
+    return [path](GtkFileChooser* chooser) { return typePath(chooser, path); };
+}
+
+// The screen centre of a toolkit widget.
+std::pair<int, int> centreOf(const ui::Widget& widget)
+{
+    const ui::Point p = widget.toScreen(ui::Point{widget.rect().width / 2, widget.rect().height / 2});
+    return {int(p.x), int(p.y)};
+}
+
+// Answers the next modal dialog of the program from a GLib source of its
+// own (the dialog runs a loop of its own): `act` gets it once it shows.
+class DialogScript
+{
+public:
+    explicit DialogScript(std::function<bool(ui::Dialog&)> act) : m_act(std::move(act))
+    {
+        m_source = g_timeout_add(100, tick, this);
+    }
+    ~DialogScript()
+    {
+        if (m_source)
+            g_source_remove(m_source);
+    }
+    bool ran = false;
+    bool done = false;
+
+private:
+    static gboolean tick(gpointer p)
+    {
+        auto* s = static_cast<DialogScript*>(p);
+        Application* app = Application::instance();
+        auto* dialog = app ? dynamic_cast<ui::Dialog*>(ui::Window::getWindow(app->activeDialogId())) : nullptr;
+        if (!dialog || !ferrotest::isMapped(*dialog))
+            return G_SOURCE_CONTINUE;
+        s->m_source = 0;
+        s->ran = true;
+        pump(300ms);
+        s->done = s->m_act(*dialog);
+        return G_SOURCE_REMOVE;
+    }
+    std::function<bool(ui::Dialog&)> m_act;
+    guint m_source = 0;
+};
+
+// Clicks a value field, types the number and Return, as a user types it.
+void typeValue(const ui::Widget& field, int value)
+{
+    auto [x, y] = centreOf(field);
+    xdotool({"mousemove", std::to_string(x), std::to_string(y), "click", "1"});
+    pump(200ms);
+    xdotool({"type", "--delay", "40", std::to_string(value)});
+    xdotool({"key", "Return"});
 }
 
 // Message boxes: Yes where offered, else OK, else the first button.
@@ -322,6 +480,20 @@ TEST(FerrowinUserRoad, ImportAuditionSaveReopenUndoAndExport)
     const fs::path a = dir / "a.X7U", b = dir / "b.X7U", c = dir / "c.X7U";
     std::string aBytes;
     bool started = false;
+    std::optional<std::chrono::steady_clock::time_point> quitKeyAt;
+    bool quitKeyMissed = false;
+    // The desktop's opener is a script that records what it is given.
+    const fs::path resources = fs::path(FERROWIN_PROGRAM).parent_path() / "resources";
+    const fs::path launched = home.path() / "launched.txt";
+    const fs::path bin = home.path() / "bin";
+    fs::create_directories(bin);
+    {
+        std::ofstream script(bin / "xdg-open");
+        script << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> '" << launched.string() << "'; done\n";
+    }
+    fs::permissions(bin / "xdg-open", fs::perms::owner_all);
+    const std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+    setenv("PATH", (bin.string() + ":" + oldPath).c_str(), 1);
     const auto deadline = std::chrono::steady_clock::now() + 120s;
     apptest::pollOnGuiThread([&] {
         Ferrowin* w = mainWindow();
@@ -342,24 +514,61 @@ TEST(FerrowinUserRoad, ImportAuditionSaveReopenUndoAndExport)
         AppDelegate* d = TheAppDelegate();
         step("starts on a new X7U", w->xdoc()->isUser() && waveNames(*w).empty(), w->windowTitle());
 
-        // File > Import Waveforms...: the three WAVs of the sources folder.
+        // File > Import Waveforms...: the sources folder typed into the
+        // chooser, Ctrl+A picks its three WAVs, Return takes them.
         {
             int selected = 0;
             ChooserScript script([&](GtkFileChooser* chooser) {
-                gtk_file_chooser_set_current_folder(chooser, sources.c_str());
-                waitFor([] { return false; }, 500ms);
-                // Selected once the chooser has listed the folder.
-                waitFor(
-                    [&] {
-                        // The folder holds only these three (Ctrl+A).
-                        gtk_file_chooser_select_all(chooser);
-                        GSList* picked = gtk_file_chooser_get_filenames(chooser);
-                        selected = int(g_slist_length(picked));
-                        g_slist_free_full(picked, g_free);
-                        return selected == 3;
-                    },
-                    10s);
-                accept(chooser);
+                const auto pickAll = [&] {
+                    // A click on the first file once the chooser lists
+                    // the folder, then Ctrl+A.
+                    GtkTreeView* files = nullptr;
+                    waitFor(
+                        [&] {
+                            files = fileListOf(GTK_WIDGET(chooser));
+                            GtkTreeModel* model = files ? gtk_tree_view_get_model(files) : nullptr;
+                            return model && gtk_tree_model_iter_n_children(model, nullptr) == 3;
+                        },
+                        10s);
+                    if (!files)
+                        return;
+                    clickFirstRow(files);
+                    xdotool({"key", "ctrl+a"});
+                    waitFor(
+                        [&] {
+                            GSList* picked = gtk_file_chooser_get_filenames(chooser);
+                            selected = int(g_slist_length(picked));
+                            g_slist_free_full(picked, g_free);
+                            return selected == 3;
+                        },
+                        5s);
+                };
+                const auto inSources = [&] {
+                    gchar* folder = gtk_file_chooser_get_current_folder(chooser);
+                    const bool there = folder && fs::path(folder) == sources;
+                    g_free(folder);
+                    return there;
+                };
+                const bool answered = answers(chooser, [&] {
+                    focus(GTK_WIDGET(chooser));
+                    xdotool({"key", "ctrl+l"});
+                    xdotool({"type", "--delay", "20", sources.string() + "/"});
+                    // Return again when the first found the chooser busy.
+                    for (int attempt = 0; attempt < 2 && !inSources(); ++attempt) {
+                        xdotool({"key", "Return"});
+                        waitFor(inSources, 5s);
+                    }
+                    pickAll();
+                    xdotool({"key", "Return"});
+                });
+                if (!answered) {
+                    std::cout << "road: the typed folder and Ctrl+A got no answer from the chooser\n";
+                    gtk_file_chooser_set_current_folder(chooser, sources.c_str());
+                    pump(500ms);
+                    gtk_file_chooser_select_all(chooser);
+                    accept(chooser);
+                }
+                return answered;
             });
             const bool chosen = chooseFromMenuBar(*w, "_File", "Import _Waveforms...");
             const bool three = waitFor([&] { return waveNames(*w).size() == 3; }, 30s);
@@ -368,15 +577,78 @@ TEST(FerrowinUserRoad, ImportAuditionSaveReopenUndoAndExport)
             step("File > Import Waveforms... imports three", chosen && script.ran && three &&
                      names == std::vector<std::string>{"Kick", "Loop", "Pad"},
                  std::to_string(names.size()) + " rows, " + std::to_string(selected) + " picked");
+            step("the sources folder typed into the chooser, Ctrl+A and Return take three", script.typed,
+                 std::to_string(selected) + " picked");
         }
 
-        // A fourth dropped on the list as text/uri-list.
+        // Files dragged from another program: Snare.wav onto the waveform
+        // list (a fourth row), Other.X7U onto the window (a window of its
+        // own opens it, the first one being edited).
         {
-            // The list's own drop handler with the files of a text/uri-list.
-            w->waveList->native()->onDropFiles(get_files(to_nsurl((dir / "Snare.wav").string()) + "\r\n"));
+            const fs::path other = dir / "other" / "Other.X7U";
+            fs::create_directories(other.parent_path());
+            ferrotest::makeUserFile(other, {"Bell"});
+            GtkWidget* list = GTK_WIDGET(ListTreeViewOf(*w->waveList->native()));
+            int listX = 0, listY = 0, windowX = 0, windowY = 0;
+            std::tie(listX, listY) = centreOf(list);
+            GtkWidget* content = ContentViewOf(*w);
+            GtkAllocation area;
+            gtk_widget_get_allocation(content, &area);
+            std::tie(windowX, windowY) = centreOf(content);
+            windowY += area.height / 2 - 6; // the status bar
+            // The source's window lies where the main window does not (at
+            // least where it is pressed), and covers neither place.
+            GdkRectangle frame{};
+            gdk_window_get_frame_extents(gtk_widget_get_window(gtk_widget_get_toplevel(content)), &frame);
+            int sourceX = 1140, sourceY = 940;
+            for (const auto& corner : {std::pair{1140, 940}, std::pair{20, 940}, std::pair{1150, 20}, std::pair{20, 20}}) {
+                const int x = corner.first, y = corner.second;
+                const auto covers = [&](int px, int py) {
+                    return px >= x - 5 && px < x + 125 && py >= y - 5 && py < y + 85;
+                };
+                const bool pressedOnMain = x + 60 >= frame.x && x + 60 < frame.x + frame.width && y + 40 >= frame.y &&
+                                           y + 40 < frame.y + frame.height;
+                if (!pressedOnMain && !covers(listX, listY) && !covers(windowX, windowY)) {
+                    sourceX = x;
+                    sourceY = y;
+                    break;
+                }
+            }
+            std::string onList, onWindow;
+            {
+                testsupport::DragSourceProgram snare(FERROWIN_DRAG_SOURCE, sourceX, sourceY,
+                                                     {(dir / "Snare.wav").string()}, waitFor, xdotool);
+                onList = snare.dropAt(listX, listY);
+            }
             const bool four = waitFor([&] { return waveNames(*w).size() == 4; }, 30s);
             const auto names = waveNames(*w);
-            step("drop of Snare adds a fourth row", four && std::count(names.begin(), names.end(), "Snare") == 1);
+            step("Snare.wav dragged onto the waveform list adds a fourth row",
+                 onList.empty() && four && std::count(names.begin(), names.end(), "Snare") == 1,
+                 onList + (onList.empty() ? "" : "; ") + std::to_string(names.size()) + " rows");
+            {
+                testsupport::DragSourceProgram file(FERROWIN_DRAG_SOURCE, sourceX, sourceY, {other.string()}, waitFor,
+                                                    xdotool);
+                onWindow = file.dropAt(windowX, windowY);
+            }
+            Ferrowin* shown = nullptr;
+            const bool opened = waitFor(
+                [&] {
+                    for (ui::Window* m : Application::instance()->mainWindows())
+                        if (auto* f = dynamic_cast<Ferrowin*>(m);
+                            f && f != w && f->filePath == other.string() && !f->isLoading() && f->xdoc())
+                            shown = f;
+                    return shown != nullptr;
+                },
+                30s);
+            step("Other.X7U dragged onto the window opens in a window of its own",
+                 onWindow.empty() && opened && waveNames(*shown) == std::vector<std::string>{"Bell"} &&
+                     waveNames(*w).size() == 4,
+                 onWindow);
+            if (shown) {
+                const bool chosen = chooseFromMenuBar(*shown, "_File", "_Close");
+                const bool closed = waitFor([] { return Application::instance()->mainWindows().size() == 1; }, 10s);
+                step("File > Close closes the dropped file's window", chosen && closed);
+            }
         }
 
         // Space plays the current keybank; the mixer renders into the null
@@ -389,14 +661,17 @@ TEST(FerrowinUserRoad, ImportAuditionSaveReopenUndoAndExport)
             w->waveList->native()->setCurSel(0, {});
             pump(300ms);
             focus(ContentViewOf(*w));
-            // Space is the window's accelerator of 91; on a loaded server the
-            // key may miss the focus, and the number is posted as the key would.
+            // Space is the window's accelerator of 91. When it does not reach
+            // the window, 91 is posted so that the road goes on, and the
+            // step has failed.
             std::string how;
             auto toggle = [&](bool play) {
+                if (!w->command(91)->isEnabled())
+                    how += " 91 is off;";
                 xdotool({"key", "space"});
                 if (waitFor([&] { return w->waveEditor->source.playing.load() == play; }, 5s))
                     return true;
-                how += play ? " (Space missed: 91 posted to play)" : " (Space missed: 91 posted to stop)";
+                how += play ? " Space did not start playback (91 posted);" : " Space did not stop it (91 posted);";
                 Application::instance()->postCommand(*w, 91);
                 return waitFor([&] { return w->waveEditor->source.playing.load() == play; }, 5s);
             };
@@ -404,13 +679,12 @@ TEST(FerrowinUserRoad, ImportAuditionSaveReopenUndoAndExport)
             const long before = tap.loud.load();
             const bool loud = waitFor([&] { return tap.loud.load() > before + 3; }, 10s);
             const bool stopped = toggle(false);
-            if (!how.empty())
-                std::cout << "road:" << how << "\n";
             AudioOut::close();
             AudioOut::setAudioSource(old);
             AudioOut::open(d->m_audio_settings);
             step("Space auditions and stops", playing && loud && stopped,
                  std::string(playing ? "" : "no voice; ") + (loud ? "" : "silent; ") + (stopped ? "" : "not stopped"));
+            step("Space reaches the window", how.empty(), how);
         } else {
             step("Space auditions and stops", false, "the null audio output did not open");
         }
@@ -429,11 +703,12 @@ TEST(FerrowinUserRoad, ImportAuditionSaveReopenUndoAndExport)
 
         // File > Save As... a.X7U.
         {
-            ChooserScript script(saveAs(a));
+            ChooserScript script(typed(a));
             const bool chosen = chooseFromMenuBar(*w, "_File", "Save _As...");
             const bool saved = waitFor([&] { return fs::exists(a) && !w->d_func()->documentModified; }, 20s);
             aBytes = readText(a);
             step("File > Save As... writes a.X7U", chosen && saved && !aBytes.empty());
+            step("a.X7U typed into the Save chooser", script.typed);
         }
 
         // 10 closes; File > Open... reopens it (path typed, Return).
@@ -445,28 +720,7 @@ TEST(FerrowinUserRoad, ImportAuditionSaveReopenUndoAndExport)
         waitFor([] { return Application::instance()->mainWindows().size() == 1; }, 10s);
         w = mainWindow();
         {
-            ChooserScript script([&](GtkFileChooser* chooser) {
-                bool answered = false;
-                g_object_ref(chooser);
-                const gulong id = g_signal_connect(
-                    chooser, "response",
-                    G_CALLBACK(+[](GtkDialog*, gint, gpointer p) { *static_cast<bool*>(p) = true; }), &answered);
-                focus(GTK_WIDGET(chooser));
-                xdotool({"key", "ctrl+l"});
-                xdotool({"type", "--delay", "20", a.string()});
-                xdotool({"key", "Return"});
-                // On a loaded server the typed keys can miss the chooser: the
-                // path is then given to it as its location entry would.
-                if (!waitFor([&] { return answered; }, 10s)) {
-                    std::cout << "road: (typed path missed the chooser: path set and accepted)\n";
-                    gtk_file_chooser_set_filename(chooser, a.c_str());
-                    waitFor([] { return false; }, 300ms);
-                    accept(chooser);
-                }
-                if (g_signal_handler_is_connected(chooser, id))
-                    g_signal_handler_disconnect(chooser, id);
-                g_object_unref(chooser);
-            });
+            ChooserScript script(typed(a));
             const bool chosen = w && chooseFromMenuBar(*w, "_File", "_Open...");
             const bool opened = waitFor(
                 [&] {
@@ -481,6 +735,7 @@ TEST(FerrowinUserRoad, ImportAuditionSaveReopenUndoAndExport)
             std::sort(names.begin(), names.end());
             step("10 closes, File > Open... reopens a.X7U", chosen && opened &&
                      names == std::vector<std::string>{"Kick", "Loop", "Pad", "Snare"});
+            step("a.X7U typed into the Open chooser", script.typed);
         }
         if (!w) {
             Application::instance()->quit();
@@ -513,7 +768,7 @@ TEST(FerrowinUserRoad, ImportAuditionSaveReopenUndoAndExport)
         {
             const fs::path out = dir / "waves";
             fs::create_directories(out);
-            ChooserScript script(chooseFolder(out));
+            ChooserScript script(typed(out));
             Application::instance()->postCommand(*w, 15);
             waitFor([&] { return script.ran; }, 10s);
             pump(1s);
@@ -538,6 +793,7 @@ TEST(FerrowinUserRoad, ImportAuditionSaveReopenUndoAndExport)
                 if (!same)
                     differ += " " + name;
             }
+            step("the export folder typed into its chooser", script.typed);
             step("15 writes WAV files holding the sources' frames", datas.size() == 4 && ending == 4,
                  std::to_string(datas.size()) + " files, " + std::to_string(ending) + " hold their source");
             // The instrument keeps a keybank's end on a multiple of 16 frames:
@@ -550,7 +806,7 @@ TEST(FerrowinUserRoad, ImportAuditionSaveReopenUndoAndExport)
         // 16: the catalogue.
         {
             const fs::path out = dir / "catalog.txt";
-            ChooserScript script(saveAs(out));
+            ChooserScript script(typed(out));
             Application::instance()->postCommand(*w, 16);
             waitFor([&] { return fs::exists(out); }, 10s);
             pump(300ms);
@@ -566,6 +822,7 @@ TEST(FerrowinUserRoad, ImportAuditionSaveReopenUndoAndExport)
                                                                                       at < next || next < waves);
             }
             step("16 writes the catalogue", ok);
+            step("catalog.txt typed into its chooser", script.typed);
         }
 
         // 18, 19, 20: patch script, instrument definition, MIDNAM.
@@ -575,10 +832,11 @@ TEST(FerrowinUserRoad, ImportAuditionSaveReopenUndoAndExport)
             for (const auto& entry : exports) {
                 const int id = entry.first;
                 const fs::path& path = entry.second;
-                ChooserScript script(saveAs(path));
+                ChooserScript script(typed(path));
                 Application::instance()->postCommand(*w, id);
                 waitFor([&] { return fs::exists(path); }, 10s);
                 pump(300ms);
+                step(path.filename().string() + " typed into its chooser", script.typed);
             }
             const std::string script = readText(txt);
             step("18 writes the patch script naming the performances",
@@ -605,16 +863,179 @@ TEST(FerrowinUserRoad, ImportAuditionSaveReopenUndoAndExport)
 
         // Save As b.X7U gives a.X7U's bytes; b reopened and saved as c too.
         {
-            ChooserScript script(saveAs(b));
+            ChooserScript script(typed(b));
             Application::instance()->postCommand(*w, 9);
             waitFor([&] { return fs::exists(b) && w->filePath == b.string(); }, 20s);
             pump(300ms);
             step("saving the reopened file as b.X7U gives a.X7U's bytes", readText(b) == aBytes);
-            ChooserScript scriptC(saveAs(c));
+            ChooserScript scriptC(typed(c));
             Application::instance()->postCommand(*w, 9);
             waitFor([&] { return fs::exists(c) && w->filePath == c.string(); }, 20s);
             pump(300ms);
             step("b.X7U saved as c.X7U gives them again", readText(c) == aBytes);
+            step("b.X7U and c.X7U typed into the Save chooser", script.typed && scriptC.typed);
+        }
+
+        // A second document window: File > New > Zodover User File, then its
+        // own File > Open... b.X7U (typed), renames in the file just opened,
+        // typed values in Keybank Parameters and the sample editor, Ctrl+S
+        // (checked in the saved file), F1, and Ctrl+Q ending the program.
+        Ferrowin* second = nullptr;
+        {
+            const bool chosen = chooseFromMenuBar(*w, {"_File", "New", "Zodover User File"});
+            const std::string miss = g_menuMiss;
+            // Only so that the road goes on: the step has failed.
+            if (!chosen)
+                Application::instance()->postCommand(*w, 1);
+            const bool shown = waitFor(
+                [&] {
+                    for (ui::Window* m : Application::instance()->mainWindows())
+                        if (auto* f = dynamic_cast<Ferrowin*>(m); f && f != w && f->xdoc() && ferrotest::isMapped(*f))
+                            second = f;
+                    return second != nullptr;
+                },
+                10s);
+            step("File > New > Zodover User File shows a second window",
+                 chosen && miss.empty() && shown && second->xdoc()->isUser() && waveNames(*second).empty() &&
+                     w->filePath == c.string(),
+                 miss + (shown ? "" : "; no second window"));
+        }
+        if (second) {
+            ChooserScript script(typed(b));
+            const bool chosen = chooseFromMenuBar(*second, "_File", "_Open...");
+            const bool opened =
+                waitFor([&] { return second->filePath == b.string() && !second->isLoading(); }, 30s);
+            auto names = waveNames(*second);
+            std::sort(names.begin(), names.end());
+            step("the second window's File > Open... shows b.X7U in it",
+                 chosen && script.typed && opened &&
+                     names == std::vector<std::string>{"Kick", "Loop", "Pad", "Snare"} &&
+                     Application::instance()->mainWindows().size() == 2,
+                 chosen ? "" : g_menuMiss);
+        }
+        if (second && second->filePath == b.string()) {
+            Ferrowin& v = *second;
+            // Edit > Waveform > Rename on the first row, a name typed.
+            v.pageTabs->selectTabId(XView::WavePageId);
+            pump(300ms);
+            NListView& waves = *v.waveList->native();
+            const bool clicked = clickRow(waves, 0);
+            const std::string oldName = waves.itemText(0, 1);
+            const bool chosen = chooseFromMenuBar(v, {"_Edit", "Waveform", "_Rename"});
+            const bool editing = waitFor([&] { return waves.inlineEdit() != nullptr; }, 5s);
+            xdotool({"key", "ctrl+a"});
+            xdotool({"type", "--delay", "40", "Renamed"});
+            xdotool({"key", "Return"});
+            const bool renamed = waitFor([&] { return waves.itemText(0, 1) == "Renamed"; }, 5s);
+            step("Edit > Waveform > Rename in the file just opened renames the waveform",
+                 clicked && chosen && editing && renamed && v.d_func()->documentModified,
+                 "was " + oldName + ", shows " + waves.itemText(0, 1));
+
+            // Edit > Performance > Rename on a performance made from it.
+            NListView& perfs = *v.perfList->native();
+            int perfRow = -1;
+            for (int r = 0; r < perfs.rows() && perfRow < 0; ++r)
+                if (!perfs.itemText(r, 2).empty())
+                    perfRow = r;
+            const bool perfClicked = perfRow >= 0 && clickRow(perfs, perfRow, 2);
+            const bool perfChosen = chooseFromMenuBar(v, {"_Edit", "Performance", "_Rename"});
+            const bool perfEditing = waitFor([&] { return perfs.inlineEdit() != nullptr; }, 5s);
+            xdotool({"key", "ctrl+a"});
+            xdotool({"type", "--delay", "40", "Road Perf"});
+            xdotool({"key", "Return"});
+            const bool perfRenamed = waitFor([&] { return perfRow >= 0 && perfs.itemText(perfRow, 2) == "Road Perf"; }, 5s);
+            step("Edit > Performance > Rename renames the performance",
+                 perfClicked && perfChosen && perfEditing && perfRenamed,
+                 perfRow < 0 ? "no performance" : "shows " + perfs.itemText(perfRow, 2));
+
+            // Keybank Parameters: Level typed, OK.
+            clickRow(waves, 0);
+            NListView& keybanks = *v.keybankList->native();
+            const bool keybankClicked = keybanks.rows() > 0 && clickRow(keybanks, 0, 1);
+            int levelShown = -1;
+            DialogScript params([&](ui::Dialog& dialog) {
+                auto* panelDialog = dynamic_cast<PanelDlg*>(&dialog);
+                auto* panel = panelDialog ? dynamic_cast<Panel*>(panelDialog->panel) : nullptr;
+                auto* level = panel ? dynamic_cast<MidiEdit*>(panel->itemFromTitle("Level", -1, 0)) : nullptr;
+                if (!level) {
+                    dialog.endDialog(ui::ResultCancel);
+                    return false;
+                }
+                typeValue(*level, 77);
+                levelShown = level->value();
+                ui::Button* ok = dialog.getButton(ui::ResultOK);
+                auto [x, y] = centreOf(*ok);
+                xdotool({"mousemove", std::to_string(x), std::to_string(y), "click", "1"});
+                return waitFor([&] { return dialog.isDismissed(); }, 5s);
+            });
+            const bool paramsChosen = chooseFromMenuBar(v, {"_Edit", "Keybank", "Keybank Para_meters..."});
+            waitFor([&] { return params.ran && !Application::instance()->activeDialogId(); }, 20s);
+            step("a Level typed into Keybank Parameters and OK set the keybank",
+                 keybankClicked && paramsChosen && params.done && levelShown == 77,
+                 "the field showed " + std::to_string(levelShown));
+
+            // Sample Edit...: Loop Point typed, OK.
+            int loopShown = -1;
+            DialogScript sample([&](ui::Dialog& dialog) {
+                auto* editor = dynamic_cast<LoopEditDlg*>(&dialog);
+                if (!editor || !editor->loopEdit) {
+                    dialog.endDialog(ui::ResultCancel);
+                    return false;
+                }
+                typeValue(*editor->loopEdit, 100);
+                loopShown = editor->loopEdit->value();
+                ui::Button* ok = dialog.getButton(ui::ResultOK);
+                auto [x, y] = centreOf(*ok);
+                xdotool({"mousemove", std::to_string(x), std::to_string(y), "click", "1"});
+                return waitFor([&] { return dialog.isDismissed(); }, 5s);
+            });
+            const bool sampleChosen = chooseFromMenuBar(v, {"_Edit", "Keybank", "_Sample Edit..."});
+            waitFor([&] { return sample.ran && !Application::instance()->activeDialogId(); }, 20s);
+            step("a Loop Point typed into the sample editor and OK set the keybank",
+                 sampleChosen && sample.done && loopShown == 100, "the field showed " + std::to_string(loopShown));
+
+            // Ctrl+S; the saved file holds every edit.
+            focus(ContentViewOf(v));
+            xdotool({"key", "ctrl+s"});
+            const bool saved = waitFor([&] { return !v.d_func()->documentModified; }, 10s);
+            X7_Document reread;
+            const bool read = reread.fromFile(b.string());
+            std::string found;
+            bool waveName = false, perfName = false, level = false, loop = false;
+            if (read) {
+                for (const XS_Bank<XS_Wave>* bank : reread.waves)
+                    for (const XS_Wave* wave : bank->items)
+                        if (wave->hasData() && wave->name() == "Renamed") {
+                            waveName = true;
+                            const XS_Keybank* k = wave->data.keybanks.empty() ? nullptr : wave->data.keybanks[0];
+                            level = k && k->volume == 77;
+                            loop = k && k->loop_point == 100;
+                        }
+                for (const XS_Bank<XS_Perf>* bank : reread.perfs)
+                    for (const XS_Perf* perf : bank->items)
+                        perfName = perfName || (perf->hasData() && perf->name() == "Road Perf");
+            }
+            step("Ctrl+S writes the renames and typed values into b.X7U",
+                 saved && read && waveName && perfName && level && loop,
+                 std::string(waveName ? "" : "no waveform \"Renamed\"; ") + (perfName ? "" : "no \"Road Perf\"; ") +
+                     (level ? "" : "Level not 77; ") + (loop ? "" : "Loop Point not 100"));
+
+            // F1: the manual beside the program, to the desktop.
+            fs::remove(launched);
+            focus(ContentViewOf(v));
+            xdotool({"key", "F1"});
+            const bool manual = waitFor([&] { return fs::exists(launched) && !readText(launched).empty(); }, 10s);
+            step("F1 hands the manual to the desktop",
+                 manual && readText(launched) == (resources / "Ferrowin.pdf").string() + "\n",
+                 manual ? readText(launched) : "nothing launched");
+        }
+        // Ctrl+Q ends the program: the road returns without quitting; the
+        // watchdog below quits a program still running 30 s later.
+        if (Ferrowin* last = second ? second : w) {
+            focus(ContentViewOf(*last));
+            xdotool({"key", "ctrl+q"});
+            quitKeyAt = std::chrono::steady_clock::now();
+            return true;
         }
         Application::instance()->quit();
         return true;
@@ -640,6 +1061,11 @@ TEST(FerrowinUserRoad, ImportAuditionSaveReopenUndoAndExport)
         if (titles != lastTitles)
             std::cout << "windows: " << titles << std::endl;
         lastTitles = titles;
+        if (quitKeyAt && !quitKeyMissed && std::chrono::steady_clock::now() > *quitKeyAt + 30s) {
+            quitKeyMissed = true;
+            if (Application* app = Application::instance())
+                app->quit();
+        }
         if (std::chrono::steady_clock::now() < giveUp)
             return !Application::instance() && started;
         if (!gaveUp)
@@ -660,11 +1086,14 @@ TEST(FerrowinUserRoad, ImportAuditionSaveReopenUndoAndExport)
         g_list_free(tops);
         return false;
     });
-    SetResourceFolder((fs::path(FERROWIN_PROGRAM).parent_path() / "resources").string());
+    SetResourceFolder(resources.string());
     ferrotest::ScopedArgs restore({"ferrowin"});
     EXPECT_EQ(qmain(), 0);
     *roadRunning = false;
     SetResourceFolder("");
+    setenv("PATH", oldPath.c_str(), 1);
+    if (quitKeyAt)
+        steps.push_back({"Ctrl+Q ends the program", !quitKeyMissed, quitKeyMissed ? "still running 30 s later" : ""});
     ASSERT_TRUE(started) << "the program showed its window";
     for (const Step& s : steps)
         EXPECT_TRUE(s.ok) << s.name << (s.note.empty() ? "" : ": " + s.note);

@@ -45,8 +45,7 @@ TEST_F(PerfTexts, ArpsAndCurvesCountUserAndLibraryIds)
     perf->setUserArpId(0, 1, 0x20001, doc.model);
     perf->setCtrlSetCurve(0, 0x10007, doc.model);
     ASSERT_EQ(perf->userArps(doc.model).size(), 2u);
-    if (perf->userCurves(doc.model).empty())
-        GTEST_SKIP() << "the template's model has no curve references";
+    ASSERT_EQ(perf->userCurves(doc.model).size(), 1u) << "the control set keeps its user curve";
     EXPECT_EQ(arp_curve_info(*perf, doc), "2 User, 1 Library");
 }
 

@@ -406,13 +406,14 @@ TEST_F(LibraryWindowTest, RowPatchesIconsAndColumnWidths)
     EXPECT_EQ(list.patchAt(Five), bank1(Five));
 
     view.d_func()->uiScale = 1.5f;
-    // 75 x 1.5 = 112.5, truncated.
+    std::vector<int> headers, widths;
     for (int column = 0; column < list.columns(); ++column) {
-        if (list.library()->headerWidth(column) == 75) {
-            EXPECT_EQ(list.modelColumnWidth(column), 112);
-        }
-        EXPECT_EQ(list.modelColumnWidth(column), int(list.library()->headerWidth(column) * 1.5f));
+        headers.push_back(list.library()->headerWidth(column));
+        widths.push_back(list.modelColumnWidth(column));
     }
+    // The library's widths at 1.5 times: 105 x 1.5 = 157.5 is cut to 157.
+    EXPECT_EQ(headers, (std::vector<int>{196, 105, 105, 0}));
+    EXPECT_EQ(widths, (std::vector<int>{294, 157, 157, 0}));
     view.d_func()->uiScale = 1.0f;
     list.setLibrary(nullptr);
     EXPECT_EQ(list.itemIconIndex(0), -1);

@@ -187,9 +187,10 @@ TEST(AlsaMidiBackend, WithoutASequencerNothingOpensAndNothingIsSent)
 
 TEST(AlsaMidiBackend, TalksToAnotherSequencerClient)
 {
+    if (access("/dev/snd/seq", R_OK | W_OK) != 0)
+        GTEST_SKIP() << "no ALSA sequencer this user may open here (/dev/snd/seq)";
     Peer peer;
-    if (!sequencerPresent() || !peer.open())
-        GTEST_SKIP() << "no ALSA sequencer here (/dev/snd/seq does not open)";
+    ASSERT_TRUE(peer.open()) << "a second client of the sequencer opens its port";
     AlsaBackendScope scope;
     EXPECT_EQ(MIDI_Init(), 1);
     const std::string name = "Peer Box Port";

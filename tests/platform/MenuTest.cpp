@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
+#include <gdk/gdkx.h>
 
 #include <atomic>
 #include <cmath>
@@ -320,6 +321,158 @@ TEST(MenuBar, ProductAndWindowMenusAroundTheBarsMenus)
     }
     ui::ForgetMenuBarStructure();
     for (GtkWidget* w : {w1, w2, w3})
+        gtk_widget_destroy(w);
+}
+
+namespace {
+
+// Chooses bar title > entry of a window's menu bar with the pointer: a
+// click on the title, a move onto the entry once the menu shows (until GTK
+// selects it), a click.
+bool chooseFromBar(GtkWidget* bar, const std::string& title, const std::string& entry)
+{
+    GtkWidget* top = nullptr;
+    for (GtkWidget* item : childrenOf(bar))
+        if (labelOf(item) == title)
+            top = item;
+    if (!top)
+        return false;
+    GdkRectangle r = screenRect(top);
+    pt::xdotool({"mousemove", std::to_string(r.x + r.width / 2), std::to_string(r.y + r.height / 2), "click", "1"});
+    GtkWidget* menu = gtk_menu_item_get_submenu(GTK_MENU_ITEM(top));
+    if (!menu || !pt::pumpTasksUntil([&] { return gtk_widget_get_mapped(menu); }, std::chrono::seconds(5)))
+        return false;
+    GtkWidget* item = nullptr;
+    for (GtkWidget* child : childrenOf(menu))
+        if (labelOf(child) == entry)
+            item = child;
+    if (!item)
+        return false;
+    r = screenRect(item);
+    bool selected = false;
+    for (int attempt = 0; attempt < 20 && !selected; ++attempt) {
+        pt::xdotool({"mousemove", std::to_string(r.x + r.width / 2), std::to_string(r.y + r.height / 2 + attempt % 2)});
+        selected = pt::pumpTasksUntil([&] { return gtk_menu_shell_get_selected_item(GTK_MENU_SHELL(menu)) == item; },
+                                 std::chrono::milliseconds(500));
+    }
+    return selected && pt::xdotool({"click", "1"}) &&
+           pt::pumpTasksUntil([&] { return !gtk_widget_get_mapped(menu); }, std::chrono::seconds(5));
+}
+
+// The requests a client sends the window manager (client messages to the
+// root window), read on an X connection of their own.
+class WindowManagerRequests
+{
+public:
+    WindowManagerRequests() : m_display(XOpenDisplay(gdk_display_get_name(gdk_display_get_default())))
+    {
+        if (m_display) {
+            XSelectInput(m_display, DefaultRootWindow(m_display), SubstructureNotifyMask);
+            XSync(m_display, False);
+        }
+    }
+    ~WindowManagerRequests()
+    {
+        if (m_display)
+            XCloseDisplay(m_display);
+    }
+    // Waits up to 5 s for a request `type` about `window` whose data
+    // (l[0] .. l[4]) `match` takes.
+    bool waitFor(::Window window, const char* type, const std::function<bool(const long*)>& match)
+    {
+        if (!m_display)
+            return false;
+        const Atom atom = XInternAtom(m_display, type, False);
+        bool seen = false;
+        pt::pumpTasksUntil(
+            [&] {
+                while (XPending(m_display)) {
+                    XEvent e;
+                    XNextEvent(m_display, &e);
+                    seen = seen || (e.type == ClientMessage && e.xclient.window == window &&
+                                    e.xclient.message_type == atom && match(e.xclient.data.l));
+                }
+                return seen;
+            },
+            std::chrono::seconds(5));
+        return seen;
+    }
+    Atom atom(const char* name) { return XInternAtom(m_display, name, False); }
+
+private:
+    Display* m_display;
+};
+
+// The place of a toplevel in the stacking order (higher is nearer the top).
+int stackingPlace(GtkWidget* toplevel)
+{
+    Display* display = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
+    const ::Window wanted = GDK_WINDOW_XID(gtk_widget_get_window(toplevel));
+    ::Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    int place = -1;
+    if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) {
+        for (unsigned i = 0; i < count; ++i)
+            if (children[i] == wanted)
+                place = int(i);
+        XFree(children);
+    }
+    return place;
+}
+
+} // namespace
+
+// Window > Minimize and Zoom ask the window manager to iconify and to
+// maximize the window whose bar was used; Bring All to Front raises it
+// above the window that covered it.
+TEST(MenuBar, WindowMenuActsOnItsWindow)
+{
+    REQUIRE_GTK();
+    ui::ForgetMenuBarStructure();
+    auto makeWindow = [](int x, int y) {
+        GtkWidget* w = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+        gtk_container_add(GTK_CONTAINER(w), gtk_box_new(GTK_ORIENTATION_VERTICAL, 0));
+        gtk_window_move(GTK_WINDOW(w), x, y);
+        gtk_window_set_default_size(GTK_WINDOW(w), 400, 200);
+        return w;
+    };
+    auto fill = [](ui::Menu& bar) {
+        bar.addMenu("&File")->addCommand("&New");
+        bar.addMenu("&Help")->addCommand("&Manual");
+    };
+    // The second window covers the first but for its menu bar.
+    GtkWidget* w1 = makeWindow(100, 100);
+    ui::Menu bar1;
+    fill(bar1);
+    GtkWidget* native1 = ui::AttachMenuBar(bar1, w1);
+    gtk_widget_show_all(w1);
+    ASSERT_TRUE(pt::pumpTasksUntil([&] { return gtk_widget_get_mapped(native1); }, std::chrono::seconds(5)));
+    GtkWidget* w2 = makeWindow(100, 100 + gtk_widget_get_allocated_height(native1) + 10);
+    ui::Menu bar2;
+    fill(bar2);
+    ui::AttachMenuBar(bar2, w2);
+    gtk_widget_show_all(w2);
+    ASSERT_TRUE(pt::pumpTasksUntil([&] { return gtk_widget_get_mapped(w2) && stackingPlace(w2) > stackingPlace(w1); },
+                              std::chrono::seconds(5)));
+    pt::pump(std::chrono::milliseconds(200));
+
+    EXPECT_TRUE(chooseFromBar(native1, "Window", "Bring All to Front"));
+    EXPECT_TRUE(pt::pumpTasksUntil([&] { return stackingPlace(w1) > stackingPlace(w2); }, std::chrono::seconds(5)))
+        << "the first window was raised";
+
+    const ::Window xid1 = GDK_WINDOW_XID(gtk_widget_get_window(w1));
+    WindowManagerRequests requests;
+    EXPECT_TRUE(chooseFromBar(native1, "Window", "Zoom"));
+    const Atom vertical = requests.atom("_NET_WM_STATE_MAXIMIZED_VERT");
+    EXPECT_TRUE(requests.waitFor(xid1, "_NET_WM_STATE", [&](const long* l) {
+        return l[0] == 1 && (Atom(l[1]) == vertical || Atom(l[2]) == vertical);
+    })) << "Zoom asks to maximize the window";
+    EXPECT_TRUE(chooseFromBar(native1, "Window", "Minimize"));
+    EXPECT_TRUE(requests.waitFor(xid1, "WM_CHANGE_STATE", [](const long* l) { return l[0] == IconicState; }))
+        << "Minimize asks to iconify the window";
+
+    ui::ForgetMenuBarStructure();
+    for (GtkWidget* w : {w1, w2})
         gtk_widget_destroy(w);
 }
 

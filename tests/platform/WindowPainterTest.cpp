@@ -161,8 +161,9 @@ TEST(WindowMemoryPainter, TranslucentWindowIsClearedToTransparency)
     pt::RecordingWindow win;
     GtkWidget* native = GTK_WIDGET(GtkWindowOf(win.windowId()));
     ASSERT_NE(native, nullptr);
-    if (gtk_widget_get_realized(native))
-        GTEST_SKIP() << "the window is realized before it is shown";
+    // The visual can be chosen only before the window is realized: a
+    // window realized on creation could never be translucent.
+    ASSERT_FALSE(gtk_widget_get_realized(native)) << "the window is realized before it is shown";
     gtk_widget_set_visual(native, gdk_screen_get_rgba_visual(screen));
     win.setWindowRect({100, 100, 120, 80});
     win.showWindow(true);

@@ -127,11 +127,12 @@ TEST_F(AppearanceDlgTest, OneSetShowsStyleColoursAndFontWithoutMore)
         EXPECT_EQ(b->title(), ui::GetColorLabel(i) + " Color");
     }
     EXPECT_EQ(visible, (std::vector<int>{1, 2, 3, 4, 5, 6, 8, 9, 10}));
-    for (ui::Widget* w : d.widgets()) {
-        if (w->text() == "Selected Border:") {
-            EXPECT_EQ(w->rect().width, 115);
-        }
-    }
+    std::vector<ui::Widget*> border;
+    for (ui::Widget* w : d.widgets())
+        if (w->text() == "Selected Border:")
+            border.push_back(w);
+    ASSERT_EQ(border.size(), 1u) << "one \"Selected Border:\" label";
+    EXPECT_EQ(border[0]->rect().width, 115);
     EXPECT_NE(d.getButton(ui::ResultApply), nullptr);
     EXPECT_NE(d.getButton(ui::ResultCancel), nullptr);
 
