@@ -111,6 +111,9 @@ std::string FileDownloader::downloadFile(const std::string& url)
     }
     const HttpTestOptions options = CurrentHttpTestOptions();
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    // https only, the first address as much as every redirect: no local
+    // files, no other protocols.
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "https");
     curl_easy_setopt(curl, CURLOPT_USERAGENT, "curl/8.17.0-DEV");
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);

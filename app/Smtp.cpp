@@ -156,9 +156,14 @@ bool Smtp::sendMail(const std::string& toName, const std::string& toAddress, con
 {
     if (m_impl->account.host.empty() || setting("Smtp", "address").empty() || toAddress.empty())
         return false;
+    // The upload ends at the first NUL byte: a text holding one would be sent
+    // cut short, so it is not sent at all.
+    for (const std::string* text : {&toName, &subject, &body})
+        if (text->find('\0') != std::string::npos)
+            return false;
     std::string message = BuildMailMessage(mailDate(), setting("Smtp", "name"), setting("Smtp", "address"), toName,
                                            toAddress, subject, body, attachment);
-    if (message.empty())
+    if (message.empty() || message.find('\0') != std::string::npos)
         return false;
     return m_impl->send(toAddress, std::move(message));
 }

@@ -1,5 +1,6 @@
 #include "core/CoreApp.h"
 
+#include "core/Guarded.h"
 #include "core/Timer.h"
 
 #include <algorithm>
@@ -50,16 +51,7 @@ struct RealtimeRing
 // Constant-initialised: usable from the first instruction of the process.
 constinit RealtimeRing realtime_ring{};
 
-void runGuarded(const std::function<void()>& task)
-{
-    try {
-        task();
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "GUI task failed: %s\n", e.what());
-    } catch (...) {
-        std::fprintf(stderr, "GUI task failed with an unknown exception\n");
-    }
-}
+void runGuarded(const std::function<void()>& task) { qv::guarded("GUI task", task); }
 
 int drainRealtime()
 {

@@ -1,6 +1,7 @@
 #include "core/Document.h"
 
 #include "core/Archive.h"
+#include "core/FileAccess.h"
 #include "core/Formatter.h"
 #include "core/OSServices.h"
 #include "core/Paths.h"
@@ -30,17 +31,6 @@ uint64_t freeSpaceOfVolume(const std::string& path)
 }
 
 constexpr uint64_t kSpareBytes = 1048576;
-
-// A target that is a symbolic link is saved through the link, so the link
-// stays and its target receives the new contents.
-std::string resolveTarget(const std::string& path)
-{
-    std::error_code ec;
-    if (!std::filesystem::is_symlink(std::filesystem::symlink_status(path, ec)))
-        return path;
-    const auto resolved = std::filesystem::weakly_canonical(path, ec);
-    return ec ? path : resolved.string();
-}
 
 std::string folderOf(const std::string& path)
 {
@@ -154,7 +144,8 @@ bool Document::toFile(const std::string& path)
     status.clear();
     aborted = false;
 
-    const std::string target = resolveTarget(path);
+    // A symbolic link stays: its target receives the new contents.
+    const std::string target = qv::link_target(path);
 
     const uint64_t available = freeSpace ? freeSpace(target) : 0;
     if (available != 0) {

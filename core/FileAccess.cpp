@@ -145,27 +145,6 @@ size_t memory_mapped_file::size() const
 
 namespace {
 
-// Follows a chain of symbolic links to the file they finally name, which may
-// not exist yet. Gives up on loops and returns the last name reached.
-std::string resolveLinks(const std::string& path)
-{
-    std::string p = path;
-    for (int hop = 0; hop < 40; ++hop) {
-        struct stat st{};
-        if (::lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return p;
-        std::string target(PATH_MAX, '\0');
-        const ssize_t n = ::readlink(p.c_str(), target.data(), target.size());
-        if (n <= 0 || static_cast<size_t>(n) >= target.size()) return p;
-        target.resize(static_cast<size_t>(n));
-        if (target[0] != '/') {
-            const size_t slash = p.rfind('/');
-            if (slash != std::string::npos) target = p.substr(0, slash + 1) + target;
-        }
-        p = target;
-    }
-    return p;
-}
-
 std::string folderOf(const std::string& path)
 {
     const size_t slash = path.rfind('/');
@@ -203,10 +182,29 @@ bool writeInPlace(std::span<const unsigned char> bytes, const std::string& path)
 
 } // namespace
 
+std::string link_target(const std::string& path)
+{
+    std::string p = path;
+    for (int hop = 0; hop < 40; ++hop) {
+        struct stat st{};
+        if (::lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return p;
+        std::string target(PATH_MAX, '\0');
+        const ssize_t n = ::readlink(p.c_str(), target.data(), target.size());
+        if (n <= 0 || static_cast<size_t>(n) >= target.size()) return p;
+        target.resize(static_cast<size_t>(n));
+        if (target[0] != '/') {
+            const size_t slash = p.rfind('/');
+            if (slash != std::string::npos) target = p.substr(0, slash + 1) + target;
+        }
+        p = target;
+    }
+    return p;
+}
+
 bool write_file_atomically(std::span<const unsigned char> bytes, const std::string& path)
 {
     if (path.empty()) return false;
-    const std::string target = resolveLinks(path);
+    const std::string target = link_target(path);
 
     struct stat old{};
     const bool exists = ::stat(target.c_str(), &old) == 0;

@@ -89,6 +89,12 @@ private:
 // the temporary file is removed and the result is false.
 bool write_file_atomically(std::span<const unsigned char> bytes, const std::string& path);
 
+// The file a write to `path` replaces: the end of a chain of symbolic links
+// (a relative link read from its own folder), which may not exist yet; the
+// path itself when it is no link. Gives up on loops and returns the last
+// name reached.
+std::string link_target(const std::string& path);
+
 // The whole file as it is, "" when it cannot be opened.
 std::string file_to_string(const std::string& path);
 // The file's lines, split at every line feed: a final line feed gives a final

@@ -1,6 +1,7 @@
 #include "core/Timer.h"
 
 #include "core/CoreApp.h"
+#include "core/Guarded.h"
 
 #include <algorithm>
 #include <atomic>
@@ -151,13 +152,7 @@ private:
             }
             firing_ = entry;
             lock.unlock();
-            try {
-                entry->fire();
-            } catch (const std::exception& e) {
-                std::fprintf(stderr, "timer callback failed: %s\n", e.what());
-            } catch (...) {
-                std::fprintf(stderr, "timer callback failed with an unknown exception\n");
-            }
+            qv::guarded("timer callback", [entry] { entry->fire(); });
             lock.lock();
             firing_ = nullptr;
             done_.notify_all();

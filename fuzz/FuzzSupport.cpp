@@ -3,11 +3,14 @@
 #include "core/MessageBoxes.h"
 #include "instrument/Yamaha_XS.h"
 
-#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <stdexcept>
+#include <sys/stat.h>
 
 namespace fuzz {
 
@@ -21,12 +24,22 @@ public:
 
 void silentWarning(std::string_view, std::string_view) {}
 
+// Where inputs are written: a folder in memory (/dev/shm) where there is
+// one, so that writing and opening an input costs no disk work.
+std::filesystem::path baseFolder()
+{
+    struct stat st{};
+    if (::stat("/dev/shm", &st) == 0 && S_ISDIR(st.st_mode) && ::access("/dev/shm", W_OK | X_OK) == 0)
+        return "/dev/shm";
+    return std::filesystem::temp_directory_path();
+}
+
 struct Folder
 {
     std::string path;
     Folder()
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "ferrowin-fuzz-XXXXXX").string();
+        std::string pattern = (baseFolder() / "ferrowin-fuzz-XXXXXX").string();
         if (!mkdtemp(pattern.data()))
             throw std::runtime_error("cannot create a temporary folder");
         path = pattern;
@@ -41,6 +54,20 @@ struct Folder
     }
 };
 
+bool writeAll(int fd, const uint8_t* data, size_t size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
 } // namespace
 
 const std::string& folder()
@@ -51,9 +78,21 @@ const std::string& folder()
 
 std::string writeInput(const uint8_t* data, size_t size, std::string_view name)
 {
-    const std::string path = folder() + "/" + std::string(name);
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    std::string path = folder();
+    path += '/';
+    path += name;
+    // The same file each time: truncated and written in place, no stream
+    // buffers.
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0 && errno == ENOENT) {
+        std::error_code ec;
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
+        fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    }
+    if (fd >= 0) {
+        writeAll(fd, data, size);
+        ::close(fd);
+    }
     return path;
 }
 

@@ -6,6 +6,7 @@
 #include "core/Startup.h"
 #include "platform/AppearanceServices.h"
 #include "platform/EventTranslation.h"
+#include "platform/GuardedCallback.h"
 #include "platform/NativeModal.h"
 #include "platform/NativeWindowGtk.h"
 #include "platform/Screens.h"
@@ -152,19 +153,19 @@ void AppInit()
         g_object_set(settings, "gtk-application-prefer-dark-theme", FALSE, nullptr);
         if (!g_colour_notice) {
             g_colour_notice = true;
-            g_signal_connect(settings, "notify::gtk-theme-name", G_CALLBACK(onThemeChanged), nullptr);
+            g_signal_connect(settings, "notify::gtk-theme-name", GUARDED_CALLBACK(onThemeChanged), nullptr);
         }
     }
     InitUIX();
     static const bool signals = [] {
-        g_unix_signal_add(SIGTERM, onTerminateSignal, GINT_TO_POINTER(SIGTERM));
-        g_unix_signal_add(SIGINT, onTerminateSignal, GINT_TO_POINTER(SIGINT));
+        g_unix_signal_add(SIGTERM, GUARDED_SOURCE(onTerminateSignal, G_SOURCE_CONTINUE), GINT_TO_POINTER(SIGTERM));
+        g_unix_signal_add(SIGINT, GUARDED_SOURCE(onTerminateSignal, G_SOURCE_CONTINUE), GINT_TO_POINTER(SIGINT));
         return true;
     }();
     (void)signals;
     if (g_taskTimer)
         g_source_remove(g_taskTimer);
-    g_taskTimer = g_timeout_add(16, drainTasks, nullptr);
+    g_taskTimer = g_timeout_add(16, GUARDED_SOURCE(drainTasks, G_SOURCE_CONTINUE), nullptr);
 }
 
 void AppShutdown()
@@ -180,7 +181,15 @@ void AppModalLoop()
     CoreApp::runPendingTasks();
     g_before_open_file = true;
     g_starting = true;
-    g_idle_add(launchFinished, nullptr);
+    g_idle_add(
+        [](gpointer data) -> gboolean {
+            gboolean again = G_SOURCE_REMOVE;
+            // A start that failed ends the run instead of leaving it without a window.
+            if (!qv::guarded("launchFinished", [&] { again = launchFinished(data); }))
+                stopMainLoop();
+            return again;
+        },
+        nullptr);
     gtk_main();
     g_before_open_file = false;
     g_starting = false;

@@ -1,5 +1,6 @@
 #include "platform/DragDrop.h"
 
+#include "platform/GuardedCallback.h"
 #include "platform/NativeWindowGtk.h"
 #include "platform/Screens.h"
 #include "ui/Application.h"
@@ -302,11 +303,11 @@ void ConnectDropTarget(GtkWidget* view, ui::Window& owner)
     gtk_drag_dest_set(view, static_cast<GtkDestDefaults>(0), nullptr, 0,
                       static_cast<GdkDragAction>(GDK_ACTION_COPY | GDK_ACTION_MOVE));
     gtk_drag_dest_set_target_list(view, destinationTargets());
-    g_signal_connect(view, "drag-motion", G_CALLBACK(onDragMotion), &owner);
-    g_signal_connect(view, "drag-drop", G_CALLBACK(onDragDrop), &owner);
-    g_signal_connect(view, "drag-data-received", G_CALLBACK(onDragDataReceived), &owner);
-    g_signal_connect(view, "drag-data-get", G_CALLBACK(onDragDataGet), &owner);
-    g_signal_connect(view, "drag-end", G_CALLBACK(onDragEnd), &owner);
+    g_signal_connect(view, "drag-motion", GUARDED_CALLBACK(onDragMotion), &owner);
+    g_signal_connect(view, "drag-drop", GUARDED_CALLBACK(onDragDrop), &owner);
+    g_signal_connect(view, "drag-data-received", GUARDED_CALLBACK(onDragDataReceived), &owner);
+    g_signal_connect(view, "drag-data-get", GUARDED_CALLBACK(onDragDataGet), &owner);
+    g_signal_connect(view, "drag-end", GUARDED_CALLBACK(onDragEnd), &owner);
 }
 
 void DisconnectDropTarget(GtkWidget* view)
@@ -399,7 +400,7 @@ void DragSession::doDrag(ui::Point screenPoint, ui::Point grabOffset)
         g_dragWindowAlive = window->liveness();
         g_lastPointer = GetMousePos();
         if (!g_pollTimer)
-            g_pollTimer = g_timeout_add(16, pollPointer, nullptr);
+            g_pollTimer = g_timeout_add(16, GUARDED_SOURCE(pollPointer, G_SOURCE_CONTINUE), nullptr);
     }
     cairo_surface_destroy(icon);
 }

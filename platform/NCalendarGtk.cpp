@@ -1,6 +1,7 @@
 // The GTK half of the date picker: a GtkCalendar.
 #include "platform/NativeControl.h"
 
+#include "platform/GuardedCallback.h"
 #include "ui/NCalendarCtrl.h"
 
 #include <gtk/gtk.h>
@@ -27,10 +28,10 @@ public:
         gtk_calendar_set_display_options(GTK_CALENDAR(m_calendar),
                                          static_cast<GtkCalendarDisplayOptions>(GTK_CALENDAR_SHOW_HEADING
                                                                                 | GTK_CALENDAR_SHOW_DAY_NAMES));
-        m_handler = g_signal_connect(m_calendar, "day-selected", G_CALLBACK(onDaySelected), this);
-        m_monthHandler = g_signal_connect(m_calendar, "month-changed", G_CALLBACK(onMonthChanged), this);
-        g_signal_connect(m_calendar, "button-press-event", G_CALLBACK(onInput), this);
-        g_signal_connect(m_calendar, "key-press-event", G_CALLBACK(onInput), this);
+        m_handler = g_signal_connect(m_calendar, "day-selected", GUARDED_CALLBACK(onDaySelected), this);
+        m_monthHandler = g_signal_connect(m_calendar, "month-changed", GUARDED_CALLBACK(onMonthChanged), this);
+        g_signal_connect(m_calendar, "button-press-event", GUARDED_CALLBACK(onInput), this);
+        g_signal_connect(m_calendar, "key-press-event", GUARDED_CALLBACK(onInput), this);
         AttachNativeControl(*owner, window, m_calendar, m_calendar);
         setNWidget(reinterpret_cast<WidgetId>(m_calendar));
         control = reinterpret_cast<WidgetId>(m_calendar);

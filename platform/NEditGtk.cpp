@@ -3,6 +3,7 @@
 #include "platform/NativeControl.h"
 
 #include "platform/EventTranslation.h"
+#include "platform/GuardedCallback.h"
 #include "ui/ColorSettings.h"
 #include "ui/InputState.h"
 #include "ui/NEdit.h"
@@ -82,10 +83,10 @@ void NEditGtk::build(ui::Window& window, std::string_view text, bool multiLine)
         m_quiet = true;
         gtk_entry_set_text(GTK_ENTRY(m_entry), t.c_str());
         m_quiet = false;
-        g_signal_connect(m_entry, "changed", G_CALLBACK(onEntryChanged), this);
-        g_signal_connect(m_entry, "key-press-event", G_CALLBACK(onEntryKey), this);
-        g_signal_connect(m_entry, "grab-focus", G_CALLBACK(onGrabFocusBefore), this);
-        g_signal_connect_after(m_entry, "grab-focus", G_CALLBACK(onGrabFocusAfter), this);
+        g_signal_connect(m_entry, "changed", GUARDED_CALLBACK(onEntryChanged), this);
+        g_signal_connect(m_entry, "key-press-event", GUARDED_CALLBACK(onEntryKey), this);
+        g_signal_connect(m_entry, "grab-focus", GUARDED_CALLBACK(onGrabFocusBefore), this);
+        g_signal_connect_after(m_entry, "grab-focus", GUARDED_CALLBACK(onGrabFocusAfter), this);
         AttachNativeControl(*owner, window, m_entry, m_entry);
         setNWidget(owner, reinterpret_cast<WidgetId>(m_entry));
         return;
@@ -103,8 +104,8 @@ void NEditGtk::build(ui::Window& window, std::string_view text, bool multiLine)
     m_quiet = true;
     gtk_text_buffer_set_text(m_buffer, t.c_str(), -1);
     m_quiet = false;
-    g_signal_connect(m_buffer, "changed", G_CALLBACK(onBufferChanged), this);
-    g_signal_connect(m_textView, "key-press-event", G_CALLBACK(onTextViewKey), this);
+    g_signal_connect(m_buffer, "changed", GUARDED_CALLBACK(onBufferChanged), this);
+    g_signal_connect(m_textView, "key-press-event", GUARDED_CALLBACK(onTextViewKey), this);
     AttachNativeControl(*owner, window, m_scroll, m_textView);
     setNWidget(owner, reinterpret_cast<WidgetId>(m_scroll), nullptr);
 }

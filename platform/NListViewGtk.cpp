@@ -4,6 +4,7 @@
 #include "platform/DragDrop.h"
 #include "platform/DrawOnImage.h"
 #include "platform/EventTranslation.h"
+#include "platform/GuardedCallback.h"
 #include "platform/NativeControl.h"
 #include "platform/Screens.h"
 #include "platform/SystemServices.h"
@@ -364,7 +365,7 @@ void ListGtk::disconnect()
     g_signal_handlers_disconnect_by_data(m_tree, this);
     // The table's end is still watched (see onTreeDestroyed).
     if (!m_gone)
-        g_signal_connect(m_tree, "destroy", G_CALLBACK(onTreeDestroyed), this);
+        g_signal_connect(m_tree, "destroy", GUARDED_CALLBACK(onTreeDestroyed), this);
     if (GtkTreeSelection* selection = gtk_tree_view_get_selection(tree()))
         g_signal_handlers_disconnect_by_data(selection, this);
     if (GtkAdjustment* a = gtk_scrollable_get_vadjustment(GTK_SCROLLABLE(m_tree)))
@@ -433,34 +434,34 @@ void ListGtk::build(ui::Window& window)
     gtk_scrolled_window_set_overlay_scrolling(GTK_SCROLLED_WINDOW(m_scroll), FALSE);
     gtk_container_add(GTK_CONTAINER(m_scroll), m_tree);
 
-    g_signal_connect(m_tree, "destroy", G_CALLBACK(onTreeDestroyed), this);
-    g_signal_connect(m_tree, "draw", G_CALLBACK(onDraw), this);
-    g_signal_connect(m_tree, "query-tooltip", G_CALLBACK(onQueryTooltip), this);
-    g_signal_connect(m_tree, "key-press-event", G_CALLBACK(onKey), this);
-    g_signal_connect(m_tree, "button-press-event", G_CALLBACK(onPress), this);
-    g_signal_connect(m_tree, "button-release-event", G_CALLBACK(onRelease), this);
-    g_signal_connect(m_tree, "motion-notify-event", G_CALLBACK(onMotion), this);
-    g_signal_connect(gtk_tree_view_get_selection(tv), "changed", G_CALLBACK(onSelectionChanged), this);
-    g_signal_connect(m_tree, "cursor-changed", G_CALLBACK(onCursorChanged), this);
-    g_signal_connect(gtk_scrollable_get_vadjustment(GTK_SCROLLABLE(m_tree)), "value-changed", G_CALLBACK(onScrolled),
-                     this);
-    g_signal_connect(m_scroll, "size-allocate", G_CALLBACK(onAllocated), this);
-    g_signal_connect_after(m_tree, "map", G_CALLBACK(onMapped), this);
+    g_signal_connect(m_tree, "destroy", GUARDED_CALLBACK(onTreeDestroyed), this);
+    g_signal_connect(m_tree, "draw", GUARDED_CALLBACK(onDraw), this);
+    g_signal_connect(m_tree, "query-tooltip", GUARDED_CALLBACK(onQueryTooltip), this);
+    g_signal_connect(m_tree, "key-press-event", GUARDED_CALLBACK(onKey), this);
+    g_signal_connect(m_tree, "button-press-event", GUARDED_CALLBACK(onPress), this);
+    g_signal_connect(m_tree, "button-release-event", GUARDED_CALLBACK(onRelease), this);
+    g_signal_connect(m_tree, "motion-notify-event", GUARDED_CALLBACK(onMotion), this);
+    g_signal_connect(gtk_tree_view_get_selection(tv), "changed", GUARDED_CALLBACK(onSelectionChanged), this);
+    g_signal_connect(m_tree, "cursor-changed", GUARDED_CALLBACK(onCursorChanged), this);
+    g_signal_connect(gtk_scrollable_get_vadjustment(GTK_SCROLLABLE(m_tree)), "value-changed",
+                     GUARDED_CALLBACK(onScrolled), this);
+    g_signal_connect(m_scroll, "size-allocate", GUARDED_CALLBACK(onAllocated), this);
+    g_signal_connect_after(m_tree, "map", GUARDED_CALLBACK(onMapped), this);
 
     // Drops: files from anywhere, rows from lists of this program.
     const GtkTargetEntry targets[] = {{const_cast<gchar*>(kUriTarget), 0, 0},
                                       {const_cast<gchar*>(kRowsTarget), GTK_TARGET_SAME_APP, 1}};
     gtk_drag_dest_set(m_tree, static_cast<GtkDestDefaults>(0), targets, 2,
                       static_cast<GdkDragAction>(GDK_ACTION_COPY | GDK_ACTION_MOVE));
-    g_signal_connect(m_tree, "drag-begin", G_CALLBACK(onDragBegin), this);
-    g_signal_connect(m_tree, "drag-end", G_CALLBACK(onDragEnd), this);
-    g_signal_connect(m_tree, "drag-failed", G_CALLBACK(onDragFailed), this);
+    g_signal_connect(m_tree, "drag-begin", GUARDED_CALLBACK(onDragBegin), this);
+    g_signal_connect(m_tree, "drag-end", GUARDED_CALLBACK(onDragEnd), this);
+    g_signal_connect(m_tree, "drag-failed", GUARDED_CALLBACK(onDragFailed), this);
     g_object_set_data(G_OBJECT(m_tree), kListKey, this);
-    g_signal_connect(m_tree, "drag-data-get", G_CALLBACK(onDragDataGet), this);
-    g_signal_connect(m_tree, "drag-motion", G_CALLBACK(onDragMotion), this);
-    g_signal_connect(m_tree, "drag-leave", G_CALLBACK(onDragLeave), this);
-    g_signal_connect(m_tree, "drag-drop", G_CALLBACK(onDragDrop), this);
-    g_signal_connect(m_tree, "drag-data-received", G_CALLBACK(onDragDataReceived), this);
+    g_signal_connect(m_tree, "drag-data-get", GUARDED_CALLBACK(onDragDataGet), this);
+    g_signal_connect(m_tree, "drag-motion", GUARDED_CALLBACK(onDragMotion), this);
+    g_signal_connect(m_tree, "drag-leave", GUARDED_CALLBACK(onDragLeave), this);
+    g_signal_connect(m_tree, "drag-drop", GUARDED_CALLBACK(onDragDrop), this);
+    g_signal_connect(m_tree, "drag-data-received", GUARDED_CALLBACK(onDragDataReceived), this);
 
     gtk_widget_add_events(m_tree, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_POINTER_MOTION_MASK);
     AttachNativeControl(*owner, window, m_scroll, m_tree, false);
@@ -569,8 +570,8 @@ void ListGtk::rebuild(int rowHeight, const std::vector<std::string>& titles, con
         gtk_tree_view_column_set_fixed_width(c, std::max(1, w));
         gtk_tree_view_column_set_visible(c, w != 0);
         g_object_set_data(G_OBJECT(c), kColumnIndexKey, GINT_TO_POINTER(i));
-        g_signal_connect(c, "clicked", G_CALLBACK(onColumnClicked), this);
-        g_signal_connect(c, "notify::width", G_CALLBACK(onColumnWidth), this);
+        g_signal_connect(c, "clicked", GUARDED_CALLBACK(onColumnClicked), this);
+        g_signal_connect(c, "notify::width", GUARDED_CALLBACK(onColumnWidth), this);
         gtk_tree_view_append_column(tv, c);
         m_cols.push_back(c);
     }

@@ -3,6 +3,7 @@
 // GtkScrolledWindow, with one painting cell renderer.
 #include "platform/CairoPainter.h"
 #include "platform/EventTranslation.h"
+#include "platform/GuardedCallback.h"
 #include "platform/NativeControl.h"
 #include "ui/ColorSettings.h"
 #include "ui/NTreeView.h"
@@ -261,11 +262,11 @@ public:
         gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(m_scroll), GTK_POLICY_EXTERNAL, GTK_POLICY_AUTOMATIC);
         gtk_scrolled_window_set_shadow_type(GTK_SCROLLED_WINDOW(m_scroll), GTK_SHADOW_NONE);
         gtk_container_add(GTK_CONTAINER(m_scroll), m_tree);
-        g_signal_connect(gtk_tree_view_get_selection(tv), "changed", G_CALLBACK(onSelectionChanged), this);
-        g_signal_connect(m_tree, "destroy", G_CALLBACK(onTreeDestroyed), this);
-        g_signal_connect(m_tree, "button-press-event", G_CALLBACK(onPress), this);
-        g_signal_connect(m_tree, "row-expanded", G_CALLBACK(onExpanded), this);
-        g_signal_connect(m_tree, "row-collapsed", G_CALLBACK(onCollapsed), this);
+        g_signal_connect(gtk_tree_view_get_selection(tv), "changed", GUARDED_CALLBACK(onSelectionChanged), this);
+        g_signal_connect(m_tree, "destroy", GUARDED_CALLBACK(onTreeDestroyed), this);
+        g_signal_connect(m_tree, "button-press-event", GUARDED_CALLBACK(onPress), this);
+        g_signal_connect(m_tree, "row-expanded", GUARDED_CALLBACK(onExpanded), this);
+        g_signal_connect(m_tree, "row-collapsed", GUARDED_CALLBACK(onCollapsed), this);
         AttachNativeControl(*owner, window, m_scroll, m_tree, false);
         setNWidget(owner, reinterpret_cast<WidgetId>(m_scroll), reinterpret_cast<WidgetId>(m_tree));
     }

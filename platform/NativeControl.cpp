@@ -1,6 +1,7 @@
 #include "platform/NativeControl.h"
 
 #include "platform/EventTranslation.h"
+#include "platform/GuardedCallback.h"
 #include "platform/NativeWindowGtk.h"
 #include "ui/Application.h"
 #include "ui/NWidget.h"
@@ -49,8 +50,8 @@ void hookToplevel(GtkWidget* widget)
     if (!top || !GTK_IS_WINDOW(top) || g_object_get_data(G_OBJECT(top), kKeyHookKey))
         return;
     g_object_set_data(G_OBJECT(top), kKeyHookKey, GINT_TO_POINTER(1));
-    g_signal_connect(top, "key-press-event", G_CALLBACK(onToplevelKey), nullptr);
-    g_signal_connect(top, "key-release-event", G_CALLBACK(onToplevelKey), nullptr);
+    g_signal_connect(top, "key-press-event", GUARDED_CALLBACK(onToplevelKey), nullptr);
+    g_signal_connect(top, "key-release-event", GUARDED_CALLBACK(onToplevelKey), nullptr);
 }
 
 void onHierarchyChanged(GtkWidget* widget, GtkWidget*, gpointer) { hookToplevel(widget); }
@@ -137,10 +138,10 @@ void AttachNativeControl(ui::NWidget& w, ui::Window& window, GtkWidget* top, Gtk
         g_object_ref_sink(top);
     gtk_widget_show_all(top);
     if (offerPresses)
-        g_signal_connect(events, "button-press-event", G_CALLBACK(onPress), &w);
-    g_signal_connect(events, "focus-out-event", G_CALLBACK(onFocusOut), &w);
+        g_signal_connect(events, "button-press-event", GUARDED_CALLBACK(onPress), &w);
+    g_signal_connect(events, "focus-out-event", GUARDED_CALLBACK(onFocusOut), &w);
     hookToplevel(top);
-    g_signal_connect(top, "hierarchy-changed", G_CALLBACK(onHierarchyChanged), nullptr);
+    g_signal_connect(top, "hierarchy-changed", GUARDED_CALLBACK(onHierarchyChanged), nullptr);
 }
 
 void SetWidgetCss(GtkWidget* widget, const std::string& css)

@@ -4,6 +4,7 @@
 #include "platform/AppShell.h"
 #include "platform/CairoPainter.h"
 #include "platform/Fonts.h"
+#include "platform/GuardedCallback.h"
 #include "platform/NativeModal.h"
 #include "platform/NativeWindowGtk.h"
 #include "platform/Screens.h"
@@ -173,11 +174,13 @@ GtkWidget* actionItem(const std::string& title, std::function<void(GtkWidget*)> 
             GtkWidget* top = barWindowOf(GTK_WIDGET(mi));
             if (top)
                 g_object_ref(top);
-            CoreApp::post([f = *f, top] {
-                if (!top || gtk_widget_get_realized(top))
-                    f(top);
-                if (top)
-                    g_object_unref(top);
+            qv::guarded("actionItem", [f, top] {
+                CoreApp::post([f = *f, top] {
+                    if (!top || gtk_widget_get_realized(top))
+                        f(top);
+                    if (top)
+                        g_object_unref(top);
+                });
             });
         }),
         fn, +[](gpointer data, GClosure*) { delete static_cast<std::function<void(GtkWidget*)>*>(data); },
@@ -220,7 +223,9 @@ public:
         g_object_set_data(G_OBJECT(m_widget), kOwnedMenu, this);
         // Every opening tidies the separators anew: commands may have been
         // hidden or shown since the last one.
-        g_signal_connect(m_widget, "show", G_CALLBACK(+[](GtkWidget* menu, gpointer) { CollapseMenuSeparators(menu); }),
+        g_signal_connect(m_widget, "show", G_CALLBACK(+[](GtkWidget* menu, gpointer) {
+                             qv::guarded("CollapseMenuSeparators", [menu] { CollapseMenuSeparators(menu); });
+                         }),
                          nullptr);
     }
 
@@ -520,7 +525,7 @@ private:
             return;
         clearAccelerators();
         for (Accelerator& a : wanted) {
-            a.closure = g_cclosure_new(G_CALLBACK(onAccelerator), new AcceleratorData{window, a.key, a.mods},
+            a.closure = g_cclosure_new(GUARDED_CALLBACK(onAccelerator), new AcceleratorData{window, a.key, a.mods},
                                        +[](gpointer p, GClosure*) { delete static_cast<AcceleratorData*>(p); });
             gtk_accel_group_connect(m_accel, a.key, a.mods, GtkAccelFlags(0), a.closure);
             m_accelerators.push_back(a);
@@ -691,7 +696,7 @@ private:
                                   : c->isCheckable() ? gtk_check_menu_item_new_with_mnemonic(mnemonic.c_str())
                                                      : gtk_menu_item_new_with_mnemonic(mnemonic.c_str());
                 auto* d = new ItemData{this, c};
-                d->handler = g_signal_connect_data(item, "activate", G_CALLBACK(onActivate), d,
+                d->handler = g_signal_connect_data(item, "activate", GUARDED_CALLBACK(onActivate), d,
                                                    +[](gpointer p, GClosure*) { delete static_cast<ItemData*>(p); },
                                                    GConnectFlags(0));
                 gtk_menu_shell_append(GTK_MENU_SHELL(m_widget), item);
@@ -716,7 +721,7 @@ private:
             // The item view keeps its own width however wide the menu is.
             gtk_widget_set_halign(area, GTK_ALIGN_START);
             auto* d = new CustomData{item, c, width1};
-            g_signal_connect_data(area, "draw", G_CALLBACK(drawCustom), d,
+            g_signal_connect_data(area, "draw", GUARDED_CALLBACK(drawCustom), d,
                                   +[](gpointer p, GClosure*) { delete static_cast<CustomData*>(p); },
                                   GConnectFlags(0));
             gtk_container_add(GTK_CONTAINER(item), area);

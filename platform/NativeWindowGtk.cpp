@@ -1,9 +1,11 @@
 #include "platform/NativeWindowGtk.h"
 
+#include "core/ScopeGuard.h"
 #include "platform/AppShell.h"
 #include "platform/CairoPainter.h"
 #include "platform/DragDrop.h"
 #include "platform/EventTranslation.h"
+#include "platform/GuardedCallback.h"
 #include "platform/NativeMenu.h"
 #include "platform/NativeModal.h"
 #include "platform/Screens.h"
@@ -96,9 +98,17 @@ gboolean onScroll(GtkWidget*, GdkEventScroll* e, gpointer data)
     return TRUE;
 }
 
-gboolean onDrawSignal(GtkWidget*, cairo_t* cr, gpointer data)
+gboolean onDrawSignal(GtkWidget* view, cairo_t* cr, gpointer data)
 {
-    self(data)->onDraw(cr);
+    if (!qv::guarded("onDrawSignal", [&] { self(data)->onDraw(cr); })) {
+        // Nothing of a failed paint stays: the window's background as GTK
+        // drew it before the view is drawn again over the dirty area.
+        GtkWidget* top = gtk_widget_get_toplevel(view);
+        int x = 0, y = 0;
+        if (top && top != view && gtk_widget_translate_coordinates(view, top, 0, 0, &x, &y))
+            gtk_render_background(gtk_widget_get_style_context(top), cr, -x, -y, gtk_widget_get_allocated_width(top),
+                                  gtk_widget_get_allocated_height(top));
+    }
     return TRUE;
 }
 
@@ -207,26 +217,26 @@ NativeWindowGtk::NativeWindowGtk(ui::Window& owner, int kind, WindowId parent) :
             gtk_container_add(GTK_CONTAINER(host), m_box);
         // The host's toplevel reports the focus moves into and out of the box.
         onHostChanged();
-        g_signal_connect(m_box, "hierarchy-changed", G_CALLBACK(onHierarchySignal), this);
+        g_signal_connect(m_box, "hierarchy-changed", GUARDED_CALLBACK(onHierarchySignal), this);
     } else {
         gtk_container_add(GTK_CONTAINER(m_window), m_box);
         gtk_widget_grab_focus(m_view);
-        g_signal_connect(m_window, "delete-event", G_CALLBACK(onDelete), this);
-        g_signal_connect_after(m_window, "set-focus", G_CALLBACK(onSetFocusSignal), this);
-        g_signal_connect_after(m_window, "focus-in-event", G_CALLBACK(onFocusInSignal), this);
-        g_signal_connect_after(m_window, "focus-out-event", G_CALLBACK(onFocusOutSignal), this);
-        g_signal_connect(m_window, "window-state-event", G_CALLBACK(onWindowStateSignal), this);
+        g_signal_connect(m_window, "delete-event", GUARDED_CALLBACK_OR(onDelete, TRUE), this);
+        g_signal_connect_after(m_window, "set-focus", GUARDED_CALLBACK(onSetFocusSignal), this);
+        g_signal_connect_after(m_window, "focus-in-event", GUARDED_CALLBACK(onFocusInSignal), this);
+        g_signal_connect_after(m_window, "focus-out-event", GUARDED_CALLBACK(onFocusOutSignal), this);
+        g_signal_connect(m_window, "window-state-event", GUARDED_CALLBACK(onWindowStateSignal), this);
     }
 
-    g_signal_connect(m_view, "key-press-event", G_CALLBACK(onKeyPress), this);
-    g_signal_connect(m_view, "key-release-event", G_CALLBACK(onKeyRelease), this);
-    g_signal_connect(m_view, "button-press-event", G_CALLBACK(onButtonPress), this);
-    g_signal_connect(m_view, "button-release-event", G_CALLBACK(onButtonRelease), this);
-    g_signal_connect(m_view, "motion-notify-event", G_CALLBACK(onMotion), this);
-    g_signal_connect(m_view, "scroll-event", G_CALLBACK(onScroll), this);
+    g_signal_connect(m_view, "key-press-event", GUARDED_CALLBACK_OR(onKeyPress, TRUE), this);
+    g_signal_connect(m_view, "key-release-event", GUARDED_CALLBACK_OR(onKeyRelease, TRUE), this);
+    g_signal_connect(m_view, "button-press-event", GUARDED_CALLBACK_OR(onButtonPress, TRUE), this);
+    g_signal_connect(m_view, "button-release-event", GUARDED_CALLBACK_OR(onButtonRelease, TRUE), this);
+    g_signal_connect(m_view, "motion-notify-event", GUARDED_CALLBACK_OR(onMotion, TRUE), this);
+    g_signal_connect(m_view, "scroll-event", GUARDED_CALLBACK_OR(onScroll, TRUE), this);
     g_signal_connect(m_view, "draw", G_CALLBACK(onDrawSignal), this);
-    g_signal_connect(m_view, "query-tooltip", G_CALLBACK(onQueryTooltipSignal), this);
-    g_signal_connect_after(m_fixed, "size-allocate", G_CALLBACK(onFixedAllocate), this);
+    g_signal_connect(m_view, "query-tooltip", GUARDED_CALLBACK(onQueryTooltipSignal), this);
+    g_signal_connect_after(m_fixed, "size-allocate", GUARDED_CALLBACK(onFixedAllocate), this);
     ConnectDropTarget(m_view, owner);
 
     AppRegisterWindow(m_owner, kind == ui::TopLevelWindow);
@@ -546,7 +556,7 @@ void NativeWindowGtk::scheduleActivityCheck()
     g_activityTimer = g_timeout_add(50,
                                     [](gpointer) -> gboolean {
                                         g_activityTimer = 0;
-                                        checkActivity();
+                                        qv::guarded("checkActivity", checkActivity);
                                         return G_SOURCE_REMOVE;
                                     },
                                     nullptr);
@@ -659,7 +669,7 @@ void NativeWindowGtk::onHostChanged()
     if (!m_window)
         return;
     g_object_add_weak_pointer(G_OBJECT(m_window), reinterpret_cast<gpointer*>(&m_window));
-    g_signal_connect_after(m_window, "set-focus", G_CALLBACK(onHostSetFocusSignal), this);
+    g_signal_connect_after(m_window, "set-focus", GUARDED_CALLBACK(onHostSetFocusSignal), this);
     m_focus = gtk_window_get_focus(GTK_WINDOW(m_window));
     if (m_focus)
         g_object_add_weak_pointer(G_OBJECT(m_focus), reinterpret_cast<gpointer*>(&m_focus));
@@ -751,8 +761,10 @@ void NativeWindowGtk::onDraw(cairo_t* cr)
     ui::ScopedDrawContext scope(cr);
     ui::Painter& p = d->painter;
     p.beginDraw();
+    // Ended also when the paint throws: the context's saved states are
+    // restored and the painter lets go of it.
+    const qv::scope_guard end([&p] { p.endDraw(); });
     d->paint(p, dirty);
-    p.endDraw();
 }
 
 bool NativeWindowGtk::onQueryTooltip(int x, int y, GtkTooltip* tooltip)

@@ -1,5 +1,8 @@
 #include "platform/SystemColors.h"
 
+#include "platform/AppShell.h"
+#include "platform/GuardedCallback.h"
+#include "platform/SystemServices.h"
 #include "ui/ColorSettings.h"
 #include "ui/Painter.h"
 
@@ -7,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 namespace {
 
@@ -53,26 +57,121 @@ const PlatformColor kPlatformColors[] = {
     {"scrubberTexturedBackgroundColor", "insensitive_bg_color", 1, "#FAF9F8"},
 };
 
-Color lookup(GtkStyleContext* style, const PlatformColor& c)
+// The theme's colours as looked up so far (GUI thread). A style context on
+// a window's path carries the theme's named colours; it is made once per
+// theme, not a window per lookup.
+struct ThemeColors
+{
+    GtkStyleContext* style = nullptr;
+    std::map<std::string, std::optional<GdkRGBA>, std::less<>> named;
+    std::optional<GdkRGBA> menuText[2];
+
+    GtkStyleContext* context(GType type, GType child = G_TYPE_NONE)
+    {
+        GtkWidgetPath* path = gtk_widget_path_new();
+        gtk_widget_path_append_type(path, type);
+        if (child != G_TYPE_NONE)
+            gtk_widget_path_append_type(path, child);
+        GtkStyleContext* c = gtk_style_context_new();
+        gtk_style_context_set_path(c, path);
+        gtk_widget_path_unref(path);
+        return c;
+    }
+    void clear()
+    {
+        if (style)
+            g_object_unref(style);
+        style = nullptr;
+        named.clear();
+        menuText[0].reset();
+        menuText[1].reset();
+    }
+};
+
+void onThemeSetting(GObject*, GParamSpec*, gpointer) { RefreshThemeColors(); }
+
+ThemeColors& themeColors()
+{
+    static ThemeColors colours;
+    return colours;
+}
+
+// Whether GTK runs; the first time it does, what is kept starts to be
+// forgotten whenever the theme (or its dark variant) changes, before the
+// windows hear of it (their repaint is posted).
+bool themeReady()
+{
+    if (!PlatformInitGtk())
+        return false;
+    static const bool watching = [] {
+        GtkSettings* settings = gtk_settings_get_default();
+        g_signal_connect(settings, "notify::gtk-theme-name", GUARDED_CALLBACK(onThemeSetting), nullptr);
+        g_signal_connect(settings, "notify::gtk-application-prefer-dark-theme", GUARDED_CALLBACK(onThemeSetting),
+                         nullptr);
+        return true;
+    }();
+    return watching;
+}
+
+std::optional<GdkRGBA> themeRgba(const std::string& name)
+{
+    ThemeColors& colours = themeColors();
+    if (const auto it = colours.named.find(name); it != colours.named.end())
+        return it->second;
+    if (!themeReady())
+        return std::nullopt;
+    if (!colours.style)
+        colours.style = colours.context(GTK_TYPE_WINDOW);
+    GdkRGBA rgba;
+    std::optional<GdkRGBA> found;
+    if (gtk_style_context_lookup_color(colours.style, name.c_str(), &rgba))
+        found = rgba;
+    colours.named.emplace(name, found);
+    return found;
+}
+
+Color lookup(const PlatformColor& c)
 {
     GdkRGBA rgba;
-    if (!style || !gtk_style_context_lookup_color(style, c.gtkName, &rgba))
+    if (const std::optional<GdkRGBA> themed = themeRgba(c.gtkName))
+        rgba = *themed;
+    else
         gdk_rgba_parse(&rgba, c.fallback);
     return Color(float(rgba.red), float(rgba.green), float(rgba.blue), float(rgba.alpha) * c.alpha);
 }
 
 } // namespace
 
+std::optional<Color> ThemeColor(const std::string& name)
+{
+    if (const std::optional<GdkRGBA> rgba = themeRgba(name))
+        return ui::from_gdk(*rgba);
+    return std::nullopt;
+}
+
+Color ThemeMenuItemTextColor(bool selected)
+{
+    ThemeColors& colours = themeColors();
+    std::optional<GdkRGBA>& kept = colours.menuText[selected ? 1 : 0];
+    if (!kept) {
+        if (!themeReady())
+            return Color(0.0f, 0.0f, 0.0f, 1.0f);
+        GtkStyleContext* style = colours.context(GTK_TYPE_MENU, GTK_TYPE_MENU_ITEM);
+        GdkRGBA c;
+        gtk_style_context_get_color(style, selected ? GTK_STATE_FLAG_PRELIGHT : GTK_STATE_FLAG_NORMAL, &c);
+        g_object_unref(style);
+        kept = c;
+    }
+    return ui::from_gdk(*kept);
+}
+
+void RefreshThemeColors() { themeColors().clear(); }
+
 std::vector<std::pair<std::string, Color>> SystemColorList()
 {
     std::vector<std::pair<std::string, Color>> list;
-    // A window's style context carries the theme's named colours.
-    GtkWidget* window = gdk_display_get_default() ? gtk_window_new(GTK_WINDOW_TOPLEVEL) : nullptr;
-    GtkStyleContext* style = window ? gtk_widget_get_style_context(window) : nullptr;
     for (const PlatformColor& c : kPlatformColors)
-        list.emplace_back(c.name, lookup(style, c));
-    if (window)
-        gtk_widget_destroy(window);
+        list.emplace_back(c.name, lookup(c));
 
     const ColorSettings& s = ColorSettings::defaultSettings();
     list.emplace_back("window", s.windowColor());

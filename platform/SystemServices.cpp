@@ -4,6 +4,7 @@
 #include "platform/AppShell.h"
 #include "platform/Fonts.h"
 #include "platform/NativeModal.h"
+#include "platform/SystemColors.h"
 #include "ui/Font.h"
 
 #include <algorithm>
@@ -31,34 +32,6 @@ GtkClipboard* clipboard()
     if (!PlatformInitGtk())
         return nullptr;
     return gtk_clipboard_get_for_display(gdk_display_get_default(), GDK_SELECTION_CLIPBOARD);
-}
-
-// A colour of the theme, looked up on a widget path such as a menu item's.
-bool themeColor(const char* name, GdkRGBA& out)
-{
-    if (!PlatformInitGtk())
-        return false;
-    GtkWidget* w = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-    GtkStyleContext* style = gtk_widget_get_style_context(w);
-    const bool ok = gtk_style_context_lookup_color(style, name, &out);
-    gtk_widget_destroy(w);
-    return ok;
-}
-
-Color menuItemColor(bool selected)
-{
-    if (!PlatformInitGtk())
-        return Color(0.0f, 0.0f, 0.0f, 1.0f);
-    GtkWidgetPath* path = gtk_widget_path_new();
-    gtk_widget_path_append_type(path, GTK_TYPE_MENU);
-    gtk_widget_path_append_type(path, GTK_TYPE_MENU_ITEM);
-    GtkStyleContext* style = gtk_style_context_new();
-    gtk_style_context_set_path(style, path);
-    GdkRGBA c;
-    gtk_style_context_get_color(style, selected ? GTK_STATE_FLAG_PRELIGHT : GTK_STATE_FLAG_NORMAL, &c);
-    g_object_unref(style);
-    gtk_widget_path_unref(path);
-    return ui::from_gdk(c);
 }
 
 } // namespace
@@ -97,10 +70,11 @@ Color ui::from_gdk(const GdkRGBA& c)
 
 Color AccentColor()
 {
-    GdkRGBA c{0.21, 0.52, 0.89, 1.0};
-    if (!themeColor("theme_selected_bg_color", c))
-        themeColor("selected_bg_color", c);
-    return ui::from_gdk(c);
+    if (const std::optional<Color> c = ThemeColor("theme_selected_bg_color"))
+        return *c;
+    if (const std::optional<Color> c = ThemeColor("selected_bg_color"))
+        return *c;
+    return ui::from_gdk(GdkRGBA{0.21, 0.52, 0.89, 1.0});
 }
 
 Color SelectedMenuItemColor(bool)
@@ -109,7 +83,7 @@ Color SelectedMenuItemColor(bool)
     return Color(c.redf(), c.greenf(), c.bluef(), c.alphaf() * 0.9f);
 }
 
-Color MenuItemTextColor(bool selected, bool) { return menuItemColor(selected); }
+Color MenuItemTextColor(bool selected, bool) { return ThemeMenuItemTextColor(selected); }
 
 std::string DefaultFontFace()
 {

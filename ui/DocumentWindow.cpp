@@ -2,6 +2,7 @@
 
 #include "core/CoreApp.h"
 #include "core/Document.h"
+#include "core/FileAccess.h"
 #include "core/Formatter.h"
 #include "core/MessageBoxes.h"
 #include "core/Paths.h"
@@ -64,22 +65,24 @@ std::string folderOf(const std::string& path)
 // Whether a save to the path can succeed as far as the permissions tell,
 // without opening, creating or truncating anything: the new file is written
 // beside the target and renamed over it, so the folder must take new files,
-// and an existing target must be writable.
+// and an existing target must be writable. Through a symbolic link the
+// target is the link's target, and its folder the one written.
 bool canWriteTo(const std::string& path)
 {
     if (path.empty())
         return false;
+    const std::string target = qv::link_target(path);
     struct stat folder{};
-    const std::string dir = folderOf(path);
+    const std::string dir = folderOf(target);
     if (::stat(dir.c_str(), &folder) != 0 || !S_ISDIR(folder.st_mode))
         return false;
     if (::access(dir.c_str(), W_OK | X_OK) != 0)
         return false;
-    struct stat target{};
-    if (::stat(path.c_str(), &target) == 0) {
-        if (S_ISDIR(target.st_mode))
+    struct stat file{};
+    if (::stat(target.c_str(), &file) == 0) {
+        if (S_ISDIR(file.st_mode))
             return false;
-        if (::access(path.c_str(), W_OK) != 0)
+        if (::access(target.c_str(), W_OK) != 0)
             return false;
     }
     return true;

@@ -570,7 +570,7 @@ void NListView::restoreColumnSizes()
     for (int i = 0; std::getline(in, token, ','); ++i) {
         char* end = nullptr;
         const long v = std::strtol(token.c_str(), &end, 10);
-        if (token.empty() || *end != '\0' || v < 0)
+        if (token.empty() || *end != '\0' || v < 0 || v > kMaxStoredLengthUIX)
             continue;
         if (i < columnCount())
             native()->setColumnWidth(i, static_cast<int>(scaleUIX() * static_cast<float>(v)));

@@ -2,6 +2,7 @@
 
 #include "core/CoreApp.h"
 #include "ui/Layout.h"
+#include "ui/UIX.h"
 
 namespace ui {
 
@@ -13,8 +14,12 @@ SizerPrivate::SizerPrivate(BoxLayout* l, const std::string& k, int p, Window& wi
     : WidgetPrivate(window, *widget), layout(l), direction(l ? l->direction() : Horizontal), position(p), key(k)
 {
     if (!key.empty())
-        if (CoreApp* app = CoreApp::instance())
-            position = app->readProfileInt(kSection, key, position);
+        if (CoreApp* app = CoreApp::instance()) {
+            // Only a position this program could have stored replaces the default.
+            const int stored = app->readProfileInt(kSection, key, position);
+            if (stored >= 0 && stored <= kMaxStoredLengthUIX)
+                position = stored;
+        }
 }
 
 SizerPrivate::~SizerPrivate()

@@ -8,6 +8,11 @@
 
 #include <string_view>
 
+// The longest length in UI units read back from the settings (column widths,
+// divider positions): a longer or negative one was not stored by the program
+// (a settings file edited by hand) and counts as absent.
+inline constexpr int kMaxStoredLengthUIX = 16384;
+
 // Measures the base UI unit and keeps it (BaseSizeUIX). Called once by the
 // platform's start-up before any window is made.
 void InitUIX();

@@ -11,6 +11,8 @@
 namespace {
 
 const char* const kSection = "Windows";
+// The longest side of a window the display server takes.
+constexpr int kMaxWindowSide = 32767;
 
 std::string key(const std::string& name, const char* suffix) { return qv::sprintf("%s.%s", name, suffix); }
 
@@ -36,8 +38,14 @@ ui::Size readSize(const ui::Window& w, const std::string& name, std::optional<ui
     const double dpi = app ? app->readProfileDouble(kSection, key(name, "dpi"), 0) : 0;
     const float s = w.scaleUIX();
     const ui::Size d = def.value_or(ui::Size{1024 * s, 768 * s});
-    const int width = std::max(readInt(name, "w", static_cast<int>(d.width)), 50);
-    const int height = std::max(readInt(name, "h", static_cast<int>(d.height)), 50);
+    // A stored side of no pixels or longer than any window can be was not
+    // stored by the program (a settings file edited by hand): the default.
+    auto side = [&](const char* suffix, float def) {
+        const int v = readInt(name, suffix, static_cast<int>(def));
+        return std::max(v > 0 && v <= kMaxWindowSide ? v : static_cast<int>(def), 50);
+    };
+    const int width = side("w", d.width);
+    const int height = side("h", d.height);
     ui::Size size{static_cast<float>(width), static_cast<float>(height)};
     // Only a finite, positive scale is a stored one; anything else (absent,
     // damaged or edited by hand) leaves the size unscaled.
@@ -58,6 +66,14 @@ bool offParentMonitor(const ui::Window& w, ui::Point p)
     return parent && offMonitor && offMonitor(parent, p);
 }
 
+// A stored point that no screen holds (a settings file edited by hand, a
+// screen since removed) would put the window where nobody sees it.
+bool offEveryScreen(ui::Point p)
+{
+    const auto& offScreen = GetScreenQueries().isPointOffScreen;
+    return offScreen && offScreen(p);
+}
+
 } // namespace
 
 const ui::Point& InvalidWindowPoint()
@@ -69,7 +85,7 @@ const ui::Point& InvalidWindowPoint()
 void LoadWindowPos(ui::Window& w, const std::string& name, std::optional<ui::Point> def)
 {
     const std::optional<ui::Point> p = readPoint(name, def);
-    if (p && !offParentMonitor(w, *p))
+    if (p && !offParentMonitor(w, *p) && !offEveryScreen(*p))
         w.setWindowPos(*p);
     else
         w.centerToParent();
@@ -86,7 +102,7 @@ void LoadWindowSize(ui::Window& w, const std::string& name, std::optional<ui::Si
 
 void LoadWindowState(ui::Window& w, const std::string& name, std::optional<ui::Size> def)
 {
-    if (const std::optional<ui::Point> p = readPoint(name, std::nullopt)) {
+    if (const std::optional<ui::Point> p = readPoint(name, std::nullopt); p && !offEveryScreen(*p)) {
         w.setWindowPos(*p);
         w.setWindowSize(readSize(w, name, def));
     } else {

@@ -19,19 +19,69 @@ const char* const kRule = "; ---------------------------------------------------
 const char* const kDocType = "<!DOCTYPE MIDINameDocument PUBLIC \"-//MIDI Manufacturers Association//DTD "
                              "MIDINameDocument 0.7//EN\" \"http://www.midi.org/dtds/MIDINameDocument.dtd\">";
 
+// The length of the well-formed UTF-8 sequence at the start of `text`, 0
+// for none (a stray, overlong or cut byte).
+size_t utf8Sequence(std::string_view text)
+{
+    const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(0);
+    size_t n = 0;
+    unsigned int code = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        n = 2;
+        code = lead & 0x1Fu;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        n = 3;
+        code = lead & 0x0Fu;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        n = 4;
+        code = lead & 0x07u;
+    } else {
+        return 0;
+    }
+    if (text.size() < n)
+        return 0;
+    for (size_t i = 1; i < n; ++i) {
+        if ((byte(i) & 0xC0) != 0x80)
+            return 0;
+        code = (code << 6) | (byte(i) & 0x3Fu);
+    }
+    const bool overlong = (n == 3 && code < 0x800) || (n == 4 && code < 0x10000);
+    const bool surrogate = code >= 0xD800 && code <= 0xDFFF;
+    if (overlong || surrogate || code > 0x10FFFF || code == 0xFFFE || code == 0xFFFF)
+        return 0;
+    return n;
+}
+
+// Text for an XML attribute or element: the five special characters as
+// references; what an XML document cannot hold at all (control bytes other
+// than tab and line ends, bytes that are not UTF-8), as names from damaged
+// files may, becomes "?".
 std::string xmlEscaped(std::string_view text)
 {
     std::string out;
     out.reserve(text.size());
-    for (const char c : text) {
+    for (size_t i = 0; i < text.size();) {
+        const char c = text[i];
+        const auto u = static_cast<unsigned char>(c);
+        if (u >= 0x80) {
+            const size_t n = utf8Sequence(text.substr(i));
+            out += n ? text.substr(i, n) : std::string_view("?");
+            i += n ? n : 1;
+            continue;
+        }
         switch (c) {
         case '&': out += "&amp;"; break;
         case '<': out += "&lt;"; break;
         case '>': out += "&gt;"; break;
         case '"': out += "&quot;"; break;
         case '\'': out += "&#39;"; break;
-        default: out += c;
+        case '\t':
+        case '\n':
+        case '\r': out += c; break;
+        default: out += u < 0x20 ? '?' : c;
         }
+        ++i;
     }
     return out;
 }

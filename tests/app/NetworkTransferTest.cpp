@@ -161,6 +161,27 @@ TEST_F(NetworkTest, DownloadWithoutApplicationTypeReportsNoProgressAndFailuresLe
     EXPECT_FALSE(fs::exists(DownloadFolder() + "/x.pdf"));
 }
 
+TEST_F(NetworkTest, DownloadFetchesHttpsAddressesOnly)
+{
+    // A local file the other protocols would hand over at once.
+    const std::string secret = m_dir.write("secret.txt", std::string_view("not for download"));
+    const std::string http = "http://" + server().host() + "/files/plain.txt";
+    server().setMode("download|text/plain||100");
+    for (const std::string& address : {"file://" + secret, "FILE://" + secret, "file://localhost" + secret,
+                                       std::string("ftp://127.0.0.1:9/secret.txt"),
+                                       std::string("smb://127.0.0.1/share/secret.txt"), http}) {
+        FileDownloader downloader;
+        EXPECT_EQ(downloader.downloadFile(address), "") << address;
+        EXPECT_FALSE(fs::exists(DownloadFolder() + "/secret.txt")) << address;
+    }
+    // The same server through https gives the file.
+    ScopedHttpOptions options(server().caFile());
+    FileDownloader downloader;
+    const std::string path = downloader.downloadFile(url("plain.txt"));
+    EXPECT_FALSE(path.empty());
+    fs::remove(path);
+}
+
 // ---- mail -------------------------------------------------------------------------
 
 // The SMTP sink beside the HTTPS server, with the same certificate.
@@ -315,10 +336,13 @@ TEST_F(MailTest, HeaderInjectionAndEveryFailureSendNothing)
     EXPECT_NE(sink.mail(1).find("\r\nSubject: HiBcc: x@y\r\n"), std::string::npos);
     EXPECT_EQ(sink.recipients(1), "ann@example.test\n");
 
-    // Refused addresses, an unreadable attachment, a wrong password, an
-    // untrusted certificate: false and nothing arrives.
+    // Refused addresses, an unreadable attachment, a text holding a NUL byte,
+    // a wrong password, an untrusted certificate: false and nothing arrives.
     EXPECT_FALSE(Smtp(Smtp::Account0).sendMail("Ann", "ann@example.test>\r\nRCPT TO:<x@y", "Hi", "Hello", ""));
     EXPECT_FALSE(Smtp(Smtp::Account0).sendMail("Ann", "ann@example.test", "Hi", "Hello", "/nonexistent/file"));
+    // A NUL byte would end the upload early: such a text is not sent cut short.
+    EXPECT_FALSE(Smtp(Smtp::Account0).sendMail("Ann", "ann@example.test", "Hi", std::string("Hel\0lo", 6), ""));
+    EXPECT_FALSE(Smtp(Smtp::Account0).sendMail("Ann", "ann@example.test", std::string("H\0i", 3), "Hello", ""));
     account(sink.port(), 2, "wrong");
     EXPECT_FALSE(Smtp(Smtp::Account0).sendMail("Ann", "ann@example.test", "Hi", "Hello", ""));
     account(sink.port());

@@ -157,6 +157,26 @@ TEST_F(DawExportTest, MidnamAndDeviceTypeFilesAreWellFormedAndEscaped)
     EXPECT_TRUE(wellFormed(middevPath));
 }
 
+// Names from damaged files: control bytes and bytes that are not UTF-8
+// cannot stand in an XML document; they are written as "?", whole UTF-8
+// letters as they are.
+TEST_F(DawExportTest, MidnamStaysWellFormedWhateverTheNamesHold)
+{
+    const PatchNameProvider damaged = [](const DeviceBank*) {
+        return qv::vector<std::string>{"Bell\x01Pad", "Caf\xC3\xA9 Caf\xE9", std::string("Nul\0z Cut\xE2\x82", 11),
+                                       "Tab\tEnd"};
+    };
+    const std::string file = path("damaged.midnam");
+    ASSERT_TRUE(generateMidnamFile(&device, file, damaged, "Synth\x02X"));
+    const std::string midnam = qv::file_to_string(file);
+    for (const char* text : {"Name=\"Bell?Pad\"", "Name=\"Caf\xC3\xA9 Caf?\"", "Name=\"Nul?z Cut??\"",
+                             "Name=\"Tab\tEnd\"", "<Model>Synth?X</Model>"})
+        EXPECT_NE(midnam.find(text), std::string::npos) << text;
+    if (std::system("command -v xmllint >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "xmllint is not installed (scripts/install-deps.sh adds libxml2-utils)";
+    EXPECT_TRUE(wellFormed(file));
+}
+
 TEST_F(DawExportTest, TitleAndManufacturerFallBacks)
 {
     g_answer = path("a.ins");

@@ -10,6 +10,7 @@
 #include "platform/NativeWindowGtk.h"
 #include "platform/ResourcePath.h"
 #include "platform/Screens.h"
+#include "platform/SystemColors.h"
 #include "platform/SystemServices.h"
 #include "tests/support/TempDir.h"
 #include "ui/Application.h"
@@ -22,6 +23,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <pango/pangocairo.h>
+#include <optional>
 #include <sstream>
 
 // After the GTK headers.
@@ -727,3 +729,51 @@ TEST(SystemServices, Processes)
 }
 
 } // namespace
+
+namespace {
+
+// A theme colour as a window made for the question reads it.
+std::optional<GdkRGBA> freshThemeColor(const char* name)
+{
+    GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    GdkRGBA c;
+    const bool found = gtk_style_context_lookup_color(gtk_widget_get_style_context(window), name, &c);
+    gtk_widget_destroy(window);
+    return found ? std::optional<GdkRGBA>(c) : std::nullopt;
+}
+
+} // namespace
+
+// The theme's colours are kept, and a change of theme brings the new
+// theme's: accent, menu text and the system colour list.
+TEST(SystemServices, ThemeColoursFollowAChangeOfTheme)
+{
+    NEED_DISPLAY();
+    GtkSettings* settings = gtk_settings_get_default();
+    gchar* old = nullptr;
+    g_object_get(settings, "gtk-theme-name", &old, nullptr);
+    const std::string oldTheme = old ? old : "";
+    g_free(old);
+    std::vector<Color> accents;
+    // The current theme (kept from an earlier lookup, perhaps), then another
+    // and back.
+    for (const char* theme : {"", "HighContrast", "Adwaita"}) {
+        if (*theme)
+            g_object_set(settings, "gtk-theme-name", theme, nullptr);
+        const std::optional<GdkRGBA> selected = freshThemeColor("theme_selected_bg_color");
+        ASSERT_TRUE(selected) << theme;
+        EXPECT_EQ(AccentColor(), ui::from_gdk(*selected)) << theme;
+        EXPECT_EQ(AccentColor(), AccentColor()) << theme;
+        accents.push_back(AccentColor());
+        const std::optional<GdkRGBA> fg = freshThemeColor("theme_fg_color");
+        ASSERT_TRUE(fg);
+        const auto list = SystemColorList();
+        ASSERT_FALSE(list.empty());
+        EXPECT_EQ(list.front().first, "labelColor");
+        EXPECT_EQ(list.front().second, Color(float(fg->red), float(fg->green), float(fg->blue), float(fg->alpha)))
+            << theme;
+    }
+    EXPECT_NE(accents[1], accents[2]) << "the two themes differ in their accent";
+    if (oldTheme != "Adwaita")
+        g_object_set(settings, "gtk-theme-name", oldTheme.empty() ? nullptr : oldTheme.c_str(), nullptr);
+}

@@ -454,6 +454,69 @@ TEST_F(DocWindowTest, ReadOnlyFolderGoesToSaveAs)
     EXPECT_EQ(readText(a), "X7\nkeep\n");
 }
 
+// Through a symbolic link the folder that matters is the target's: a link
+// in a read-only folder to a file in a writable one saves, the link staying
+// a link; a link to a file in a read-only folder goes to Save As at once.
+TEST_F(DocWindowTest, SaveThroughALinkChecksTheTargetsFolder)
+{
+    struct Case
+    {
+        bool linkFolderWritable;
+        bool targetFolderWritable;
+        bool saved;
+    };
+    for (const Case c : {Case{false, true, true}, Case{true, false, false}}) {
+        testsupport::TempDir root;
+        const fs::path links = root.path() / "links", files = root.path() / "files";
+        fs::create_directories(links);
+        fs::create_directories(files);
+        const std::string target = (files / "a.X7U").string(), link = (links / "a.X7U").string();
+        {
+            std::ofstream(target) << "X7\nkeep\n";
+        }
+        fs::create_symlink("../files/a.X7U", link);
+        FakeWindow* w = window();
+        w->openDocument(link);
+        ASSERT_TRUE(loaded(w));
+        w->edit("more");
+        savePanels.clear();
+        script().fileStores = 0;
+        const std::size_t boxesBefore = recorded->boxes().size();
+        ::chmod(links.c_str(), c.linkFolderWritable ? 0755 : 0555);
+        ::chmod(files.c_str(), c.targetFolderWritable ? 0755 : 0555);
+        std::string why;
+        // As root the check runs in a child process, which has no worker
+        // threads: the file is written on the calling thread, and the window
+        // is told the save failed so that it does not go on to the recent
+        // file list (which asks the workers).
+        bool ran = false, written = false;
+        const auto previous = DocumentWindow::setFileWorkRunner([&](const std::function<bool()>& work) {
+            ran = true;
+            written = work();
+            return false;
+        });
+        const std::optional<bool> result = testsupport::asUnprivileged(root.path(), [&] {
+            w->saveDocument(link);
+            const auto boxes = recorded->boxes();
+            if (c.saved)
+                return ran && written && savePanels.empty() && fs::is_symlink(link) &&
+                       readText(target) == "X7\nkeep\nmore\n";
+            return !ran && boxes.size() == boxesBefore + 1 && boxes.back().text == "Cannot save file\n\na.X7U" &&
+                   savePanels.size() == 1 && script().fileStores == 0 && fs::is_symlink(link);
+        }, why);
+        DocumentWindow::setFileWorkRunner(previous);
+        ::chmod(links.c_str(), 0755);
+        ::chmod(files.c_str(), 0755);
+        if (!result)
+            GTEST_SKIP() << why;
+        EXPECT_TRUE(*result) << "link folder writable " << c.linkFolderWritable;
+        if (!c.saved)
+            EXPECT_EQ(readText(target), "X7\nkeep\n");
+        delete w;
+        CoreApp::runPendingTasks();
+    }
+}
+
 TEST_F(DocWindowTest, AddedExtensionAsksBeforeReplacing)
 {
     const struct

@@ -465,6 +465,16 @@ TEST_F(SizerLayout, PositionsNeverBecomeNegative)
     }
     EXPECT_EQ(app->readProfileInt("SizersUIX", "tight", -1), 0);
 
+    // A stored position edited by hand to be negative or far beyond any
+    // screen gives the default.
+    for (const int stored : {-355, 2147483647, 16385}) {
+        app->writeProfileInt("SizersUIX", "edited", stored);
+        TestWindow edited;
+        ui::HLayout row(edited.w);
+        ui::Sizer* s = row.addSizer(edited.w, "edited", 120, 6);
+        EXPECT_EQ(s->position(), 120) << stored;
+    }
+
     // A negative stored position reads as 0.
     app->writeProfileInt("SizersUIX", "tight", -30);
     TestWindow t;

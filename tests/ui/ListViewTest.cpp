@@ -296,7 +296,12 @@ TEST_F(ListViewTest, UserColumnWidthsAreStoredInUnits)
             const char* stored;
             std::vector<int> widths;
         };
-        const Case cases[] = {{"40,x,80", {80, 60, 160}}, {"40,200,80,99", {80, 400, 160}}, {"", {60, 60, 60}}};
+        // Widths edited by hand: negative or beyond any screen count as absent.
+        const Case cases[] = {{"40,x,80", {80, 60, 160}},
+                              {"40,200,80,99", {80, 400, 160}},
+                              {"", {60, 60, 60}},
+                              {"-40,200,-1", {60, 400, 60}},
+                              {"99999999999,2147483647,100001", {60, 60, 60}}};
         for (const Case& c : cases) {
             app.writeProfileString("NListView", "cols", c.stored);
             list->updateContents(true, false);

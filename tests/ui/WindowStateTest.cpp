@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 #include <limits>
 #include <optional>
+#include <utility>
 
 using testsupport::FakeNativeWindow;
 using testsupport::HeadlessWindows;
@@ -113,13 +114,33 @@ TEST_F(WindowStateTest, StoredPointOnTheParentsMonitorIsUsed)
     LoadWindowPos(w, "Far");
     EXPECT_EQ(n.centred, 1);
     EXPECT_EQ(n.rect.x, 100);
-    // A window without a parent takes any stored point.
+    // A window without a parent takes any stored point on a screen.
     ui::Window top;
-    LoadWindowPos(top, "Far");
-    EXPECT_EQ(HeadlessWindows::of(top).rect.x, 3000);
+    store("Right", 1200, 120, 300, 200);
+    LoadWindowPos(top, "Right");
+    EXPECT_EQ(HeadlessWindows::of(top).rect.x, 1200);
     // Nothing stored and a default point: the default.
     LoadWindowPos(top, "Fresh", ui::Point{7, 8});
     EXPECT_EQ(HeadlessWindows::of(top).rect.origin(), (ui::Point{7, 8}));
+}
+
+// Settings edited by hand: a point off every screen is not used, with or
+// without a parent; the window is centred instead.
+TEST_F(WindowStateTest, StoredPointOffEveryScreenCentres)
+{
+    const std::pair<int, int> points[] = {{3000, 120}, {100, 5000}, {-4000, -4000}, {2147483647, 0}};
+    for (const auto& [x, y] : points) {
+        store("Off", x, y, 300, 200);
+        ui::Window top;
+        FakeNativeWindow& n = HeadlessWindows::of(top);
+        n.rect = {5, 5, 10, 10};
+        LoadWindowPos(top, "Off");
+        EXPECT_EQ(n.centred, 1) << x << "," << y;
+        EXPECT_EQ(n.rect.origin(), (ui::Point{5, 5})) << x << "," << y;
+        LoadWindowState(top, "Off");
+        EXPECT_EQ(n.centred, 2) << x << "," << y;
+        EXPECT_EQ(n.rect, (ui::Rect{5, 5, 300, 200})) << x << "," << y;
+    }
 }
 
 TEST_F(WindowStateTest, SizeLimitsScalesAndDefaults)
@@ -129,6 +150,15 @@ TEST_F(WindowStateTest, SizeLimitsScalesAndDefaults)
     FakeNativeWindow& n = HeadlessWindows::of(w);
     LoadWindowSize(w, "Narrow");
     EXPECT_EQ(n.rect.size(), (ui::Size{50, 600}));
+
+    // Sides edited by hand to no pixels or beyond any display: the default.
+    for (const auto& [width, height] : {std::pair{-800, 600}, std::pair{0, -1}, std::pair{2147483647, 40000}}) {
+        store("Edited", 0, 0, width, height);
+        LoadWindowSize(w, "Edited", ui::Size{640, 480});
+        EXPECT_EQ(n.rect.size(), (ui::Size{width > 0 && width < 32768 ? float(width) : 640.0f,
+                                           height > 0 && height < 32768 ? float(height) : 480.0f}))
+            << width << "x" << height;
+    }
 
     store("Scaled", 0, 0, 800, 600);
     w.d_func()->dpiScale = 2;
