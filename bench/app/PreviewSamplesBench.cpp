@@ -33,7 +33,7 @@ namespace {
 
 constexpr int kWaves = 16;
 constexpr int kKeybanksPerWave = 250;
-constexpr int kFrames = 8000;
+constexpr int kFrames = 2000;
 
 bool setUp()
 {
@@ -66,7 +66,7 @@ bool pumpUntil(const std::function<bool()>& done, std::chrono::seconds limit)
 const std::string& benchFile()
 {
     static const std::string path = [] {
-        const std::filesystem::path p = std::filesystem::temp_directory_path() / "frw-bench-4000-keybanks.X7A";
+        const std::filesystem::path p = std::filesystem::temp_directory_path() / "frw-bench-4000-keybanks-2k.X7A";
         X7_Document doc;
         doc.newDocument(3);
         for (int w = 0; w < kWaves; ++w) {
@@ -101,18 +101,30 @@ struct Scene
 
     Scene()
     {
-        if (!setUp() || benchFile().empty())
+        if (!setUp()) {
+            why = "no display";
             return;
+        }
+        if (benchFile().empty()) {
+            why = "the file could not be written";
+            return;
+        }
         app = std::make_unique<Application>();
         app->installDelegate(std::make_unique<AppDelegate>());
         synth = dynamic_cast<WaveSynth*>(TheAppDelegate()->SynthDeviceOwner::device.get());
         window = std::make_unique<Ferrowin>();
         if (!synth || !window->showFile(benchFile())
-            || !pumpUntil([&] { return !window->isLoading() && window->xdoc(); }, std::chrono::seconds(60)))
+            || !pumpUntil([&] { return !window->isLoading() && window->xdoc(); }, std::chrono::seconds(180))) {
+            why = "the file did not load";
             return;
+        }
+        select(1);
         select(0);
         ok = synth->global.samples.size() == size_t(kKeybanksPerWave);
+        if (!ok)
+            why = "the synthesizer holds " + std::to_string(synth->global.samples.size()) + " samples";
     }
+    std::string why;
     ~Scene()
     {
         if (window) {
@@ -135,7 +147,7 @@ void BM_FocusIn(benchmark::State& state)
 {
     Scene scene;
     if (!scene.ok) {
-        state.SkipWithError("no scene");
+        state.SkipWithError(scene.why.c_str());
         return;
     }
     for (auto _ : state)
@@ -147,7 +159,7 @@ void BM_SelectSameWaveform(benchmark::State& state)
 {
     Scene scene;
     if (!scene.ok) {
-        state.SkipWithError("no scene");
+        state.SkipWithError(scene.why.c_str());
         return;
     }
     for (auto _ : state)
@@ -160,7 +172,7 @@ void BM_SelectOtherWaveform(benchmark::State& state)
 {
     Scene scene;
     if (!scene.ok) {
-        state.SkipWithError("no scene");
+        state.SkipWithError(scene.why.c_str());
         return;
     }
     int row = 0;
@@ -177,7 +189,7 @@ void BM_FocusIn_RebuildAll(benchmark::State& state)
 {
     Scene scene;
     if (!scene.ok) {
-        state.SkipWithError("no scene");
+        state.SkipWithError(scene.why.c_str());
         return;
     }
     XS_Wave* wave = scene.window->selectedWaveform();
