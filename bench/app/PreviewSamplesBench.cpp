@@ -111,9 +111,15 @@ struct Scene
         }
         app = std::make_unique<Application>();
         app->installDelegate(std::make_unique<AppDelegate>());
+        // The preview synthesizer, as the program's start-up makes it.
+        TheAppDelegate()->SynthDeviceOwner::setDevice(std::make_unique<WaveSynth>());
         synth = dynamic_cast<WaveSynth*>(TheAppDelegate()->SynthDeviceOwner::device.get());
         window = std::make_unique<Ferrowin>();
-        if (!synth || !window->showFile(benchFile())
+        if (!synth) {
+            why = "no preview synthesizer";
+            return;
+        }
+        if (!window->showFile(benchFile())
             || !pumpUntil([&] { return !window->isLoading() && window->xdoc(); }, std::chrono::seconds(180))) {
             why = "the file did not load";
             return;

@@ -686,6 +686,8 @@ TEST_F(KeybankListTest, KeysAndADropOfFiles)
     };
     qv::ScopedRecordingMessageBoxes boxes;
     ListAcceptDrop(l, {audio, text}, 0);
+    // Decoded on the worker pool; the names dialog follows.
+    ASSERT_TRUE(pt::pumpTasksUntil([&] { return wave->name() == "Bass"; }, 10s));
     EXPECT_TRUE(boxes.boxes().empty());
     ASSERT_EQ(wave->data.keybanks.size(), 3u);
     EXPECT_EQ(wave->name(), "Bass");
