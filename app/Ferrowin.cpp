@@ -23,6 +23,7 @@
 #include "ui/WaitCursor.h"
 #include "ui/Widget.h"
 
+#include <algorithm>
 #include <chrono>
 #include <initializer_list>
 #include <type_traits>
@@ -149,6 +150,14 @@ void addRange(ui::Window& window, ui::Menu* menu, int first, int last)
         menu->addCommand(window, id);
 }
 
+// The commands that need no document: New, Open, Close, Exit, set-up and
+// help. They stay available while a file loads.
+bool needsDocument(int id)
+{
+    static constexpr int kFree[] = {1, 2, 3, 4, 6, 7, 10, 23, 177, 178, 180, 183, 184, 190};
+    return std::find(std::begin(kFree), std::end(kFree), id) == std::end(kFree);
+}
+
 void addEach(ui::Window& window, ui::Menu* menu, std::initializer_list<int> ids)
 {
     for (int id : ids)
@@ -243,6 +252,31 @@ void Ferrowin::onResize(ui::Size size)
         setClientSize([client] { return client; });
         setClientSize(std::function<ui::Size()>());
     }
+}
+
+void Ferrowin::onLoadingChanged(bool loading)
+{
+    XView::onLoadingChanged(loading);
+    if (loading) {
+        if (!m_heldCommands.empty())
+            return;
+        auto hold = [this](int id) {
+            ui::Command* c = command(id);
+            if (!c || !needsDocument(id))
+                return;
+            m_heldCommands.emplace_back(id, c->isEnabled());
+            c->setEnabled(false);
+        };
+        for (const CommandEntry& c : kCommands)
+            hold(c.id);
+        for (int family : kMoveFamilies)
+            for (int bank = 1; bank <= 9; ++bank)
+                hold(family + bank);
+        return;
+    }
+    for (const auto& [id, enabled] : m_heldCommands)
+        enableCommand(id, enabled);
+    m_heldCommands.clear();
 }
 
 void Ferrowin::onStartup()
@@ -447,6 +481,8 @@ void showSubmenu(ui::Command* entry, bool show)
 
 void Ferrowin::onPerfSelection()
 {
+    if (isLoading())
+        return; // the commands are held until the load ends
     const PatchListView* list = listOf(perfList);
     if (!list)
         return;
@@ -461,6 +497,8 @@ void Ferrowin::onPerfSelection()
 
 void Ferrowin::onWaveSelection()
 {
+    if (isLoading())
+        return; // the commands are held until the load ends
     const WaveListView* list = listOf(waveList);
     if (!list)
         return;
@@ -482,6 +520,8 @@ void Ferrowin::onWaveSelection()
 
 void Ferrowin::onKeybankSelection()
 {
+    if (isLoading())
+        return; // the commands are held until the load ends
     const KeybankListView* list = listOf(keybankList);
     if (!list)
         return;
@@ -499,6 +539,8 @@ void Ferrowin::onKeybankSelection()
 
 void Ferrowin::onArpSelection()
 {
+    if (isLoading())
+        return; // the commands are held until the load ends
     const ArpListView* list = listOf(arpList);
     if (!list)
         return;
@@ -512,6 +554,8 @@ void Ferrowin::onArpSelection()
 
 void Ferrowin::onCurveSelection()
 {
+    if (isLoading())
+        return; // the commands are held until the load ends
     const CurveListView* list = listOf(curveList);
     if (!list)
         return;
@@ -527,6 +571,8 @@ void Ferrowin::onCurveSelection()
 
 void Ferrowin::onLiveSelection()
 {
+    if (isLoading())
+        return; // the commands are held until the load ends
     const LiveListView* list = listOf(liveList);
     if (!list)
         return;
@@ -661,6 +707,9 @@ void Ferrowin::onCommand(int id)
     CurveListView* curves = listOf(curveList);
     LiveListView* lives = listOf(liveList);
     X7_Document* doc = xdoc();
+    // While a file loads the window has no document to work on.
+    if (isLoading() && needsDocument(id))
+        return;
     // Each Paste command is enabled iff its clipboard holds items, in every
     // main window: the clipboards are shared.
     auto updatePaste = [] {

@@ -37,6 +37,9 @@ public:
     void onResize(ui::Size size) override;
     // The first document by the start-up option ("OnStart").
     void onStartup() override;
+    // While a file loads every command that needs a document is disabled
+    // (and refused when posted); their states come back when it ends.
+    void onLoadingChanged(bool loading) override;
     // Every numbered command of the table, menu entry, tool-bar button,
     // shortcut or posted number.
     void onCommand(int id) override;
@@ -129,4 +132,6 @@ private:
     // The default size while the window is not initialised, when no stored
     // geometry replaced it.
     std::optional<ui::Size> m_defaultClientSize;
+    // The commands disabled for a running load, with their states before.
+    std::vector<std::pair<int, bool>> m_heldCommands;
 };

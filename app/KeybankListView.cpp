@@ -8,6 +8,7 @@
 #include "app/XView.h"
 #include "audio/Sample.h"
 #include "core/Algorithms.h"
+#include "core/CoreApp.h"
 #include "core/EnumFiles.h"
 #include "core/Formatter.h"
 #include "core/MessageBoxes.h"
@@ -497,34 +498,63 @@ void KeybankListView::importFiles(const qv::vector<std::string>& paths)
 {
     if (paths.empty() || !m_wave)
         return;
-    if (parent())
-        parent()->invalidateWindow();
-    CoreApp::repeatProcessEvents(1);
-
-    const int firstRow = rows();
     const qv::vector<std::string> files = ExpandDir(paths, Sample::SupportedFormats());
-    qv::vector<XS_Keybank*> added;
-    qv::vector<std::string> addedPaths;
+    const int firstRow = rows();
+    XS_Wave* const target = m_wave;
+    const std::weak_ptr<int> alive = m_alive;
+
+    // What the run has added, kept for the done function.
+    struct Imported
     {
-        ProgressDlg progress;
-        progress.start("Import Keybanks", static_cast<int>(files.size()), {});
+        qv::vector<XS_Keybank*> keybanks;
+        qv::vector<std::string> paths;
+    };
+    auto imported = std::make_shared<Imported>();
+
+    // One decoded file into the waveform, on the GUI thread, so that the
+    // document changes only between paints (the progress dialog is modal).
+    auto place = [this, alive, target, imported](const std::string& path, std::unique_ptr<XS_Keybank>& keybank) {
+        if (alive.expired() || m_wave != target)
+            return false;
+        if (!keybank) {
+            qv::error(qv::sprintf("Unsupported audio file\n\n%s", GetCompactPath(path)), "");
+            return true;
+        }
+        target->addKeybank(keybank.get());
+        imported->keybanks.push_back(keybank.release());
+        imported->paths.push_back(path);
+        return true;
+    };
+
+    // The audio files are decoded on the worker pool.
+    auto work = [files, place](ProgressDlg& progress) {
         for (const std::string& path : files) {
+            if (progress.wasCanceled())
+                return;
             progress.message(GetFileName(path));
-            if (X7_Document* doc = xdoc()) {
-                if (XS_Keybank* k = doc->importKeybank(m_wave, path)) {
-                    added.push_back(k);
-                    addedPaths.push_back(path);
-                }
+            std::unique_ptr<XS_Keybank> keybank = X7_Document::readKeybank(path);
+            if (!CoreApp::send([&] { return place(path, keybank); })) {
+                progress.abort({});
+                return;
             }
             progress.step({});
-            if (progress.wasCanceled())
-                break;
         }
-        progress.closeProgress();
-    }
+    };
+
+    auto done = [this, alive, imported, firstRow](ProgressDlg&) {
+        if (alive.expired())
+            return;
+        importDone(imported->keybanks, imported->paths, firstRow);
+    };
+
+    RunProgress("Import Keybanks", static_cast<int>(files.size()), std::move(work), std::move(done), {});
+}
+
+void KeybankListView::importDone(const qv::vector<XS_Keybank*>& added, const qv::vector<std::string>& addedPaths,
+                                 int firstRow)
+{
     if (added.empty())
         return;
-
     qv::vector<KeybankInfo> infos;
     {
         SampleImportDlg names(addedPaths);

@@ -16,6 +16,7 @@
 #include "ui/NListView.h"
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -156,4 +157,9 @@ private:
     void finishEdit();
     void selectRange(int first, int count);
     WindowId windowIdOfList() const;
+    // After a background import: the names dialog, the edit and the new
+    // rows selected.
+    void importDone(const qv::vector<XS_Keybank*>& added, const qv::vector<std::string>& addedPaths, int firstRow);
+    // Expires with the list; background runs hold it weakly.
+    std::shared_ptr<int> m_alive = std::make_shared<int>(0);
 };

@@ -629,11 +629,26 @@ void WaveListView::exportWaveforms()
     const int selected = selectedWavesCount();
     if (selected == 0)
         return;
-    ProgressDlg progress;
-    progress.start("Exporting Waveforms", selected, {});
-    const auto [count, created] = m_view->exportBankWaveKeybanks(progress, folder, m_bank, selectedRows());
-    progress.closeProgress();
-    if (count > 0)
-        info(qv::sprintf("%s saved\n%s", PrintNounCount("Waveform", count), created), "",
-             parent() ? parent()->windowId() : nullptr);
+    // Written on the worker pool under the progress dialog (modal: the
+    // document does not change meanwhile); the summary follows once it has
+    // closed.
+    XView* view = m_view;
+    XS_Bank<XS_Wave>* bank = m_bank;
+    const qv::vector<int> rows = selectedRows();
+    const WindowId window = parent() ? parent()->windowId() : nullptr;
+    auto result = std::make_shared<XView::ExportResult>(0, std::string());
+    view->exportStarted();
+    auto work = [view, bank, rows, folder, result](ProgressDlg& progress) {
+        *result = view->exportBankWaveKeybanks(progress, folder, bank, rows);
+        if (view->exportFailed())
+            progress.abort({});
+        else
+            progress.complete({});
+    };
+    auto done = [view, result, window](ProgressDlg&) {
+        view->exportEnded();
+        if (result->first > 0 && !view->exportFailed())
+            info(qv::sprintf("%s saved\n%s", PrintNounCount("Waveform", result->first), result->second), "", window);
+    };
+    RunProgress("Exporting Waveforms", selected, std::move(work), std::move(done), {});
 }

@@ -68,6 +68,10 @@ MultiAudioSource* appMixer()
     return delegate ? &delegate->m_mixer : nullptr;
 }
 
+// The view whose samples the preview synthesizer holds (there is one
+// synthesizer for all windows), or null.
+const XView* g_synthView = nullptr;
+
 // The "CtrlReset" option; on by default.
 bool ctrlReset()
 {
@@ -146,8 +150,10 @@ XView::XView() : DocumentWindow(nullptr), MidiDeviceClient(appDevice())
     keybankPanel->setPadding(6, 2);
     keybankPanel->setControlWidth(53);
     keybankPanel->loadSection("Keybank", Iter(), std::string());
-    connect(keybankPanel->valueChanged,
-            [this](IMidiCtrl*, int, int) { changeTimer.restart(std::chrono::milliseconds(500)); });
+    connect(keybankPanel->valueChanged, [this](IMidiCtrl*, int, int) {
+        documentTouched();
+        changeTimer.restart(std::chrono::milliseconds(500));
+    });
 
     waveEditor = new WaveEditor(*this, false);
     connect(waveEditor->contextMenu, [this] { onWaveMenu(); });
@@ -194,6 +200,8 @@ XView::XView() : DocumentWindow(nullptr), MidiDeviceClient(appDevice())
 
 XView::~XView()
 {
+    if (g_synthView == this)
+        g_synthView = nullptr;
     changeTimer.cancel();
     changeTimer.callback = nullptr;
     disconnectAll();
@@ -319,6 +327,8 @@ int XView::colorSettingsId() const { return 0; }
 
 bool XView::onCloseWindow()
 {
+    if (m_exportsRunning > 0)
+        return false;
     if (!DocumentWindow::onCloseWindow())
         return false;
     if (MultiAudioSource* mixer = appMixer())
@@ -327,6 +337,7 @@ bool XView::onCloseWindow()
     if (auto* synth = dynamic_cast<WaveSynth*>(previewSynth())) {
         synth->stopSynth();
         synth->replaceSamples(SynthSamplesOwner(), false);
+        g_synthView = nullptr;
     }
     return true;
 }
@@ -360,6 +371,7 @@ X7_Document* XView::xdoc() { return dynamic_cast<X7_Document*>(document()); }
 
 void XView::updateView(bool full)
 {
+    documentTouched();
     X7_Document* doc = xdoc();
     if (!doc)
         return;
@@ -401,6 +413,7 @@ void XView::updateView(bool full)
 void XView::resetView()
 {
     // Nothing may point into the document that is about to go.
+    documentTouched();
     bindKeybank(nullptr);
     waveEditor->setNoWave();
     if (!xdoc())
@@ -415,6 +428,7 @@ void XView::resetView()
 
 void XView::onDocumentChanged()
 {
+    documentTouched();
     X7_Document* doc = xdoc();
     if (doc && doc->isBackup()) {
         for (int b = 2; b <= 9; ++b)
@@ -428,6 +442,13 @@ void XView::onDocumentChanged()
         libraryTabs->invalidate();
     }
     updatePageTabs();
+}
+
+void XView::onLoadingChanged(bool loading)
+{
+    // A tab chooses (and makes) a bank of the document: there is none yet.
+    libraryTabs->setEnabled(!loading);
+    repaintAll();
 }
 
 void XView::reportProgress(int position, int total)
@@ -586,10 +607,27 @@ void XView::loadSynthWaves()
     auto* synth = dynamic_cast<WaveSynth*>(previewSynth());
     if (!synth)
         return;
-    synth->stopSynth();
     XS_Wave* wave = selectedWaveform();
-    synth->replaceSamples(wave ? wave->toSynthSamples() : SynthSamplesOwner(), false);
+    // Nothing changed since this view gave the synthesizer its samples (a
+    // focus-in, the same waveform chosen again): they stay, and it plays on.
+    if (g_synthView == this && wave == m_synthWave && m_revision == m_synthRevision)
+        return;
+    synth->stopSynth();
+    SynthSamplesOwner previous = synth->replaceSamples(SynthSamplesOwner(), false);
+    if (g_synthView != this)
+        m_synthKeys.clear(); // another window's samples
+    g_synthView = this;
+    m_synthWave = nullptr;
+    // Only the keybanks that changed since are decoded again.
+    SynthSamplesOwner samples;
+    if (wave)
+        samples = wave->toSynthSamples(std::move(previous), m_synthKeys);
+    else
+        m_synthKeys.clear();
+    synth->replaceSamples(std::move(samples), false);
     synth->startSynth();
+    m_synthWave = wave;
+    m_synthRevision = m_revision;
 }
 
 void XView::updateKeyboard()

@@ -15,6 +15,7 @@
 #include "ui/DocumentWindow.h"
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -110,6 +111,8 @@ public:
     void updateView(bool full) override;
     void resetView() override;
     void onDocumentChanged() override;
+    // The library tabs are disabled while a file loads.
+    void onLoadingChanged(bool loading) override;
     void reportProgress(int position, int total) override;
 
     // The document, or null.
@@ -177,6 +180,10 @@ public:
     int exportFileBanks(ProgressDlg& progress, const std::string& fileFolder);
     // Whether the last export ended at a failure (its box was shown).
     bool exportFailed() const { return m_exportFailed; }
+    // An export writing on the worker pool reads the document: the window
+    // stays open until it has ended.
+    void exportStarted() { ++m_exportsRunning; }
+    void exportEnded() { --m_exportsRunning; }
 
     // The keybank the panel's controls are bound to, or null.
     XS_Keybank* boundKeybank() const { return m_boundKeybank; }
@@ -198,7 +205,18 @@ private:
 
     void repaintAll();
 
+    // The document changed (an edit, undo, a load): the preview samples are
+    // checked against their keybanks at the next loadSynthWaves.
+    void documentTouched() { ++m_revision; }
+
+    int m_exportsRunning = 0;
     MetalWidget* m_mainArea = nullptr;
+    uint64_t m_revision = 1;
+    // What the preview synthesizer was last given by this view: the
+    // waveform, the revision then, and what each sample was built from.
+    XS_Wave* m_synthWave = nullptr;
+    uint64_t m_synthRevision = 0;
+    XS_Wave::SynthSampleKeys m_synthKeys;
     bool m_layoutMade = false;
     bool m_exportFailed = false;
     XS_Keybank* m_boundKeybank = nullptr;

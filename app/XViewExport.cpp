@@ -15,6 +15,7 @@
 #include "ui/ProgressDlg.h"
 #include "ui/WaitCursor.h"
 
+#include <any>
 #include <filesystem>
 
 namespace {
@@ -52,14 +53,42 @@ int wavesWithData(const X7_Document& doc)
 
 void XView::exportFileWaveforms()
 {
+    X7_Document* doc = xdoc();
+    if (!doc)
+        return;
     const std::string folder = PromptDir("Export File Waveforms", "WaveExport", windowId());
     if (folder.empty())
         return;
-    const ExportResult result = exportFileBankWaveKeybanks(folder);
-    // A failure has shown its box; no summary follows it.
-    if (result.first > 0 && !m_exportFailed)
-        info(qv::sprintf("%s saved\n%s", PrintNounCount("Waveform", result.first), result.second), "",
-                 windowId());
+    m_exportFailed = false;
+    const std::string fileFolder = create_item_folder(folder, GetFileTitle(filePath));
+    if (fileFolder.empty()) {
+        m_exportFailed = true;
+        return;
+    }
+    const int steps = wavesWithData(*doc);
+    if (steps <= 0)
+        return;
+    // The files are written on the worker pool under the progress dialog
+    // (modal: the document does not change meanwhile); the summary follows
+    // once it has closed.
+    exportStarted();
+    auto work = [this, fileFolder](ProgressDlg& progress) {
+        const int count = exportFileBanks(progress, fileFolder);
+        progress.data = count;
+        if (m_exportFailed)
+            progress.abort({});
+        else
+            progress.complete({});
+    };
+    auto done = [this, fileFolder](ProgressDlg& progress) {
+        exportEnded();
+        const int* count = std::any_cast<int>(&progress.data);
+        // A failure has shown its box; no summary follows it.
+        if (!count || *count <= 0 || m_exportFailed)
+            return;
+        info(qv::sprintf("%s saved\n%s", PrintNounCount("Waveform", *count), fileFolder), "", windowId());
+    };
+    RunProgress("Exporting Waveforms", steps, std::move(work), std::move(done), {});
 }
 
 XView::ExportResult XView::exportFileBankWaveKeybanks(const std::string& folder)

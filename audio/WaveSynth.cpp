@@ -66,7 +66,7 @@ std::string_view WaveSynth::paramName(int index) const
     return kNames[static_cast<std::size_t>(index)];
 }
 
-void WaveSynth::replaceSamples(SynthSamplesOwner&& list, bool startAfter)
+SynthSamplesOwner WaveSynth::replaceSamples(SynthSamplesOwner&& list, bool startAfter)
 {
     SynthSamplesOwner old;
     if (stopSynth()) {
@@ -90,5 +90,6 @@ void WaveSynth::replaceSamples(SynthSamplesOwner&& list, bool startAfter)
     }
     if (startAfter)
         startSynth();
-    // `old` is freed here, when no voice can read it any more.
+    // No voice can read `old` any more.
+    return old;
 }

@@ -27,6 +27,7 @@ public:
     // no voice can read it: after the audio thread confirmed a stopped block,
     // or with the stream stopped when it did not answer in time (or with no
     // output at all, with every voice stopped here). The synthesizer is
-    // stopped afterwards; `startAfter` starts it again.
-    void replaceSamples(SynthSamplesOwner&& list, bool startAfter = true);
+    // stopped afterwards; `startAfter` starts it again. Returns the old
+    // list, which no voice reads any more.
+    SynthSamplesOwner replaceSamples(SynthSamplesOwner&& list, bool startAfter = true);
 };

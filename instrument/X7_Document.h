@@ -243,6 +243,9 @@ public:
     // (owned by the waveform); null, after an error box, when the file gives
     // no usable keybank.
     XS_Keybank* importKeybank(XS_Wave* wave, const std::string& path);
+    // The audio file as one keybank, touching no document (for a worker
+    // thread); null when the file gives no usable keybank (no box).
+    static std::unique_ptr<XS_Keybank> readKeybank(const std::string& path);
 
     // ==== Item numbers, titles and ordering (X7_Ordering.cpp) ====================
     // Item ids: bank number in bits 16 to 31, number in the bank in 0 to 15.

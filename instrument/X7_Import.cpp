@@ -174,14 +174,30 @@ XS_Keybank* addKeybankOfSample(XS_Wave& wave, Sample& sample, bool& outOfMemory)
 
 } // namespace
 
+std::unique_ptr<XS_Keybank> X7_Document::readKeybank(const std::string& path)
+{
+    try {
+        Sample sample;
+        if (!sample.fromFile(path) || sample.audio.left.empty())
+            return nullptr;
+        auto keybank = std::make_unique<XS_Keybank>();
+        keybank->fromSample(sample);
+        keybank->validateLength();
+        if (keybank->audio.bits != 16)
+            return nullptr;
+        return keybank;
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
 XS_Keybank* X7_Document::importKeybank(XS_Wave* wave, const std::string& path)
 {
     XS_Keybank* added = nullptr;
     if (wave) {
-        Sample sample;
-        if (sample.fromFile(path) && !sample.audio.left.empty()) {
-            bool outOfMemory = false;
-            added = addKeybankOfSample(*wave, sample, outOfMemory);
+        if (std::unique_ptr<XS_Keybank> keybank = readKeybank(path)) {
+            wave->addKeybank(keybank.get());
+            added = keybank.release();
         }
     }
     if (!added)

@@ -154,9 +154,12 @@ bool X7_Document::loadDocument(Archive& archive)
     if (!importSource) {
         if (CoreApp::isGuiThread()) {
             calcDepends();
-        } else {
-            // A window closed during the load deletes the document before the
-            // task runs.
+        } else if (ok) {
+            // A failed load is emptied by the loading thread after this
+            // returns, and its tables were emptied at the start: only a
+            // loaded document gets the rebuild, which then runs after the
+            // loader is done with it. A window closed during the load
+            // deletes the document before the task runs.
             if (!m_self)
                 m_self = std::make_shared<X7_Document*>(this);
             CoreApp::post([self = std::weak_ptr<X7_Document*>(m_self)] {

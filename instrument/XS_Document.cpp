@@ -439,6 +439,12 @@ bool XS_Document::readChunk(XS_Chunk& chunk, Archive& archive)
     const long long count = archive.readValue_BE(4);
     bool ok = true;
     for (long long index = 0; index < count; ++index) {
+        // A cancelled load stops inside a chunk too: the sample data chunk
+        // of a large file takes most of its time.
+        if (aborted) {
+            ok = false;
+            break;
+        }
         if (reportsProgress && progress)
             progress->reportProgress(static_cast<int>(std::min<long long>(index + 1, INT_MAX)),
                                      static_cast<int>(std::min<long long>(count, INT_MAX)));

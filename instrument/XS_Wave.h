@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class Archive;
 class X7_Document;
@@ -77,6 +78,20 @@ public:
     // is none). An exception of a task reaches the caller.
     SynthSamplesOwner toSynthSamples() const;
     static constexpr int kMaxSynthSamples = 256;
+    // What one preview sample was built from: its keybank and a fingerprint
+    // of the keybank's header fields and audio.
+    struct SynthSampleKey
+    {
+        const XS_Keybank* keybank = nullptr;
+        uint64_t fingerprint = 0;
+    };
+    using SynthSampleKeys = std::vector<SynthSampleKey>;
+    // The same list, taking over the samples of `previous` (a list that an
+    // earlier call made, `keys` telling from what) whose keybank has not
+    // changed since: only the others are decoded. `keys` describes the new
+    // list afterwards (emptied when a task fails).
+    SynthSamplesOwner toSynthSamples(SynthSamplesOwner&& previous, SynthSampleKeys& keys) const;
+    static uint64_t SynthFingerprint(const XS_Keybank& keybank);
     // Builds the preview sample of one keybank; replaceable (tests make it
     // fail).
     using SynthSampleBuilder = SynthSample (*)(const XS_Keybank& keybank);

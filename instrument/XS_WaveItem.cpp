@@ -7,9 +7,12 @@
 #include "core/CoreApp.h"
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <future>
 #include <memory>
+#include <optional>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -147,21 +150,92 @@ SynthSample XS_Wave::BuildSynthSample(const XS_Keybank& keybank)
 
 SynthSamplesOwner XS_Wave::toSynthSamples() const
 {
+    SynthSampleKeys keys;
+    return toSynthSamples(SynthSamplesOwner(), keys);
+}
+
+namespace {
+
+// 64-bit mixing over words, for fingerprints.
+struct Mixer
+{
+    uint64_t h = 0x9E3779B97F4A7C15ull;
+    void add(uint64_t v)
+    {
+        h ^= v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
+        h *= 0xFF51AFD7ED558CCDull;
+        h ^= h >> 33;
+    }
+    void add(const Buffer& bytes)
+    {
+        const unsigned char* p = bytes.data();
+        const size_t n = bytes.size();
+        add(n);
+        size_t i = 0;
+        for (; i + 8 <= n; i += 8) {
+            uint64_t word;
+            std::memcpy(&word, p + i, 8);
+            h = (h ^ word) * 0x100000001B3ull;
+        }
+        uint64_t tail = 0;
+        if (i < n)
+            std::memcpy(&tail, p + i, n - i);
+        add(tail);
+    }
+};
+
+} // namespace
+
+uint64_t XS_Wave::SynthFingerprint(const XS_Keybank& k)
+{
+    Mixer m;
+    for (uint64_t v : {uint64_t(k.note_lo), uint64_t(k.note_hi), uint64_t(k.velo_lo), uint64_t(k.velo_hi),
+                       uint64_t(k.volume), uint64_t(k.pan), uint64_t(k.note_center), uint64_t(k.xk_coarse),
+                       uint64_t(k.xk_fine), uint64_t(k.play_mode), uint64_t(k.start_point), uint64_t(k.loop_point),
+                       uint64_t(k.end_point), uint64_t(k.format), uint64_t(k.audio.rate), uint64_t(k.audio.channels),
+                       uint64_t(k.audio.bits)})
+        m.add(v);
+    m.add(k.audio.left);
+    m.add(k.audio.right);
+    return m.h;
+}
+
+SynthSamplesOwner XS_Wave::toSynthSamples(SynthSamplesOwner&& previous, SynthSampleKeys& keys) const
+{
     const size_t count = std::min<size_t>(data.keybanks.size(), kMaxSynthSamples);
     // The tasks only read their keybank, which does not change meanwhile.
     const SynthSampleBuilder builder = synthSampleBuilder ? synthSampleBuilder : &BuildSynthSample;
     auto build = [builder](const XS_Keybank* k) { return builder(*k); };
 
-    SynthSamplesOwner result;
+    // The samples that can be taken over, by keybank.
+    std::unordered_map<const XS_Keybank*, std::pair<uint64_t, size_t>> reusable;
+    for (size_t i = 0; i < keys.size() && i < previous.size(); ++i)
+        reusable.emplace(keys[i].keybank, std::make_pair(keys[i].fingerprint, i));
+    SynthSampleKeys newKeys;
+    keys.clear();
+
     CoreApp* app = CoreApp::instance();
-    std::vector<std::future<SynthSample>> tasks;
-    tasks.reserve(count);
+    // Per playable keybank: the sample taken over, or the task that builds it.
+    struct Slot
+    {
+        std::optional<SynthSample> kept;
+        std::future<SynthSample> task;
+    };
+    std::vector<Slot> slots;
+    slots.reserve(count);
     for (size_t i = 0; i < count; ++i) {
         const XS_Keybank* k = data.keybanks[i];
         if (k->isCompressed() || k->audio.left.empty())
             continue;
-        if (app) {
-            tasks.push_back(app->pool.submit_task([k, build] { return build(k); }));
+        const uint64_t fingerprint = SynthFingerprint(*k);
+        newKeys.push_back({k, fingerprint});
+        Slot slot;
+        const auto old = reusable.find(k);
+        if (old != reusable.end() && old->second.first == fingerprint) {
+            slot.kept.emplace(std::move(previous[old->second.second]));
+            reusable.erase(old);
+        } else if (app) {
+            slot.task = app->pool.submit_task([k, build] { return build(k); });
         } else {
             std::promise<SynthSample> done;
             try {
@@ -169,15 +243,22 @@ SynthSamplesOwner XS_Wave::toSynthSamples() const
             } catch (...) {
                 done.set_exception(std::current_exception());
             }
-            tasks.push_back(done.get_future());
+            slot.task = done.get_future();
         }
+        slots.push_back(std::move(slot));
     }
-    // In submission order; a failing task throws here, after the tasks
-    // behind it have been waited for so that none still reads a keybank.
+    // In keybank order; a failing task throws here, after the tasks behind
+    // it have been waited for so that none still reads a keybank.
+    SynthSamplesOwner result;
     std::exception_ptr failure;
-    for (auto& task : tasks) {
+    for (Slot& slot : slots) {
+        if (slot.kept) {
+            if (!failure)
+                result.push_back(std::move(*slot.kept));
+            continue;
+        }
         try {
-            SynthSample sample = task.get();
+            SynthSample sample = slot.task.get();
             if (!failure)
                 result.push_back(std::move(sample));
         } catch (...) {
@@ -187,5 +268,6 @@ SynthSamplesOwner XS_Wave::toSynthSamples() const
     }
     if (failure)
         std::rethrow_exception(failure);
+    keys = std::move(newKeys);
     return result;
 }

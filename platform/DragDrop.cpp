@@ -30,12 +30,10 @@ GtkTargetList* destinationTargets()
     return list;
 }
 
-// The state of one incoming drag, kept on its context.
+// The decision of one incoming drag without files, kept on its context.
 struct Incoming
 {
     bool decided = false;
-    bool peeking = false;     // the files are being fetched to decide
-    bool dropPending = false; // dropped before they arrived
     int operation = DragOperationNone;
 };
 
@@ -101,20 +99,39 @@ DragOffer offerFrom(GtkSelectionData* data)
     return offer;
 }
 
+// The window's decision and delivery for dropped files; nothing once the
+// window is gone.
+DraggedFiles::Decide windowDecides(ui::Window* w)
+{
+    return [w, alive = w->liveness()](const qv::vector<std::string>& files) {
+        if (alive.expired())
+            return int(DragOperationNone);
+        DragOffer offer;
+        offer.files = files;
+        return ChooseDragOperation(*w, offer);
+    };
+}
+
+DraggedFiles::Deliver windowTakes(ui::Window* w)
+{
+    return [w, alive = w->liveness()](qv::vector<std::string>&& files) {
+        if (alive.expired())
+            return;
+        DragOffer offer;
+        offer.files = std::move(files);
+        DeliverDrop(*w, std::move(offer));
+    };
+}
+
 gboolean onDragMotion(GtkWidget* view, GdkDragContext* context, gint, gint, guint time, gpointer data)
 {
     ui::Window* w = ownerOfView(data);
+    if (DraggedFiles::offered(context)) {
+        DraggedFiles::motion(view, context, time, windowDecides(w));
+        return TRUE;
+    }
     Incoming* in = incoming(context);
-    if (!in->decided && !in->peeking) {
-        if (hasTarget(context, kUriList)) {
-            // The files decide: fetch them once. Until they arrive the drag
-            // is provisionally taken (a source drops nothing on a window that
-            // refuses it); a drop meanwhile waits for the decision.
-            in->peeking = true;
-            gtk_drag_get_data(view, context, gdk_atom_intern_static_string(kUriList), time);
-            gdk_drag_status(context, GDK_ACTION_COPY, time);
-            return TRUE;
-        }
+    if (!in->decided) {
         DragOffer offer;
         const GdkAtom target = preferredTarget(view, context);
         offer.hasText = target != GDK_NONE && target != gdk_atom_intern_static_string(kDragDataType);
@@ -122,17 +139,23 @@ gboolean onDragMotion(GtkWidget* view, GdkDragContext* context, gint, gint, guin
         in->operation = ChooseDragOperation(*w, offer);
         in->decided = true;
     }
-    gdk_drag_status(context, in->decided ? toAction(in->operation) : GDK_ACTION_COPY, time);
+    gdk_drag_status(context, toAction(in->operation), time);
     return TRUE;
 }
 
-gboolean onDragDrop(GtkWidget* view, GdkDragContext* context, gint, gint, guint time, gpointer)
+void onDragLeave(GtkWidget* view, GdkDragContext* context, guint, gpointer)
 {
-    Incoming* in = incoming(context);
-    if (in->peeking) {
-        in->dropPending = true;
+    DraggedFiles::leave(view, context);
+}
+
+gboolean onDragDrop(GtkWidget* view, GdkDragContext* context, gint, gint, guint time, gpointer data)
+{
+    ui::Window* w = ownerOfView(data);
+    if (DraggedFiles::offered(context)) {
+        DraggedFiles::drop(view, context, time, windowDecides(w), windowTakes(w));
         return TRUE;
     }
+    Incoming* in = incoming(context);
     const GdkAtom target = preferredTarget(view, context);
     if (!in->decided || in->operation == DragOperationNone || target == GDK_NONE) {
         gtk_drag_finish(context, FALSE, FALSE, time);
@@ -145,23 +168,68 @@ gboolean onDragDrop(GtkWidget* view, GdkDragContext* context, gint, gint, guint 
 void onDragDataReceived(GtkWidget*, GdkDragContext* context, gint, gint, GtkSelectionData* data, guint,
                         guint time, gpointer user)
 {
-    ui::Window* w = ownerOfView(user);
-    Incoming* in = incoming(context);
-    DragOffer offer = offerFrom(data);
-    if (in->peeking) {
-        in->peeking = false;
-        in->decided = true;
-        in->operation = ChooseDragOperation(*w, offer);
-        if (in->dropPending) {
-            const bool ok = in->operation != DragOperationNone && DeliverDrop(*w, std::move(offer));
-            gtk_drag_finish(context, ok, FALSE, time);
-            return;
-        }
-        gdk_drag_status(context, toAction(in->operation), time);
+    if (DraggedFiles::received(context, data))
         return;
-    }
-    const bool ok = DeliverDrop(*w, std::move(offer));
+    ui::Window* w = ownerOfView(user);
+    const bool ok = DeliverDrop(*w, offerFrom(data));
     gtk_drag_finish(context, ok, FALSE, time);
+}
+
+// ---- Dragged files -------------------------------------------------------------
+
+const char* const kFilesKey = "ferrowin-dragged-files";
+
+// The files of one drag and whoever waits for them.
+struct FilesOfDrag
+{
+    enum class State { Unknown, Fetching, Known };
+    State state = State::Unknown;
+    qv::vector<std::string> files;
+    // The view under the pointer, for the status once the files arrive.
+    GtkWidget* statusView = nullptr;
+    DraggedFiles::Decide statusDecide;
+    guint statusTime = 0;
+    // A drop made before they arrived.
+    bool dropWaiting = false;
+    DraggedFiles::Decide dropDecide;
+    DraggedFiles::Deliver dropDeliver;
+    guint dropTime = 0;
+};
+
+FilesOfDrag* filesOf(GdkDragContext* context)
+{
+    auto* f = static_cast<FilesOfDrag*>(g_object_get_data(G_OBJECT(context), kFilesKey));
+    if (!f) {
+        f = new FilesOfDrag;
+        g_object_set_data_full(G_OBJECT(context), kFilesKey, f, [](gpointer p) { delete static_cast<FilesOfDrag*>(p); });
+    }
+    return f;
+}
+
+int decideFiles(const DraggedFiles::Decide& decide, const qv::vector<std::string>& files)
+{
+    return files.empty() || !decide ? int(DragOperationNone) : decide(files);
+}
+
+void fetchFiles(GtkWidget* view, GdkDragContext* context, FilesOfDrag* f, guint time)
+{
+    if (f->state != FilesOfDrag::State::Unknown)
+        return;
+    f->state = FilesOfDrag::State::Fetching;
+    gtk_drag_get_data(view, context, gdk_atom_intern_static_string(kUriList), time);
+}
+
+// Finishes the drop with the known files: taken when allowed, and then
+// delivered (after the source has its answer).
+void finishDrop(GdkDragContext* context, const DraggedFiles::Decide& decide, const DraggedFiles::Deliver& deliver,
+                guint time, const qv::vector<std::string>& files)
+{
+    const bool take = decideFiles(decide, files) != DragOperationNone && deliver;
+    const DraggedFiles::Deliver take_files = deliver;
+    qv::vector<std::string> copy = files;
+    gtk_drag_finish(context, take, FALSE, time);
+    if (take)
+        take_files(std::move(copy));
 }
 
 // ---- The source side ----------------------------------------------------------
@@ -298,12 +366,82 @@ qv::vector<std::string> get_files(std::string_view uriList)
     return files;
 }
 
+bool DraggedFiles::offered(GdkDragContext* context) { return hasTarget(context, kUriList); }
+
+void DraggedFiles::motion(GtkWidget* view, GdkDragContext* context, guint time, Decide decide)
+{
+    FilesOfDrag* f = filesOf(context);
+    if (f->state == FilesOfDrag::State::Known) {
+        gdk_drag_status(context, toAction(decideFiles(decide, f->files)), time);
+        return;
+    }
+    // Taken provisionally until the files are known: a source drops
+    // nothing on a target that refuses it, and a drop meanwhile waits.
+    f->statusView = view;
+    f->statusDecide = std::move(decide);
+    f->statusTime = time;
+    fetchFiles(view, context, f, time);
+    gdk_drag_status(context, GDK_ACTION_COPY, time);
+}
+
+void DraggedFiles::leave(GtkWidget* view, GdkDragContext* context)
+{
+    FilesOfDrag* f = filesOf(context);
+    if (f->statusView == view) {
+        f->statusView = nullptr;
+        f->statusDecide = nullptr;
+    }
+}
+
+void DraggedFiles::drop(GtkWidget* view, GdkDragContext* context, guint time, Decide decide, Deliver deliver)
+{
+    FilesOfDrag* f = filesOf(context);
+    f->statusView = nullptr;
+    f->statusDecide = nullptr;
+    if (f->state == FilesOfDrag::State::Known) {
+        finishDrop(context, decide, deliver, time, f->files);
+        return;
+    }
+    f->dropWaiting = true;
+    f->dropDecide = std::move(decide);
+    f->dropDeliver = std::move(deliver);
+    f->dropTime = time;
+    fetchFiles(view, context, f, time);
+}
+
+bool DraggedFiles::received(GdkDragContext* context, GtkSelectionData* data)
+{
+    if (gtk_selection_data_get_target(data) != gdk_atom_intern_static_string(kUriList))
+        return false;
+    FilesOfDrag* f = filesOf(context);
+    if (f->state == FilesOfDrag::State::Known)
+        return true;
+    f->state = FilesOfDrag::State::Known;
+    f->files = offerFrom(data).files;
+    if (f->dropWaiting) {
+        f->dropWaiting = false;
+        // The context may go with the finish: keep it until this is done.
+        g_object_ref(context);
+        const Decide decide = std::move(f->dropDecide);
+        const Deliver deliver = std::move(f->dropDeliver);
+        f->dropDecide = nullptr;
+        f->dropDeliver = nullptr;
+        finishDrop(context, decide, deliver, f->dropTime, f->files);
+        g_object_unref(context);
+        return true;
+    }
+    if (f->statusDecide)
+        gdk_drag_status(context, toAction(decideFiles(f->statusDecide, f->files)), f->statusTime);
+    return true;
+}
+
 void ConnectDropTarget(GtkWidget* view, ui::Window& owner)
 {
     gtk_drag_dest_set(view, static_cast<GtkDestDefaults>(0), nullptr, 0,
                       static_cast<GdkDragAction>(GDK_ACTION_COPY | GDK_ACTION_MOVE));
     gtk_drag_dest_set_target_list(view, destinationTargets());
     g_signal_connect(view, "drag-motion", GUARDED_CALLBACK(onDragMotion), &owner);
+    g_signal_connect(view, "drag-leave", GUARDED_CALLBACK(onDragLeave), &owner);
     g_signal_connect(view, "drag-drop", GUARDED_CALLBACK(onDragDrop), &owner);
     g_signal_connect(view, "drag-data-received", GUARDED_CALLBACK(onDragDataReceived), &owner);
     g_signal_connect(view, "drag-data-get", GUARDED_CALLBACK(onDragDataGet), &owner);
@@ -316,6 +454,8 @@ void DisconnectDropTarget(GtkWidget* view)
         return;
     g_signal_handlers_disconnect_matched(view, G_SIGNAL_MATCH_FUNC, 0, 0, nullptr,
                                          reinterpret_cast<gpointer>(onDragMotion), nullptr);
+    g_signal_handlers_disconnect_matched(view, G_SIGNAL_MATCH_FUNC, 0, 0, nullptr,
+                                         reinterpret_cast<gpointer>(onDragLeave), nullptr);
     g_signal_handlers_disconnect_matched(view, G_SIGNAL_MATCH_FUNC, 0, 0, nullptr,
                                          reinterpret_cast<gpointer>(onDragDrop), nullptr);
     g_signal_handlers_disconnect_matched(view, G_SIGNAL_MATCH_FUNC, 0, 0, nullptr,

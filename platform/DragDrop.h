@@ -51,6 +51,34 @@ bool DeliverDrop(ui::Window& window, DragOffer&& offer);
 // The file paths of a text/uri-list (only file: URIs; comments skipped).
 qv::vector<std::string> get_files(std::string_view uriList);
 
+// The files an incoming drag offers (text/uri-list), fetched from its source
+// once per drag and kept on the drag's own context: they live exactly as
+// long as that drag, and no later drag ever sees them. Every drop target of
+// the program (the windows' content views and the lists) goes through these.
+namespace DraggedFiles {
+// The operation a target allows for the files.
+using Decide = std::function<int(const qv::vector<std::string>& files)>;
+// Takes the dropped files.
+using Deliver = std::function<void(qv::vector<std::string>&& files)>;
+// Whether the drag offers files.
+bool offered(GdkDragContext* context);
+// A motion over `view`: the drag's status from `decide` once the files are
+// known, copy until then. The first motion of a drag asks the source for
+// them; the answer reaches the drag-data-received handler of `view`, which
+// hands it to received(). An answer arriving while the pointer is still
+// over `view` sets the status from `decide`.
+void motion(GtkWidget* view, GdkDragContext* context, guint time, Decide decide);
+// The pointer left `view`: an answer arriving later sets no status for it.
+void leave(GtkWidget* view, GdkDragContext* context);
+// The drop on `view`: when `decide` allows the files, the drop is
+// finished as taken and `deliver` gets them, now or when they arrive; no
+// files (or none allowed) finish it as refused.
+void drop(GtkWidget* view, GdkDragContext* context, guint time, Decide decide, Deliver deliver);
+// For drag-data-received: true when the data is the drag's files (they are
+// kept, and a waiting drop or status is served), false for other data.
+bool received(GdkDragContext* context, GtkSelectionData* data);
+} // namespace DraggedFiles
+
 // Registers a content view as drop target and drag source.
 void ConnectDropTarget(GtkWidget* view, ui::Window& owner);
 void DisconnectDropTarget(GtkWidget* view);

@@ -293,12 +293,10 @@ private:
     bool m_stale = false;
     // The size of the last allocation, reported to the list as its size.
     std::pair<int, int> m_allocated{-1, -1};
-    // Files of the drag over this list (fetched once per drag).
-    GdkDragContext* m_filesContext = nullptr;
-    bool m_filesKnown = false;
-    std::vector<std::string> m_files;
-    bool m_dropWaiting = false;
-    guint m_dropTime = 0;
+    // What the list does with dragged files (fetched once per drag, kept on
+    // the drag's context); nothing once the list is gone.
+    DraggedFiles::Decide filesDecision();
+    DraggedFiles::Deliver filesDelivery();
 };
 
 namespace {
@@ -1251,15 +1249,7 @@ gboolean ListGtk::onDragMotion(GtkWidget*, GdkDragContext* c, gint x, gint y, gu
                           || g_list_find(gdk_drag_context_list_targets(c), gdk_atom_intern_static_string(kUriTarget));
     if (hasFiles) {
         gtk_tree_view_set_drag_dest_row(self->tree(), nullptr, GTK_TREE_VIEW_DROP_BEFORE);
-        if (self->m_filesContext != c) {
-            self->m_filesContext = c;
-            self->m_filesKnown = false;
-            self->m_files.clear();
-            gtk_drag_get_data(self->m_tree, c, gdk_atom_intern_static_string(kUriTarget), time);
-        }
-        // Copy until the files are known (a drop then waits for them).
-        const int op = self->m_filesKnown ? ListDropOperation(l, self->m_files, false) : 1;
-        gdk_drag_status(c, op ? GDK_ACTION_COPY : static_cast<GdkDragAction>(0), time);
+        DraggedFiles::motion(self->m_tree, c, time, self->filesDecision());
         return TRUE;
     }
     int row = 0;
@@ -1281,9 +1271,28 @@ gboolean ListGtk::onDragMotion(GtkWidget*, GdkDragContext* c, gint x, gint y, gu
     return TRUE;
 }
 
-void ListGtk::onDragLeave(GtkWidget*, GdkDragContext*, guint, ListGtk* self)
+void ListGtk::onDragLeave(GtkWidget*, GdkDragContext* c, guint, ListGtk* self)
 {
     gtk_tree_view_set_drag_dest_row(self->tree(), nullptr, GTK_TREE_VIEW_DROP_BEFORE);
+    DraggedFiles::leave(self->m_tree, c);
+}
+
+DraggedFiles::Decide ListGtk::filesDecision()
+{
+    return [this, alive = std::weak_ptr<int>(m_alive)](const qv::vector<std::string>& files) {
+        if (alive.expired() || m_gone)
+            return 0;
+        return ListDropOperation(list(), std::vector<std::string>(files.begin(), files.end()), false);
+    };
+}
+
+DraggedFiles::Deliver ListGtk::filesDelivery()
+{
+    return [this, alive = std::weak_ptr<int>(m_alive)](qv::vector<std::string>&& files) {
+        if (alive.expired() || m_gone)
+            return;
+        ListAcceptDrop(list(), std::vector<std::string>(files.begin(), files.end()), 0);
+    };
 }
 
 gboolean ListGtk::onDragDrop(GtkWidget*, GdkDragContext* c, gint x, gint y, guint time, ListGtk* self)
@@ -1293,20 +1302,7 @@ gboolean ListGtk::onDragDrop(GtkWidget*, GdkDragContext* c, gint x, gint y, guin
     const bool hasFiles =
         g_list_find(gdk_drag_context_list_targets(c), gdk_atom_intern_static_string(kUriTarget)) != nullptr;
     if (hasFiles) {
-        if (!self->m_filesKnown || self->m_filesContext != c) {
-            self->m_dropWaiting = true;
-            self->m_dropTime = time;
-            if (self->m_filesContext != c) {
-                self->m_filesContext = c;
-                gtk_drag_get_data(self->m_tree, c, gdk_atom_intern_static_string(kUriTarget), time);
-            }
-            return TRUE;
-        }
-        const bool ok = ListDropOperation(l, self->m_files, false) != 0;
-        if (ok)
-            ListAcceptDrop(l, std::move(self->m_files), 0);
-        self->m_filesContext = nullptr;
-        gtk_drag_finish(c, ok, FALSE, time);
+        DraggedFiles::drop(self->m_tree, c, time, self->filesDecision(), self->filesDelivery());
         return TRUE;
     }
     int row = 0;
@@ -1319,29 +1315,13 @@ gboolean ListGtk::onDragDrop(GtkWidget*, GdkDragContext* c, gint x, gint y, guin
     return TRUE;
 }
 
-void ListGtk::onDragDataReceived(GtkWidget*, GdkDragContext* c, gint, gint, GtkSelectionData* data, guint, guint,
-                                 ListGtk* self)
+void ListGtk::onDragDataReceived(GtkWidget* w, GdkDragContext* c, gint, gint, GtkSelectionData* data, guint, guint,
+                                 ListGtk*)
 {
-    if (c != self->m_filesContext)
-        return;
-    const guchar* bytes = gtk_selection_data_get_data(data);
-    const gint length = gtk_selection_data_get_length(data);
-    self->m_files.clear();
-    if (bytes && length > 0) {
-        const qv::vector<std::string> files =
-            get_files(std::string_view(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(length)));
-        self->m_files.assign(files.begin(), files.end());
-    }
-    self->m_filesKnown = true;
-    if (self->m_dropWaiting) {
-        self->m_dropWaiting = false;
-        NListView& l = self->list();
-        const bool ok = ListDropOperation(l, self->m_files, false) != 0;
-        gtk_drag_finish(c, ok, FALSE, self->m_dropTime);
-        if (ok)
-            ListAcceptDrop(l, std::move(self->m_files), 0);
-        self->m_filesContext = nullptr;
-    }
+    // The list asks for nothing but the dragged files; the table's own
+    // handler has no model to drop into.
+    DraggedFiles::received(c, data);
+    g_signal_stop_emission_by_name(w, "drag-data-received");
 }
 
 // ---- Drag image and decisions -------------------------------------------------------------------------------

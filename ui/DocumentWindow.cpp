@@ -17,6 +17,7 @@
 #include "ui/WaitCursor.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <mutex>
@@ -101,20 +102,73 @@ void rememberFolder(const std::string& path)
 
 } // namespace
 
+namespace {
+std::mutex g_loadHookMutex;
+DocumentWindow::LoadStepHook g_loadHook;
+} // namespace
+
+// One load: the document it fills, owned here until the completion hands it
+// to the window, and the progress indicator registered with it. The worker
+// holds the load while it runs and hands it back to the GUI thread with the
+// completion, so the document is always destroyed there.
+//
 // What the loader reports from its worker thread reaches the window's
-// reportProgress on the GUI thread, and never once the window is going: the
-// view's part of the window may be gone while the load is being stopped.
-class DocumentWindow::LoadProgress final : public ProgressIndicator
+// reportProgress on the GUI thread, and only while this load is the window's
+// running load: never once the window is going, nor for a cancelled load.
+class DocumentWindow::Load final : public ProgressIndicator
 {
 public:
-    LoadProgress(DocumentWindow& owner, std::weak_ptr<int> alive) : m_owner(&owner), m_alive(std::move(alive)) {}
+    Load(DocumentWindow& owner, std::unique_ptr<Document> doc, std::string file, uint64_t number)
+        : document(std::move(doc)), path(std::move(file)), generation(number), m_owner(&owner), m_alive(owner.m_alive)
+    {
+    }
+
     void reportProgress(int position, int total) override
     {
-        CoreApp::post([owner = m_owner, alive = m_alive, position, total] {
-            if (alive.lock())
+        LoadStepHook hook;
+        {
+            std::lock_guard lock(g_loadHookMutex);
+            hook = g_loadHook;
+        }
+        if (hook)
+            hook(position, total);
+        // A cancel that came before the loader started was cleared by it.
+        if (cancelled)
+            document->aborted = true;
+        CoreApp::post([owner = m_owner, alive = m_alive, generation = generation, position, total] {
+            if (alive.lock() && owner->m_loadingGeneration == generation)
                 owner->reportProgress(position, total);
         });
     }
+
+    // Runs on the worker: fills the document, then posts the completion
+    // with this load.
+    static void run(std::shared_ptr<Load> load)
+    {
+        bool ok = false;
+        if (!load->cancelled) {
+            try {
+                ok = load->document->fromFile(load->path);
+            } catch (...) {
+                ok = false;
+            }
+        }
+        CoreApp::post([load = std::move(load), ok]() mutable {
+            if (load->m_alive.lock())
+                load->m_owner->loadCompleted(load, ok);
+        });
+    }
+
+    void cancel()
+    {
+        cancelled = true;
+        document->aborted = true;
+    }
+
+    std::unique_ptr<Document> document;
+    const std::string path;
+    const uint64_t generation;
+    std::atomic<bool> cancelled{false};
 
 private:
     DocumentWindow* m_owner;
@@ -127,7 +181,7 @@ const std::string DocumentWindow::file_section = "FileOpen";
 // ---- Construction ------------------------------------------------------------
 
 DocumentWindow::DocumentWindow(WindowId parent)
-    : ui::Window(parent, ui::AcrylicNone), undoList(this), m_progress(std::make_unique<LoadProgress>(*this, m_alive))
+    : ui::Window(parent, ui::AcrylicNone), undoList(this)
 {
     setAutoDelete();
     setDragDropEnabled(true);
@@ -139,7 +193,7 @@ DocumentWindow::~DocumentWindow()
 {
     std::erase(m_windows, this);
     m_alive.reset();
-    // A worker may still be writing into the document.
+    // A running load ends on its own; its document goes with it.
     cancelLoad();
     m_document.reset();
 }
@@ -307,23 +361,20 @@ bool DocumentWindow::openFile(const std::string& path)
 
 void DocumentWindow::cancelLoad()
 {
-    if (pendingLoad.valid()) {
-        Document* loading = m_document.get();
-        // The loader clears the flag when it starts, so it is set again
-        // until the load has ended.
-        do {
-            if (loading)
-                loading->aborted = true;
-        } while (pendingLoad.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready);
-        try {
-            pendingLoad.get();
-        } catch (...) {
-        }
+    // The worker keeps the load (and its document) until it has stopped;
+    // its completion then finds it superseded.
+    if (m_load) {
+        m_load->cancel();
+        m_load.reset();
     }
-    // A completion still queued belongs to a load that no longer counts.
+    pendingLoad = {};
     if (m_loadingGeneration != 0) {
         ++m_generation;
         m_loadingGeneration = 0;
+        if (!m_alive)
+            return; // the window is going: no hooks
+        reportProgress(0, 0);
+        onLoadingChanged(false);
     }
 }
 
@@ -350,26 +401,16 @@ void DocumentWindow::openDocument(const std::string& path)
     });
     onFileClose();
     resetView();
-    m_document.reset(createDocument(id));
-    m_document->setProgressIndicator(m_progress.get());
-
+    // The shown document goes; the new one is the load's until it has ended.
+    m_document.reset();
+    std::unique_ptr<Document> doc(createDocument(id));
     const uint64_t generation = ++m_generation;
     m_loadingGeneration = generation;
-    Document* doc = m_document.get();
-    auto load = [this, doc, path, generation, alive = std::weak_ptr<int>(m_alive)] {
-        bool ok = false;
-        try {
-            ok = doc->fromFile(path);
-        } catch (...) {
-            ok = false;
-        }
-        // Posted before the future completes: whoever waits for the load
-        // finds the completion queued.
-        CoreApp::post([this, alive, generation, path, ok] {
-            if (alive.lock())
-                loadCompleted(generation, path, ok);
-        });
-    };
+    m_load = std::make_shared<Load>(*this, std::move(doc), path, generation);
+    m_load->document->setProgressIndicator(m_load.get());
+    onLoadingChanged(true);
+
+    auto load = [job = m_load]() mutable { Load::run(std::move(job)); };
     if (CoreApp* app = CoreApp::instance())
         pendingLoad = app->pool.submit_task(std::move(load));
     else
@@ -377,16 +418,23 @@ void DocumentWindow::openDocument(const std::string& path)
     started = true;
 }
 
-void DocumentWindow::loadCompleted(uint64_t generation, const std::string& path, bool ok)
+void DocumentWindow::loadCompleted(const std::shared_ptr<Load>& load, bool ok)
 {
-    if (generation != m_generation || m_loadingGeneration != generation)
+    if (load != m_load || load->generation != m_generation || m_loadingGeneration != load->generation)
         return;
+    m_load.reset();
     m_loadingGeneration = 0;
+    pendingLoad = {};
     qv::scope_guard idle([this] { restartIdle(); });
+    // The filled document (emptied by a failed load) is the window's now.
+    load->document->setProgressIndicator(nullptr);
+    m_document = std::move(load->document);
+    onLoadingChanged(false);
     if (!ok) {
-        m_document->showDocError(path);
+        m_document->showDocError(load->path);
         return;
     }
+    const std::string path = load->path;
     onFileOpen();
     setFilePath(path);
     rememberFolder(path);
@@ -397,6 +445,13 @@ void DocumentWindow::loadCompleted(uint64_t generation, const std::string& path,
     undoList.checkPoint();
     onDocumentChanged();
     documentOpened();
+}
+
+DocumentWindow::LoadStepHook DocumentWindow::setLoadStepHook(LoadStepHook hook)
+{
+    std::lock_guard lock(g_loadHookMutex);
+    std::swap(hook, g_loadHook);
+    return hook;
 }
 
 // ---- Saving ----------------------------------------------------------------------------
@@ -542,10 +597,8 @@ bool DocumentWindow::onCloseWindow()
         return false;
     if (!mayClose())
         return false;
-    if (pendingLoad.valid() || isLoading()) {
-        WaitCursor wait(true);
-        cancelLoad();
-    }
+    // A running load is left to stop on its own.
+    cancelLoad();
     stopIdle();
     onFileClose();
     return true;

@@ -7,8 +7,12 @@
 //
 // Abstract: the application's document view derives from it, makes the
 // document in createDocument and reacts to the hooks. Loads run on the
-// worker pool; their completion is posted back to the GUI thread. The live
-// document windows are listed, in order of construction, in m_windows.
+// worker pool into a document of their own, which the window takes when the
+// completion, posted back to the GUI thread, runs: while a file loads the
+// window has no document, so nothing on the GUI thread reads or changes the
+// one being filled. A cancelled load is left to end on its own; the window
+// never waits for it. The live document windows are listed, in order of
+// construction, in m_windows.
 #include "core/ProgressIndicator.h"
 #include "core/Signal.h"
 #include "core/UndoList.h"
@@ -28,7 +32,7 @@ class DocumentWindow : public ui::Window, public IDocumentOwner, public DocTempl
 {
 public:
     explicit DocumentWindow(WindowId parent = nullptr);
-    // Stops a running load and waits for it before the document goes.
+    // Cancels a running load without waiting for it.
     ~DocumentWindow() override;
 
     // (can undo, can redo) after every change of the undo history.
@@ -69,6 +73,8 @@ public:
     virtual void onFileClose() {}
     // Before the document is replaced or restored: drop all that points into it.
     virtual void resetView() {}
+    // A load started (the window has no document until it ends) or ended.
+    virtual void onLoadingChanged(bool /*loading*/) {}
     // After every change of the document.
     virtual void onDocumentChanged() {}
     // At start-up when no file was given.
@@ -91,7 +97,8 @@ public:
     // ---- Opening and saving ----------------------------------------------------
     // The Open command.
     void open();
-    // Loads the file into a new document on the worker pool.
+    // Loads the file into a new document on the worker pool; the window
+    // shows no document until the load has ended.
     void openDocument(const std::string& path);
     // Whether a load has been started and its completion has not yet run.
     bool isLoading() const { return m_loadingGeneration != 0; }
@@ -129,26 +136,31 @@ public:
     // result. Tests replace the runner; returns the previous one.
     using FileWorkRunner = std::function<bool(const std::function<bool()>& work)>;
     static FileWorkRunner setFileWorkRunner(FileWorkRunner runner);
+    // Called on the loading thread with each progress report of a load,
+    // before the report goes on to the window; tests pause loads with it.
+    // Returns the previous hook.
+    using LoadStepHook = std::function<void(int position, int total)>;
+    static LoadStepHook setLoadStepHook(LoadStepHook hook);
 
 private:
     bool runFileWork(const std::function<bool()>& work);
-    // Sets the cancel flag of the running load and waits until it has ended.
+    // Cancels the running load: it stops at its next check, on its own,
+    // and its completion does nothing. Never waits.
     void cancelLoad();
     bool typeKnown(const std::string& path) const;
     // A new, unsaved and unedited document, with no load running.
     bool isUntouched() const;
     void restartIdle();
-    void loadCompleted(uint64_t generation, const std::string& path, bool ok);
+    class Load;
+    void loadCompleted(const std::shared_ptr<Load>& load, bool ok);
     bool writeTo(const std::string& path);
 
-    class LoadProgress;
-
     std::unique_ptr<Document> m_document;
+    // The running load, which owns the document being filled.
+    std::shared_ptr<Load> m_load;
     uint64_t m_generation = 0;
     uint64_t m_loadingGeneration = 0;
     bool m_saving = false;
     // Expires when the destructor starts; posted completions hold it weakly.
     std::shared_ptr<int> m_alive = std::make_shared<int>(0);
-    // Registered with every loading document in the window's place.
-    std::unique_ptr<ProgressIndicator> m_progress;
 };

@@ -454,7 +454,11 @@ TEST_F(KeybankListTest, ImportNamesTheWaveformFromTheFileNames)
             import->done(result);
             return result;
         };
+        // The files are decoded on the worker pool under the progress
+        // dialog; the names dialog follows once it has closed.
         list().importFiles({soft, broken, loud});
+        EXPECT_TRUE(dialogs.empty()) << "the files were read on the GUI thread, inside the call";
+        ASSERT_TRUE(pt::pumpTasksUntil([&] { return !dialogs.empty(); }, std::chrono::seconds(10)));
         ASSERT_EQ(boxes.boxes().size(), 1u);
         EXPECT_EQ(boxes.boxes()[0].text, "Unsupported audio file\n\n" + GetCompactPath(broken));
         EXPECT_EQ(names, (std::vector<std::string>{"Strings C2 64.wav", "Strings C2 127.wav"}));
@@ -682,6 +686,8 @@ TEST_F(KeybankListTest, KeysAndADropOfFiles)
     };
     qv::ScopedRecordingMessageBoxes boxes;
     ListAcceptDrop(l, {audio, text}, 0);
+    // Decoded on the worker pool; the names dialog follows.
+    ASSERT_TRUE(pt::pumpTasksUntil([&] { return wave->name() == "Bass"; }, 10s));
     EXPECT_TRUE(boxes.boxes().empty());
     ASSERT_EQ(wave->data.keybanks.size(), 3u);
     EXPECT_EQ(wave->name(), "Bass");

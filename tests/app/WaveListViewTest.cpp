@@ -1220,6 +1220,10 @@ TEST_F(WaveList, ExportSelectedWaveforms)
     l.setCurSel(2, {0, 1});
     l.exportWaveforms();
     EXPECT_EQ(asked.size(), 2u);
+    // Written on the worker pool: the summary comes once the progress
+    // dialog has closed.
+    EXPECT_TRUE(boxes->seen().empty()) << "the files were written on the GUI thread, inside the call";
+    ASSERT_TRUE(runUntil([&] { return !boxes->seen().empty(); }));
     const auto seen = boxes->seen();
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].kind, "info");

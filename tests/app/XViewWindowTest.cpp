@@ -8,10 +8,15 @@
 #include "tests/platform/NativeTestSupport.h"
 #include "tests/ui/SavedBackends.h"
 #include "ui/Application.h"
+#include "ui/FilePrompts.h"
+#include "ui/MessageBox.h"
 #include "ui/Image.h"
 #include "ui/TextMeasure.h"
 
+#include <gdk/gdkx.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <optional>
 
@@ -141,4 +146,113 @@ TEST_F(XViewWindowTest, WaveKeyboardPagesAndClose)
     v.setDocumentModified(false);
     EXPECT_TRUE(v.onCloseWindow());
     EXPECT_EQ(std::find(slots.begin(), slots.end(), voice), slots.end());
+}
+
+namespace {
+
+std::atomic<int> g_samplesBuilt{0};
+
+SynthSample countingBuilder(const XS_Keybank& keybank)
+{
+    ++g_samplesBuilt;
+    return XS_Wave::BuildSynthSample(keybank);
+}
+
+// Brings a window to the front through the X server, as a click on it would.
+bool focusWindow(ui::Window& w)
+{
+    GtkWidget* top = pt::toplevelOf(w);
+    return top && pt::xdotool({"windowfocus", "--sync", std::to_string(GDK_WINDOW_XID(gtk_widget_get_window(top)))})
+        && pt::pumpUntil([&] { return w.isWindowActivated(); }, std::chrono::seconds(5));
+}
+
+} // namespace
+
+// Focus-in and choosing the same waveform again leave the preview samples
+// as they are; an edit rebuilds only the keybank it changed.
+TEST_F(XViewWindowTest, PreviewSamplesAreRebuiltOnlyForChangedKeybanks)
+{
+    auto* synth = dynamic_cast<WaveSynth*>(app->SynthDeviceOwner::device.get());
+    ASSERT_NE(synth, nullptr);
+    const XS_Wave::SynthSampleBuilder oldBuilder = XS_Wave::synthSampleBuilder;
+    XS_Wave::synthSampleBuilder = &countingBuilder;
+    struct Restore
+    {
+        XS_Wave::SynthSampleBuilder builder;
+        ~Restore() { XS_Wave::synthSampleBuilder = builder; }
+    } restore{oldBuilder};
+
+    TestView& v = open(3);
+    XS_Wave* wave = addWave(v, 1, 0, "Pad", {{36, 47}, {48, 59}, {60, 71}});
+    v.refresh();
+    pt::RecordingWindow other;
+    ASSERT_TRUE(pt::showAt(other, {1200, 40, 200, 200}));
+    ASSERT_TRUE(pt::showAt(v, {40, 40, 1100, 800}));
+    ASSERT_TRUE(focusWindow(v));
+    v.selectWaveRow(0);
+    auto roots = [&] {
+        std::vector<int> out;
+        for (const SynthSample& s : synth->global.samples)
+            out.push_back(s.zone.rootKey);
+        return out;
+    };
+    ASSERT_EQ(roots(), (std::vector<int>{36, 48, 60}));
+    const int built = g_samplesBuilt;
+    EXPECT_GE(built, 3);
+
+    // Away and back: nothing is decoded again.
+    ASSERT_TRUE(focusWindow(other));
+    ASSERT_TRUE(focusWindow(v));
+    pt::pump(std::chrono::milliseconds(100));
+    EXPECT_EQ(g_samplesBuilt, built);
+    v.selectWaveRow(0);
+    EXPECT_EQ(g_samplesBuilt, built);
+    EXPECT_EQ(roots(), (std::vector<int>{36, 48, 60}));
+
+    // An edit of the second keybank: that one alone.
+    wave->data.keybanks[1]->note_center = 50;
+    v.onKeybankChanged();
+    EXPECT_EQ(g_samplesBuilt, built + 1);
+    EXPECT_EQ(roots(), (std::vector<int>{36, 50, 60}));
+    ASSERT_TRUE(focusWindow(other));
+    ASSERT_TRUE(focusWindow(v));
+    pt::pump(std::chrono::milliseconds(100));
+    EXPECT_EQ(g_samplesBuilt, built + 1);
+}
+
+// Export File Waveforms writes on the worker pool under the progress dialog:
+// the command returns at once, and the summary follows the last file.
+TEST_F(XViewWindowTest, ExportFileWaveformsWritesOffTheGuiThread)
+{
+    TestView& v = open(3);
+    v.filePath = root() + "/Song.X7A";
+    for (int slot = 0; slot < 12; ++slot)
+        addWave(v, 1, slot, "Wave" + std::to_string(slot), {{0, 63}, {64, 127}});
+    v.refresh();
+    ASSERT_TRUE(pt::showAt(v, {40, 40, 1100, 800}));
+    const std::string target = root() + "/out";
+    std::filesystem::create_directories(target);
+    FilePanels panels;
+    panels.dir = [&](WindowId, std::string_view, const std::string&) { return target; };
+    const FilePanels previous = SetFilePanels(panels);
+
+    std::vector<std::string> shown;
+    const MessageBoxShow oldBoxes = SetMessageBoxBackend([&](const MessageBoxRequest& r, MessageCompletion done) {
+        shown.push_back(r.message);
+        if (done) {
+            done(ui::ResultOK);
+            return 0;
+        }
+        return int(ui::ResultOK);
+    });
+
+    v.exportFileWaveforms();
+    EXPECT_TRUE(shown.empty()) << "the files were written on the GUI thread, inside the call";
+    ASSERT_TRUE(pt::pumpTasksUntil([&] { return !shown.empty(); }, std::chrono::seconds(20)));
+    EXPECT_EQ(shown, std::vector<std::string>{"12 Waveforms saved\n" + target + "/Song"});
+    EXPECT_TRUE(boxes.boxes().empty());
+    SetMessageBoxBackend(oldBoxes);
+    EXPECT_EQ(countEntries(target + "/Song/USER"), 12);
+    EXPECT_EQ(countFiles(target + "/Song/USER/1 Wave0"), 2);
+    SetFilePanels(previous);
 }

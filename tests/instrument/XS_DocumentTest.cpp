@@ -580,7 +580,9 @@ TEST(XS_Document, LoadModeOneSkipsSampleData)
     EXPECT_TRUE(log.reports.empty());
 }
 
-TEST(XS_Document, AbortDuringSampleDataEndsAfterThatChunk)
+// A cancelled load stops inside the sample data chunk, at the next item,
+// and fails without a status (its window shows nothing).
+TEST(XS_Document, AbortDuringSampleDataStopsAtTheNextItem)
 {
     YsfcWriter w("4.0.5");
     w.chunk("EWIM", {YsfcWriter::entryItem(namedEntry("Wave", 1))});
@@ -595,14 +597,10 @@ TEST(XS_Document, AbortDuringSampleDataEndsAfterThatChunk)
     log.abortOn = &doc;
     log.abortAt = 2;
     doc.progress = &log;
-    EXPECT_TRUE(doc.fromFile(path));
+    EXPECT_FALSE(doc.fromFile(path));
     EXPECT_EQ(doc.status, "");
-    EXPECT_EQ(doc.findChunk("EWIM")->entries.size(), 1u);
-    EXPECT_EQ(doc.findChunk("DWIM")->data.size(), 3u);
-    EXPECT_TRUE(doc.findChunk("EARP")->entries.empty());
-    EXPECT_TRUE(doc.findChunk("DARP")->data.empty());
-    EXPECT_EQ(log.reports.back(), (std::pair<int, int>{0, 0}));
-    EXPECT_EQ(doc.chunks.size(), 16u);
+    EXPECT_EQ(log.reports, (std::vector<std::pair<int, int>>{{1, 3}, {2, 3}, {0, 0}})) << "the third item was read";
+    EXPECT_TRUE(doc.aborted);
 }
 
 // The hooks are called in their order and the library block is handed over

@@ -50,6 +50,12 @@ struct Script
     std::atomic<bool> storedOnGuiThread{false};
     std::atomic<int> fileStores{0};
     std::atomic<int> cancelledLoads{0};
+    // Documents alive (a cancelled load's goes when its completion runs).
+    std::atomic<int> liveDocs{0};
+    // A load step that does not look at the cancel flag (a long read): the
+    // loader stays in it while parkLoad is set, at most 5 s.
+    std::atomic<bool> parkLoad{false};
+    std::atomic<bool> parked{false};
     std::mutex mutex;
     std::vector<std::thread::id> loadThreads;
 
@@ -61,6 +67,8 @@ struct Script
         storedOnGuiThread = false;
         fileStores = 0;
         cancelledLoads = 0;
+        parkLoad = false;
+        parked = false;
         std::lock_guard lock(mutex);
         loadThreads.clear();
     }
@@ -75,7 +83,8 @@ inline Script& script()
 class FakeDoc : public Document
 {
 public:
-    explicit FakeDoc(int id) : kind(id) {}
+    explicit FakeDoc(int id) : kind(id) { ++script().liveDocs; }
+    ~FakeDoc() override { --script().liveDocs; }
 
     bool checkHeader(const std::string&) const override { return true; }
     void clearDocument() override { lines.clear(); }
@@ -86,6 +95,13 @@ public:
             {
                 std::lock_guard lock(script().mutex);
                 script().loadThreads.push_back(std::this_thread::get_id());
+            }
+            if (script().parkLoad) {
+                script().parked = true;
+                const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+                while (script().parkLoad && std::chrono::steady_clock::now() < end)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                script().parked = false;
             }
             for (int waited = 0; waited < script().loadDelayMs; waited += 10) {
                 if (aborted) {
@@ -310,6 +326,9 @@ protected:
     {
         for (DocumentWindow* w : std::vector<DocumentWindow*>(DocumentWindow::m_windows))
             delete w;
+        // Cancelled loads end on their own; their documents go with their
+        // completions.
+        EXPECT_TRUE(waitUntil([] { return script().liveDocs == 0; }));
         CoreApp::runPendingTasks();
         DocTemplateOwner::setFileExists(m_oldExists);
         DocTemplateOwner::setExistenceLimit(m_oldLimit);

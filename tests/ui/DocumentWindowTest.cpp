@@ -602,25 +602,54 @@ TEST_F(DocWindowTest, CloseAsksAndFollowsTheAnswer)
     }
 }
 
-TEST_F(DocWindowTest, ClosingDuringALoadWaitsAndShowsNothing)
+// The loader is parked in a step that does not look at the cancel flag:
+// closing, New and Open return while it is still there.
+TEST_F(DocWindowTest, ClosingNewAndOpenDuringALoadDoNotWaitForIt)
 {
-    FakeWindow* w = window();
-    w->newView(1);
-    script().loadDelayMs = 2000;
-    w->openDocument(file("slow.X7U"));
-    ASSERT_TRUE(waitUntil([] {
-        std::lock_guard lock(script().mutex);
-        return !script().loadThreads.empty();
-    }));
-    const auto start = std::chrono::steady_clock::now();
-    w->closeWindow();
-    EXPECT_TRUE(w->isDismissed());
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
-    EXPECT_EQ(script().cancelledLoads, 1);
-    CoreApp::runPendingTasks();
-    EXPECT_TRUE(DocumentWindow::m_windows.empty());
-    EXPECT_TRUE(errors().empty());
-    EXPECT_TRUE(questions.empty());
+    enum class Action { Close, New, Open };
+    for (Action action : {Action::Close, Action::New, Action::Open}) {
+        SCOPED_TRACE(static_cast<int>(action));
+        script().reset();
+        FakeWindow* w = window();
+        w->newView(1);
+        script().parkLoad = true;
+        w->openDocument(file("slow.X7U", {"slow"}));
+        EXPECT_TRUE(w->isLoading());
+        ASSERT_TRUE(waitUntil([] { return script().parked.load(); }));
+        // Nothing on the GUI thread can reach the document being filled.
+        EXPECT_EQ(w->document(), nullptr);
+        EXPECT_FALSE(w->canUndo());
+        const std::string other = file("other.X7L", {"other"});
+        switch (action) {
+        case Action::Close: w->closeWindow(); break;
+        case Action::New: w->newView(2); break;
+        case Action::Open: w->openDocument(other); break;
+        }
+        EXPECT_TRUE(script().parked) << "the GUI thread waited for the cancelled load";
+        script().parkLoad = false;
+        if (action == Action::Close) {
+            EXPECT_TRUE(w->isDismissed());
+            CoreApp::runPendingTasks();
+            EXPECT_TRUE(DocumentWindow::m_windows.empty());
+        } else {
+            ASSERT_TRUE(loaded(w));
+            ASSERT_NE(w->doc(), nullptr);
+            EXPECT_EQ(w->doc()->kind, 2);
+            EXPECT_EQ(w->doc()->lines, action == Action::New ? std::vector<std::string>{}
+                                                             : std::vector<std::string>{"other"});
+            EXPECT_EQ(w->windowTitle(), action == Action::New ? "New Library" : "other.X7L");
+        }
+        // The cancelled load ends on its own, shows nothing, and its
+        // document goes with its completion.
+        EXPECT_TRUE(waitUntil([action] { return script().liveDocs == (action == Action::Close ? 0 : 1); }));
+        CoreApp::runPendingTasks();
+        EXPECT_TRUE(errors().empty());
+        EXPECT_TRUE(questions.empty());
+        if (action != Action::Close) {
+            EXPECT_EQ(w->doc()->kind, 2);
+            delete w;
+        }
+    }
 }
 
 // ---- Undo ---------------------------------------------------------------------------------
@@ -667,15 +696,14 @@ TEST_F(DocWindowTest, UndoAndRedoRestoreSnapshots)
 TEST_F(DocWindowTest, DestroyingAWindowDuringItsLoadIsSafe)
 {
     FakeWindow* w = window();
-    script().loadDelayMs = 2000;
+    script().loadDelayMs = 60000;
     w->openDocument(file("slow.X7U"));
     ASSERT_TRUE(waitUntil([] {
         std::lock_guard lock(script().mutex);
         return !script().loadThreads.empty();
     }));
     delete w;
-    CoreApp::runPendingTasks();
-    EXPECT_EQ(script().cancelledLoads, 1);
+    EXPECT_TRUE(waitUntil([] { return script().cancelledLoads == 1 && script().liveDocs == 0; }));
     EXPECT_TRUE(errors().empty());
 }
 

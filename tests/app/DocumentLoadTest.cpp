@@ -1,0 +1,189 @@
+// A file loading into the main window while the user works on: the loader
+// is held at its first steps while the test clicks a library tab, repaints
+// and sends every command, then runs on while the window repaints. Nothing
+// may reach the document being filled (the ThreadSanitizer run takes this
+// test too).
+#include "app/Ferrowin.h"
+#include "app/WaveListView.h"
+#include "tests/app/FerrowinTestSupport.h"
+#include "ui/Command.h"
+#include "ui/NComposite.h"
+#include "ui/TabCtrl.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace std::chrono_literals;
+using ferrotest::FerrowinFixture;
+using ferrotest::pumpUntil;
+
+namespace {
+
+// A backup file with `count` waveforms in the user bank, each imported from
+// a generated WAV file beside it.
+std::string makeBackupFile(const std::filesystem::path& path, int count)
+{
+    X7_Document doc;
+    doc.newDocument(XS_Document::TypeOfFilename(path.string()));
+    const std::filesystem::path wav = path.parent_path() / "tone.wav";
+    const std::vector<uint8_t> bytes = fixtures::wav(3000, 1);
+    FILE* f = std::fopen(wav.c_str(), "wb");
+    if (!f)
+        return {};
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+    for (int place = 0; place < count; ++place) {
+        bool full = false;
+        if (doc.importWaveform(1, place, wav.string(), false, nullptr, full) != 1)
+            return {};
+    }
+    return doc.toFile(path.string()) ? path.string() : std::string();
+}
+
+// The commands that need no document (New, Open, Close, Exit, set-up and
+// help) stay while a file loads.
+bool freeCommand(int id)
+{
+    for (int free : {1, 2, 3, 4, 6, 7, 10, 23, 177, 178, 180, 183, 184, 190})
+        if (id == free)
+            return true;
+    return false;
+}
+
+// Holds the loader at its second progress step until released; afterwards
+// each further step waits (at most 2 s) for one more round of the GUI
+// thread's repaints, so that the two run side by side. The handshake is
+// relaxed on purpose: it orders nothing for the race detector.
+struct LoadGate
+{
+    std::atomic<bool> held{false};
+    std::atomic<bool> release{false};
+    std::atomic<int> guiRounds{0};
+    std::atomic<int> steps{0};
+
+    void step(int position)
+    {
+        steps.fetch_add(1, std::memory_order_relaxed);
+        if (position == 2 && !release.load()) {
+            held = true;
+            const auto end = std::chrono::steady_clock::now() + 30s;
+            while (!release && std::chrono::steady_clock::now() < end)
+                std::this_thread::sleep_for(1ms);
+            held = false;
+            return;
+        }
+        const int seen = guiRounds.load(std::memory_order_relaxed);
+        const auto end = std::chrono::steady_clock::now() + 2s;
+        while (guiRounds.load(std::memory_order_relaxed) == seen && std::chrono::steady_clock::now() < end)
+            std::this_thread::yield();
+    }
+};
+
+class DocumentLoadThreads : public FerrowinFixture
+{
+};
+
+} // namespace
+
+TEST_F(DocumentLoadThreads, NothingReachesTheDocumentWhileItLoads)
+{
+    const std::filesystem::path path = home().path() / "Load.X7A";
+    constexpr int kWaves = 40;
+    ASSERT_FALSE(makeBackupFile(path, kWaves).empty());
+
+    LoadGate gate;
+    DocumentWindow::LoadStepHook old = DocumentWindow::setLoadStepHook([&gate](int position, int total) {
+        if (total > 0)
+            gate.step(position);
+    });
+    struct Restore
+    {
+        DocumentWindow::LoadStepHook hook;
+        ~Restore()
+        {
+            DocumentWindow::setLoadStepHook(std::move(hook));
+            Ferrowin::setDispatchProbe({});
+        }
+    } restore{std::move(old)};
+
+    auto w = std::make_unique<Ferrowin>();
+    ASSERT_TRUE(w->showFile(path.string()));
+    ASSERT_TRUE(pumpUntil([&] { return gate.held.load(); }, 20s)) << "the loader never reached its second step";
+    ASSERT_TRUE(pumpUntil([&] { return ferrotest::isMapped(*w) && w->libraryTabs->tab(2).place.width > 0; }, 10s));
+    EXPECT_TRUE(w->isLoading());
+
+    // Every command that needs a document is disabled, the library tabs too.
+    std::vector<int> enabledDuringLoad;
+    std::vector<int> documentCommands;
+    for (int id = 1; id < 200; ++id) {
+        const ui::Command* c = w->command(id);
+        if (!c || freeCommand(id))
+            continue;
+        documentCommands.push_back(id);
+        if (c->isEnabled())
+            enabledDuringLoad.push_back(id);
+    }
+    EXPECT_GT(documentCommands.size(), 100u);
+    EXPECT_EQ(enabledDuringLoad, std::vector<int>{});
+    EXPECT_FALSE(w->libraryTabs->isEnabled());
+
+    // A click on a library tab chooses no bank of the loading document.
+    const int tabBefore = w->libraryTabs->selectedTab();
+    const ui::TabCtrl_Item& tab = w->libraryTabs->tab(2);
+    const ui::Point at = w->libraryTabs->toScreen(ui::Point{tab.place.x + tab.place.width / 2, tab.place.height / 2});
+    ASSERT_TRUE(ferrotest::xdotool({"mousemove", std::to_string(int(at.x)), std::to_string(int(at.y)), "sleep", "0.1",
+                                    "click", "1"}));
+    pumpUntil([] { return false; }, 200ms);
+    EXPECT_EQ(w->libraryTabs->selectedTab(), tabBefore);
+    EXPECT_EQ(w->waveList->native()->bank(), nullptr);
+
+    // Every command sent to the window does nothing; a probe stands in for
+    // the operations, so that none runs even where the guard failed.
+    std::vector<int> dispatched;
+    int current = 0;
+    Ferrowin::setDispatchProbe([&](const Ferrowin::DispatchCall&) { dispatched.push_back(current); });
+    for (int id : documentCommands) {
+        current = id;
+        app().postCommand(*w, id);
+        CoreApp::processTasks();
+    }
+    Ferrowin::setDispatchProbe({});
+    EXPECT_EQ(dispatched, std::vector<int>{});
+
+    // Repaints while held, then while the loader runs on.
+    w->invalidateWindow();
+    pumpUntil([] { return false; }, 50ms);
+    gate.release = true;
+    ASSERT_TRUE(pumpUntil(
+        [&] {
+            w->invalidateWindow();
+            gate.guiRounds.fetch_add(1, std::memory_order_relaxed);
+            return !w->isLoading();
+        },
+        30s));
+
+    // The document is in place, whole, and everything is available again.
+    X7_Document* doc = w->xdoc();
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(w->filePath, path.string());
+    const XS_Bank<XS_Wave>* user = doc->waves.findBank(1);
+    ASSERT_NE(user, nullptr);
+    int withData = 0;
+    for (const XS_Wave* wave : user->items)
+        withData += wave && wave->hasData() ? 1 : 0;
+    EXPECT_EQ(withData, kWaves);
+    EXPECT_GE(gate.steps.load(), kWaves);
+    EXPECT_TRUE(w->libraryTabs->isEnabled());
+    EXPECT_TRUE(w->command(15)->isEnabled());
+    EXPECT_TRUE(w->command(29)->isEnabled());
+    EXPECT_EQ(w->waveList->native()->bank(), user);
+    ferrotest::closeWindow(w);
+}
