@@ -91,6 +91,12 @@ void focus(GtkWidget* widget)
 
 using ferrotest::menuItemLabeled;
 
+// The screen centre of a GTK widget.
+std::pair<int, int> centreOf(GtkWidget* widget)
+{
+    return ferrotest::screenCentreOf(widget);
+}
+
 // Where the last choice through a menu bar stopped, for a step's message.
 std::string g_menuMiss;
 

@@ -510,8 +510,9 @@ TEST_F(DocWindowTest, SaveThroughALinkChecksTheTargetsFolder)
         if (!result)
             GTEST_SKIP() << why;
         EXPECT_TRUE(*result) << "link folder writable " << c.linkFolderWritable;
-        if (!c.saved)
+        if (!c.saved) {
             EXPECT_EQ(readText(target), "X7\nkeep\n");
+        }
         delete w;
         CoreApp::runPendingTasks();
     }
