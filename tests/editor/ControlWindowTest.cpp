@@ -677,8 +677,9 @@ TEST_F(ControlWindowTest, ValueFieldTextSitsCentredInsideTheBox)
                 const Rgb pen = rgbOf(enabled ? cs.controlTextColor() : cs.inactiveColor());
                 EXPECT_LE(distance(ink.core, pen), 48) << where << ": drawn in the "
                                                        << (enabled ? "control text" : "inactive") << " colour";
-                if (enabled)
+                if (enabled) {
                     EXPECT_GE(contrast(ink.core, ink.fill), 3.0) << where;
+                }
             }
             g_object_unref(shot);
             g_object_unref(blank);
