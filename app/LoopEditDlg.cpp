@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <climits>
 #include <new>
+#include <string_view>
 
 namespace {
 
@@ -293,6 +294,12 @@ void LoopEditDlg::onKeyDown(const KeyEvent& e)
 {
     const KeyboardState keys;
     const bool shift = keys.shift();
+    // The commands act on the points as typed so far; digits keep typing.
+    constexpr std::string_view kCommandKeys = " AINORTX";
+    const bool command = (e.key >= 0x20 && e.key < 0x80 && kCommandKeys.find(char(e.key)) != kCommandKeys.npos) ||
+                         (keys.ctrl() && (e.key == 'Z' || e.key == 'Y'));
+    if (command)
+        finishTyping(true);
     bool handled = true;
     switch (e.key) {
     case Key::Escape:

@@ -17,11 +17,13 @@
 #include "ui/InputState.h"
 #include "ui/Painter.h"
 #include "ui/TextMeasure.h"
+#include "ui/ValueFieldText.h"
 #include "ui/Window.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <optional>
 
 // ---- Clock and guards
 
@@ -113,11 +115,8 @@ void DrawDropDownField(ui::Painter& painter, const ui::Widget& field, ui::Rect r
     ui::Font f = field.font();
     if (bold)
         f = f.weighted(300);
-    painter.setFont(f);
-    painter.setColor(active ? cs.controlTextColor() : cs.inactiveColor());
     const float left = r.x + float(field.uixMetric(7));
-    painter.drawText(ui::Rect{left, r.y, std::max(0.0f, arrows.x - left), r.height}, field.text(),
-                     ui::TextAlign(ui::Left | ui::VCenter));
+    ui::DrawValueFieldText(painter, field, ui::ValueFieldTextRect(field, r, left, arrows.x), field.text(), active, f);
 }
 
 bool MenuGuardBlocks(int64_t& last, int64_t now)
@@ -188,12 +187,6 @@ MidiEdit::MidiEdit(ui::Window& window, IMidiDeviceClient* client, const EditInfo
     if (info.radio)
         resizeCells();
     std::weak_ptr<void> alive = aliveToken();
-    m_textTimer.callback = [this, alive] {
-        CoreApp::post([this, alive] {
-            if (!alive.expired())
-                onTextEntry();
-        });
-    };
     m_blinkTimer.callback = [this, alive] {
         if (!alive.expired())
             blinkTick();
@@ -203,7 +196,6 @@ MidiEdit::MidiEdit(ui::Window& window, IMidiDeviceClient* client, const EditInfo
 
 MidiEdit::~MidiEdit()
 {
-    m_textTimer.cancel();
     m_blinkTimer.stop();
     if (m_dialog)
         m_dialog->closeWindow();
@@ -352,6 +344,7 @@ void MidiEdit::changeData(int data)
 
 void MidiEdit::setItems(const std::string& items, int min, int max)
 {
+    m_entry.commit();
     ParamInfo& p = info.param;
     if (!items.empty()) {
         if (MidiDevice* dev = device()) {
@@ -415,6 +408,7 @@ void MidiEdit::changeValueText(const std::string& text)
 
 void MidiEdit::setVariable(void* address, int width)
 {
+    m_entry.commit();
     m_variable = VarPointer{address, width};
     if (address != nullptr)
         setValue(int(m_variable));
@@ -590,11 +584,9 @@ void MidiEdit::stopDragging()
     m_drag = 0;
 }
 
-void MidiEdit::onTextEntry()
+void MidiEdit::applyTyped(const std::string& typed)
 {
-    m_textTimer.cancel();
-    const int v = info.param.parseText(m_typed, info.param.numbers < 0);
-    m_typed.clear();
+    const int v = info.param.parseText(typed, info.param.numbers < 0);
     if (v != -1 && v >= info.param.min && v <= info.param.max)
         changeValue(v);
 }
@@ -618,6 +610,9 @@ void MidiEdit::tapTempo()
 
 void MidiEdit::onKeyDown(const KeyEvent& e)
 {
+    // Return applies the typing (no tap) and still reaches the dialog.
+    if ((e.key == Key::Return || e.key == Key::Enter) && m_entry.commit())
+        return;
     const ParamInfo& p = info.param;
     const KeyboardState keys;
     if (isNoteField()) {
@@ -714,8 +709,7 @@ void MidiEdit::onChar(const CharEvent& e)
     if (e.ch < 0x20 || e.ch > 0x7E || (info.radio && e.ch == ' '))
         return;
     e.handled = true;
-    m_typed += char(e.ch);
-    m_textTimer.restart(std::chrono::milliseconds(750));
+    m_entry.add(char(e.ch));
 }
 
 int MidiEdit::radioHitTest(ui::Point point) const
@@ -887,7 +881,9 @@ void MidiEdit::onKillFocus()
 {
     stopWaiting();
     stopDragging();
+    m_entry.commit();
 }
+
 
 // ---- Tip and drawing
 
@@ -1067,17 +1063,12 @@ void MidiEdit::draw(ui::Painter& painter, ui::Rect r)
     ui::Font f = font();
     if (info.bold)
         f = f.weighted(300);
-    painter.setFont(f);
-    painter.setColor(active ? cs.textColor() : cs.inactiveColor());
     const float right = info.combo ? ArrowPaintRect(arrowRect(), scaleUIX()).x : r.x + r.width - float(uixMetric(8));
-    if (info.combo || info.piano) {
-        painter.drawText(ui::Rect{left, r.y, std::max(0.0f, right - left), r.height}, shown,
-                         ui::TextAlign(ui::Left | ui::VCenter));
-    } else {
-        const ui::Rect s = sliderRect();
-        painter.drawText(ui::Rect{left, r.y, std::max(0.0f, right - left), std::max(0.0f, s.y - r.y)}, shown,
-                         ui::TextAlign(ui::Left | ui::VCenter));
-    }
+    // Number fields keep their text above the value bar.
+    std::optional<float> barTop;
+    if (!info.combo && !info.piano)
+        barTop = sliderRect().y;
+    ui::DrawValueFieldText(painter, *this, ui::ValueFieldTextRect(*this, r, left, right, barTop), shown, active, f);
 }
 
 int MidiEdit::defaultWidth() const

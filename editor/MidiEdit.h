@@ -12,6 +12,7 @@
 #include "core/Timer.h"
 #include "editor/MidiCtrl.h"
 #include "ui/Image.h"
+#include "ui/TypedEntry.h"
 #include "ui/ValueChanger.h"
 
 #include <array>
@@ -113,7 +114,8 @@ public:
     std::string itemText(int index) const;
     void changeValueText(const std::string& text);
     // Mirrors the value in a program variable (width 1, 2, 4 or -1); null
-    // unbinds and empties the field.
+    // unbinds and empties the field. A value still being typed goes to the
+    // old binding first.
     void setVariable(void* address, int width);
     void* variable() const { return m_variable.pointer; }
     void setParamsIter(const Iter& iter) override;
@@ -140,7 +142,9 @@ public:
     void blinkTick();
     void changeToDefaultValue();
     void stopDragging();
-    void onTextEntry();
+    // Applies the typed text at once.
+    void onTextEntry() { m_entry.commit(); }
+    bool isTyping() const { return m_entry.pending(); }
     void tapTempo();
     const TapTempo& tapState() const { return m_tap; }
     int pageUp() const;
@@ -175,6 +179,7 @@ public:
     void onMouseDoubleClick(const MouseEvent& e) override;
     void onMouseWheel(const MouseEvent& e) override;
     void onKillFocus() override;
+    void finishTyping(bool apply) override { m_entry.finish(apply); }
     void draw(ui::Painter& painter, ui::Rect rect) override;
     int defaultWidth() const override;
     int defaultHeight() const override;
@@ -187,6 +192,7 @@ private:
     int sliderValue(float x) const;
     bool isNoteField() const { return info.param.note || info.param.velocity; }
     void resizeCells();
+    void applyTyped(const std::string& typed);
     void drawArrows(ui::Painter& painter, ui::Rect rect, bool active);
     void drawSlider(ui::Painter& painter, bool active);
     void drawPiano(ui::Painter& painter, bool active);
@@ -198,8 +204,6 @@ private:
     std::vector<ui::Rect> m_cells;
     ui::Image m_image;
     std::unique_ptr<Piano> m_piano;
-    std::string m_typed;
-    SingleShotTimer m_textTimer;
     TapTempo m_tap;
     bool m_waiting = false;
     std::atomic<bool> m_blink{false};
@@ -208,4 +212,5 @@ private:
     ui::ValueChanger m_changer{};
     int m_arrow = 0;
     int64_t m_menuTime = 0;
+    ui::TypedEntry m_entry{[this](const std::string& typed) { applyTyped(typed); }};
 };

@@ -75,18 +75,10 @@ MidiKnob::MidiKnob(ui::Window& window, IMidiDeviceClient* client, const KnobInfo
     : MidiValueCtrl(window, client, description)
 {
     setTabStop(true);
-    std::weak_ptr<void> alive = aliveToken();
-    m_textTimer.callback = [this, alive] {
-        if (!alive.expired())
-            onTextEntry();
-    };
     updateDisplay();
 }
 
-MidiKnob::~MidiKnob()
-{
-    m_textTimer.cancel();
-}
+MidiKnob::~MidiKnob() = default;
 
 int MidiKnob::defaultOrCentre() const
 {
@@ -153,6 +145,7 @@ void MidiKnob::changeData(int data)
 
 void MidiKnob::setVariable(void* pointer, int width)
 {
+    m_entry.commit();
     m_variable = VarPointer{pointer, width};
     if (pointer)
         setValue(int(m_variable));
@@ -162,6 +155,7 @@ void MidiKnob::setVariable(void* pointer, int width)
 
 void MidiKnob::setItems(const std::string& items, int min, int max)
 {
+    m_entry.commit();
     ParamInfo& p = info.param;
     if (!items.empty()) {
         if (MidiDevice* dev = device()) {
@@ -224,10 +218,9 @@ void MidiKnob::updateSynth()
     requestGroup(info.request);
 }
 
-void MidiKnob::onTextEntry()
+void MidiKnob::applyTyped(const std::string& typed)
 {
-    const int v = info.param.parseText(m_typed, false);
-    m_typed.clear();
+    const int v = info.param.parseText(typed, false);
     if (v != -1 && v >= info.param.min && v <= info.param.max)
         changeValue(v);
 }
@@ -329,7 +322,9 @@ void MidiKnob::onMouseUp(const MouseEvent& e)
 void MidiKnob::onKillFocus()
 {
     stopDragging();
+    m_entry.commit();
 }
+
 
 void MidiKnob::onMouseDoubleClick(const MouseEvent& e)
 {
@@ -350,6 +345,11 @@ void MidiKnob::onMouseWheel(const MouseEvent& e)
 
 void MidiKnob::onKeyDown(const KeyEvent& e)
 {
+    // Return applies the typing and still reaches the dialog.
+    if (e.key == Key::Return || e.key == Key::Enter) {
+        m_entry.commit();
+        return;
+    }
     if (!KeyboardState().none())
         return;
     const ParamInfo& p = info.param;
@@ -391,8 +391,7 @@ void MidiKnob::onChar(const CharEvent& e)
     if (e.ch < 0x20 || e.ch > 0x7E)
         return;
     e.handled = true;
-    m_typed += char(e.ch);
-    m_textTimer.restart(std::chrono::milliseconds(750));
+    m_entry.add(char(e.ch));
 }
 
 // ---- Drawing

@@ -5,7 +5,7 @@
 // typed values; it sends controller, parameter change and NRPN, and follows
 // replies, control changes and NRPNs without sending back.
 #include "core/NoteNames.h"
-#include "core/Timer.h"
+#include "ui/TypedEntry.h"
 #include "editor/MidiCtrl.h"
 #include "ui/ValueChanger.h"
 
@@ -44,7 +44,9 @@ public:
     void displayTip();
     void updateDisplay();
     void updateSynth();
-    void onTextEntry();
+    // Applies the typed text at once.
+    void onTextEntry() { m_entry.commit(); }
+    bool isTyping() const { return m_entry.pending(); }
     void stopDragging();
     // The next step point above or below the value (see the page keys).
     int pageUp() const;
@@ -67,12 +69,14 @@ public:
     void onKeyDown(const KeyEvent& e) override;
     void onChar(const CharEvent& e) override;
     void onKillFocus() override;
+    void finishTyping(bool apply) override { m_entry.finish(apply); }
     int accessibilityId() const override { return 8; }
 
 private:
     void takeValue(int value) override { setValue(value); }
     void takeReset(int value) override;
     int defaultOrCentre() const;
+    void applyTyped(const std::string& typed);
     void arm(bool on);
 
     int m_value = -1;
@@ -81,7 +85,6 @@ private:
     ui::ValueChanger m_changer{};
     std::optional<ui::Point> m_press;
     bool m_armed = true;
-    std::string m_typed;
-    SingleShotTimer m_textTimer;
+    ui::TypedEntry m_entry{[this](const std::string& typed) { applyTyped(typed); }};
     ui::Rect m_circle{};
 };

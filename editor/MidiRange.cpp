@@ -94,10 +94,6 @@ MidiRange::MidiRange(ui::Window& window, IMidiDeviceClient* client, const RangeI
     setTabStop(true);
     updateDisplay();
     std::weak_ptr<void> alive = aliveToken();
-    m_textTimer.callback = [this, alive] {
-        if (!alive.expired())
-            onTextEntry();
-    };
     // On the timers' thread: flip the flag and hand the repaint to the GUI.
     m_blinkTimer.callback = [this, alive] {
         m_blink.fetch_xor(1);
@@ -111,7 +107,6 @@ MidiRange::MidiRange(ui::Window& window, IMidiDeviceClient* client, const RangeI
 MidiRange::~MidiRange()
 {
     m_blinkTimer.stop();
-    m_textTimer.cancel();
     if (m_drag == 1 || m_drag == 3)
         m_changer.stop(std::nullopt);
 }
@@ -222,6 +217,7 @@ void MidiRange::performValueChange(int v, int which)
 
 void MidiRange::setVariables(void* low, int lowWidth, void* high, int highWidth)
 {
+    m_entry.commit();
     m_low = m_high = -1;
     m_lowVar = VarPointer{low, lowWidth};
     if (low)
@@ -288,9 +284,8 @@ int MidiRange::defaultWidth() const
     return MidiCtrl::defaultWidth();
 }
 
-void MidiRange::onTextEntry()
+void MidiRange::applyTyped(const std::string& typed)
 {
-    const std::string typed = std::exchange(m_typed, std::string());
     if (!m_waitLow && !m_waitHigh)
         return;
     const bool low = m_waitLow;
@@ -418,6 +413,9 @@ void MidiRange::onContextMenu(const MouseEvent& e)
 
 void MidiRange::onKeyDown(const KeyEvent& e)
 {
+    // Return applies the typing and still reaches the dialog.
+    if ((e.key == Key::Return || e.key == Key::Enter) && m_entry.commit())
+        return;
     if (learns()) {
         if (e.key == Key::F1 + 1) {
             e.handled = true;
@@ -479,15 +477,17 @@ void MidiRange::onChar(const CharEvent& e)
     if ((!m_waitLow && !m_waitHigh) || e.ch < 0x20 || e.ch > 0x7E)
         return;
     e.handled = true;
-    m_typed += char(e.ch);
-    m_textTimer.restart(std::chrono::milliseconds(750));
+    m_entry.add(char(e.ch));
 }
 
 void MidiRange::onKillFocus()
 {
+    // The typing belongs to the end that waits; the wait ends after it.
+    m_entry.commit();
     stopWaiting();
     stopDragging();
 }
+
 
 // ---- Drawing
 

@@ -6,6 +6,7 @@
 // played (F2 or a right click; typed values count while it runs).
 #include "core/NoteNames.h"
 #include "core/Timer.h"
+#include "ui/TypedEntry.h"
 #include "editor/MidiCtrl.h"
 #include "ui/ValueChanger.h"
 
@@ -43,7 +44,9 @@ public:
     bool blinkOn() const { return m_blink.load() != 0; }
     void stopDragging();
     ui::Rect sliderRect() const;
-    void onTextEntry();
+    // Applies the typed text at once.
+    void onTextEntry() { m_entry.commit(); }
+    bool isTyping() const { return m_entry.pending(); }
 
     void MidiReceive() override;
     void onReceive(MidiInPort& port, MidiMessage message) override;
@@ -61,11 +64,13 @@ public:
     void onKeyDown(const KeyEvent& e) override;
     void onChar(const CharEvent& e) override;
     void onKillFocus() override;
+    void finishTyping(bool apply) override { m_entry.finish(apply); }
     int defaultWidth() const override;
     int accessibilityId() const override { return 8; }
 
 private:
     void userChange(bool low, int v);
+    void applyTyped(const std::string& typed);
     bool learns() const { return info.low.note || info.low.velocity; }
     int barValue(const ParamInfo& p, float x) const;
 
@@ -79,6 +84,5 @@ private:
     std::atomic<unsigned char> m_blink{0};
     VarPointer m_lowVar;
     VarPointer m_highVar;
-    std::string m_typed;
-    SingleShotTimer m_textTimer;
+    ui::TypedEntry m_entry{[this](const std::string& typed) { applyTyped(typed); }};
 };

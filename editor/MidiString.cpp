@@ -9,6 +9,7 @@
 #include "ui/InlineEdit.h"
 #include "ui/Painter.h"
 #include "ui/TextMeasure.h"
+#include "ui/ValueFieldText.h"
 #include "ui/Window.h"
 
 #include <algorithm>
@@ -236,11 +237,8 @@ void MidiString::draw(ui::Painter& painter, ui::Rect r)
     }
     if (info.bold)
         f = f.weighted(300);
-    const float left = r.x + float(uixMetric(7));
-    const float right = r.x + r.width - float(uixMetric(8));
-    const ui::Rect area{left, r.y, std::max(0.0f, right - left), r.height};
+    const ui::Rect area =
+        ui::ValueFieldTextRect(*this, r, r.x + float(uixMetric(7)), r.x + r.width - float(uixMetric(8)));
     m_clipped = GetTextWidthF(1.0f, f, shown) > area.width;
-    painter.setFont(f);
-    painter.setColor(active ? cs.textColor() : cs.inactiveColor());
-    painter.drawText(area, shown, ui::TextAlign(ui::Left | ui::VCenter));
+    ui::DrawValueFieldText(painter, *this, area, shown, active, f);
 }

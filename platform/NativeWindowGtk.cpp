@@ -583,9 +583,23 @@ void NativeWindowGtk::checkActivity()
 
 void NativeWindowGtk::modalPass()
 {
-    // The GUI task timer leaves the queue to the modal loop meanwhile.
+    // The GUI task timer leaves the queue to the modal loop meanwhile. When
+    // the dialog was opened by a queued task (a menu command), that timer is
+    // the source running now and does not fire inside it: the pass wakes
+    // itself, so that the loop drains what timers and workers queue (a typed
+    // value, a repaint) without waiting for the next input event.
     NativeModal::Scope scope;
+    bool woken = false;
+    const guint wake = g_timeout_add(
+        16,
+        +[](gpointer flag) -> gboolean {
+            *static_cast<bool*>(flag) = true;
+            return G_SOURCE_REMOVE;
+        },
+        &woken);
     gtk_main_iteration_do(TRUE);
+    if (!woken)
+        g_source_remove(wake);
 }
 
 bool NativeWindowGtk::attachMenuBar(ui::Menu& bar)

@@ -123,6 +123,9 @@ void Button::handleClick()
         accessibilityValueChanged();
     }
     invalidate();
+    // What the click does acts on the fields as typed so far.
+    if (Window* w = parent())
+        w->finishTyping(true);
     clicked.post();
 }
 

@@ -117,6 +117,9 @@ void Dialog::showModeless()
 
 void Dialog::endDialog(int result)
 {
+    // done() reads the fields: a value still being typed is in them first;
+    // cancelling drops it.
+    finishTyping(result != ResultCancel);
     if (!done(result))
         return;
     if (m_completion) {

@@ -8,6 +8,7 @@
 #include "ui/InputState.h"
 #include "ui/Menu.h"
 #include "ui/Painter.h"
+#include "ui/ValueFieldText.h"
 #include "ui/ThemeList.h"
 #include "ui/ValueChanger.h"
 #include "ui/Window.h"
@@ -17,12 +18,9 @@
 
 namespace ui {
 
-ValueCombo::ValueCombo(Window& window, bool radio) : Widget(window), m_radio(radio)
-{
-    m_typeTimer.callback = [this] { onTextEntry(); };
-}
+ValueCombo::ValueCombo(Window& window, bool radio) : Widget(window), m_radio(radio) {}
 
-ValueCombo::~ValueCombo() { m_typeTimer.cancel(); }
+ValueCombo::~ValueCombo() = default;
 
 void ValueCombo::setItems(qv::vector<std::string>&& items)
 {
@@ -156,10 +154,9 @@ int ValueCombo::radioHitTest(Point p) const
     return -1;
 }
 
-void ValueCombo::onTextEntry()
+void ValueCombo::applyTyped(const std::string& typed)
 {
-    const std::string key = qv::l_istring_compact(m_typed);
-    m_typed.clear();
+    const std::string key = qv::l_istring_compact(typed);
     if (key.empty())
         return;
     for (int i = 0; i < count(); ++i)
@@ -265,15 +262,9 @@ void ValueCombo::onChar(const CharEvent& e)
 {
     if (e.ch < 0x20 || e.ch >= 0x7F)
         return;
-    m_typed += char(e.ch);
-    m_typeTimer.restart(std::chrono::milliseconds(750));
+    m_entry.add(char(e.ch));
 }
 
-Color ValueCombo::fadedTextColor() const
-{
-    const ColorSettings& cs = colorSettings();
-    return MergeColors(cs.controlColor(), cs.controlTextColor().saturated(0.33f), 0.3f);
-}
 
 void ValueCombo::drawArrows(Painter& painter)
 {
@@ -309,10 +300,9 @@ void ValueCombo::draw(Painter& painter, Rect rect)
         DrawColorRect(painter, swatch, colorFunction(m_items[size_t(m_index)]), std::nullopt, cs.controlColor(), 0);
         L += float(int(s)) + side;
     }
-    painter.setFont(font());
-    painter.setColor(isEnabled() && valid ? cs.controlTextColor() : fadedTextColor());
-    painter.drawText({rect.x + L, rect.y, rect.width - L - A, rect.height}, valid ? m_items[size_t(m_index)] : text(),
-                     Left, DrawTextOptions{false, Fade});
+    // Free text and a disabled combo show faded (the inactive colour).
+    DrawValueFieldText(painter, *this, ValueFieldTextRect(*this, rect, rect.x + L, rect.x + rect.width - A),
+                       valid ? m_items[size_t(m_index)] : text(), isEnabled() && valid, std::nullopt, Left, Fade);
 }
 
 void ValueCombo::drawRadio(Painter& painter, Rect rect)

@@ -4,7 +4,7 @@
 // radio layout every entry is a segment of one row. With the index -1 it
 // shows a free text (the widget's own text).
 #include "core/Color.h"
-#include "core/Timer.h"
+#include "ui/TypedEntry.h"
 #include "core/Vector.h"
 #include "ui/Widget.h"
 
@@ -53,7 +53,8 @@ public:
     void arrowOrDropDown(Point p);
     int radioHitTest(Point p) const;
     void drawArrows(Painter& painter);
-    void onTextEntry();
+    // Applies the type-ahead text at once.
+    void onTextEntry() { m_entry.commit(); }
 
     void onMouseMove(const MouseEvent& e) override;
     void onMouseDown(const MouseEvent& e) override;
@@ -62,6 +63,8 @@ public:
     void onMouseWheel(const MouseEvent& e) override;
     void onKeyDown(const KeyEvent& e) override;
     void onChar(const CharEvent& e) override;
+    void onKillFocus() override { m_entry.commit(); }
+    void finishTyping(bool apply) override { m_entry.finish(apply); }
     void draw(Painter& painter, Rect rect) override;
     int accessibilityId() const override { return 4; }
     std::string accessibilityValue() const override { return itemText(m_index); }
@@ -70,18 +73,17 @@ private:
     void selectNext();
     void selectPrevious();
     void drawRadio(Painter& painter, Rect rect);
-    Color fadedTextColor() const;
+    void applyTyped(const std::string& typed);
 
     int m_index = -1;
     qv::vector<std::string> m_items;
     int m_pressedArrow = 0;
-    std::string m_typed;
-    SingleShotTimer m_typeTimer;
     Clock::time_point m_lastDropDown{};
     Clock::time_point m_previousDropDown{};
     bool m_radio;
     qv::vector<Rect> m_entryRects;
     int m_pressedEntry = -1;
+    TypedEntry m_entry{[this](const std::string& typed) { applyTyped(typed); }};
 };
 
 } // namespace ui

@@ -4,6 +4,7 @@
 #include "ui/ColorSettings.h"
 #include "ui/InputState.h"
 #include "ui/Painter.h"
+#include "ui/ValueFieldText.h"
 
 #include <algorithm>
 #include <charconv>
@@ -11,12 +12,13 @@
 
 namespace ui {
 
-ValueEdit::ValueEdit(Window& window) : Widget(window) { m_entryTimer.callback = [this] { onTextEntry(); }; }
+ValueEdit::ValueEdit(Window& window) : Widget(window) {}
 
-ValueEdit::~ValueEdit() { m_entryTimer.cancel(); }
+ValueEdit::~ValueEdit() = default;
 
 void ValueEdit::setRange(int min, int max, const std::string& suffix)
 {
+    m_entry.commit();
     m_min = min;
     m_max = max;
     m_suffix = suffix;
@@ -53,12 +55,8 @@ Rect ValueEdit::sliderRect() const
     return {lw + px, size.height - lw - px - bh, size.width - 2 * lw - 2 * px, bh};
 }
 
-void ValueEdit::onTextEntry()
+void ValueEdit::applyTyped(const std::string& typed)
 {
-    std::string typed;
-    typed.swap(m_typed);
-    if (typed.empty())
-        return;
     int v = 0;
     if (typed.find('-', 1) != std::string::npos || typed == "-") {
         v = 0;
@@ -78,12 +76,16 @@ void ValueEdit::onChar(const CharEvent& e)
 {
     if ((e.ch < '0' || e.ch > '9') && e.ch != '-')
         return;
-    m_typed += char(e.ch);
-    m_entryTimer.restart(std::chrono::milliseconds(750));
+    m_entry.add(char(e.ch));
 }
 
 void ValueEdit::onKeyDown(const KeyEvent& e)
 {
+    // Return applies the typing and still reaches the dialog (its OK).
+    if (e.key == Key::Return || e.key == Key::Enter) {
+        m_entry.commit();
+        return;
+    }
     if (qkeyboard_state() & 7)
         return;
     switch (e.key) {
@@ -178,7 +180,12 @@ void ValueEdit::stopDragging()
 
 void ValueEdit::onMouseUp(const MouseEvent&) { stopDragging(); }
 
-void ValueEdit::onKillFocus() { stopDragging(); }
+void ValueEdit::onKillFocus()
+{
+    stopDragging();
+    m_entry.commit();
+}
+
 
 void ValueEdit::onMouseDoubleClick(const MouseEvent& e)
 {
@@ -226,13 +233,10 @@ void ValueEdit::draw(Painter& painter, Rect rect)
     const ColorSettings& cs = colorSettings();
     cs.drawBox(painter, rect, isFocused(), isHovered(), isEnabled());
     drawSlider(painter);
-    painter.setFont(font());
-    painter.setColor(isEnabled() ? cs.controlTextColor()
-                                 : MergeColors(cs.controlColor(), cs.controlTextColor().saturated(0.33f), 0.3f));
-    const float px = float(int(2.86f * s)), bh = float(int(2.42f * s));
+    const float px = float(int(2.86f * s));
     const float L = px + float(int(2 * s));
-    painter.drawText({rect.x + L, rect.y + 1, rect.width - L - px, rect.height - 2 * bh - 2}, text(),
-                     TextAlign(Left | VCenterLow), DrawTextOptions{false, Fade});
+    const Rect area = ValueFieldTextRect(*this, rect, rect.x + L, rect.x + rect.width - px, sliderRect().y);
+    DrawValueFieldText(painter, *this, area, text(), isEnabled(), std::nullopt, Left, Fade);
 }
 
 } // namespace ui

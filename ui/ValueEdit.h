@@ -2,7 +2,7 @@
 // A drawn integer field within a range: the number with a unit suffix and a
 // value bar along the bottom; keys, wheel, typing, clicks on the bar and a
 // drag with the hidden pointer change it.
-#include "core/Timer.h"
+#include "ui/TypedEntry.h"
 #include "ui/ValueChanger.h"
 #include "ui/Widget.h"
 
@@ -23,6 +23,7 @@ public:
     // 0: the bar fills up to the value; 1: a marker at the value.
     int barStyle = 0;
 
+    // Applies a value still being typed (in the old range) first.
     void setRange(int min, int max, const std::string& suffix);
     // False, and nothing happens, for an unchanged value or one outside the range.
     bool setValue(int value);
@@ -34,7 +35,9 @@ public:
     Rect sliderRect() const;
     void drawSlider(Painter& painter);
     void stopDragging();
-    void onTextEntry();
+    // Applies the typed text at once.
+    void onTextEntry() { m_entry.commit(); }
+    bool isTyping() const { return m_entry.pending(); }
 
     void onMouseMove(const MouseEvent& e) override;
     void onMouseDown(const MouseEvent& e) override;
@@ -44,6 +47,7 @@ public:
     void onKeyDown(const KeyEvent& e) override;
     void onChar(const CharEvent& e) override;
     void onKillFocus() override;
+    void finishTyping(bool apply) override { m_entry.finish(apply); }
     void draw(Painter& painter, Rect rect) override;
     int accessibilityId() const override { return 8; }
 
@@ -51,6 +55,7 @@ private:
     bool inRangeAndNew(int v) const { return v >= m_min && v <= m_max && v != m_value; }
     void valueAtX(float x);
     void restoreDefault();
+    void applyTyped(const std::string& typed);
 
     int m_value = -1;
     int m_min = 0;
@@ -58,8 +63,7 @@ private:
     std::string m_suffix;
     int m_dragMode = 0;
     ValueChanger m_changer{};
-    std::string m_typed;
-    SingleShotTimer m_entryTimer;
+    TypedEntry m_entry{[this](const std::string& typed) { applyTyped(typed); }};
 };
 
 } // namespace ui

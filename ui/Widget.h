@@ -71,6 +71,9 @@ public:
     virtual void onDrop(const DropEvent&) {}
     virtual void onSetFocus() {}
     virtual void onKillFocus() {}
+    // Applies what was typed into the widget and still waits to be applied,
+    // or, with apply false, drops it; nothing by default.
+    virtual void finishTyping(bool /*apply*/) {}
     // Renews the widget's tool-tip area in its window.
     virtual void onResize(Size size);
     // The painter's origin is the widget's top-left corner; rect is

@@ -703,6 +703,12 @@ void Window::setFocusWidget(Widget* w)
     invalidateWindow();
 }
 
+void Window::finishTyping(bool apply)
+{
+    if (Widget* f = d->focusWidget)
+        f->finishTyping(apply);
+}
+
 std::optional<AnyWidget> Window::anyFocusWidget() const
 {
     if (NWidget* n = d->focusNWidget())
@@ -750,7 +756,11 @@ void Window::invalidateWidgets()
 Command* Window::addCommand(int id, const std::string& title, const std::string& shortcut, const std::string& icon)
 {
     auto cmd = std::make_unique<Command>(title, shortcut, icon);
-    connect(cmd->triggered, [this, id] { onCommand(id); });
+    // A command acts on the fields as typed so far.
+    connect(cmd->triggered, [this, id] {
+        finishTyping(true);
+        onCommand(id);
+    });
     Command* raw = cmd.get();
     d->commands[id] = std::move(cmd);
     return raw;

@@ -218,6 +218,8 @@ public:
     Widget* focusWidget() const;
     // Moves the toolkit focus (see the source).
     void setFocusWidget(Widget* w);
+    // finishTyping of the focused widget, the only one typing reaches.
+    void finishTyping(bool apply);
     // The native focus widget, else the toolkit focus widget, else nothing.
     std::optional<AnyWidget> anyFocusWidget() const;
     Widget* dragWidget() const;

@@ -11,6 +11,7 @@
 #include "platform/RsvgDocument.h"
 #include "ui/SVG_Document.h"
 #include "tests/app/KeybankFixture.h"
+#include "ui/Button.h"
 #include "tests/editor/MenuOutline.h"
 #include "ui/Command.h"
 #include "ui/InputState.h"
@@ -23,11 +24,18 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
+
+// Last: the X headers define short macro names.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 using namespace std::chrono_literals;
 
@@ -95,6 +103,68 @@ double peakOf(const Wave::Samples& s)
 }
 
 std::string labelText(const ui::Label* l) { return l->text(); }
+
+// Watches rectangles of the screen from a thread of its own, through a
+// connection to the X server of its own, so that watching sends the program
+// no event and wakes none of its loops. Each rectangle counts as changed once
+// its pixels differ from those it showed when the watch began.
+class ScreenWatch
+{
+public:
+    ScreenWatch(std::vector<GdkRectangle> areas, std::chrono::milliseconds limit, std::function<void()> then)
+        : m_changed(areas.size(), false)
+    {
+        m_thread = std::thread([this, areas = std::move(areas), limit, then = std::move(then)] {
+            if (::Display* x = XOpenDisplay(nullptr)) {
+                auto grab = [x](const GdkRectangle& r) {
+                    std::vector<unsigned long> out;
+                    if (XImage* image = XGetImage(x, DefaultRootWindow(x), r.x, r.y, unsigned(r.width),
+                                                  unsigned(r.height), AllPlanes, ZPixmap)) {
+                        for (int y = 0; y < r.height; ++y)
+                            for (int px = 0; px < r.width; ++px)
+                                out.push_back(XGetPixel(image, px, y));
+                        XDestroyImage(image);
+                    }
+                    return out;
+                };
+                std::vector<std::vector<unsigned long>> first;
+                for (const GdkRectangle& r : areas)
+                    first.push_back(grab(r));
+                const auto end = std::chrono::steady_clock::now() + limit;
+                bool all = false;
+                while (!all && std::chrono::steady_clock::now() < end) {
+                    std::this_thread::sleep_for(20ms);
+                    all = true;
+                    for (size_t i = 0; i < areas.size(); ++i) {
+                        if (!m_changed[i] && grab(areas[i]) != first[i])
+                            m_changed[i] = true;
+                        all = all && m_changed[i];
+                    }
+                }
+                XCloseDisplay(x);
+            }
+            then();
+        });
+    }
+    ~ScreenWatch() { join(); }
+    void join()
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    // After join().
+    bool changed(size_t area) const { return m_changed[area]; }
+
+private:
+    std::vector<bool> m_changed;
+    std::thread m_thread;
+};
+
+GdkRectangle onScreen(const ui::Widget& w, ui::Rect local)
+{
+    const ui::Rect r = w.toScreen(local);
+    return {int(r.x), int(r.y), int(r.width), int(r.height)};
+}
 
 class SampleEditorTest : public kbtest::DisplayTest
 {
@@ -853,6 +923,118 @@ TEST_F(SampleEditorWindowTest, RealWindowSizeLookKeysAndMenu)
         EXPECT_EQ(first, d.editor->firstFrame());
         EXPECT_EQ(last, d.editor->lastFrame());
     }
+}
+
+// A point typed into its field and confirmed at once, with Return or a
+// click on OK, reaches the document's keybank.
+TEST_F(SampleEditorWindowTest, TypedPointConfirmedAtOnceIsKept)
+{
+    const struct
+    {
+        int field; // 0 start, 1 loop, 2 end
+        const char* typed;
+        bool byReturn;
+    } rows[] = {{0, "5000", true}, {1, "20000", true}, {2, "30000", false}, {0, "7000", false}};
+    auto screenCentre = [](const ui::Widget& w) {
+        const ui::Rect r = w.toScreen(ui::Rect{0, 0, w.rect().width, w.rect().height});
+        const int x = int(r.x + r.width / 2), y = int(r.y + r.height / 2);
+        return std::vector<std::string>{std::to_string(x), std::to_string(y)};
+    };
+    for (const auto& row : rows) {
+        auto k = sineKeybank(44100, 1, 0.5, 0, 11025, 44100);
+        LoopEditDlg d(nullptr, k.get());
+        ui::ValueEdit* field = row.field == 0 ? d.startEdit : row.field == 1 ? d.loopEdit : d.endEdit;
+        bool sent = false;
+        CoreApp::post([&] {
+            GtkWidget* top = nullptr;
+            pumpTasksUntil([&] {
+                top = pt::toplevelOf(d);
+                return top && gtk_widget_get_mapped(top);
+            }, 5s);
+            pt::setKeyboardFocus(top);
+            pumpTasksUntil([&] { return d.isWindowActivated(); }, 5s);
+            std::vector<std::string> args{"mousemove"};
+            for (const std::string& a : screenCentre(*field))
+                args.push_back(a);
+            // Keys, not "type", which would take the rest of the chain as text.
+            for (const char* a : {"click", "1", "key"})
+                args.push_back(a);
+            for (const char* digit = row.typed; *digit; ++digit)
+                args.push_back(std::string(1, *digit));
+            if (row.byReturn) {
+                args.push_back("key");
+                args.push_back("Return");
+            } else {
+                args.push_back("mousemove");
+                for (const std::string& a : screenCentre(*d.getButton(ui::ResultOK)))
+                    args.push_back(a);
+                args.push_back("click");
+                args.push_back("1");
+            }
+            sent = pt::xdotool(args);
+            // A dialog the input did not end is ended here, unconfirmed.
+            if (!pumpTasksUntil([&] { return !d.isWindowVisible(); }, 10s))
+                d.endModal(0);
+        });
+        EXPECT_EQ(d.doModal(), ui::ResultOK) << row.typed;
+        EXPECT_TRUE(sent);
+        const uint32_t point = row.field == 0 ? k->start_point : row.field == 1 ? k->loop_point : k->end_point;
+        EXPECT_EQ(point, uint32_t(std::stoi(row.typed))) << row.typed << (row.byReturn ? " with Return" : " with OK");
+    }
+}
+
+// A point typed into a field of a sample editor opened by a menu command
+// (a queued task) is applied and shown 750 ms later with no further input:
+// the field's number and the loop marker in the wave redraw on their own.
+TEST_F(SampleEditorWindowTest, TypedPointRedrawsWithoutFurtherInput)
+{
+    auto k = sineKeybank(44100, 1, 0.5, 0, 11025, 44100);
+    LoopEditDlg d(nullptr, k.get());
+    std::optional<ScreenWatch> watch;
+    struct Step
+    {
+        LoopEditDlg& dialog;
+        std::optional<ScreenWatch>& watch;
+        bool typed = false;
+    } step{d, watch};
+    // Inside the dialog's loop: types the loop point once the dialog shows,
+    // then watches the screen and ends the dialog with Escape.
+    g_timeout_add(
+        50,
+        +[](gpointer data) -> gboolean {
+            auto& s = *static_cast<Step*>(data);
+            GtkWidget* top = pt::toplevelOf(s.dialog);
+            if (!top || !gtk_widget_get_mapped(top))
+                return G_SOURCE_CONTINUE;
+            pt::setKeyboardFocus(top);
+            pt::pumpUntil([&] { return s.dialog.isWindowActivated(); }, 5s);
+            ui::ValueEdit& field = *s.dialog.loopEdit;
+            const GdkRectangle box = onScreen(field, {0, 0, field.rect().width, field.rect().height});
+            s.typed = pt::xdotool({"mousemove", std::to_string(box.x + box.width / 2),
+                                   std::to_string(box.y + box.height / 2), "click", "1", "key", "2", "0", "0", "0",
+                                   "0"});
+            pt::pump(200ms);
+            const GdkRectangle wave = onScreen(*s.dialog.editor, s.dialog.editor->waveRect());
+            s.watch.emplace(std::vector<GdkRectangle>{box, wave}, 3s,
+                            [] {
+                                const int ended = std::system("xdotool key Escape");
+                                (void)ended;
+                            });
+            return G_SOURCE_REMOVE;
+        },
+        &step);
+    // As a menu command does: the dialog runs inside the drain of the queue.
+    bool ran = false;
+    CoreApp::post([&] {
+        d.doModal();
+        ran = true;
+    });
+    ASSERT_TRUE(pt::pumpUntil([&] { return ran; }, 30s));
+    ASSERT_TRUE(step.typed);
+    ASSERT_TRUE(watch.has_value());
+    watch->join();
+    EXPECT_TRUE(watch->changed(0)) << "the field shows the typed point";
+    EXPECT_TRUE(watch->changed(1)) << "the loop marker moved";
 }
 
 TEST_F(SampleEditorWindowTest, IdleFollowsThePreviewAndEscapeReturnEnd)

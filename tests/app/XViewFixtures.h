@@ -10,6 +10,7 @@
 #include "app/XView.h"
 #include "audio/WaveSynth.h"
 #include "core/CoreApp.h"
+#include "core/IniFile.h"
 #include "core/MessageBoxes.h"
 #include "core/NoteNames.h"
 #include "editor/MidiCtrl.h"
@@ -54,6 +55,10 @@ public:
     {
         auto device = std::make_unique<testsupport::FakeMidiDevice>();
         device->addXml(sourceText("resources/device-src/Ferrowin.xml"));
+        // The value tables every device reads from its resource, when the
+        // test runs without the built resources.
+        if (!device->ini().sections.contains("Notes"))
+            device->addIni(sourceText("resources/device-src/midi-data.ini"));
         m_device = std::move(device);
         setDevice(std::make_unique<WaveSynth>());
     }

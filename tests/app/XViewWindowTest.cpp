@@ -1,9 +1,10 @@
 // The document view in a real window under Xvfb: the played part of the
-// wave in its colour, the keyboard's key classes, Alt+2 and the voice
-// leaving the mixer on close.
+// wave in its colour, the keyboard's key classes, Alt+2, the voice leaving
+// the mixer on close, and typing into the keybank panel.
 #include "tests/app/XViewFixtures.h"
 
 #include "app/AppDelegate.h"
+#include "editor/MidiEdit.h"
 #include "platform/CairoPainter.h"
 #include "tests/platform/NativeTestSupport.h"
 #include "tests/ui/SavedBackends.h"
@@ -17,8 +18,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdlib>
 #include <optional>
+#include <string>
+#include <vector>
 
 using namespace viewtest;
 
@@ -166,6 +170,24 @@ bool focusWindow(ui::Window& w)
         && pt::pumpUntil([&] { return w.isWindowActivated(); }, std::chrono::seconds(5));
 }
 
+std::string screenArg(float v) { return std::to_string(int(std::lround(v))); }
+
+// The centre of a widget on the screen, as xdotool arguments.
+std::vector<std::string> centreOnScreen(const ui::Widget& w)
+{
+    const ui::Rect r = w.toScreen(ui::Rect{0, 0, w.rect().width, w.rect().height});
+    return {screenArg(r.x + r.width / 2), screenArg(r.y + r.height / 2)};
+}
+
+// The centre of a list row on the screen.
+std::vector<std::string> rowOnScreen(const NListView& list, GtkWidget* top, int row)
+{
+    const GdkRectangle cell = pt::listCellOnToplevel(list, top, row, 1);
+    int ox = 0, oy = 0;
+    gdk_window_get_origin(gtk_widget_get_window(top), &ox, &oy);
+    return {std::to_string(ox + cell.x + cell.width / 2), std::to_string(oy + cell.y + cell.height / 2)};
+}
+
 } // namespace
 
 // Focus-in and choosing the same waveform again leave the preview samples
@@ -255,4 +277,45 @@ TEST_F(XViewWindowTest, ExportFileWaveformsWritesOffTheGuiThread)
     EXPECT_EQ(countEntries(target + "/Song/USER"), 12);
     EXPECT_EQ(countFiles(target + "/Song/USER/1 Wave0"), 2);
     SetFilePanels(previous);
+}
+
+// Digits typed into the panel's Root field and another keybank clicked at
+// once: the number goes to the keybank it was typed for, never to the one
+// the field shows next.
+TEST_F(XViewWindowTest, TypedRootLandsOnTheKeybankItWasTypedFor)
+{
+    TestView& v = open(3);
+    XS_Wave* wave = addWave(v, 1, 0, "Pad", {{48, 59, 48}, {60, 71, 60}});
+    v.refresh();
+    ASSERT_TRUE(pt::showAt(v, {40, 40, 1100, 800}));
+    v.selectWaveRow(0);
+    v.selectKeybankRow(0);
+    auto* root = dynamic_cast<MidiEdit*>(v.keybankPanel->itemFromTitle("Root", int(ItemType::Edit), 0));
+    ASSERT_NE(root, nullptr);
+    GtkWidget* top = pt::toplevelOf(v);
+    pt::setKeyboardFocus(top);
+    ASSERT_TRUE(pt::pumpTasksUntil([&] { return v.isWindowActivated(); }, std::chrono::seconds(5)));
+    // The root key shows as a note name, as in the keybank list.
+    EXPECT_EQ(root->text(), "C2");
+
+    std::vector<std::string> args{"mousemove"};
+    for (const std::string& a : centreOnScreen(*root))
+        args.push_back(a);
+    // Keys, not "type", which would take the rest of the chain as text.
+    for (const char* a : {"click", "1", "key", "7", "2", "mousemove"})
+        args.push_back(a);
+    for (const std::string& a : rowOnScreen(*v.keybanks(), top, 1))
+        args.push_back(a);
+    args.push_back("click");
+    args.push_back("1");
+    ASSERT_TRUE(pt::xdotool(args));
+    ASSERT_TRUE(pt::pumpTasksUntil([&] { return v.boundKeybank() == wave->data.keybanks[1]; }, std::chrono::seconds(5)))
+        << "the click selected the second keybank";
+
+    EXPECT_TRUE(pt::pumpTasksUntil([&] { return wave->data.keybanks[0]->note_center == 72; }, std::chrono::seconds(3)))
+        << "the typed root reached the first keybank";
+    EXPECT_FALSE(root->isTyping());
+    EXPECT_EQ(wave->data.keybanks[1]->note_center, 60) << "the second keybank keeps its root";
+    EXPECT_EQ(root->value(), 60);
+    EXPECT_EQ(root->text(), "C3");
 }

@@ -25,6 +25,10 @@
 #include "ui/Image.h"
 #include "ui/Painter.h"
 #include "ui/TextMeasure.h"
+#include "ui/ThemeList.h"
+#include "ui/UserColorSettings.h"
+#include "ui/ValueCombo.h"
+#include "ui/ValueEdit.h"
 #include "ui/WindowPrivate.h"
 
 #include <gtk/gtk.h>
@@ -124,7 +128,13 @@ protected:
     Journal journal;
     std::optional<FakeSynthApp> synth;
     testsupport::FakeMidiDevice device;
-    std::optional<ui::Window> window;
+    // A window whose colour set the test chooses (-1: the system colours).
+    struct ColourWindow : ui::Window
+    {
+        int colorSet = -1;
+        int colorSettingsId() const override { return colorSet; }
+    };
+    std::optional<ColourWindow> window;
     std::optional<FakePanel> panel;
     std::vector<std::unique_ptr<IMidiCtrl>> controls;
 };
@@ -484,4 +494,194 @@ TEST_F(ControlWindowTest, EditFieldsInTheWindow)
     ASSERT_TRUE(xdotool({"key", "Return"}));
     EXPECT_TRUE(pumpUntil([&] { return device.sent.size() >= 20; }, std::chrono::seconds(3)));
     EXPECT_EQ(text.text(), "A");
+}
+
+// ---- Value field text ----------------------------------------------------------------------
+
+namespace {
+
+using Rgb = std::array<int, 3>;
+
+Rgb rgbOf(Color c) { return {c.red(), c.green(), c.blue()}; }
+
+int distance(const Rgb& a, const Rgb& b)
+{
+    return std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]);
+}
+
+// The contrast ratio of two colours (1 to 21), from their relative luminance.
+double contrast(const Rgb& a, const Rgb& b)
+{
+    auto lum = [](const Rgb& c) {
+        double l = 0;
+        const double w[3] = {0.2126, 0.7152, 0.0722};
+        for (int i = 0; i < 3; ++i) {
+            const double v = c[size_t(i)] / 255.0;
+            l += w[i] * (v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4));
+        }
+        return l;
+    };
+    const double x = lum(a), y = lum(b);
+    return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
+}
+
+// A field's text as drawn: where the field with its text differs from the
+// same field drawn without it. The box is the extent of the clear ink (at
+// least a quarter of the strongest difference); `core` is the pixel that
+// differs most, with the fill it covers.
+struct Ink
+{
+    int top = 1 << 30, bottom = -1, left = 1 << 30, right = -1;
+    Rgb core{}, fill{};
+};
+
+Ink inkOf(GdkPixbuf* withText, GdkPixbuf* without, ui::Rect field)
+{
+    Ink ink;
+    int strongest = 0;
+    const int x0 = int(field.x), y0 = int(field.y), x1 = int(field.x + field.width), y1 = int(field.y + field.height);
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+            const Rgb a = realwin::pixelOf(withText, x, y), b = realwin::pixelOf(without, x, y);
+            if (distance(a, b) > strongest) {
+                strongest = distance(a, b);
+                ink.core = a;
+                ink.fill = b;
+            }
+        }
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x)
+            if (strongest > 0 &&
+                4 * distance(realwin::pixelOf(withText, x, y), realwin::pixelOf(without, x, y)) >= strongest) {
+                ink.top = std::min(ink.top, y);
+                ink.bottom = std::max(ink.bottom, y);
+                ink.left = std::min(ink.left, x);
+                ink.right = std::max(ink.right, x);
+            }
+    return ink;
+}
+
+} // namespace
+
+// Every kind of value field draws its text inside the box, clear of the
+// frame and the value bar, centred in the space left (within a pixel), in
+// the control text colour against the box's fill, and in the inactive
+// colour when disabled: on each theme and colour scheme the appearance
+// dialog offers.
+TEST_F(ControlWindowTest, ValueFieldTextSitsCentredInsideTheBox)
+{
+    EditInfo num;
+    num.param = addressed(0x105000);
+    num.title = "Level";
+    MidiEdit& number = add<MidiEdit>(num, {20, 20, 120, 0});
+    EditInfo mode = num;
+    mode.combo = true;
+    mode.param.address = 0x105001;
+    MidiEdit& list = add<MidiEdit>(mode, {160, 20, 120, 0});
+    StringInfo name;
+    name.param = addressed(0x106000);
+    MidiString& text = add<MidiString>(name, {300, 20, 120, 0});
+    for (ui::Widget* w : std::initializer_list<ui::Widget*>{&number, &list, &text})
+        w->setRect({w->rect().x, w->rect().y, w->rect().width, float(w->defaultHeight())});
+    list.setItems("loop|one shot|reverse", 0, -1);
+    number.setValue(72);
+    list.setValue(1);
+    ui::ValueEdit point(*window);
+    point.setRange(0, 1000, {});
+    point.setValue(500);
+    point.setRect({20, 80, 80, 22});
+    ui::ValueEdit off(*window);
+    off.setRange(0, 1000, {});
+    off.setValue(300);
+    off.setEnabled(false);
+    off.setRect({120, 80, 80, 22});
+    ui::ValueCombo choice(*window, false);
+    choice.setItems({"Hold", "Loop"});
+    choice.setRect({220, 80, 120, 22});
+    // The texts shown, and taken away again for the picture without them.
+    auto showTexts = [&](bool shown) {
+        if (shown) {
+            number.updateDisplay();
+            list.updateDisplay();
+            point.updateDisplay();
+            off.updateDisplay();
+        } else {
+            for (ui::Widget* w : std::initializer_list<ui::Widget*>{&number, &list, &point, &off})
+                w->setText("");
+        }
+        text.setText(shown ? "Bravo" : "");
+        choice.setValue(shown ? 0 : -1, {});
+    };
+    ASSERT_TRUE(show({80, 80, 440, 130}));
+    ASSERT_TRUE(xdotool({"mousemove", "0", "0"})) << "nothing hovered";
+
+    app->setUserColors([] {
+        std::vector<std::unique_ptr<ColorSettings>> sets;
+        sets.push_back(std::make_unique<UserColorSettings>());
+        return sets;
+    }());
+    struct Field
+    {
+        const ui::Widget* widget;
+        const char* name;
+        std::optional<ui::Rect> bar;
+    };
+    auto inWindow = [](const ui::Widget& w, ui::Rect r) {
+        return ui::Rect{w.rect().x + r.x, w.rect().y + r.y, r.width, r.height};
+    };
+    const Field fields[] = {
+        {&number, "number", inWindow(number, number.sliderRect())},
+        {&list, "list", std::nullopt},
+        {&text, "name", std::nullopt},
+        {&point, "point", inWindow(point, point.sliderRect())},
+        {&off, "disabled point", inWindow(off, off.sliderRect())},
+        {&choice, "choice", std::nullopt},
+    };
+    auto picture = [&] {
+        window->redrawRect({0, 0, window->clientSize().width, window->clientSize().height});
+        return realwin::grab(*window);
+    };
+
+    const std::vector<ui::Theme> themes = ui::ThemeList();
+    ASSERT_EQ(themes.size(), 4u);
+    for (ui::Theme theme : themes)
+        for (int scheme = -1; scheme < ui::ColorScheme::Count; ++scheme) {
+            app->setTheme(theme);
+            window->colorSet = scheme < 0 ? -1 : 0;
+            if (scheme >= 0)
+                app->userColorSet(0)->loadColors(0, scheme);
+            showTexts(false);
+            GdkPixbuf* blank = picture();
+            showTexts(true);
+            GdkPixbuf* shot = picture();
+            ASSERT_NE(blank, nullptr);
+            ASSERT_NE(shot, nullptr);
+            if (theme == ui::RoundedTheme && scheme <= 0)
+                realwin::saveShot(shot, scheme < 0 ? "value-fields-system" : "value-fields-scheme0");
+            const ColorSettings& cs = window->colorSettings();
+            for (const Field& f : fields) {
+                const std::string where = ui::ThemeName(theme) + ", scheme " + std::to_string(scheme) + ", " + f.name;
+                const ui::Rect r = f.widget->rect();
+                const float lw = float(f.widget->lineWidth());
+                const ui::Rect inner{r.x + 2 * lw, r.y + 2 * lw, r.width - 4 * lw, r.height - 4 * lw};
+                const float bandBottom = f.bar ? std::min(inner.y + inner.height, f.bar->y) : inner.y + inner.height;
+                const Ink ink = inkOf(shot, blank, r);
+                ASSERT_GE(ink.bottom, ink.top) << where << ": no text drawn";
+                EXPECT_GE(ink.top, int(inner.y)) << where;
+                EXPECT_LE(ink.bottom, int(std::ceil(bandBottom)) - 1) << where;
+                EXPECT_GE(ink.left, int(inner.x)) << where;
+                EXPECT_LE(ink.right, int(inner.x + inner.width) - 1) << where;
+                const float centre = float(ink.top + ink.bottom + 1) / 2;
+                EXPECT_NEAR(centre, (inner.y + bandBottom) / 2, 1.0) << where;
+                const bool enabled = f.widget->isEnabled();
+                const Rgb pen = rgbOf(enabled ? cs.controlTextColor() : cs.inactiveColor());
+                EXPECT_LE(distance(ink.core, pen), 48) << where << ": drawn in the "
+                                                       << (enabled ? "control text" : "inactive") << " colour";
+                if (enabled) {
+                    EXPECT_GE(contrast(ink.core, ink.fill), 3.0) << where;
+                }
+            }
+            g_object_unref(shot);
+            g_object_unref(blank);
+        }
 }

@@ -2,6 +2,7 @@
 // content loads as the instrument reads it.
 #include "core/Compress.h"
 #include "core/IniFile.h"
+#include "core/NoteNames.h"
 #include "core/ResourceBuffer.h"
 #include "core/XmlElement.h"
 #include "midi/DeviceBank.h"
@@ -12,8 +13,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <map>
 
 namespace {
 
@@ -163,14 +166,54 @@ TEST_F(DeviceResources, KeybankPanAndFineTuneTablesAndTheParameterSection)
     XmlDocument xml;
     xml.addString(LoadResourceString("Ferrowin.xml"));
     ASSERT_NE(xml.root, nullptr);
-    const XmlElement* params = nullptr;
-    for (const XmlElement* e : xml.root->children)
-        if (e->tag == "section" && e->attribute("name") == "Keybank:Params")
-            params = e;
+    auto element = [&](const char* tag, const std::string& name) -> const XmlElement* {
+        for (const XmlElement* e : xml.root->children)
+            if (e->tag == tag && e->attribute("name") == name)
+                return e;
+        return nullptr;
+    };
+    // The fields of a section in order, an "include" standing for those of
+    // its template; `fields` collects the elements by title.
+    std::map<std::string, std::vector<const XmlElement*>> fields;
+    std::function<void(const XmlElement*, std::vector<std::string>&)> collect = [&](const XmlElement* e,
+                                                                                    std::vector<std::string>& out) {
+        for (const XmlElement* c : e->children) {
+            if (c->tag == "include") {
+                const XmlElement* t = element("template", c->attribute("template"));
+                ASSERT_NE(t, nullptr) << c->attribute("template");
+                collect(t, out);
+            } else if (c->tag == "section") {
+                collect(c, out);
+            } else {
+                out.push_back(c->attribute("title"));
+                fields[c->attribute("title")].push_back(c);
+            }
+        }
+    };
+    const XmlElement* params = element("section", "Keybank:Params");
     ASSERT_NE(params, nullptr);
     std::vector<std::string> titles;
-    for (const XmlElement* e : params->children)
-        titles.push_back(e->attribute("title"));
+    collect(params, titles);
     EXPECT_EQ(titles, (std::vector<std::string>{"Key Range", "Velocity Range", "Level", "Pan", "Root", "Mode",
                                                 "Coarse Tune", "Fine Tune"}));
+    // The panel beside the wave reads Root and Mode from the very elements
+    // the dialog does: note names and mode names in both.
+    const XmlElement* panel = element("section", "Keybank");
+    ASSERT_NE(panel, nullptr);
+    std::vector<std::string> panelTitles;
+    collect(panel, panelTitles);
+    for (const char* title : {"Root", "Mode"}) {
+        ASSERT_EQ(fields[title].size(), 2u) << title;
+        EXPECT_EQ(fields[title][0], fields[title][1]) << title;
+    }
+    EXPECT_EQ(fields["Root"][0]->attribute("items"), "Notes");
+    EXPECT_EQ(fields["Mode"][0]->attribute("items"), "loop|one shot|reverse");
+
+    // Every device knows the note names, as the keybank list prints them.
+    const DeviceTable& notes = *device.createTable("Notes");
+    ASSERT_EQ(notes.size(), 128u);
+    for (int n = 0; n < 128; ++n) {
+        EXPECT_EQ(notes[size_t(n)].name, PrintNote(n)) << n;
+        EXPECT_EQ(notes[size_t(n)].value, n);
+    }
 }

@@ -1,0 +1,46 @@
+#include "ui/TypedEntry.h"
+
+#include <utility>
+
+namespace ui {
+
+TypedEntry::TypedEntry(std::function<void(const std::string&)> apply) : m_apply(std::move(apply))
+{
+    // The shot runs on the GUI thread and never after the timer is gone.
+    m_timer.callback = [this] { commit(); };
+}
+
+TypedEntry::~TypedEntry() { m_timer.cancel(); }
+
+void TypedEntry::add(char c)
+{
+    m_text += c;
+    m_timer.restart(kDelay);
+}
+
+bool TypedEntry::commit()
+{
+    m_timer.cancel();
+    if (m_text.empty())
+        return false;
+    const std::string text = std::exchange(m_text, std::string());
+    if (m_apply)
+        m_apply(text);
+    return true;
+}
+
+void TypedEntry::clear()
+{
+    m_timer.cancel();
+    m_text.clear();
+}
+
+void TypedEntry::finish(bool apply)
+{
+    if (apply)
+        commit();
+    else
+        clear();
+}
+
+} // namespace ui

@@ -1,0 +1,43 @@
+#pragma once
+// The characters typed into a value field, waiting to be applied: 750 ms
+// after the last one, or at once when the field commits them (Return, focus
+// loss, a new binding or range, its dialog ending). The field applies the
+// text its own way. The text is taken before the apply runs, so a shot that
+// was already on its way after a commit finds nothing to do, and a value
+// never lands on what the field shows later.
+#include "core/Timer.h"
+
+#include <chrono>
+#include <functional>
+#include <string>
+
+namespace ui {
+
+class TypedEntry
+{
+public:
+    static constexpr std::chrono::milliseconds kDelay{750};
+
+    explicit TypedEntry(std::function<void(const std::string&)> apply);
+    ~TypedEntry();
+    TypedEntry(const TypedEntry&) = delete;
+    TypedEntry& operator=(const TypedEntry&) = delete;
+
+    // Appends a character and restarts the delay.
+    void add(char c);
+    // Applies the pending text now; false when none was pending.
+    bool commit();
+    // Drops the pending text.
+    void clear();
+    // commit() when `apply`, else clear().
+    void finish(bool apply);
+    bool pending() const { return !m_text.empty(); }
+    const std::string& text() const { return m_text; }
+
+private:
+    std::function<void(const std::string&)> m_apply;
+    std::string m_text;
+    SingleShotTimer m_timer;
+};
+
+} // namespace ui
