@@ -7,6 +7,7 @@
 #include "app/LiveListView.h"
 #include "app/PatchListView.h"
 #include "app/WaveListView.h"
+#include "audio/AudioOut.h"
 #include "audio/portaudio_p.h"
 #include "core/Formatter.h"
 #include "core/StringUtils.h"
@@ -217,6 +218,9 @@ Ferrowin::Ferrowin()
     enableCommand(120, m_arp_clipboard.count > 0);
     enableCommand(140, m_curve_clipboard.count > 0);
     enableCommand(162, m_live_clipboard.count > 0);
+    // Without a configured address Product Page would do nothing.
+    const Application* app = Application::instance();
+    enableCommand(190, app && !app->productPage().empty());
 }
 
 Ferrowin::~Ferrowin() = default;
@@ -354,7 +358,10 @@ void Ferrowin::updateStatusBar()
     std::string prefix;
     if (Audio::apiCount() >= 2)
         prefix = qv::sprintf("%s ", Audio::apiName(settings.apiIndex));
-    statusBar->setPaneText(1, qv::sprintf("%sOutput: %s", prefix, settings.deviceName));
+    // No name chosen: the output opens the host API's default device.
+    const std::string name =
+        settings.deviceName.empty() ? AudioOut::defaultOutName(settings.apiIndex) : settings.deviceName;
+    statusBar->setPaneText(1, qv::sprintf("%sOutput: %s", prefix, name));
 }
 
 // ---- Command availability ---------------------------------------------------------

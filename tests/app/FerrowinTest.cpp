@@ -364,7 +364,11 @@ TEST_F(FerrowinFixture, StatusPaneNamesTheOutput)
     const Case cases[] = {
         {{{8, "ALSA", 0, -1}}, 0, "Null Out", "Output: Null Out"},
         {{{7, "OSS", 0, -1}, {8, "ALSA", 0, -1}}, 1, "Null Out", "ALSA Output: Null Out"},
-        {{{8, "ALSA", 0, -1}}, 0, "", "Output: "},
+        // No name chosen: the host API's default device, which the output
+        // opens; none without one.
+        {{{8, "ALSA", 0, -1}}, 0, "", "Output: Default"},
+        {{{8, "ALSA", -1, -1}}, 0, "", "Output: "},
+        {{{8, "ALSA", 3, -1}, {7, "OSS", 2, -1}}, 1, "", "OSS Output: OSS Out"},
         {{{7, "OSS", 0, -1}, {8, "ALSA", 0, -1}}, 1, "", "ALSA Output: "},
     };
     for (const Case& c : cases) {
