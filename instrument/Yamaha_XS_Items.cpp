@@ -1,7 +1,6 @@
 // Items of the Motif XS, Motif XF and MOXF files: catalogue entries,
 // waveforms with their keybanks and sample images, and voices.
 #include "instrument/Yamaha_XS.h"
-#include "instrument/XS_Names.h"
 
 #include "core/Archive.h"
 #include "core/Formatter.h"
@@ -124,7 +123,29 @@ bool KindHasVoices(int kind)
 
 std::string ToAscii(std::string_view text)
 {
-    return XS_FoldToAscii(text);
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+            continue;
+        }
+        if (c < 0xC0)
+            break;
+        size_t follow = 5;
+        if (c <= 0xDF)
+            follow = 1;
+        else if (c <= 0xEF)
+            follow = 2;
+        else if (c <= 0xF7)
+            follow = 3;
+        else if (c <= 0xFB)
+            follow = 4;
+        out += '?';
+        i += follow;
+    }
+    return out;
 }
 
 // ---------------------------------------------------------------------------
