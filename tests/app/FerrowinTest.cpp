@@ -127,7 +127,9 @@ TEST_F(FerrowinFixture, CommandTableIsTheWrittenOne)
         EXPECT_TRUE(c->isVisible()) << id;
         EXPECT_FALSE(c->isCheckable()) << id;
         EXPECT_FALSE(c->isChecked()) << id;
-        EXPECT_EQ(c->isEnabled(), !kPasteCommands.count(id)) << id << ": only Paste waits for a clipboard";
+        // Paste waits for a clipboard, Product Page for an address (none
+        // is configured).
+        EXPECT_EQ(c->isEnabled(), !kPasteCommands.count(id) && id != 190) << id;
     }
     EXPECT_EQ(count, 126);
     ASSERT_NE(w->command(6), nullptr) << "registered although in no menu";
