@@ -477,17 +477,11 @@ void NativeWindowGtk::setMinClientSize(ui::Size size)
         return;
     // The hints hold for the window's content: the client plus the menu bar
     // above it, which adds height only.
-    const ui::Size client = clientSize();
-    const ui::Rect frame = GetWindowRect(windowId());
     GdkGeometry hints{};
     // -1: what the content asks for.
     hints.min_width = size.width > 0 ? static_cast<int>(size.width) : -1;
     hints.min_height = size.height > 0 ? static_cast<int>(size.height) : -1;
     gtk_window_set_geometry_hints(GTK_WINDOW(m_window), nullptr, &hints, GDK_HINT_MIN_SIZE);
-    // A window already narrower or lower grows to the least size.
-    if (client.width < size.width || client.height < size.height)
-        SetWindowRect(windowId(), {frame.x, frame.y, frame.width + std::max(0.0f, size.width - client.width),
-                                   frame.height + std::max(0.0f, size.height - client.height)});
 }
 
 void NativeWindowGtk::setMinimizable(bool minimizable)
@@ -780,13 +774,12 @@ bool NativeWindowGtk::onQueryTooltip(int x, int y, GtkTooltip* tooltip)
         return false;
     // The innermost widget under the point with a tip answers: a panel or
     // tool bar around a button has an area of its own, often without a tip.
-    // A disabled button still says what it is.
     std::string text;
     ui::Rect area{};
     for (const auto& [w, r] : m_tips) {
         if (x < r.x || y < r.y || x > r.x + r.width || y > r.y + r.height)
             continue;
-        if (!w->isVisible())
+        if (!w->isVisible() || !w->isEnabled())
             continue;
         if (!text.empty() && r.width * r.height >= area.width * area.height)
             continue;

@@ -876,7 +876,7 @@ TEST_F(SampleEditorWindowTest, ToolButtonsShowTheirTitlesAsTips)
     LoopEditDlg d(nullptr, k.get());
     ASSERT_TRUE(pt::showAt(d, {20, 20, 760 * d.scaleUIX(), 530 * d.scaleUIX()}));
     pumpTasksUntil([&d] { return gtk_widget_get_mapped(pt::toplevelOf(d)); }, 3s);
-    for (ui::Command* c : {d.editor->normalizeCommand.get(), d.editor->trimCommand.get()}) {
+    for (ui::Command* c : {d.editor->normalizeCommand.get(), d.editor->reverseCommand.get()}) {
         SCOPED_TRACE(c->title());
         ui::Button* b = d.toolBar->getButton(c);
         ASSERT_NE(b, nullptr);
