@@ -51,6 +51,9 @@ bool AppDelegate::appInit()
     m_device->addXml(LoadResourceString("Ferrowin.xml"));
     m_device->addIni(LoadResourceString("Ferrowin.ini"));
     m_device->fromRegistry();
+    // The device's bank names ("User 1") print the performance numbers of
+    // every list from the first window on.
+    m_device->loadBankSet("VOICES");
     m_device->openPorts();
     m_device->addMidiProcessor(synth);
 

@@ -7,6 +7,7 @@
 #include "app/LiveListView.h"
 #include "app/PatchListView.h"
 #include "app/WaveListView.h"
+#include "audio/AudioOut.h"
 #include "audio/portaudio_p.h"
 #include "core/Formatter.h"
 #include "core/StringUtils.h"
@@ -221,6 +222,9 @@ Ferrowin::Ferrowin()
     onSelection(liveList, &Ferrowin::onLiveSelection);
 
     updatePasteCommands(*this);
+    // Without a configured address Product Page would do nothing.
+    const Application* app = Application::instance();
+    enableCommand(190, app && !app->productPage().empty());
 }
 
 void Ferrowin::updatePasteCommands(ui::Window& window)
@@ -393,7 +397,10 @@ void Ferrowin::updateStatusBar()
     std::string prefix;
     if (Audio::apiCount() >= 2)
         prefix = qv::sprintf("%s ", Audio::apiName(settings.apiIndex));
-    statusBar->setPaneText(1, qv::sprintf("%sOutput: %s", prefix, settings.deviceName));
+    // No name chosen: the output opens the host API's default device.
+    const std::string name =
+        settings.deviceName.empty() ? AudioOut::defaultOutName(settings.apiIndex) : settings.deviceName;
+    statusBar->setPaneText(1, qv::sprintf("%sOutput: %s", prefix, name));
 }
 
 // ---- Command availability ---------------------------------------------------------

@@ -14,6 +14,7 @@
 #include "instrument/X7_DeviceNames.h"
 #include "instrument/X7_Document.h"
 #include "instrument/X7_Import.h"
+#include "instrument/XS_Names.h"
 #include "instrument/Yamaha_XS.h"
 #include "librarian/Library.h"
 #include "librarian/MidiSetupDlg.h"
@@ -48,6 +49,7 @@
 #include "ui/WaitCursor.h"
 #include "ui/Widget.h"
 
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <span>
@@ -138,6 +140,20 @@ ToolkitMessageBoxes& toolkitBoxes()
     return boxes;
 }
 
+// Names lost characters to "?": one box for all the names of one operation,
+// shown when the GUI thread next runs its tasks.
+std::atomic<bool> g_foldNoticePending{false};
+
+void noticeFoldedName()
+{
+    if (g_foldNoticePending.exchange(true))
+        return;
+    CoreApp::post([] {
+        qv::warning(kFoldedNameNotice, "Name");
+        g_foldNoticePending = false;
+    });
+}
+
 } // namespace
 
 std::string RegisterUiFont()
@@ -190,6 +206,8 @@ void InstallStartupServices()
     librarian::InstallMidiSetup();
     // The instrument's library imports show the progress dialog.
     g_importProgress = &showImportProgress;
+    // A name that lost characters says so.
+    XS_SetFoldNotice(&noticeFoldedName);
 
     // Document errors reach the user through the toolkit's message box.
     Document::errorBox = [](std::string_view message, std::string_view title) { error(message, title, nullptr); };

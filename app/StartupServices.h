@@ -12,3 +12,7 @@ inline constexpr const char* kUiFontFile = "Inter-VariableFont_slnt,wght.ttf";
 // as it was) when the file is missing or cannot be registered. Part of the
 // resource step of start-up.
 std::string RegisterUiFont();
+
+// The notice shown when a name took characters the instrument cannot store.
+inline constexpr const char* kFoldedNameNotice =
+    "Names hold only the characters the instrument can show: each other character was replaced by \"?\".";

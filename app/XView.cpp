@@ -9,6 +9,7 @@
 #include "app/PatchListView.h"
 #include "app/WaveEditor.h"
 #include "app/WaveListView.h"
+#include "app/XViewFileOps.h"
 #include "audio/MultiAudioSource.h"
 #include "audio/SynthDevice.h"
 #include "audio/WaveSynth.h"
@@ -41,6 +42,7 @@
 #include "ui/ToolBar.h"
 
 
+#include <algorithm>
 #include <chrono>
 
 namespace {
@@ -262,9 +264,10 @@ void XView::createLayout()
         const float shift = float(int(6 * info->scaleUIX()));
         r.x += shift;
         r.width -= shift;
-        painter.drawText(r, fileInfo(), ui::TextAlign(1));
+        painter.drawText(r, FileInfoShown(fileInfo()), ui::TextAlign(1));
     });
     a->addRow(info);
+    infoLine = info;
 
     b->addRow(pageTabs);
     b->addSpacer(*this, 2);
@@ -310,7 +313,38 @@ void XView::createLayout()
         root->addRow(statusBar);
     setWindowLayout(root);
     m_layoutMade = true;
+    setMinClientSize({float(minimumClientWidth()), 0});
     onPageTab();
+}
+
+int XView::minimumClientWidth() const
+{
+    // The keybank panel and the synthesizer's controls keep the widths the
+    // layout gives them whatever the window's width.
+    int right = 0;
+    for (const ui::Widget* w : {static_cast<const ui::Widget*>(keybankPanel), static_cast<const ui::Widget*>(synthCtrl)})
+        if (w)
+            right = std::max(right, static_cast<int>(w->rect().width > 0 ? w->rect().width : float(w->defaultWidth())));
+    // The margins of the main area, the page frame and the page on both
+    // sides, a waveform list of 200 units and the sizer beside it.
+    return static_cast<int>(float(2 * (12 + 2 + 12) + 200 + 12) * scaleUIX()) + right;
+}
+
+void XView::onRescale()
+{
+    if (m_layoutMade)
+        setMinClientSize({float(minimumClientWidth()), 0});
+}
+
+void XView::onResize(ui::Size size)
+{
+    DocumentWindow::onResize(size);
+    // The first layout gives the right column its width.
+    const int least = m_layoutMade ? minimumClientWidth() : 0;
+    if (least != m_minWidth) {
+        m_minWidth = least;
+        setMinClientSize({float(least), 0});
+    }
 }
 
 void XView::listEdited(bool refreshView)

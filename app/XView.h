@@ -97,15 +97,22 @@ public:
     ui::HLayout* curvePage = nullptr;
     ui::HLayout* perfPage = nullptr;
     ui::HLayout* livePage = nullptr;
+    // The summary line under the pages, made by createLayout.
+    ui::Widget* infoLine = nullptr;
 
     // Places the widgets; the subclass calls it once, after it has set
     // toolBar and statusBar.
     void createLayout();
+    // The least client width that shows the waveform page whole: the list
+    // beside the keybank panel and the preview keyboard at their full width.
+    int minimumClientWidth() const;
 
     // ---- Overrides ----------------------------------------------------------
     int colorSettingsId() const override;
     bool onCloseWindow() override;
     void onActivateWindow() override;
+    void onRescale() override;
+    void onResize(ui::Size size) override;
     void onKeyDown(const KeyEvent& e) override;
     X7_Document* createDocument(int fileType) override;
     void updateView(bool full) override;
@@ -218,6 +225,7 @@ private:
     uint64_t m_synthRevision = 0;
     XS_Wave::SynthSampleKeys m_synthKeys;
     bool m_layoutMade = false;
+    int m_minWidth = 0;
     bool m_exportFailed = false;
     XS_Keybank* m_boundKeybank = nullptr;
 };

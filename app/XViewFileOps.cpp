@@ -51,6 +51,23 @@ std::string joined(const std::vector<std::string>& parts)
     return out;
 }
 
+} // namespace
+
+std::string FileInfoShown(const std::string& info)
+{
+    const std::string_view bar = "\xEF\xBD\x9C";
+    std::string out;
+    out.reserve(info.size());
+    size_t from = 0;
+    for (size_t at = info.find(bar); at != std::string::npos; at = info.find(bar, from)) {
+        out.append(info, from, at - from).push_back('|');
+        from = at + bar.size();
+    }
+    return out.append(info, from, std::string::npos);
+}
+
+namespace {
+
 // One section of the catalogue: its header, then per bank the bank's name,
 // the lines of its items with data and an empty line.
 template <class T, class Line>

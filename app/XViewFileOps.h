@@ -21,6 +21,10 @@ class XS_Wave;
 std::string FileInfoText(X7_Document& document, int libraryTab, const XS_Bank<XS_Wave>* waveBank,
                          const XS_Bank<XS_Perf>* perfBank);
 
+// The summary line as the window draws it: the fullwidth bar of the
+// separator, which the interface fonts lack, as the plain bar "|".
+std::string FileInfoShown(const std::string& info);
+
 // The catalogue: live sets, performances, waveforms, arpeggios and curves,
 // bank by bank, LF line ends. The device prints the performance locations and
 // the category names (none: empty texts).

@@ -33,4 +33,14 @@ foreach(src ${device_sources})
     list(APPEND copied_resources ${FERROWIN_RESOURCE_DIR}/${name})
 endforeach()
 
-add_custom_target(ferrowin_resources ALL DEPENDS ${FERROWIN_UI_FONT} ${copied_resources})
+# The manual that Help > Manual opens: the guide's text laid out as a PDF.
+add_executable(make_manual ${CMAKE_SOURCE_DIR}/tools/make_manual/make_manual.cpp)
+target_include_directories(make_manual PRIVATE ${CMAKE_SOURCE_DIR})
+target_link_libraries(make_manual PRIVATE PkgConfig::PANGOCAIRO PkgConfig::CAIRO)
+set(FERROWIN_MANUAL ${FERROWIN_RESOURCE_DIR}/Ferrowin.pdf)
+add_custom_command(OUTPUT ${FERROWIN_MANUAL}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${FERROWIN_RESOURCE_DIR}
+    COMMAND make_manual ${CMAKE_SOURCE_DIR}/doc/manual.txt ${FERROWIN_MANUAL}
+    DEPENDS ${CMAKE_SOURCE_DIR}/doc/manual.txt make_manual VERBATIM)
+
+add_custom_target(ferrowin_resources ALL DEPENDS ${FERROWIN_UI_FONT} ${copied_resources} ${FERROWIN_MANUAL})

@@ -5,6 +5,7 @@
 #include "core/FileOperations.h"
 #include "core/OSServices.h"
 #include "core/Paths.h"
+#include "core/ProductInfo.h"
 #include "core/Signal.h"
 #include "core/StringUtils.h"
 
@@ -79,8 +80,8 @@ void removeLeftovers(const std::string& folder)
 // ===========================================================================
 
 CoreApp::CoreApp()
-    : title("Ferrowin"),
-      version("2.5.1"),
+    : title(product::kTitle),
+      version(product::kVersion),
       vendor(kVendor),
       settings(vendor, title),
       pool(workerCount(std::thread::hardware_concurrency()))

@@ -9,3 +9,9 @@
 #include <string_view>
 
 std::string XS_FoldToAscii(std::string_view text);
+
+// Called after each fold that put a "?" in place of a character, on the
+// folding thread; the application installs the notice that tells the user.
+// Returns the previous one; none by default.
+using XS_FoldNoticeFunction = void (*)();
+XS_FoldNoticeFunction XS_SetFoldNotice(XS_FoldNoticeFunction notice);

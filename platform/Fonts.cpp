@@ -9,6 +9,7 @@
 #include <pango/pangocairo.h>
 #include <pango/pangofc-fontmap.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <mutex>
@@ -17,6 +18,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace ui {
@@ -300,6 +302,38 @@ void nsFontMetrics(const PangoFontDescription* font, float& ascent, float& desce
     pango_font_metrics_unref(m);
 }
 
+namespace {
+
+struct MissingGlyphs
+{
+    std::mutex lock;
+    std::vector<std::string> texts;
+};
+
+MissingGlyphs& missingGlyphs()
+{
+    static MissingGlyphs record;
+    return record;
+}
+
+// A drawn text with glyphs no font has: kept once, at most 64 of them.
+void noteMissingGlyphs(std::string_view text)
+{
+    MissingGlyphs& m = missingGlyphs();
+    std::lock_guard guard(m.lock);
+    if (m.texts.size() < 64 && std::find(m.texts.begin(), m.texts.end(), text) == m.texts.end())
+        m.texts.emplace_back(text);
+}
+
+} // namespace
+
+std::vector<std::string> TakeTextsWithMissingGlyphs()
+{
+    MissingGlyphs& m = missingGlyphs();
+    std::lock_guard guard(m.lock);
+    return std::exchange(m.texts, {});
+}
+
 void DrawTextOn(cairo_t* cr, PangoContext* context, const PangoFontDescription* font, Rect rect,
                 std::string_view text, TextAlign align, DrawTextOptions options, Color pen)
 {
@@ -370,6 +404,9 @@ void DrawTextOn(cairo_t* cr, PangoContext* context, const PangoFontDescription* 
                                                                           : PANGO_ELLIPSIZE_MIDDLE);
         }
     }
+
+    if (pango_layout_get_unknown_glyphs_count(l) > 0)
+        noteMissingGlyphs(text);
 
     cairo_save(cr);
     cairo_new_path(cr);

@@ -11,7 +11,9 @@
 
 #include <memory>
 #include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include <cairo.h>
 #include <pango/pango.h>
@@ -52,6 +54,11 @@ std::string RegisterFontData(std::span<const unsigned char> ttf);
 // Draws text into rect on the context as the painter's drawText does.
 void DrawTextOn(cairo_t* cr, PangoContext* context, const PangoFontDescription* font, Rect rect,
                 std::string_view text, TextAlign align, DrawTextOptions options, Color pen);
+
+// The texts drawn by DrawTextOn since the last call that showed a glyph no
+// font has (Pango's box with the character's code), each once, in the order
+// drawn; the record is emptied. Any thread.
+std::vector<std::string> TakeTextsWithMissingGlyphs();
 
 // A Pango context at 72 dpi for drawing on cr (pass null for measuring only).
 PangoContext* CreateTextContext(cairo_t* cr);

@@ -219,8 +219,13 @@ void NEditGtk::setStyle(const ui::Font&, Color text, bool inPlace)
             css += "background: white; border: 1px solid " + CssColor(InlineBorderColor()) + "; border-radius: 0; }";
         else
             css += "background: transparent; border: none; }";
-        css += " entry selection { background-color: " + CssColor(owner->colorSettings().selectedItemColor(true))
-               + "; }";
+        // Selected text in the theme's accent with ink chosen for it: the
+        // list's translucent selection tint under the theme's white
+        // selection ink left the text unreadable.
+        const Color selection = owner->colorSettings().accentColor();
+        css += " entry selection, entry selection:focus, entry selection:backdrop, entry:backdrop selection"
+               " { background-color: " + CssColor(selection)
+               + "; color: " + CssColor(owner->colorSettings().textColorFor(selection)) + "; }";
         SetWidgetCss(m_entry, css);
     } else {
         css = "textview, textview text { background: transparent; " + CssFont(s) + " color: " + CssColor(text)

@@ -213,6 +213,7 @@ public:
     int headerHeight() const override;
     int wantedHeaderHeight() const override { return m_wantedHeader; }
     ui::Size viewSize() const override;
+    int scrollerWidth() const override;
     float scrollTop() const override;
     void* viewportHandle() const override { return m_tree; }
     void setBackground(std::optional<Color> c) override;
@@ -265,6 +266,10 @@ private:
     void applyPending();
     void scrollMinimally(int row);
     static void onMapped(GtkWidget*, ListGtk* self);
+    // Gives every column the width of its header at least.
+    void fitHeaders();
+    // The width its header asks for; 0 with the headers hidden.
+    int headerWidth(GtkTreeViewColumn* c) const;
 
     GtkWidget* m_scroll = nullptr; // owned reference
     GtkWidget* m_tree = nullptr;   // owned reference
@@ -425,9 +430,9 @@ void ListGtk::build(ui::Window& window)
 
     m_scroll = gtk_scrolled_window_new(nullptr, nullptr);
     g_object_ref_sink(m_scroll);
-    // No horizontal scroll bar, and the columns never widen the list past
-    // the rect it is given.
-    gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(m_scroll), GTK_POLICY_EXTERNAL, GTK_POLICY_ALWAYS);
+    // The columns never widen the list past the rect it is given: a
+    // horizontal scroll bar shows the columns that do not fit.
+    gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(m_scroll), GTK_POLICY_AUTOMATIC, GTK_POLICY_ALWAYS);
     gtk_scrolled_window_set_shadow_type(GTK_SCROLLED_WINDOW(m_scroll), GTK_SHADOW_NONE);
     gtk_scrolled_window_set_overlay_scrolling(GTK_SCROLLED_WINDOW(m_scroll), FALSE);
     gtk_container_add(GTK_CONTAINER(m_scroll), m_tree);
@@ -445,6 +450,11 @@ void ListGtk::build(ui::Window& window)
                      GUARDED_CALLBACK(onScrolled), this);
     g_signal_connect(m_scroll, "size-allocate", GUARDED_CALLBACK(onAllocated), this);
     g_signal_connect_after(m_tree, "map", GUARDED_CALLBACK(onMapped), this);
+    g_signal_connect_after(m_tree, "style-updated",
+                           G_CALLBACK(+[](GtkWidget*, ListGtk* self) {
+                               qv::guarded("fitHeaders", [self] { self->fitHeaders(); });
+                           }),
+                           this);
 
     // Drops: files from anywhere, rows from lists of this program.
     const GtkTargetEntry targets[] = {{const_cast<gchar*>(kUriTarget), 0, 0},
@@ -590,6 +600,7 @@ void ListGtk::rebuild(int rowHeight, const std::vector<std::string>& titles, con
     m_scrollPending = -1;
     m_cursorPending = -1;
     m_stale = true;
+    fitHeaders();
     m_building = false;
 }
 
@@ -734,7 +745,38 @@ qv::vector<int> ListGtk::selectedRows() const
     return rows;
 }
 
-void ListGtk::onMapped(GtkWidget*, ListGtk* self) { self->applyPending(); }
+void ListGtk::onMapped(GtkWidget*, ListGtk* self)
+{
+    self->fitHeaders();
+    self->applyPending();
+}
+
+int ListGtk::headerWidth(GtkTreeViewColumn* c) const
+{
+    if (m_gone || !gtk_tree_view_get_headers_visible(tree()))
+        return 0;
+    GtkWidget* button = gtk_tree_view_column_get_button(c);
+    int least = 0, natural = 0;
+    if (button)
+        gtk_widget_get_preferred_width(button, &least, &natural);
+    return natural;
+}
+
+void ListGtk::fitHeaders()
+{
+    if (m_gone)
+        return;
+    // A column is never narrower than its header's title (and sort arrow);
+    // the list's own widths follow, and a stretching column gives way.
+    bool grown = false;
+    for (size_t i = 0; i < m_cols.size(); ++i) {
+        const int least = headerWidth(m_cols[i]);
+        gtk_tree_view_column_set_min_width(m_cols[i], least > 0 ? least : -1);
+        grown |= i < m_widths.size() && m_widths[i] > 0 && m_widths[i] < least;
+    }
+    if (grown && !m_building)
+        list().resizeColumns(static_cast<int>(viewSize().width));
+}
 
 void ListGtk::scrollMinimally(int row)
 {
@@ -805,7 +847,7 @@ void ListGtk::hideHeader()
     if (m_gone)
         return;
     gtk_tree_view_set_headers_visible(tree(), FALSE);
-    gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(m_scroll), GTK_POLICY_EXTERNAL, GTK_POLICY_AUTOMATIC);
+    gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(m_scroll), GTK_POLICY_AUTOMATIC, GTK_POLICY_AUTOMATIC);
 }
 
 void ListGtk::setColumnWidth(int column, int width)
@@ -814,10 +856,12 @@ void ListGtk::setColumnWidth(int column, int width)
         return NListViewPrivate::setColumnWidth(column, width);
     if (column < 0 || column >= static_cast<int>(m_cols.size()))
         return;
+    GtkTreeViewColumn* c = m_cols[static_cast<std::size_t>(column)];
+    if (width > 0)
+        width = std::max(width, headerWidth(c));
     m_widths[static_cast<std::size_t>(column)] = width;
     const bool building = m_building;
     m_building = true;
-    GtkTreeViewColumn* c = m_cols[static_cast<std::size_t>(column)];
     gtk_tree_view_column_set_visible(c, width != 0);
     if (width != 0)
         gtk_tree_view_column_set_fixed_width(c, width);
@@ -835,6 +879,7 @@ void ListGtk::setSortIndicator(int column, std::optional<qv::SortDir> dir)
     if (dir)
         gtk_tree_view_column_set_sort_order(c, *dir == qv::SortDir::Ascending ? GTK_SORT_ASCENDING
                                                                               : GTK_SORT_DESCENDING);
+    fitHeaders();
 }
 
 int ListGtk::headerHeight() const
@@ -851,6 +896,18 @@ int ListGtk::headerHeight() const
                     return h;
             }
     return m_wantedHeader;
+}
+
+int ListGtk::scrollerWidth() const
+{
+    // Once laid out, what the scroll bar and its frame take in this theme.
+    if (!m_gone && m_scroll && m_tree && gtk_widget_get_realized(m_tree)) {
+        const int whole = gtk_widget_get_allocated_width(m_scroll);
+        const int rows = gtk_widget_get_allocated_width(m_tree);
+        if (whole > 1 && rows > 1 && rows <= whole)
+            return whole - rows;
+    }
+    return NListViewPrivate::scrollerWidth();
 }
 
 ui::Size ListGtk::viewSize() const

@@ -481,6 +481,19 @@ void NativeWindowGtk::setResizable(bool resizable)
     gtk_window_set_resizable(GTK_WINDOW(m_window), resizable);
 }
 
+void NativeWindowGtk::setMinClientSize(ui::Size size)
+{
+    if (!m_ownsWindow || !m_window)
+        return;
+    // The hints hold for the window's content: the client plus the menu bar
+    // above it, which adds height only.
+    GdkGeometry hints{};
+    // -1: what the content asks for.
+    hints.min_width = size.width > 0 ? static_cast<int>(size.width) : -1;
+    hints.min_height = size.height > 0 ? static_cast<int>(size.height) : -1;
+    gtk_window_set_geometry_hints(GTK_WINDOW(m_window), nullptr, &hints, GDK_HINT_MIN_SIZE);
+}
+
 void NativeWindowGtk::setMinimizable(bool minimizable)
 {
     NativeWindow::setMinimizable(minimizable);
@@ -785,21 +798,30 @@ bool NativeWindowGtk::onQueryTooltip(int x, int y, GtkTooltip* tooltip)
 {
     if (m_owner && !m_owner->d_func()->tip.text.empty())
         return false;
+    // The innermost widget under the point with a tip answers: a panel or
+    // tool bar around a button has an area of its own, often without a tip.
+    std::string text;
+    ui::Rect area{};
     for (const auto& [w, r] : m_tips) {
         if (x < r.x || y < r.y || x > r.x + r.width || y > r.y + r.height)
             continue;
         if (!w->isVisible() || !w->isEnabled())
-            return false;
-        const std::string text = TrimTipText(w->tip());
-        if (text.empty())
-            return false;
-        gtk_tooltip_set_text(tooltip, text.c_str());
-        const GdkRectangle area{static_cast<int>(r.x), static_cast<int>(r.y), static_cast<int>(r.width),
-                                static_cast<int>(r.height)};
-        gtk_tooltip_set_tip_area(tooltip, &area);
-        return true;
+            continue;
+        if (!text.empty() && r.width * r.height >= area.width * area.height)
+            continue;
+        std::string tip = TrimTipText(w->tip());
+        if (tip.empty())
+            continue;
+        text = std::move(tip);
+        area = r;
     }
-    return false;
+    if (text.empty())
+        return false;
+    gtk_tooltip_set_text(tooltip, text.c_str());
+    const GdkRectangle rect{static_cast<int>(area.x), static_cast<int>(area.y), static_cast<int>(area.width),
+                            static_cast<int>(area.height)};
+    gtk_tooltip_set_tip_area(tooltip, &rect);
+    return true;
 }
 
 // ---- Free functions ---------------------------------------------------------------

@@ -54,6 +54,7 @@ public:
     void bringToTop() override;
     void setResizable(bool resizable) override;
     void setMinimizable(bool minimizable) override;
+    void setMinClientSize(ui::Size size) override;
     ui::Size frameSizeForClient(ui::Size client) const override;
     ui::Size clientSize() const override;
     ui::NWidget* focusNWidget() const override;

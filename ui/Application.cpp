@@ -10,6 +10,7 @@
 #include "ui/Window.h"
 
 #include "core/Formatter.h"
+#include "core/ProductInfo.h"
 #include "core/TextConversions.h"
 
 #include "core/OSServices.h"
@@ -72,6 +73,9 @@ AppShell SetAppShell(AppShell s)
 Application::Application()
 {
     g_application = this;
+    m_rightsNotice = product::kRightsNotice;
+    m_productPage = product::kProductPage;
+    m_contactEmail = product::kContactEmail;
     if (shell().init)
         shell().init();
     setFont(ui::GetFontScheme(0).font);

@@ -108,6 +108,8 @@ qv::vector<int> NListViewPrivate::selectedRows() const
     return r;
 }
 
+int NListViewPrivate::scrollerWidth() const { return NListViewScrollerWidth()(); }
+
 int NListViewPrivate::columnWidth(int column) const
 {
     return column >= 0 && column < static_cast<int>(m_widths.size()) ? m_widths[column] : 0;
@@ -507,7 +509,7 @@ void NListView::onColumnClicked(int column)
 void NListView::resizeColumns(int width)
 {
     endEdit();
-    const int available = width - NListViewScrollerWidth()();
+    const int available = width - native()->scrollerWidth();
     if (available <= 0)
         return;
     if (m_columnSizing == 1) {
@@ -525,8 +527,9 @@ void NListView::resizeColumns(int width)
             if (w == 0) {
                 stretch = j;
             } else {
+                // The list may widen a column to show its header whole.
                 setColumnWidth(j, w);
-                remaining -= w + cellSpacing();
+                remaining -= columnWidth(j) + cellSpacing();
             }
         }
         if (titled == 1)

@@ -62,6 +62,8 @@ public:
     // Width 0 hides the column.
     virtual void setColumnWidth(int column, int width);
     virtual int cellSpacing() const { return 0; }
+    // The width the vertical scroll bar takes from the rows.
+    virtual int scrollerWidth() const;
     virtual void setSortIndicator(int, std::optional<qv::SortDir>) {}
     // The header's height (0 without one), the scroll view's height and
     // width, the scroll offset of the rows.

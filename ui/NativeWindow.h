@@ -88,6 +88,8 @@ public:
     virtual void setResizable(bool resizable) { m_resizable = resizable; }
     virtual bool isResizable() const { return m_resizable; }
     virtual void setMinimizable(bool minimizable) { m_minimizable = minimizable; }
+    // The least client size the user can give the window.
+    virtual void setMinClientSize(Size) {}
     virtual bool isMinimizable() const { return m_minimizable; }
     // The frame size of a client size: the client plus the decoration.
     virtual Size frameSizeForClient(Size client) const { return client; }

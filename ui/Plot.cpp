@@ -20,8 +20,11 @@ struct ColumnSegment
     float yLow;
 };
 
-// Reduces the values to one column at a time: the values after the last one
-// consumed up to the column's last value give its minimum and maximum.
+// Reduces the values to one column at a time: a column shows the minimum
+// and maximum of all the values it covers, from its first value up to the
+// next column's first, so the picture does not depend on where the column
+// edges fall. With fewer values than columns a value covers the columns from
+// its first one (`positions`) up to the next value's.
 class ColumnReducer
 {
 public:
@@ -34,20 +37,23 @@ public:
     ColumnSegment column(int a)
     {
         const long long count = static_cast<long long>(m_values.size());
-        long long b;
-        if (m_positions.empty())
-            b = static_cast<long long>(a) * count / m_width;
-        else
-            b = (std::upper_bound(m_positions.begin(), m_positions.end(), a) - m_positions.begin()) - 1;
-        if (b != m_last) {
-            const auto first = m_values.begin() + (m_last + 1);
-            const auto last = m_values.begin() + (b + 1);
-            const auto [mn, mx] = std::minmax_element(first, last);
+        long long first, last;
+        if (m_positions.empty()) {
+            first = static_cast<long long>(a) * count / m_width;
+            last = std::max(first, (static_cast<long long>(a) + 1) * count / m_width - 1);
+        } else {
+            first = last = (std::upper_bound(m_positions.begin(), m_positions.end(), a) - m_positions.begin()) - 1;
+        }
+        first = std::clamp(first, 0LL, count - 1);
+        last = std::clamp(last, first, count - 1);
+        if (first != m_first || last != m_last) {
+            const auto [mn, mx] = std::minmax_element(m_values.begin() + first, m_values.begin() + (last + 1));
             m_low = m_map(*mn);
             m_high = m_map(*mx);
             if (m_low > m_high)
                 std::swap(m_low, m_high);
-            m_last = b;
+            m_first = first;
+            m_last = last;
         }
         const float bottom = m_rect.y + m_rect.height;
         return {m_rect.x + float(a), float(bottom - m_high * m_rect.height), float(bottom - m_low * m_rect.height)};
@@ -59,6 +65,7 @@ private:
     const std::vector<int>& m_positions;
     const std::function<double(double)>& m_map;
     int m_width;
+    long long m_first = -1;
     long long m_last = -1;
     double m_low = 0;
     double m_high = 0;

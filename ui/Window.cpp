@@ -334,6 +334,12 @@ void Window::setClientSizeFixed(std::function<Size()> f)
     d->native->setMinimizable(!d->parent);
 }
 
+void Window::setMinClientSize(Size size)
+{
+    if (d->native && d->kind != ViewHostedWindow)
+        d->native->setMinClientSize(size);
+}
+
 void Window::setClientSizeFixed()
 {
     setClientSize();

@@ -125,6 +125,8 @@ public:
     // has a parent); a view-hosted window keeps its style.
     void setClientSizeFixed(std::function<Size()> f);
     void setClientSizeFixed();
+    // The least client size the user can resize the window to.
+    void setMinClientSize(Size size);
 
     // ---- Painting -----------------------------------------------------------
     void setOverlay(std::function<void(Painter&, Rect)> f);

@@ -127,7 +127,9 @@ TEST_F(FerrowinFixture, CommandTableIsTheWrittenOne)
         EXPECT_TRUE(c->isVisible()) << id;
         EXPECT_FALSE(c->isCheckable()) << id;
         EXPECT_FALSE(c->isChecked()) << id;
-        EXPECT_EQ(c->isEnabled(), !kPasteCommands.count(id)) << id << ": only Paste waits for a clipboard";
+        // Paste waits for a clipboard, Product Page for an address (none
+        // is configured).
+        EXPECT_EQ(c->isEnabled(), !kPasteCommands.count(id) && id != 190) << id;
     }
     EXPECT_EQ(count, 126);
     ASSERT_NE(w->command(6), nullptr) << "registered although in no menu";
@@ -364,7 +366,11 @@ TEST_F(FerrowinFixture, StatusPaneNamesTheOutput)
     const Case cases[] = {
         {{{8, "ALSA", 0, -1}}, 0, "Null Out", "Output: Null Out"},
         {{{7, "OSS", 0, -1}, {8, "ALSA", 0, -1}}, 1, "Null Out", "ALSA Output: Null Out"},
-        {{{8, "ALSA", 0, -1}}, 0, "", "Output: "},
+        // No name chosen: the host API's default device, which the output
+        // opens; none without one.
+        {{{8, "ALSA", 0, -1}}, 0, "", "Output: Default"},
+        {{{8, "ALSA", -1, -1}}, 0, "", "Output: "},
+        {{{8, "ALSA", 3, -1}, {7, "OSS", 2, -1}}, 1, "", "OSS Output: OSS Out"},
         {{{7, "OSS", 0, -1}, {8, "ALSA", 0, -1}}, 1, "", "ALSA Output: "},
     };
     for (const Case& c : cases) {

@@ -11,8 +11,8 @@
 #include "platform/RsvgDocument.h"
 #include "ui/SVG_Document.h"
 #include "tests/app/KeybankFixture.h"
-#include "ui/Button.h"
 #include "tests/editor/MenuOutline.h"
+#include "ui/Button.h"
 #include "ui/Command.h"
 #include "ui/InputState.h"
 #include "ui/Label.h"
@@ -1035,6 +1035,56 @@ TEST_F(SampleEditorWindowTest, TypedPointRedrawsWithoutFurtherInput)
     watch->join();
     EXPECT_TRUE(watch->changed(0)) << "the field shows the typed point";
     EXPECT_TRUE(watch->changed(1)) << "the loop marker moved";
+}
+
+// The texts of the labels under a GTK widget.
+void labelsUnder(GtkWidget* widget, std::vector<std::string>& out)
+{
+    if (GTK_IS_LABEL(widget))
+        out.emplace_back(gtk_label_get_text(GTK_LABEL(widget)));
+    if (GTK_IS_CONTAINER(widget)) {
+        GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
+        for (GList* l = children; l; l = l->next)
+            labelsUnder(GTK_WIDGET(l->data), out);
+        g_list_free(children);
+    }
+}
+
+// Resting the pointer on a tool button shows its title as a tool tip.
+TEST_F(SampleEditorWindowTest, ToolButtonsShowTheirTitlesAsTips)
+{
+    auto k = sineKeybank(4410, 1, 0.5, 0, 0, 4410);
+    LoopEditDlg d(nullptr, k.get());
+    ASSERT_TRUE(pt::showAt(d, {20, 20, 760 * d.scaleUIX(), 530 * d.scaleUIX()}));
+    pumpTasksUntil([&d] { return gtk_widget_get_mapped(pt::toplevelOf(d)); }, 3s);
+    for (ui::Command* c : {d.editor->normalizeCommand.get(), d.editor->reverseCommand.get()}) {
+        SCOPED_TRACE(c->title());
+        ui::Button* b = d.toolBar->getButton(c);
+        ASSERT_NE(b, nullptr);
+        const ui::Point p = b->toScreen(ui::Point{b->rect().width / 2, b->rect().height / 2});
+        const std::string x = std::to_string(int(p.x)), y = std::to_string(int(p.y));
+        std::vector<std::string> shown;
+        auto popups = [&shown] {
+            shown.clear();
+            GList* tops = gtk_window_list_toplevels();
+            for (GList* l = tops; l; l = l->next)
+                if (gtk_widget_get_mapped(GTK_WIDGET(l->data))
+                    && gtk_window_get_window_type(GTK_WINDOW(l->data)) == GTK_WINDOW_POPUP)
+                    labelsUnder(GTK_WIDGET(l->data), shown);
+            g_list_free(tops);
+        };
+        // From outside the window, as a tip shows for the first control met.
+        pt::xdotool({"mousemove", "0", "0"});
+        pumpTasksUntil([&] { popups(); return shown.empty(); }, 3s);
+        pt::xdotool({"mousemove", x, std::to_string(int(p.y) - 3), "mousemove", x, y});
+        const bool tip = pumpTasksUntil(
+            [&] {
+                popups();
+                return std::find(shown.begin(), shown.end(), c->title()) != shown.end();
+            },
+            5s);
+        EXPECT_TRUE(tip) << "no tip; popups show: " << (shown.empty() ? std::string() : shown.front());
+    }
 }
 
 TEST_F(SampleEditorWindowTest, IdleFollowsThePreviewAndEscapeReturnEnd)

@@ -250,13 +250,14 @@ TEST(NativeList, ColumnWidthsPersistUnderTheirKey)
         ASSERT_TRUE(a.ok);
         a.list->setColumnSizingUser("widths");
         a.list->updateContents(true, false);
-        a.list->setColumnWidth(0, 40);
+        // Wider than the headers, which no column is narrower than.
+        a.list->setColumnWidth(0, 90);
         a.list->setColumnWidth(1, 200);
         a.list->setColumnWidth(2, 80);
         a.list->onDestroy();
         const float s = a.list->scaleUIX();
         EXPECT_EQ(app.readProfileString("NListView", "widths", ""),
-                  std::to_string(int(40 / s)) + "," + std::to_string(int(200 / s)) + "," + std::to_string(int(80 / s)));
+                  std::to_string(int(90 / s)) + "," + std::to_string(int(200 / s)) + "," + std::to_string(int(80 / s)));
         ListWindow b;
         b.list->setColumnSizingUser("widths");
         b.list->updateContents(true, false);

@@ -1,14 +1,18 @@
 // Drawing helpers, painting helpers and plots as the painter is asked to draw them.
+#include "tests/ui/CairoCanvas.h"
 #include "tests/ui/TracePainter.h"
 
 #include "ui/Drawing.h"
 #include "ui/Image.h"
+#include "ui/Path.h"
 #include "ui/Plot.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
+#include <vector>
 
 using namespace themetest;
 
@@ -145,12 +149,50 @@ TEST_F(DrawingTest, ManyValuesAreScannedOncePerColumn)
     ui::Path path;
     ui::DrawPlot(p, path, {0, 0, 100, 100}, ui::PlotStyle::Line, values, identity());
     const auto& ops = path.subPaths().at(0).ops;
-    EXPECT_EQ(ops[1].p.y, 50); // column 0: value 0
-    EXPECT_EQ(ops[2].p.y, 50);
-    EXPECT_EQ(ops[3].p.y, 0); // column 1: values 1..10
-    EXPECT_EQ(ops[4].p.y, 100);
-    EXPECT_EQ(ops[5].p.y, 50); // column 2: values 11..20
-    EXPECT_EQ(ops[6].p.y, 90);
+    EXPECT_EQ(ops[1].p.y, 50); // column 0: values 0..9
+    EXPECT_EQ(ops[2].p.y, 100);
+    EXPECT_EQ(ops[3].p.y, 0); // column 1: values 10..19
+    EXPECT_EQ(ops[4].p.y, 90);
+    EXPECT_EQ(ops[5].p.y, 50); // column 2: values 20..29
+    EXPECT_EQ(ops[6].p.y, 50);
+}
+
+// A steady sine drawn as the wave displays draw it (one minimum-to-maximum
+// line per pixel column) reaches from its trough to its crest in every
+// column, the first and the last included, whatever the width: every column
+// shows all the values it covers.
+TEST(PlotPixels, SteadySineIsFlatInEveryColumnAtAnyWidth)
+{
+    std::vector<double> sine(44100);
+    for (size_t i = 0; i < sine.size(); ++i)
+        sine[i] = 0.75 * std::sin(2 * M_PI * 1000 * double(i) / 44100.0);
+    for (int width : {97, 150, 233, 400, 641}) {
+        SCOPED_TRACE(width);
+        cairotest::Canvas canvas(width, 100);
+        canvas.painter.fillRect({0, 0, float(width), 100}, Color(1.0f, 1.0f, 1.0f, 1.0f));
+        ui::Path path;
+        ui::DrawPlot(canvas.painter, path, {0, 0, float(width), 99}, ui::PlotStyle::Columns, sine,
+                     [](double v) { return (v + 1.0) * 0.5; });
+        canvas.painter.setColor(Color(0.0f, 0.0f, 0.0f, 1.0f));
+        canvas.painter.drawPath(path, 1, ui::EdgeSquare);
+        std::vector<int> tops, bottoms;
+        for (int x = 0; x < width; ++x) {
+            int top = -1, bottom = -1;
+            for (int y = 0; y < 100; ++y)
+                if (canvas.at(x, y).r < 128) {
+                    if (top < 0)
+                        top = y;
+                    bottom = y;
+                }
+            tops.push_back(top);
+            bottoms.push_back(bottom);
+        }
+        const auto [topLow, topHigh] = std::minmax_element(tops.begin(), tops.end());
+        const auto [bottomLow, bottomHigh] = std::minmax_element(bottoms.begin(), bottoms.end());
+        EXPECT_GE(*topLow, 0) << "a column without ink";
+        EXPECT_LE(*topHigh - *topLow, 1) << "crest at column " << (topHigh - tops.begin());
+        EXPECT_LE(*bottomHigh - *bottomLow, 1) << "trough at column " << (bottomLow - bottoms.begin());
+    }
 }
 
 TEST_F(DrawingTest, FunctionPlotAndBars)
