@@ -4,6 +4,7 @@
 #include "audio/Effects.h"
 #include "core/CoreApp.h"
 #include "core/Formatter.h"
+#include "core/Saturate.h"
 #include "ui/ColorSettings.h"
 #include "ui/InputState.h"
 #include "ui/MouseCursor.h"
@@ -266,7 +267,8 @@ int WaveEditor::pixelOf(int frame) const
     const double last = m_scroller.last();
     if (first == last)
         return 0;
-    return static_cast<int>(m_xFirst + (frame - first) / (last - first) * (double(m_xLast) - m_xFirst));
+    // Far outside the view (a long sample zoomed in) the pixel saturates.
+    return qv::saturate_int(m_xFirst + (frame - first) / (last - first) * (double(m_xLast) - m_xFirst));
 }
 
 int WaveEditor::markerAt(float x) const

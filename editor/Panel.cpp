@@ -131,7 +131,7 @@ void AbstractPanel::setupPanel(const XmlElement* element)
 
 int AbstractPanel::sectionWidth(const XmlElement* element) const
 {
-    int w = desc::integer(element, "width");
+    int w = desc::size(element, "width");
     if (w == -1)
         w = controlWidth();
     return DescriptionSizeToUnits(w);

@@ -2,6 +2,7 @@
 
 #include "core/XmlElement.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <strings.h>
@@ -25,6 +26,11 @@ int ReadDescriptionInt(std::string_view text)
     if (value > INT_MAX || value < INT_MIN)
         return 0;
     return static_cast<int>(value);
+}
+
+int ReadDescriptionSize(std::string_view text)
+{
+    return std::clamp(ReadDescriptionInt(text), -kMaxDescriptionSize, kMaxDescriptionSize);
 }
 
 int ReadDescriptionAutoInt(std::string_view text)
@@ -104,6 +110,11 @@ int integer(const XmlElement* e, std::string_view name)
         return 0;
     const auto it = e->attributes.find(name);
     return it == e->attributes.end() ? 0 : ReadDescriptionInt(it->second);
+}
+
+int size(const XmlElement* e, std::string_view name)
+{
+    return std::clamp(integer(e, name), -kMaxDescriptionSize, kMaxDescriptionSize);
 }
 
 int present(const XmlElement* e, std::string_view name, int fallback)

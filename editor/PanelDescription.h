@@ -16,6 +16,13 @@ class XmlElement;
 
 // Optional "-" and decimal digits; anything else (or out of range) is 0.
 int ReadDescriptionInt(std::string_view text);
+// Sizes a description gives (widths, heights, rows, spacings, margins,
+// caption widths) lie within -kMaxDescriptionSize .. kMaxDescriptionSize:
+// far beyond any panel, and small enough that no scaled size, nor a sum of
+// them, leaves int.
+constexpr int kMaxDescriptionSize = 10000;
+// ReadDescriptionInt's value, brought within the size bounds.
+int ReadDescriptionSize(std::string_view text);
 // "0x" and hexadecimal digits, or unsigned decimal digits; anything else is 0.
 int ReadDescriptionAutoInt(std::string_view text);
 // Integers separated by "|" (an empty or malformed item is 0); "" is empty.
@@ -28,6 +35,8 @@ bool has(const XmlElement* e, std::string_view name);
 // The decoded text; "" when absent.
 std::string text(const XmlElement* e, std::string_view name);
 int integer(const XmlElement* e, std::string_view name);
+// A size: the integer brought within the size bounds; 0 when absent.
+int size(const XmlElement* e, std::string_view name);
 // The integer when present, else `fallback`.
 int present(const XmlElement* e, std::string_view name, int fallback);
 bool flag(const XmlElement* e, std::string_view name);

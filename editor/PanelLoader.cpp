@@ -84,7 +84,7 @@ bool readMargins(const XmlElement* element, ui::Margins& out)
         const auto parts = SplitDescriptionList(all, ';');
         int v[4] = {0, 0, 0, 0};
         for (std::size_t k = 0; k < parts.size() && k < 4; ++k)
-            v[k] = ReadDescriptionInt(parts[k]);
+            v[k] = ReadDescriptionSize(parts[k]);
         out = ui::Margins{int16_t(v[0]), int16_t(v[1]), int16_t(v[2]), int16_t(v[3])};
         return true;
     }
@@ -93,7 +93,7 @@ bool readMargins(const XmlElement* element, ui::Margins& out)
         return false;
     const auto px = SplitDescriptionList(x, ';'), py = SplitDescriptionList(y, ';');
     const auto at = [](const qv::vector<std::string>& p, std::size_t k) {
-        return k < p.size() ? int16_t(ReadDescriptionInt(p[k])) : int16_t(0);
+        return k < p.size() ? int16_t(ReadDescriptionSize(p[k])) : int16_t(0);
     };
     out = ui::Margins{at(px, 0), at(py, 0), at(px, 1), at(py, 1)};
     return true;
@@ -150,7 +150,7 @@ Panel::SectionOverrider::SectionOverrider(AbstractPanel& panel, const XmlElement
     for (const char* name : kMetricNames) {
         if (!desc::has(element, name))
             continue;
-        const int value = desc::integer(element, name);
+        const int value = desc::size(element, name);
         if (value == -1)
             continue;
         m_panel.setMetric(name, value);
@@ -191,10 +191,10 @@ void Panel::readCommon(const XmlElement* e, CommonInfo& info, const Iter& indice
     info.tip = expanded(e, "tip", indices);
     info.description = expanded(e, "description", indices);
     info.setKey(desc::text(e, "key"));
-    info.width = DescriptionSizeToUnits(desc::has(e, "width") ? desc::integer(e, "width") : controlWidth());
-    info.height = DescriptionSizeToUnits(desc::integer(e, "height"));
-    info.launch.colwidth = desc::present(e, "colwidth", 0);
-    info.rows = desc::integer(e, "rows");
+    info.width = DescriptionSizeToUnits(desc::has(e, "width") ? desc::size(e, "width") : controlWidth());
+    info.height = DescriptionSizeToUnits(desc::size(e, "height"));
+    info.launch.colwidth = desc::size(e, "colwidth");
+    info.rows = desc::size(e, "rows");
     info.expand_x = desc::flag(e, "expand_x");
     info.expand_y = desc::flag(e, "expand_y");
     info.bold = desc::flag(e, "bold");
@@ -306,7 +306,7 @@ EditInfo Panel::readEditInfo(const XmlElement* e, const CommonInfo& common, cons
     readParam(e, info.param, indices);
     info.combo = e != nullptr && e->tag == "combo";
     info.radio = desc::flag(e, "radio");
-    info.radio_rows = desc::present(e, "radio_rows", 1);
+    info.radio_rows = desc::has(e, "radio_rows") ? desc::size(e, "radio_rows") : 1;
     info.tempo = desc::flag(e, "tempo");
     if (info.tempo)
         info.tip = "Tap Tempo (Enter)";
@@ -462,7 +462,7 @@ void Panel::loadXmlElement(ui::VLayout*& column, ui::HLayout* row, const XmlElem
             return;
         CommonInfo common;
         readCommon(element, common, indices);
-        const int width = desc::integer(element, "width");
+        const int width = desc::size(element, "width");
         ui::VLayout* finished = column;
         if (width > 0) {
             ui::Margins m = finished->margins();
@@ -733,7 +733,7 @@ void Panel::loadControl(ui::VLayout*& column, ui::HLayout* row, const XmlElement
         info.value = desc::integer(element, "value");
         info.flat = desc::flag(element, "flat");
         info.icon = desc::text(element, "icon");
-        info.icon_size = desc::integer(element, "icon_size");
+        info.icon_size = desc::size(element, "icon_size");
         control = new MidiButton(w, this, info);
     } else if (tag == "knob") {
         KnobInfo info;

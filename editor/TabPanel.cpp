@@ -27,7 +27,7 @@ int readTabMargin(const std::string& text)
     for (std::size_t i = k; i < text.size(); ++i)
         if (text[i] < '0' || text[i] > '9')
             return 0;
-    return ReadDescriptionInt(text);
+    return ReadDescriptionSize(text);
 }
 
 // The digit of a digit key, also when Shift turned it into its symbol on the
@@ -132,7 +132,7 @@ void TabPanel::loadTabs(const std::string& title, const std::string& section, in
 void TabPanel::init(const std::string& title)
 {
     panels.clear();
-    const int capwidth = desc::integer(sectionElement, "capwidth");
+    const int capwidth = desc::size(sectionElement, "capwidth");
     if (capwidth > 0)
         captionWidth = capwidth;
     tabRoom = desc::has(sectionElement, "tab_margin")

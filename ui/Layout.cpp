@@ -1,5 +1,6 @@
 #include "ui/Layout.h"
 
+#include "core/Saturate.h"
 #include "ui/CompositeWidget.h"
 #include "ui/DrawableCtrl.h"
 #include "ui/NWidget.h"
@@ -19,7 +20,7 @@ int DynValue::value(float scale) const
 {
     if (m_v.index() == 1)
         return std::get<1>(m_v)();
-    return static_cast<int>(static_cast<float>(std::get<0>(m_v)) * scale);
+    return qv::saturate_int(static_cast<float>(std::get<0>(m_v)) * scale);
 }
 
 int Grow::fixed(const Scaler& scaler) const { return m_v.index() == 0 ? std::get<0>(m_v).value(scaler) : 0; }
@@ -342,7 +343,7 @@ Margins Layout::pixelMargins() const
     return {px(m_margins.left), px(m_margins.top), px(m_margins.right), px(m_margins.bottom)};
 }
 
-int Layout::pixelSpacing() const { return static_cast<int>(static_cast<float>(m_spacing) * scaleUIX()); }
+int Layout::pixelSpacing() const { return qv::saturate_int(static_cast<float>(m_spacing) * scaleUIX()); }
 
 Rect Layout::innerRect() const
 {
@@ -375,11 +376,11 @@ namespace {
 // The default size of a box layout along its axis: the items' fixed lengths
 // (their default lengths where that is 0) with the spacing between two
 // neighbours that are no space items.
-int lengthAlong(const BoxLayout& l, bool horizontal)
+long long lengthAlong(const BoxLayout& l, bool horizontal)
 {
     const auto items = l.visibleItems();
     const int spacing = l.pixelSpacing();
-    int sum = 0;
+    long long sum = 0;
     for (std::size_t i = 0; i < items.size(); ++i) {
         const LayoutItem* c = items[i];
         const int fixed = c->grow().fixed(*c);
@@ -390,7 +391,7 @@ int lengthAlong(const BoxLayout& l, bool horizontal)
     return sum;
 }
 
-int largestAcross(const BoxLayout& l, bool horizontal)
+long long largestAcross(const BoxLayout& l, bool horizontal)
 {
     int most = 0;
     for (const LayoutItem* c : l.visibleItems())
@@ -404,14 +405,14 @@ int BoxLayout::defaultWidth() const
 {
     const Margins m = pixelMargins();
     const bool along = direction() == Horizontal;
-    return m.left + (along ? lengthAlong(*this, true) : largestAcross(*this, true)) + m.right;
+    return qv::clamp_int(m.left + (along ? lengthAlong(*this, true) : largestAcross(*this, true)) + m.right);
 }
 
 int BoxLayout::defaultHeight() const
 {
     const Margins m = pixelMargins();
     const bool along = direction() == Vertical;
-    return m.top + (along ? lengthAlong(*this, false) : largestAcross(*this, false)) + m.bottom;
+    return qv::clamp_int(m.top + (along ? lengthAlong(*this, false) : largestAcross(*this, false)) + m.bottom);
 }
 
 void BoxLayout::reposition()
@@ -420,10 +421,10 @@ void BoxLayout::reposition()
     const bool horizontal = direction() == Horizontal;
     Rect inner{m_rect.x + m.left, m_rect.y + m.top, 0, 0};
     if (horizontal) {
-        inner.width = static_cast<float>(std::max(static_cast<int>(m_rect.width - m.left - m.right), scrollLength()));
+        inner.width = static_cast<float>(std::max(qv::saturate_int(m_rect.width - m.left - m.right), scrollLength()));
         inner.height = m_rect.height - m.top - m.bottom;
     } else {
-        inner.height = static_cast<float>(std::max(static_cast<int>(m_rect.height - m.top - m.bottom), scrollLength()));
+        inner.height = static_cast<float>(std::max(qv::saturate_int(m_rect.height - m.top - m.bottom), scrollLength()));
         inner.width = m_rect.width - m.left - m.right;
     }
     const auto items = visibleItems();
@@ -559,7 +560,7 @@ void place_items(RectIterator<D>& it, const qv::vector<LayoutItem*>& items, int 
         if (gapAfter(i))
             ++G;
     }
-    const long long L = std::max(0, static_cast<int>(W));
+    const long long L = std::max(0, qv::saturate_int(W));
     const long long R = std::max(0LL, L - F - static_cast<long long>(G) * spacing);
     // A slice of at most s from the running offset, never past the end.
     auto slice = [&](float s) { return it.advanceBy(std::max(0.0f, std::min(W - it.used(), s))); };
@@ -603,8 +604,8 @@ void reposition_items(Rect rect, const qv::vector<LayoutItem*>& items, int spaci
     const float length = lengthOf<D>(rect);
     const int P = sizer->sizerPosition();
     const int T = item->grow().fixed(*item);
-    const int W = static_cast<int>(length);
-    float first = static_cast<float>(W - T - P >= 0 ? P : std::max(0, W - T));
+    const long long W = qv::saturate_int(length);
+    float first = static_cast<float>(W - T - P >= 0 ? P : std::max(0LL, W - T));
     first = std::max(0.0f, std::min(first, length));
     auto region = [&rect](float from, float len) {
         Rect r = rect;

@@ -1,5 +1,6 @@
 #include "ui/ScrollBar.h"
 
+#include "core/Saturate.h"
 #include "ui/ColorSettings.h"
 #include "ui/Events.h"
 #include "ui/Painter.h"
@@ -134,7 +135,9 @@ void Scroller<D>::onDrag(Point p)
     if (m_anchor == -1 || m_total <= 0 || free <= 0)
         return;
     const double pos = double(along<D>(p)) - double(start<D>(m_track)) - double(m_anchor);
-    moveTo(int(pos * double(m_total) / double(free)));
+    // A pointer far beyond a short track on a long content: the window
+    // stops at the end.
+    moveTo(std::clamp(qv::saturate_int(pos * double(m_total) / double(free)), 0, m_total));
 }
 
 template <Direction D>
@@ -189,7 +192,7 @@ int Scroller<D>::to_pos(int pixel) const
         return 0;
     const double v = double(m_first)
         + double(m_last - m_first) * (double(pixel) - double(m_rangeStart)) / (double(m_rangeEnd) - double(m_rangeStart));
-    return std::clamp(int(v), 0, std::max(m_total, 0));
+    return std::clamp(qv::saturate_int(v), 0, std::max(m_total, 0));
 }
 
 template class Scroller<Horizontal>;

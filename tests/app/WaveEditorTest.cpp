@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <thread>
 #include <gtest/gtest.h>
@@ -320,6 +321,34 @@ TEST_F(WaveEditorTest, StatusLineAndPlayedOutline)
     EXPECT_EQ(clip.x + clip.width, ed.pixelOf(22050));
     EXPECT_GT(clip.x, ed.waveRect().x + 90);
     EXPECT_LT(clip.x + clip.width, ed.waveRect().x + 190);
+}
+
+TEST_F(WaveEditorTest, FarFramesOfALongSampleZoomedInSaturate)
+{
+    // A million frames, 16 of them across a wide view: the markers at both
+    // ends lie billions of pixels away, beyond int.
+    WaveEditor ed(window, true);
+    Painter p;
+    paint(ed, p, {0, 0, 100000, 200});
+    const int frames = 1000000;
+    ed.setAudioWave(pcm(frames), 60, 0, 0, 0, frames);
+    ed.setWindow(frames / 2, frames / 2 + 16);
+    ASSERT_EQ(ed.firstFrame(), frames / 2);
+    ASSERT_EQ(ed.lastFrame(), frames / 2 + 16);
+    const ui::Rect wave = ed.waveRect();
+    EXPECT_EQ(ed.pixelOf(frames / 2), int(wave.x));
+    EXPECT_EQ(ed.pixelOf(frames / 2 + 8), int(wave.x + (wave.width - 1) / 2));
+    EXPECT_EQ(ed.pixelOf(frames), std::numeric_limits<int>::max());
+    EXPECT_EQ(ed.pixelOf(0), std::numeric_limits<int>::min());
+    // Drawing the markers and the played outline maps both ends.
+    ed.setPoint(WaveEditor::Start, 0);
+    ed.setPoint(WaveEditor::End, frames);
+    Painter q;
+    paint(ed, q, {0, 0, 100000, 200});
+    ASSERT_EQ(q.paths.size(), 2u);
+    ASSERT_FALSE(q.paths[1].clips.empty());
+    EXPECT_LT(q.paths[1].clips.back().x, wave.x);
+    EXPECT_GT(q.paths[1].clips.back().x + q.paths[1].clips.back().width, wave.x + wave.width);
 }
 
 TEST_F(WaveEditorTest, MarkersOnOnePixelDragTheEnd)

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace ctrltest;
 
 namespace {
@@ -102,6 +104,66 @@ TEST_F(PanelLoaderTest, CommonAttributesScaleAndKeys)
     EXPECT_EQ(info.enable_values, (qv::vector<int32_t>{1}));
     EXPECT_EQ(info.hide_values, (qv::vector<int32_t>{0, 3}));
     EXPECT_EQ(info.show_values, (qv::vector<int32_t>{1}));
+}
+
+TEST_F(PanelLoaderTest, HugeSizesLoadWithinBounds)
+{
+    // Sizes of a damaged description at int's ends: read within the size
+    // bounds, scaled and summed without leaving int.
+    const std::string big = "2147483647", small = "-2147483648";
+    const std::string huge = "width=\"" + big + "\" height=\"" + big + "\" rows=\"" + big + "\"";
+    describe(R"(<root>
+      <section name="Huge" title="Huge" width=")" + big + R"(" colwidth=")" + big + R"(" spacing_x=")" + big +
+             R"(" spacing_y=")" + big + R"(" margins=")" + big + ";" + big + ";" + small + ";" + big + R"(">
+        <edit title="E" address="310000" )" + huge + R"(/>
+        <edit title="R" address="310001" radio="1" radio_rows=")" + big + R"(" items="A|B|C"/>
+        <knob title="K" address="310002"/>
+        <label title="L" )" + huge + R"(/><sep )" + huge + R"(/><sep width=")" + small + R"("/>
+        <col width=")" + big + R"("/>
+        <edit title="N" address="310003" width=")" + small + R"(" height=")" + small + R"(" rows=")" + small +
+             R"("/>
+        <section title="Inner" width=")" + big + R"(" margins_x=")" + big + ";" + big + R"(">
+          <knob title="K2" address="310004" )" + huge + R"(/></section>
+      </section>
+      <section name="Rows" title="Rows" tab_count="3" capwidth=")" + big + R"(" tab_margin=")" + big + R"(">
+        <section title="P xx"><knob title="A" address="32xx00" )" + huge + R"(/>
+          <label title="L" )" + huge + R"(/><tab title="X"><knob title="B" address="32xx01" )" + huge + R"(/></tab>
+          <tab title="Y"><edit title="C" address="32xx02" )" + huge + R"(/></tab></section>
+      </section>
+    </root>)");
+    const int most = DescriptionSizeToUnits(kMaxDescriptionSize);
+    const auto within = [](int v, int limit) { return v >= -limit && v <= limit; };
+    const auto bounded = [&](const AbstractPanel& panel, const char* what) {
+        EXPECT_GT(panel.defaultWidth(), 0) << what;
+        EXPECT_LT(panel.defaultWidth(), std::numeric_limits<int>::max()) << what;
+        EXPECT_GT(panel.defaultHeight(), 0) << what;
+        EXPECT_LT(panel.defaultHeight(), std::numeric_limits<int>::max()) << what;
+    };
+    for (const ui::Direction direction : {ui::Vertical, ui::Horizontal}) {
+        FakePanel& panel = makePanel(direction);
+        ASSERT_TRUE(panel.loadSection("Huge", Iter(), ""));
+        ASSERT_FALSE(panel.controls().empty());
+        for (IMidiCtrl* c : panel.controls()) {
+            EXPECT_TRUE(within(c->gInfo().width, most)) << c->gInfo().title << " " << c->gInfo().width;
+            EXPECT_TRUE(within(c->gInfo().height, most)) << c->gInfo().title << " " << c->gInfo().height;
+            EXPECT_TRUE(within(c->gInfo().rows, kMaxDescriptionSize)) << c->gInfo().title;
+            EXPECT_LT(c->widget()->defaultWidth(), std::numeric_limits<int>::max()) << c->gInfo().title;
+            EXPECT_LT(c->widget()->defaultHeight(), std::numeric_limits<int>::max()) << c->gInfo().title;
+        }
+        panel.setRect({0, 0, 300, 300});
+        bounded(panel, direction == ui::Vertical ? "vertical" : "horizontal");
+    }
+    TabPanel tabs(*window);
+    tabs.device = &device;
+    ASSERT_TRUE(tabs.loadSection("Rows", Iter(), ""));
+    ASSERT_EQ(tabs.panels.size(), 3u);
+    EXPECT_EQ(tabs.panels.front()->captionWidth, kMaxDescriptionSize);
+    tabs.setRect({0, 0, 300, 300});
+    for (int tab : {-1, 0, 1}) {
+        EXPECT_GT(tabs.tabWidth(tab), 0) << tab;
+        EXPECT_LT(tabs.tabWidth(tab), std::numeric_limits<int>::max()) << tab;
+    }
+    bounded(tabs, "tabs");
 }
 
 TEST_F(PanelLoaderTest, ParameterRules)

@@ -20,8 +20,11 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <algorithm>
 #include <cstdlib>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -187,6 +190,9 @@ TEST(PlaceItems, SharesFixedLengthsStretchAndSpacing)
         {"no spacing", 100, 0, 0, {{30, 0}, {0, 1}, {0, 2}}, {0, 30, 53}, {30, 23, 46}},
         {"no room", 20, 0, 0, {{30, 0}, {0, 1}, {0, 2}}, {0, 20, 20}, {20, 0, 0}},
         {"negative factor", 100, 0, 0, {{0, 2}, {0, -2}}, {0, 100}, {100, 0}},
+        // Lengths beyond int: the run saturates at int's largest.
+        {"enormous width", 1e12f, 0, 0, {{10, 0}, {0, 1}}, {0, 10}, {10, 2147483648.0f}},
+        {"enormous negative width", -1e12f, 0, 0, {{10, 0}, {0, 1}}, {0, 0}, {0, 0}},
     };
     for (const ui::Direction dir : {ui::Horizontal, ui::Vertical}) {
         for (const Case& c : cases) {
@@ -235,6 +241,28 @@ TEST(PlaceItems, NoSpacingBesideSpaceItems)
 }
 
 // ---- Box layouts ---------------------------------------------------------------------
+
+TEST(BoxLayout, EnormousLengthsSaturate)
+{
+    // Units scaled beyond int, and a sum of lengths beyond int.
+    EXPECT_EQ(ui::DynValue(100).value(1.5f), 150);
+    EXPECT_EQ(ui::DynValue(2000000000).value(4.0f), std::numeric_limits<int>::max());
+    EXPECT_EQ(ui::DynValue(-2000000000).value(4.0f), std::numeric_limits<int>::min());
+    TestWindow t;
+    ui::HLayout row(t.w, 5);
+    row.setMargins(3, 3, 3, 3);
+    row.addItemFixed(new Box(t.w), 2000000000);
+    auto* last = row.addItemFixed(new Box(t.w), 2000000000);
+    EXPECT_EQ(row.defaultWidth(), std::numeric_limits<int>::max());
+    ui::VLayout column(t.w, 5);
+    column.addItemFixed(new Box(t.w), 2000000000);
+    column.addItemFixed(new Box(t.w), 2000000000);
+    EXPECT_EQ(column.defaultHeight(), std::numeric_limits<int>::max());
+    // Laid out along a length beyond int: the run ends by int's largest.
+    row.setRect({0, 0, 1e12f, 20});
+    EXPECT_GT(last->rect().width, 0);
+    EXPECT_LE(last->rect().x + last->rect().width, 2147483648.0f);
+}
 
 TEST(BoxLayout, HiddenWidgetClosesUpWithOneGap)
 {

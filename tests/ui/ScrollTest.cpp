@@ -293,6 +293,16 @@ TEST_F(ScrollerTest, ClicksAroundTheThumbAndDragging)
     s.endDrag();
     s.onDrag({5 + 100, 8});
     EXPECT_EQ(s.first(), 500);
+
+    // A long content: the pointer far beyond either end of the track takes
+    // the window to that end.
+    setWindow(s, 100000000, 0, 16);
+    s.onClick({5, 8});
+    ASSERT_EQ(s.anchor(), 0);
+    s.onDrag({30000, 8});
+    EXPECT_EQ(Range(s.first(), s.last()), Range(100000000 - 16, 100000000));
+    s.onDrag({-30000, 8});
+    EXPECT_EQ(Range(s.first(), s.last()), Range(0, 16));
 }
 
 // ---- Scroll bars ----------------------------------------------------------------------------
