@@ -126,7 +126,7 @@ int RemoveIdenticalDuplicateWaves(X7_Document& document)
     qv::vector<XS_Wave*> waves;
     for (const int m : removable)
         waves.push_back(entries[static_cast<std::size_t>(m)].item.wave);
-    document.deleteWaves(waves);
+    document.deleteWaves(waves, true);
     return static_cast<int>(waves.size());
 }
 
@@ -279,12 +279,14 @@ bool DuplicateWaveDlg::done(int result)
     WaitCursor busy(true);
     if (m_document) {
         // A ticked copy that equals a kept member hands its performances
-        // over first; the others are deleted as confirmed.
+        // over first; the others are deleted as confirmed, their players
+        // taking a similar copy that stays, in another library when theirs
+        // keeps none (a reference to a deleted copy would be lost).
         RemapIdenticalDuplicates(*m_document, items, selected, false);
         qv::vector<XS_Wave*> waves;
         for (const int i : selected)
             waves.push_back(items[static_cast<std::size_t>(i)].item.wave);
-        m_document->deleteWaves(waves);
+        m_document->deleteWaves(waves, true);
     }
     return true;
 }

@@ -379,8 +379,11 @@ public:
     // when the bank or target is missing or the copies cannot be made.
     bool mergeWaves(int bankNumber, const qv::vector<int>& positions, int target);
     // Empties the waveforms; their users are pointed at a similar waveform
-    // that is not being deleted, or keep their references.
-    void deleteWaves(const qv::vector<XS_Wave*>& list);
+    // that is not being deleted, or keep their references. A library's
+    // performances look only in their own library, unless `anyLibrary`
+    // lets them take one elsewhere when theirs has none (removing
+    // duplicates: the copy kept may be in another library).
+    void deleteWaves(const qv::vector<XS_Wave*>& list, bool anyLibrary = false);
     // Empties every waveform with data that no performance plays; returns
     // how many.
     int removeUnusedWaveforms();

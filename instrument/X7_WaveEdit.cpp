@@ -293,7 +293,7 @@ bool X7_Document::mergeWaves(int bankNumber, const qv::vector<int>& positions, i
     return true;
 }
 
-void X7_Document::deleteWaves(const qv::vector<XS_Wave*>& list)
+void X7_Document::deleteWaves(const qv::vector<XS_Wave*>& list, bool anyLibrary)
 {
     qv::vector<int> deleting;
     for (const XS_Wave* wave : list)
@@ -302,8 +302,9 @@ void X7_Document::deleteWaves(const qv::vector<XS_Wave*>& list)
 
     // The performances of a library play only waveforms of that library, so
     // theirs are redirected only to a similar waveform in their own bank;
-    // user performances to the first similar one anywhere. The pairs are
-    // found before anything is emptied.
+    // user performances (and, with `anyLibrary`, a library's that find none
+    // at home) to the first similar one anywhere. The pairs are found before
+    // anything is emptied.
     struct Remap
     {
         qv::vector<int> oldIds, newIds;
@@ -316,7 +317,10 @@ void X7_Document::deleteWaves(const qv::vector<XS_Wave*>& list)
         Remap& r = remaps[scope];
         for (const int content : deleting) {
             const XS_Wave* wave = waves.findPatch(content, model);
-            if (const int similar = findSimilarWave(wave, &deleting, scope); similar > 0) {
+            int similar = findSimilarWave(wave, &deleting, scope);
+            if (similar <= 0 && anyLibrary && scope != 0)
+                similar = findSimilarWave(wave, &deleting);
+            if (similar > 0) {
                 r.oldIds.push_back(content);
                 r.newIds.push_back(similar);
             }

@@ -189,6 +189,19 @@ GtkWidget* actionItem(const std::string& title, std::function<void(GtkWidget*)> 
     return item;
 }
 
+// Ties a command's connection to the menu item it updates: the connection
+// ends as the item is destroyed, whoever destroys it (a rebuild, or GTK
+// taking the item down with its menu or window while the menu object
+// lives on), so no emission ever reaches an item that is gone.
+void linkToItem(GtkWidget* item, qv::connection connection)
+{
+    auto* link = new qv::scoped_connection(std::move(connection));
+    g_signal_connect_data(
+        item, "destroy",
+        G_CALLBACK(+[](GtkWidget*, gpointer data) { *static_cast<qv::scoped_connection*>(data) = {}; }), link,
+        +[](gpointer data, GClosure*) { delete static_cast<qv::scoped_connection*>(data); }, GConnectFlags(0));
+}
+
 void appendSeparator(GtkWidget* menu)
 {
     GtkWidget* sep = gtk_separator_menu_item_new();
@@ -237,7 +250,6 @@ public:
         clearAccelerators();
         if (m_accel)
             g_object_unref(m_accel);
-        m_connections.clear();
         destroyItems(GTK_MENU_SHELL(m_widget));
         gtk_widget_destroy(m_widget);
         g_object_unref(m_widget);
@@ -589,7 +601,6 @@ private:
     void clear(GtkWidget* shell)
     {
         m_positioning = nullptr;
-        m_connections.clear();
         destroyItems(GTK_MENU_SHELL(shell));
     }
 
@@ -686,7 +697,7 @@ private:
                 if (native)
                     gtk_menu_item_set_submenu(GTK_MENU_ITEM(item), native);
                 gtk_menu_shell_append(GTK_MENU_SHELL(m_widget), item);
-                m_connections.emplace_back(c->changed.connect([this, item, c] { updateFolder(item, c); }));
+                linkToItem(item, c->changed.connect([this, item, c] { updateFolder(item, c); }));
                 updateFolder(item, c);
                 if (sub)
                     sub->populate();
@@ -700,7 +711,7 @@ private:
                                                    +[](gpointer p, GClosure*) { delete static_cast<ItemData*>(p); },
                                                    GConnectFlags(0));
                 gtk_menu_shell_append(GTK_MENU_SHELL(m_widget), item);
-                m_connections.emplace_back(c->changed.connect([this, item, d] { updateNormal(item, d); }));
+                linkToItem(item, c->changed.connect([this, item, d] { updateNormal(item, d); }));
                 updateNormal(item, d);
                 if (drawn) {
                     const float titleWidth = GetTextWidthF(1, metrics.font, title);
@@ -807,7 +818,6 @@ private:
     // The timer of a rebuild waiting for the bar's menus to close.
     guint m_retry = 0;
     std::vector<Accelerator> m_accelerators;
-    std::vector<qv::scoped_connection> m_connections;
 };
 
 // Key characters of the shortcut table (those of the function and arrow

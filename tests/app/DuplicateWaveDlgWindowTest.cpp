@@ -1,9 +1,11 @@
 // The duplicate waveform dialog in a real window under Xvfb: alternate group
 // shading, the selection buttons clicked through the X server, the delete
-// question and its No, and the notice when there are no duplicates.
+// question and its No, the notice when there are no duplicates, and a
+// library's copy deleted with every performance still playing a waveform.
 #include "app/DuplicateWaveDlg.h"
 #include "tests/app/PerfTestSupport.h"
 #include "tests/app/RealWindowFixture.h"
+#include "tests/support/TempDir.h"
 #include "ui/Button.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +14,7 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <utility>
 
 using namespace perftest;
 using namespace std::chrono_literals;
@@ -120,4 +123,69 @@ TEST_F(DuplicateWaveDlgWindow, NoGroupShowsTheNotice)
     ASSERT_EQ(boxes.asked.size(), 1u);
     EXPECT_EQ(boxes.asked[0], "No duplicates found");
     EXPECT_EQ(boxes.titles[0], "Remove Duplicates");
+}
+
+// "Pad" in two libraries, each played by its own library's performance and
+// the second copy also by a user performance. Deleting the ticked copy (the
+// second) through the dialog leaves every performance playing a waveform
+// that exists, in the document and in the file saved from it, whether the
+// copies hold the same samples or not.
+TEST_F(DuplicateWaveDlgWindow, DeletingALibrarysCopyKeepsEveryPerformancePlaying)
+{
+    if (!pt::xdotool({"sleep", "0"}))
+        GTEST_SKIP() << "no xdotool";
+    struct Case
+    {
+        const char* what;
+        int seedA, seedB;
+    };
+    for (const Case& c : {Case{"the same samples", 5, 5}, Case{"other samples", 1, 2}}) {
+        SCOPED_TRACE(c.what);
+        doc.newDocument(3);
+        fillWave(waveAt(doc, 2, 0), "Pad", 2, 8, c.seedA);
+        fillWave(waveAt(doc, 3, 0), "Pad", 2, 8, c.seedB);
+        makePerf(doc, 2, 0, "Lib A Pad", {0x20001});
+        makePerf(doc, 3, 0, "Lib B Pad", {0x30001});
+        makePerf(doc, 1, 0, "User Pad", {0x30001});
+
+        ScriptedBoxes boxes;
+        boxes.answers = {ui::ResultYes};
+        DuplicateWaveDlg dlg(&doc, nullptr);
+        Duplicates<WaveItem> table;
+        FindDuplicateWaves(doc, table);
+        ASSERT_TRUE(dlg.setData(table));
+        ASSERT_EQ(dlg.list()->items.selectedItems(), (qv::vector<int>{1}));
+        ASSERT_EQ(dlg.list()->items[1].item.wave, waveAt(doc, 3, 0));
+        int ended = 0;
+        dlg.beginModal([&](int r) { ended = r; });
+        ui::Button* ok = dlg.getButton(ui::ResultOK);
+        ASSERT_NE(ok, nullptr);
+        ASSERT_TRUE(pt::pumpUntil([&] { return gtk_widget_get_mapped(ContentViewOf(dlg)) != FALSE; }, 5s));
+        ASSERT_TRUE(click(*ok));
+        ASSERT_TRUE(pt::pumpUntil([&] { return dlg.isDismissed(); }, 5s));
+        EXPECT_EQ(ended, ui::ResultOK);
+        ASSERT_EQ(boxes.asked.size(), 1u);
+        EXPECT_FALSE(waveAt(doc, 3, 0)->hasData());
+
+        // Every performance plays "Pad" of the first library, before and
+        // after a save and a reload.
+        auto check = [](X7_Document& d, const char* when) {
+            for (const auto& [bank, name] : {std::pair{2, "Lib A Pad"}, {3, "Lib B Pad"}, {1, "User Pad"}}) {
+                const XS_Perf* perf = perfAt(d, bank, 0);
+                EXPECT_EQ(perf->name(), name) << when;
+                EXPECT_EQ(perf->waveforms(d.model), (qv::vector<int>{0x20001})) << when << ": " << name;
+                for (const int id : perf->waveforms(d.model)) {
+                    const XS_Wave* wave = d.waves.findPatch(id, d.model);
+                    EXPECT_TRUE(wave && wave->hasData()) << when << ": " << name << " plays " << std::hex << id;
+                }
+            }
+        };
+        check(doc, "in the document");
+        testsupport::TempDir dir;
+        const std::string path = (dir.path() / "Duplicates.X7A").string();
+        ASSERT_TRUE(doc.toFile(path)) << doc.status;
+        X7_Document reloaded;
+        ASSERT_TRUE(reloaded.fromFile(path)) << reloaded.status;
+        check(reloaded, "after a reload");
+    }
 }

@@ -1,14 +1,17 @@
 // The main window's file commands under Xvfb: new windows, the New menu,
 // the user and library exports by model family and the patch-name exports
 // for sequencers, with the save panel answered by the test; and the
-// commands that read the document in a window that has none.
+// commands that read the document in a window that has none; the menu items
+// after Save As and as a window goes.
 #include "app/Ferrowin.h"
+#include "core/CoreApp.h"
 #include "core/MessageBoxes.h"
 #include "platform/NativeMenu.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/app/FerrowinTestSupport.h"
 #include "tests/app/PerfTestSupport.h"
 #include "tests/support/FakeMidiDevice.h"
+#include "ui/Command.h"
 #include "ui/FilePrompts.h"
 #include "ui/Menu.h"
 
@@ -22,6 +25,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace std::chrono_literals;
@@ -354,4 +358,50 @@ TEST_F(FerrowinFiles, CommandsThatReadTheDocumentDoNothingWithoutOne)
                                               w->command(101)->isEnabled()}));
     // Never shown: closing would leave it alive; it goes at once.
     w.reset();
+}
+
+// After Save As under a new name (which rebuilds the Recent Files menu), the
+// menu items follow their commands, also changes reported from a worker
+// thread; and a window deleted while such a change still waits in the task
+// queue (GTK has taken its menu items down with it) is left without any
+// change reaching an item that is gone.
+TEST_F(FerrowinFiles, MenuItemsFollowTheirCommandsAfterSaveAsAndUntilTheWindowIsGone)
+{
+    perftest::ScriptedBoxes dialogs;
+    auto w = openUserFile("Song.X7U");
+    ASSERT_TRUE(w);
+    GtkWidget* bar = ui::NativeMenuWidget(*w->menu());
+    const std::string renamed = (m_folder / "Renamed.X7U").string();
+    {
+        ScriptedSavePanel panel;
+        panel.answers = {renamed};
+        ASSERT_TRUE(ferrotest::chooseFromMenuBar(bar, "_File", "Save _As..."));
+        ASSERT_TRUE(pumpUntil([&] { return w->filePath == renamed; }, 10s));
+    }
+    EXPECT_EQ(w->mruFileAt(0), renamed);
+    EXPECT_EQ(w->mruFileAt(1), (m_folder / "Song.X7U").string());
+
+    // The File menu's Save item follows its command, changed on the GUI
+    // thread and from a worker.
+    ui::Command* save = w->command(8);
+    auto saveItem = [&] {
+        GtkWidget* file = gtk_menu_item_get_submenu(GTK_MENU_ITEM(ferrotest::menuItemLabeled(bar, "_File")));
+        return file ? ferrotest::menuItemLabeled(file, "_Save") : nullptr;
+    };
+    ASSERT_NE(saveItem(), nullptr);
+    for (const bool worker : {false, true}) {
+        const bool enabled = !save->isEnabled();
+        if (worker)
+            std::thread([&] { save->setEnabled(enabled); }).join();
+        else
+            save->setEnabled(enabled);
+        EXPECT_TRUE(pumpUntil([&] { return saveItem() && gtk_widget_get_sensitive(saveItem()) == enabled; }, 5s))
+            << (worker ? "from a worker" : "on the GUI thread");
+    }
+
+    // A change from a worker still queued as the window is deleted.
+    const bool enabled = !save->isEnabled();
+    std::thread([&] { save->setEnabled(enabled); }).join();
+    w.reset();
+    CoreApp::runPendingTasks();
 }

@@ -293,6 +293,22 @@ TEST_F(WaveEdit, DeleteKeepsALibrarysPerformancesInsideTheLibrary)
     EXPECT_EQ(user->elementWaveform(0, 0, doc.model), 0x30001);
 }
 
+// Removing duplicates lets a library's performances take a similar
+// waveform of another library when their own keeps none; their own still
+// comes first.
+TEST_F(WaveEdit, DeleteAcrossLibrariesPrefersTheOwnLibrary)
+{
+    fill(*wave(2, 0), "Pad");
+    fill(*wave(3, 0), "Pad");
+    fill(*wave(2, 1), "Bell");
+    fill(*wave(3, 4), "Bell");
+    fill(*wave(2, 6), "Bell");
+    XS_Perf* lib = player(0, {0x20001, 0x20002}, 2);
+    doc.deleteWaves({wave(2, 0), wave(2, 1)}, true);
+    EXPECT_EQ(lib->elementWaveform(0, 0, doc.model), 0x30001);
+    EXPECT_EQ(lib->elementWaveform(0, 1, doc.model), 0x20007);
+}
+
 TEST_F(WaveEdit, MoveIntoAFullBankFailsAndAMoveCarriesThePlayers)
 {
     fill(*wave(1, 0), "A");
