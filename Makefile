@@ -1,6 +1,6 @@
 # Ferrowin: see README.md.
 #   make run   install what is missing, build, start the program (ARGS=... passed on)
-#   make test  install, build, run the whole suite (Debug, AddressSanitizer + UBSan)
+#   make test  install, build, run the whole suite (clang, Debug, AddressSanitizer + UBSan)
 #   make tsan  the tests labelled "threads" under ThreadSanitizer
 #   make bench build and run the benchmarks
 #   make fuzz  build the fuzz targets with clang and libFuzzer, run each for
@@ -32,8 +32,11 @@ build: deps build/release/build.ninja
 run: build
 	./build/release/ferrowin $(ARGS)
 
+# The suite builds with clang: it compiles the code (with its precompiled
+# headers) in a third of gcc's time, and its UBSan also checks float-to-int
+# conversions. The program itself and the ThreadSanitizer build use gcc.
 build/debug/build.ninja: | deps
-	cmake -S . -B build/debug $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DFERROWIN_SANITIZE=ON
+	CC=clang CXX=clang++ cmake -S . -B build/debug $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DFERROWIN_SANITIZE=ON
 
 test: deps build/debug/build.ninja
 	cmake --build build/debug -j $(JOBS)

@@ -19,7 +19,7 @@ libgtk-3-dev libxfixes-dev libcairo2-dev libpango1.0-dev librsvg2-dev
 fonts-inter-variable fonts-dejavu-core
 flac lame vorbis-tools sox timgm6mb-soundfont
 locales
-clang llvm lld
+clang llvm lld libclang-rt-14-dev
 "
 
 SUDO=""
