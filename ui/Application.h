@@ -57,7 +57,7 @@ class Application : public CoreApp
 {
 public:
     Application();
-    ~Application();
+    virtual ~Application();
 
     // The application object, or null when none exists.
     static Application* instance();

@@ -103,7 +103,9 @@ std::string xdotoolKey(const std::string& shortcut)
 TEST_F(FerrowinFixture, BackWindowMenusWorkBesideAFocusedWindow)
 {
     GtkCriticals criticals;
-    auto [back, front] = twoWindows<RecordingFerrowin>();
+    auto windows = twoWindows<RecordingFerrowin>();
+    auto& back = windows.first;
+    auto& front = windows.second;
     ASSERT_TRUE(front->isWindowActivated());
     struct Choice
     {
@@ -141,8 +143,10 @@ TEST_F(FerrowinFixture, WindowMenuActsOnItsDocumentWindow)
     const unsigned long frontId = ferrotest::xidNumberOf(barOf(*front));
     // Minimize and Zoom are requests to the window manager (none runs here)
     // about the window of the menu bar.
-    for (const auto& [entry, request] : {std::pair<std::string, std::string>{"Minimize", "WM_CHANGE_STATE"},
-                                         std::pair<std::string, std::string>{"Zoom", "_NET_WM_STATE"}}) {
+    for (const auto& entryRequest : {std::pair<std::string, std::string>{"Minimize", "WM_CHANGE_STATE"},
+                                     std::pair<std::string, std::string>{"Zoom", "_NET_WM_STATE"}}) {
+        const std::string& entry = entryRequest.first;
+        const std::string& request = entryRequest.second;
         root.take();
         ASSERT_TRUE(ferrotest::chooseFromMenuBar(bar, "Window", entry, false)) << entry;
         unsigned long target = 0;

@@ -131,6 +131,7 @@ protected:
     // A window whose colour set the test chooses (-1: the system colours).
     struct ColourWindow : ui::Window
     {
+        ColourWindow() {}
         int colorSet = -1;
         int colorSettingsId() const override { return colorSet; }
     };
