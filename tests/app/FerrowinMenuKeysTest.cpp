@@ -387,6 +387,45 @@ std::pair<int, int> cellCentre(NListView& list, int row, int column)
 
 } // namespace
 
+// Lists with rows take Space and F1 for themselves (the cursor row's toggle,
+// help) unless the window's commands get them first.
+TEST_F(FerrowinFixture, SpaceAndF1ReachTheirCommandsFromAFocusedList)
+{
+    const std::filesystem::path file = home().path() / "keys.X7U";
+    ASSERT_FALSE(ferrotest::makeUserFile(file, {"Kick", "Pad"}).empty());
+    auto w = ferrotest::showFileWindow<RecordingFerrowin>(file);
+    ASSERT_TRUE(w);
+    xdotool({"windowfocus", "--sync", ferrotest::xidOf(*w)});
+    ASSERT_TRUE(pumpUntil([&] { return w->isWindowActivated(); }, 3s));
+    const int sentinel = 28; // Ctrl+F, proves the key before it was handled
+    auto press = [&](const std::string& key) {
+        w->commands.clear();
+        xdotool({"key", key, "ctrl+f"});
+        pumpUntil([&] { return !w->commands.empty() && w->commands.back() == sentinel; }, 5s);
+        std::vector<int> got = w->commands;
+        if (!got.empty() && got.back() == sentinel)
+            got.pop_back();
+        else
+            got.push_back(-1);
+        return got;
+    };
+    const std::pair<const char*, NListView*> lists[] = {{"waveform list", w->waveList->native()},
+                                                        {"keybank list", w->keybankList->native()}};
+    for (const auto& [place, list] : lists) {
+        // Row 0 chosen with a click: the list has the focus and a cursor row.
+        const auto [x, y] = cellCentre(*list, 0, 0);
+        xdotool({"mousemove", std::to_string(x), std::to_string(y), "click", "1"});
+        ASSERT_TRUE(pumpUntil([&] { return list->isFocused() && list->curSel() == 0; }, 3s)) << place;
+        ASSERT_TRUE(pumpUntil([&] { return w->command(91)->isEnabled() && w->command(184)->isEnabled(); }, 3s))
+            << place;
+        for (const auto& [key, id] : {std::pair<std::string, int>{"space", 91}, {"F1", 184}}) {
+            EXPECT_EQ(press(key), std::vector<int>{id}) << place << ": " << key;
+            EXPECT_TRUE(list->isFocused()) << place << ": " << key;
+        }
+    }
+    ferrotest::closeWindow(w);
+}
+
 TEST_F(FerrowinFixture, RenamesWorkInADocumentJustOpenedFromDisk)
 {
     // A user file with one waveform and one performance, written to disk.

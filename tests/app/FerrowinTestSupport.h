@@ -310,9 +310,10 @@ inline bool chooseFromMenuBar(GtkWidget* bar, const std::string& title, const st
 
 // A main window showing the file, once loaded; null when it could not show
 // it within 10 s.
-inline std::unique_ptr<Ferrowin> showFileWindow(const std::filesystem::path& path)
+template <class W = Ferrowin>
+std::unique_ptr<W> showFileWindow(const std::filesystem::path& path)
 {
-    auto w = std::make_unique<Ferrowin>();
+    auto w = std::make_unique<W>();
     if (!w->showFile(path.string())
         || !pumpUntil([&] { return !w->isLoading() && w->xdoc() && w->filePath == path.string(); },
                       std::chrono::seconds(10)))
