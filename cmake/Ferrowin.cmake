@@ -97,7 +97,8 @@ function(ferrowin_tests folder)
                 set(name test_${folder}_${shard})
             endif()
             add_test(NAME ${name} COMMAND test_${folder})
-            set_tests_properties(${name} PROPERTIES TIMEOUT 1800 LABELS ${label}
+            # The long shares start first (a clean build has no timings yet).
+            set_tests_properties(${name} PROPERTIES TIMEOUT 1800 LABELS ${label} COST 1000
                 ENVIRONMENT "GTEST_TOTAL_SHARDS=${ARG_SHARDS};GTEST_SHARD_INDEX=${shard}")
         endforeach()
         return()
