@@ -4,11 +4,13 @@
 #include "platform/DragDrop.h"
 #include "platform/DrawOnImage.h"
 #include "platform/EventTranslation.h"
+#include "platform/Fonts.h"
 #include "platform/GuardedCallback.h"
 #include "platform/NativeControl.h"
 #include "platform/Screens.h"
 #include "platform/SystemServices.h"
 #include "core/CoreApp.h"
+#include "ui/Application.h"
 #include "ui/ColorSettings.h"
 #include "ui/NListView.h"
 #include "ui/Painter.h"
@@ -268,6 +270,10 @@ private:
     static void onMapped(GtkWidget*, ListGtk* self);
     // Gives every column the width of its header at least.
     void fitHeaders();
+    // A header title drawn in the header font; gives a column's header its
+    // font again after the application font changed.
+    static GtkWidget* headerLabel(const char* title);
+    static void setHeaderFont(GtkWidget* label);
     // The width its header asks for; 0 with the headers hidden.
     int headerWidth(GtkTreeViewColumn* c) const;
 
@@ -423,6 +429,7 @@ void ListGtk::build(ui::Window& window)
     // The header's height, measured on a column of one space.
     GtkTreeViewColumn* probe = gtk_tree_view_column_new();
     gtk_tree_view_column_set_title(probe, " ");
+    gtk_tree_view_column_set_widget(probe, headerLabel(" "));
     gtk_tree_view_append_column(tv, probe);
     if (GtkWidget* button = gtk_tree_view_column_get_button(probe))
         gtk_widget_get_preferred_height(button, nullptr, &m_wantedHeader);
@@ -568,6 +575,7 @@ void ListGtk::rebuild(int rowHeight, const std::vector<std::string>& titles, con
         gtk_cell_renderer_set_padding(cell, 0, 0);
         GtkTreeViewColumn* c = gtk_tree_view_column_new();
         gtk_tree_view_column_set_title(c, titles[static_cast<std::size_t>(i)].c_str());
+        gtk_tree_view_column_set_widget(c, headerLabel(titles[static_cast<std::size_t>(i)].c_str()));
         gtk_tree_view_column_pack_start(c, cell, TRUE);
         gtk_tree_view_column_set_cell_data_func(c, cell, cellData, nullptr, nullptr);
         gtk_tree_view_column_set_sizing(c, GTK_TREE_VIEW_COLUMN_FIXED);
@@ -751,6 +759,30 @@ void ListGtk::onMapped(GtkWidget*, ListGtk* self)
     self->applyPending();
 }
 
+GtkWidget* ListGtk::headerLabel(const char* title)
+{
+    GtkWidget* label = gtk_label_new(title);
+    setHeaderFont(label);
+    gtk_widget_show(label);
+    return label;
+}
+
+void ListGtk::setHeaderFont(GtkWidget* label)
+{
+    if (!GTK_IS_LABEL(label))
+        return;
+    // The application font a little smaller, at the size the lists' own
+    // texts are measured and drawn in (a point a pixel at scale 1).
+    const Application* app = Application::instance();
+    const ui::Font font = (app ? app->font() : ui::Font()).adjustedf(0.95f);
+    ui::FontDescription d = ui::to_ns(font);
+    pango_font_description_set_absolute_size(d.get(), std::max(1, font.size) * PANGO_SCALE);
+    PangoAttrList* attrs = pango_attr_list_new();
+    pango_attr_list_insert(attrs, pango_attr_font_desc_new(d.get()));
+    gtk_label_set_attributes(GTK_LABEL(label), attrs);
+    pango_attr_list_unref(attrs);
+}
+
 int ListGtk::headerWidth(GtkTreeViewColumn* c) const
 {
     if (m_gone || !gtk_tree_view_get_headers_visible(tree()))
@@ -770,6 +802,7 @@ void ListGtk::fitHeaders()
     // the list's own widths follow, and a stretching column gives way.
     bool grown = false;
     for (size_t i = 0; i < m_cols.size(); ++i) {
+        setHeaderFont(gtk_tree_view_column_get_widget(m_cols[i]));
         const int least = headerWidth(m_cols[i]);
         gtk_tree_view_column_set_min_width(m_cols[i], least > 0 ? least : -1);
         grown |= i < m_widths.size() && m_widths[i] > 0 && m_widths[i] < least;

@@ -165,6 +165,10 @@ TEST_F(ZodoverLibraryWindowTest, PerformanceBankShowsItsHeadersAndTheMorphPictur
         EXPECT_EQ(std::string(gtk_tree_view_column_get_title(column)), std::string(" ") + titles[c]);
         if (c < 6) {
             EXPECT_EQ(list.columnWidth(c), static_cast<int>(widths[c] * list.scaleUIX())) << titles[c];
+            // At that width the header is whole.
+            int least = 0, natural = 0;
+            gtk_widget_get_preferred_width(gtk_tree_view_column_get_button(column), &least, &natural);
+            EXPECT_GE(list.columnWidth(c), natural) << "header \"" << titles[c] << "\" is cut";
         }
     }
 
