@@ -17,6 +17,8 @@
 #include "ui/Application.h"
 #include "ui/WindowPrivate.h"
 
+#include "bench/support/AppBench.h"
+
 #include <benchmark/benchmark.h>
 #include <cairo.h>
 #include <gtk/gtk.h>
@@ -31,22 +33,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-bool setUp()
-{
-    static const bool ok = [] {
-        setenv("ALSA_CONFIG_PATH", FERROWIN_SOURCE_DIR "/tests/support/asound-null.conf", 1);
-        if (!testsupport::ensureDisplay() || !PlatformInitGtk())
-            return false;
-        InstallStartupServices();
-        SetResourceFolder(FERROWIN_RESOURCES);
-        return true;
-    }();
-    return ok;
-}
-
 void BM_MainWindowPaint(benchmark::State& state)
 {
-    if (!setUp()) {
+    if (!benchsupport::appSetUp()) {
         state.SkipWithError("no display");
         return;
     }
@@ -99,7 +88,7 @@ BENCHMARK(BM_MainWindowPaint)->Unit(benchmark::kMicrosecond)->Iterations(200);
 // One question for a colour of the theme, as paints ask it (the accent).
 void BM_ThemeAccentColour(benchmark::State& state)
 {
-    if (!setUp()) {
+    if (!benchsupport::appSetUp()) {
         state.SkipWithError("no display");
         return;
     }

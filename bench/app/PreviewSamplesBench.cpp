@@ -18,6 +18,8 @@
 #include "ui/Application.h"
 #include "ui/NComposite.h"
 
+#include "bench/support/AppBench.h"
+
 #include <benchmark/benchmark.h>
 #include <gtk/gtk.h>
 
@@ -34,19 +36,6 @@ namespace {
 constexpr int kWaves = 16;
 constexpr int kKeybanksPerWave = 250;
 constexpr int kFrames = 2000;
-
-bool setUp()
-{
-    static const bool ok = [] {
-        setenv("ALSA_CONFIG_PATH", FERROWIN_SOURCE_DIR "/tests/support/asound-null.conf", 1);
-        if (!testsupport::ensureDisplay() || !PlatformInitGtk())
-            return false;
-        InstallStartupServices();
-        SetResourceFolder(FERROWIN_RESOURCES);
-        return true;
-    }();
-    return ok;
-}
 
 bool pumpUntil(const std::function<bool()>& done, std::chrono::seconds limit)
 {
@@ -101,7 +90,7 @@ struct Scene
 
     Scene()
     {
-        if (!setUp()) {
+        if (!benchsupport::appSetUp()) {
             why = "no display";
             return;
         }

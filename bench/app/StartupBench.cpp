@@ -12,6 +12,8 @@
 #include "tests/support/Xvfb.h"
 #include "ui/Application.h"
 
+#include "bench/support/AppBench.h"
+
 #include <benchmark/benchmark.h>
 #include <gtk/gtk.h>
 
@@ -24,19 +26,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-bool setUp()
-{
-    static const bool ok = [] {
-        setenv("ALSA_CONFIG_PATH", FERROWIN_SOURCE_DIR "/tests/support/asound-null.conf", 1);
-        if (!testsupport::ensureDisplay() || !PlatformInitGtk())
-            return false;
-        InstallStartupServices();
-        SetResourceFolder(FERROWIN_RESOURCES);
-        return true;
-    }();
-    return ok;
-}
 
 // A configuration folder of its own per run, removed afterwards.
 struct FreshConfig
@@ -96,7 +85,7 @@ RunTimes runOnce()
 // bound by up to that much.
 void BM_InitToFirstMainWindowMapped(benchmark::State& state)
 {
-    if (!setUp()) {
+    if (!benchsupport::appSetUp()) {
         state.SkipWithError("no display");
         return;
     }
@@ -113,7 +102,7 @@ BENCHMARK(BM_InitToFirstMainWindowMapped)->UseManualTime()->Unit(benchmark::kMil
 
 void BM_Shutdown(benchmark::State& state)
 {
-    if (!setUp()) {
+    if (!benchsupport::appSetUp()) {
         state.SkipWithError("no display");
         return;
     }
