@@ -174,6 +174,11 @@ void AppShutdown()
         g_source_remove(g_taskTimer);
         g_taskTimer = 0;
     }
+    // A quit kept for later belongs to the application that goes now.
+    if (g_pendingQuit) {
+        g_source_remove(g_pendingQuit);
+        g_pendingQuit = 0;
+    }
 }
 
 void AppModalLoop()

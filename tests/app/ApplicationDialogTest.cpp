@@ -144,3 +144,37 @@ TEST(ApplicationDialogs, InterruptQuitsWhenNoDialogRuns)
         w->closeWindow();
     CoreApp::runPendingTasks();
 }
+
+TEST(ApplicationDialogs, ATerminateKeptForLaterEndsWithItsApplication)
+{
+    if (!haveDisplay())
+        GTEST_SKIP() << "no display";
+    {
+        // No main window yet: the terminate is kept until Quit can run, but
+        // this application ends first.
+        Application first;
+        ASSERT_TRUE(first.mainWindows().empty());
+        EXPECT_TRUE(deliver(SIGTERM));
+    }
+    Application later;
+    auto* main = new ui::Window;
+    main->setAutoDelete();
+    main->setWindowTitle("Later");
+    main->showWindow(true);
+    ASSERT_EQ(later.mainWindows().size(), 1u);
+    // A timer of our own, started after the kept one, marks the moment it
+    // would have been served.
+    bool passed = false;
+    g_timeout_add(
+        300,
+        [](gpointer p) -> gboolean {
+            *static_cast<bool*>(p) = true;
+            return G_SOURCE_REMOVE;
+        },
+        &passed);
+    ASSERT_TRUE(pumpUntil([&] { return passed; }));
+    EXPECT_EQ(later.mainWindows().size(), 1u) << "the earlier application's terminate closed this one's window";
+    for (ui::Window* w : later.mainWindows())
+        w->closeWindow();
+    CoreApp::runPendingTasks();
+}
