@@ -2,10 +2,13 @@
 // and the folders the file prompts remember.
 #include "core/CoreApp.h"
 #include "core/OSServices.h"
+#include "core/ScopeGuard.h"
+#include "tests/support/FakeTextMetrics.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TempDir.h"
 #include "ui/Application.h"
 #include "ui/ThemeList.h"
+#include "ui/UIX.h"
 #include "ui/UserColorSettings.h"
 
 #include <gtest/gtest.h>
@@ -161,6 +164,12 @@ TEST_F(AppSettings, FileDialogFoldersFallBackToWhatStillExists)
 
 TEST_F(AppSettings, SetFontReportsAChangeOfTheInterfaceUnit)
 {
+    // Text measured as the program measures it at start-up, whatever the
+    // tests before this one left installed.
+    testsupport::FakeTextMetrics metrics;
+    const ui::Size oldBase = SetBaseSizeUIX({1, 1});
+    InitUIX();
+    const qv::scope_guard restore([oldBase] { SetBaseSizeUIX(oldBase); });
     const ui::Font base = app->font();
     EXPECT_FALSE(app->setFont(base));
     EXPECT_TRUE(app->setFont(ui::Font(base.face, base.size + 6, base.weight)));
