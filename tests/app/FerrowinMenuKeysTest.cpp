@@ -411,7 +411,9 @@ TEST_F(FerrowinFixture, SpaceAndF1ReachTheirCommandsFromAFocusedList)
     };
     const std::pair<const char*, NListView*> lists[] = {{"waveform list", w->waveList->native()},
                                                         {"keybank list", w->keybankList->native()}};
-    for (const auto& [place, list] : lists) {
+    for (const auto& entry : lists) {
+        const char* place = entry.first;
+        NListView* list = entry.second;
         // Row 0 chosen with a click: the list has the focus and a cursor row.
         const auto [x, y] = cellCentre(*list, 0, 0);
         xdotool({"mousemove", std::to_string(x), std::to_string(y), "click", "1"});
