@@ -752,7 +752,14 @@ private:
                 g_menubar_items.push_back({TopLevel::Child, i});
             }
         }
+        // The titles stay as they are, with their menus filled anew: the
+        // bar is filled each time its window is activated, and a title
+        // destroyed then would be gone under the click that activated the
+        // window.
+        if (refreshBar())
+            return;
         clear(m_bar);
+        m_barItems.clear();
         for (const TopLevelItem& top : g_menubar_items) {
             GtkWidget* item = nullptr;
             if (top.kind == TopLevel::Product) {
@@ -806,7 +813,60 @@ private:
             }
             gtk_widget_show(item);
             gtk_menu_shell_append(GTK_MENU_SHELL(m_bar), item);
+            m_barItems.push_back(item);
         }
+    }
+
+    // Fills the menus of the bar's titles built before, the titles relabelled;
+    // false when the bar no longer holds those titles or a menu of the bar
+    // has changed.
+    bool refreshBar()
+    {
+        GList* children = gtk_container_get_children(GTK_CONTAINER(m_bar));
+        bool same = !m_barItems.empty();
+        size_t n = 0;
+        for (GList* l = children; l && same; l = l->next, ++n)
+            same = n < m_barItems.size() && l->data == m_barItems[n];
+        g_list_free(children);
+        if (!same || n != m_barItems.size() || n != g_menubar_items.size())
+            return false;
+        const auto& menus = m_menu.items();
+        std::vector<Menu*> childMenus;
+        for (const TopLevelItem& top : g_menubar_items) {
+            if (top.kind != TopLevel::Child)
+                continue;
+            auto* child = top.child < menus.size() ? dynamic_cast<Menu*>(menus[top.child].get()) : nullptr;
+            if (child)
+                childMenus.push_back(child);
+        }
+        size_t next = 0;
+        for (GtkWidget* item : m_barItems) {
+            GtkWidget* sub = gtk_menu_item_get_submenu(GTK_MENU_ITEM(item));
+            if (!sub || !g_object_get_data(G_OBJECT(sub), kOwnedMenu))
+                continue;
+            if (next >= childMenus.size() || NativeMenuWidget(*childMenus[next]) != sub)
+                return false;
+            ++next;
+        }
+        if (next != childMenus.size())
+            return false;
+        auto relabel = [](GtkWidget* item, const std::string& label) {
+            const char* now = gtk_menu_item_get_label(GTK_MENU_ITEM(item));
+            if (!now || label != now)
+                gtk_menu_item_set_label(GTK_MENU_ITEM(item), label.c_str());
+        };
+        if (g_menubar_items.front().kind == TopLevel::Product)
+            relabel(m_barItems.front(), AppTitle());
+        next = 0;
+        for (GtkWidget* item : m_barItems) {
+            GtkWidget* sub = gtk_menu_item_get_submenu(GTK_MENU_ITEM(item));
+            if (!sub || !g_object_get_data(G_OBJECT(sub), kOwnedMenu))
+                continue;
+            Menu* child = childMenus[next++];
+            relabel(item, ToGtkMnemonic(child->title()));
+            child->populate();
+        }
+        return true;
     }
 
     Menu& m_menu;
@@ -818,6 +878,8 @@ private:
     // The timer of a rebuild waiting for the bar's menus to close.
     guint m_retry = 0;
     std::vector<Accelerator> m_accelerators;
+    // The bar's titles as last built.
+    std::vector<GtkWidget*> m_barItems;
 };
 
 // Key characters of the shortcut table (those of the function and arrow

@@ -405,3 +405,44 @@ TEST_F(FerrowinFiles, MenuItemsFollowTheirCommandsAfterSaveAsAndUntilTheWindowIs
     w.reset();
     CoreApp::runPendingTasks();
 }
+
+// A window's File menu opens at a click on its title just as the window
+// becomes active again (after a file saved under a new name, another window
+// in front meanwhile), and its New entry opens a window of its own.
+TEST_F(FerrowinFiles, FileMenuOpensInAWindowActivatedAgainAfterSaveAs)
+{
+    perftest::ScriptedBoxes dialogs;
+    auto w = openUserFile("Song.X7U");
+    ASSERT_TRUE(w);
+    GtkWidget* bar = ui::NativeMenuWidget(*w->menu());
+    const std::string renamed = (m_folder / "Renamed.X7U").string();
+    {
+        ScriptedSavePanel panel;
+        panel.answers = {renamed};
+        ASSERT_TRUE(ferrotest::chooseFromMenuBar(bar, "_File", "Save _As..."));
+        ASSERT_TRUE(pumpUntil([&] { return w->filePath == renamed; }, 10s));
+    }
+    auto other = openUserFile("Other.X7U");
+    ASSERT_TRUE(other);
+    // Beside the first window, not over its menu bar.
+    ferrotest::xdotool({"windowmove", "--sync", ferrotest::xidOf(*other), "900", "500"});
+    ferrotest::xdotool({"windowfocus", "--sync", ferrotest::xidOf(*other)});
+    ASSERT_TRUE(pumpUntil([&] { return other->isWindowActivated() && !w->isWindowActivated(); }, 5s));
+
+    const std::vector<DocumentWindow*> before = DocumentWindow::m_windows;
+    std::string miss;
+    EXPECT_TRUE(ferrotest::chooseFromMenuBar(bar, {"_File", "New", "Zodover User File"}, true, &miss)) << miss;
+    std::vector<Ferrowin*> added;
+    EXPECT_TRUE(pumpUntil(
+        [&] {
+            added = otherWindows(before);
+            return added.size() == 1 && added[0]->xdoc() && ferrotest::isMapped(*added[0]);
+        },
+        10s));
+    if (!added.empty() && added[0]->xdoc())
+        EXPECT_TRUE(added[0]->xdoc()->isUser());
+    EXPECT_EQ(w->filePath, renamed);
+    closeAll(added);
+    ferrotest::closeWindow(other);
+    ferrotest::closeWindow(w);
+}

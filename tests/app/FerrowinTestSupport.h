@@ -295,9 +295,11 @@ inline bool chooseFromMenuBar(GtkWidget* bar, const std::vector<std::string>& pa
         }
         if (!selected)
             return missed(path[i] + " was never selected");
+        // The chosen item may be gone once clicked (its menu rebuilt).
         if (i + 1 == path.size())
             xdotool({"click", "1"});
-        menu = gtk_menu_item_get_submenu(GTK_MENU_ITEM(item));
+        else
+            menu = gtk_menu_item_get_submenu(GTK_MENU_ITEM(item));
     }
     return true;
 }

@@ -314,14 +314,15 @@ private:
     guint m_source = 0;
 };
 
-// Clicks a value field, types the number and Return, as a user types it.
+// Clicks a value field, types the number and Tab to the next field, as a
+// user types it before clicking OK (Return in the field would take OK at once).
 void typeValue(const ui::Widget& field, int value)
 {
     auto [x, y] = centreOf(field);
     xdotool({"mousemove", std::to_string(x), std::to_string(y), "click", "1"});
     pump(200ms);
     xdotool({"type", "--delay", "40", std::to_string(value)});
-    xdotool({"key", "Return"});
+    xdotool({"key", "Tab"});
 }
 
 // Message boxes: Yes where offered, else OK, else the first button.
@@ -664,7 +665,14 @@ TEST(FerrowinUserRoad, ImportAuditionSaveReopenUndoAndExport)
             AudioOut::close();
             IAudioSource* old = AudioOut::setAudioSource(&tap);
             AudioOut::open(d->m_audio_settings);
-            w->waveList->native()->setCurSel(0, {});
+            // The looped waveform: it sounds until Space stops it (a one-shot
+            // ends by itself before the check).
+            NListView& waves = *w->waveList->native();
+            int looped = -1;
+            for (int r = 0; r < waves.rows() && looped < 0; ++r)
+                if (waves.itemText(r, 1) == "Loop")
+                    looped = r;
+            const bool loopChosen = looped >= 0 && clickRow(waves, looped);
             pump(300ms);
             focus(ContentViewOf(*w));
             // Space is the window's accelerator of 91. When it does not reach
@@ -688,8 +696,8 @@ TEST(FerrowinUserRoad, ImportAuditionSaveReopenUndoAndExport)
             AudioOut::close();
             AudioOut::setAudioSource(old);
             AudioOut::open(d->m_audio_settings);
-            step("Space auditions and stops", playing && loud && stopped,
-                 std::string(playing ? "" : "no voice; ") + (loud ? "" : "silent; ") + (stopped ? "" : "not stopped"));
+            step("Space auditions and stops", loopChosen && playing && loud && stopped,
+                 std::string(loopChosen ? "" : "the looped waveform was not chosen; ") + (playing ? "" : "no voice; ") + (loud ? "" : "silent; ") + (stopped ? "" : "not stopped"));
             step("Space reaches the window", how.empty(), how);
         } else {
             step("Space auditions and stops", false, "the null audio output did not open");
@@ -959,6 +967,7 @@ TEST(FerrowinUserRoad, ImportAuditionSaveReopenUndoAndExport)
             NListView& keybanks = *v.keybankList->native();
             const bool keybankClicked = keybanks.rows() > 0 && clickRow(keybanks, 0, 1);
             int levelShown = -1;
+            std::string levelClosedBy;
             DialogScript params([&](ui::Dialog& dialog) {
                 auto* panelDialog = dynamic_cast<PanelDlg*>(&dialog);
                 auto* panel = panelDialog ? dynamic_cast<Panel*>(panelDialog->panel) : nullptr;
@@ -967,7 +976,13 @@ TEST(FerrowinUserRoad, ImportAuditionSaveReopenUndoAndExport)
                     dialog.endDialog(ui::ResultCancel);
                     return false;
                 }
+                const std::weak_ptr<void> alive = dialog.liveness();
                 typeValue(*level, 77);
+                if (alive.expired() || dialog.isDismissed()) {
+                    levelClosedBy = "(closed before OK)";
+                    return true;
+                }
+                waitFor([&] { return level->value() == 77; }, 5s);
                 levelShown = level->value();
                 ui::Button* ok = dialog.getButton(ui::ResultOK);
                 auto [x, y] = centreOf(*ok);
@@ -978,17 +993,24 @@ TEST(FerrowinUserRoad, ImportAuditionSaveReopenUndoAndExport)
             waitFor([&] { return params.ran && !Application::instance()->activeDialogId(); }, 20s);
             step("a Level typed into Keybank Parameters and OK set the keybank",
                  keybankClicked && paramsChosen && params.done && levelShown == 77,
-                 "the field showed " + std::to_string(levelShown));
+                 "the field showed " + std::to_string(levelShown) + " " + levelClosedBy);
 
             // Sample Edit...: Loop Point typed, OK.
             int loopShown = -1;
+            std::string loopClosedBy;
             DialogScript sample([&](ui::Dialog& dialog) {
                 auto* editor = dynamic_cast<LoopEditDlg*>(&dialog);
                 if (!editor || !editor->loopEdit) {
                     dialog.endDialog(ui::ResultCancel);
                     return false;
                 }
+                const std::weak_ptr<void> alive = dialog.liveness();
                 typeValue(*editor->loopEdit, 100);
+                if (alive.expired() || dialog.isDismissed()) {
+                    loopClosedBy = "(closed before OK)";
+                    return true;
+                }
+                waitFor([&] { return editor->loopEdit->value() == 100; }, 5s);
                 loopShown = editor->loopEdit->value();
                 ui::Button* ok = dialog.getButton(ui::ResultOK);
                 auto [x, y] = centreOf(*ok);
@@ -998,7 +1020,8 @@ TEST(FerrowinUserRoad, ImportAuditionSaveReopenUndoAndExport)
             const bool sampleChosen = chooseFromMenuBar(v, {"_Edit", "Keybank", "_Sample Edit..."});
             waitFor([&] { return sample.ran && !Application::instance()->activeDialogId(); }, 20s);
             step("a Loop Point typed into the sample editor and OK set the keybank",
-                 sampleChosen && sample.done && loopShown == 100, "the field showed " + std::to_string(loopShown));
+                 sampleChosen && sample.done && loopShown == 100,
+                 "the field showed " + std::to_string(loopShown) + " " + loopClosedBy);
 
             // Ctrl+S; the saved file holds every edit.
             focus(ContentViewOf(v));
