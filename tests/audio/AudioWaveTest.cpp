@@ -304,9 +304,15 @@ TEST(AudioWave, WideIntegersMatchPerSampleDecoder)
 
 // The decoders fill the channels a block of frames at a time: inputs of
 // several blocks and a part give every frame's per-sample value, decoded
-// into a fresh wave and into one whose channels held other, longer data.
+// into a fresh wave and into one whose channels held other, longer data; so
+// does their decoding to doubles.
 TEST(AudioWave, LongInputsDecodeEveryFrameIntoFreshOrReusedChannels)
 {
+    auto expectDoubles = [](const Wave::Samples& got, const Buffer& want) {
+        ASSERT_EQ(got.size(), want.size() / 2);
+        for (size_t k = 0; k < got.size(); ++k)
+            ASSERT_EQ(got[k], int16_t(want[2 * k] | (want[2 * k + 1] << 8)) / 32768.0) << k;
+    };
     struct Case
     {
         const char* name;
@@ -355,6 +361,14 @@ TEST(AudioWave, LongInputsDecodeEveryFrameIntoFreshOrReusedChannels)
                 EXPECT_EQ(w->right, wantRight);
                 EXPECT_EQ(w->channels, std::min(channels, 2));
                 EXPECT_EQ(w->bits, 16);
+            }
+            Wave freshWave, reusedWave;
+            reusedWave.left.assign(3 * frames, 9.0);
+            reusedWave.right.assign(3 * frames, 9.0);
+            for (Wave* w : {&freshWave, &reusedWave}) {
+                fromAudioWave(*w, fresh);
+                expectDoubles(w->left, wantLeft);
+                expectDoubles(w->right, wantRight);
             }
         }
     }
