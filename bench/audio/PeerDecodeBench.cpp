@@ -9,11 +9,9 @@
 #include "audio/AudioWave.h"
 #include "audio/Sample.h"
 #include "audio/wave_ex.h"
-#include "bench/support/SideBySide.h"
+#include "bench/support/AudioPeers.h"
 
-#include <FLAC/stream_decoder.h>
 #include <mpg123.h>
-#include <sndfile.h>
 #include <vorbis/vorbisfile.h>
 
 #include <cstdint>
@@ -32,13 +30,9 @@ const std::map<std::string, std::string>& inputs()
         std::map<std::string, std::string> f;
         const std::string dir = scratchFolder();
         const std::string w16 = dir + "/t16.wav", w24 = dir + "/t24.wav";
-        auto make = [](const std::string& path, const char* bits) {
-            return runTool({"sox", "-n", "-r", "44100", "-c", "2", "-b", bits, path, "synth", "30", "pinknoise",
-                            "synth", "30", "sine", "mix", "440", "gain", "-3"});
-        };
-        if (make(w16, "16"))
+        if (benchsupport::makeNoiseAndTone(w16, "16", "30"))
             f["w16"] = w16;
-        if (make(w24, "24"))
+        if (benchsupport::makeNoiseAndTone(w24, "24", "30"))
             f["w24"] = w24;
         if (runTool({"flac", "-s", "-f", "-o", dir + "/t.flac", w16}))
             f["flac"] = dir + "/t.flac";
@@ -53,64 +47,10 @@ const std::map<std::string, std::string>& inputs()
 
 std::string input(benchmark::State& state, const char* name)
 {
-    const auto it = inputs().find(name);
-    if (it == inputs().end()) {
-        state.SkipWithError("input not generated (sox, flac, lame, oggenc)");
-        return {};
-    }
-    return it->second;
+    return benchsupport::namedInput(state, inputs(), name, "input not generated (sox, flac, lame, oggenc)");
 }
 
 // ---- Peers
-
-std::vector<float> sndfileRead(const std::string& path)
-{
-    SF_INFO info{};
-    SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
-    std::vector<float> out;
-    if (!f)
-        return out;
-    out.resize(static_cast<size_t>(info.frames * info.channels));
-    sf_readf_float(f, out.data(), info.frames);
-    sf_close(f);
-    return out;
-}
-
-struct FlacSink
-{
-    std::vector<int16_t> samples;
-};
-
-FLAC__StreamDecoderWriteStatus flacWrite(const FLAC__StreamDecoder*, const FLAC__Frame* frame,
-                                         const FLAC__int32* const buffer[], void* client)
-{
-    auto& s = static_cast<FlacSink*>(client)->samples;
-    const unsigned channels = frame->header.channels;
-    for (unsigned i = 0; i < frame->header.blocksize; ++i)
-        for (unsigned c = 0; c < channels; ++c)
-            s.push_back(static_cast<int16_t>(buffer[c][i]));
-    return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
-}
-
-void flacMetadata(const FLAC__StreamDecoder*, const FLAC__StreamMetadata* m, void* client)
-{
-    if (m->type == FLAC__METADATA_TYPE_STREAMINFO)
-        static_cast<FlacSink*>(client)->samples.reserve(
-            static_cast<size_t>(m->data.stream_info.total_samples * m->data.stream_info.channels));
-}
-
-void flacError(const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus, void*) {}
-
-std::vector<int16_t> flacRead(const std::string& path)
-{
-    FlacSink sink;
-    FLAC__StreamDecoder* d = FLAC__stream_decoder_new();
-    if (FLAC__stream_decoder_init_file(d, path.c_str(), flacWrite, flacMetadata, flacError, &sink) ==
-        FLAC__STREAM_DECODER_INIT_STATUS_OK)
-        FLAC__stream_decoder_process_until_end_of_stream(d);
-    FLAC__stream_decoder_delete(d);
-    return std::move(sink.samples);
-}
 
 std::vector<unsigned char> mp3Read(const std::string& path)
 {
@@ -173,7 +113,7 @@ void BM_Peer_WavToWave(benchmark::State& state, const char* name)
         fromAudioWave(w, s.audio);
         benchmark::DoNotOptimize(w.left.data());
     };
-    auto peer = [&] { benchmark::DoNotOptimize(sndfileRead(path).data()); };
+    auto peer = [&] { benchmark::DoNotOptimize(benchsupport::sndfileRead<float>(path).data()); };
     // The heap policy first, as the program sets it at start-up; then one
     // untimed round each: the allocator settles (the first large blocks are
     // fresh pages, later ones reused), as in a running program.
@@ -213,7 +153,7 @@ void decodeRow(benchmark::State& state, const char* name, Ours ours, Peer peer)
     side.report(state);
 }
 
-void BM_Peer_Flac(benchmark::State& state) { decodeRow(state, "flac", wave_ex_read_flac, flacRead); }
+void BM_Peer_Flac(benchmark::State& state) { decodeRow(state, "flac", wave_ex_read_flac, benchsupport::libflacRead16); }
 void BM_Peer_Mp3(benchmark::State& state) { decodeRow(state, "mp3", wave_ex_read_mp3, mp3Read); }
 void BM_Peer_Ogg(benchmark::State& state) { decodeRow(state, "ogg", wave_ex_read_ogg, oggRead); }
 BENCHMARK(BM_Peer_Flac)

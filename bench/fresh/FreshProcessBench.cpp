@@ -19,20 +19,17 @@
 //   samples in memory.
 #include "audio/AudioWave.h"
 #include "audio/Sample.h"
-#include "bench/support/SideBySide.h"
+#include "bench/support/AudioPeers.h"
 #include "core/HeapPolicy.h"
 #include "instrument/X7_Document.h"
 
-#include <FLAC/stream_decoder.h>
 #include <benchmark/benchmark.h>
-#include <sndfile.h>
 
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <map>
 #include <string>
 #include <sys/resource.h>
@@ -44,104 +41,12 @@
 namespace {
 
 using benchsupport::runTool;
+using benchsupport::fileSize;
 using benchsupport::scratchFolder;
+using benchsupport::statusKiB;
 using Clock = std::chrono::steady_clock;
 
-long long fileSize(const std::string& path)
-{
-    struct stat st{};
-    return ::stat(path.c_str(), &st) == 0 ? st.st_size : 0;
-}
-
 // ---- The child: one run of one side, in a fresh process ---------------------
-
-long long statusKiB(const char* field)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    const std::string key = std::string(field) + ":";
-    while (std::getline(status, line))
-        if (line.rfind(key, 0) == 0)
-            return std::stoll(line.substr(key.size()));
-    return 0;
-}
-
-std::vector<int16_t> sndfileShort(const std::string& path)
-{
-    SF_INFO info{};
-    SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
-    std::vector<int16_t> out;
-    if (!f)
-        return out;
-    out.resize(static_cast<size_t>(info.frames * info.channels));
-    sf_readf_short(f, out.data(), info.frames);
-    sf_close(f);
-    return out;
-}
-
-template <class T>
-std::vector<T> sndfileReal(const std::string& path)
-{
-    SF_INFO info{};
-    SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
-    std::vector<T> out;
-    if (!f)
-        return out;
-    out.resize(static_cast<size_t>(info.frames * info.channels));
-    if constexpr (sizeof(T) == 4)
-        sf_readf_float(f, out.data(), info.frames);
-    else
-        sf_readf_double(f, out.data(), info.frames);
-    sf_close(f);
-    return out;
-}
-
-// libFLAC to interleaved 16-bit samples: the top 16 bits of each sample,
-// written straight into a buffer sized from the stream's declared length.
-struct FlacSink
-{
-    std::vector<int16_t> samples;
-    size_t at = 0;
-    unsigned shift = 0;
-};
-
-FLAC__StreamDecoderWriteStatus flacWrite(const FLAC__StreamDecoder*, const FLAC__Frame* frame,
-                                         const FLAC__int32* const buffer[], void* client)
-{
-    auto& s = *static_cast<FlacSink*>(client);
-    const unsigned channels = frame->header.channels, n = frame->header.blocksize;
-    if (s.at + size_t(n) * channels > s.samples.size())
-        s.samples.resize(s.at + size_t(n) * channels);
-    int16_t* out = s.samples.data() + s.at;
-    for (unsigned i = 0; i < n; ++i)
-        for (unsigned c = 0; c < channels; ++c)
-            *out++ = static_cast<int16_t>(buffer[c][i] >> s.shift);
-    s.at += size_t(n) * channels;
-    return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
-}
-
-void flacMetadata(const FLAC__StreamDecoder*, const FLAC__StreamMetadata* m, void* client)
-{
-    auto& s = *static_cast<FlacSink*>(client);
-    if (m->type != FLAC__METADATA_TYPE_STREAMINFO)
-        return;
-    const auto& info = m->data.stream_info;
-    s.shift = info.bits_per_sample > 16 ? info.bits_per_sample - 16 : 0;
-    s.samples.resize(static_cast<size_t>(info.total_samples * info.channels));
-}
-
-void flacError(const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus, void*) {}
-
-size_t libflacRead(const std::string& path)
-{
-    FlacSink sink;
-    FLAC__StreamDecoder* d = FLAC__stream_decoder_new();
-    if (FLAC__stream_decoder_init_file(d, path.c_str(), flacWrite, flacMetadata, flacError, &sink) ==
-        FLAC__STREAM_DECODER_INIT_STATUS_OK)
-        FLAC__stream_decoder_process_until_end_of_stream(d);
-    FLAC__stream_decoder_delete(d);
-    return sink.at;
-}
 
 // The bytes of the keybanks an import made (to check that it made them).
 size_t importToKeybanks(const std::string& path)
@@ -194,13 +99,13 @@ int runChild(int argc, char** argv)
         fromAudioWave(w, s.audio);
         check = double(w.left.size() + w.right.size());
     } else if (mode == "sf16") {
-        check = double(sndfileShort(in).size());
+        check = double(benchsupport::sndfileRead<int16_t>(in).size());
     } else if (mode == "sffloat") {
-        check = double(sndfileReal<float>(in).size());
+        check = double(benchsupport::sndfileRead<float>(in).size());
     } else if (mode == "sfdouble") {
-        check = double(sndfileReal<double>(in).size());
+        check = double(benchsupport::sndfileRead<double>(in).size());
     } else if (mode == "libflac") {
-        check = double(libflacRead(in));
+        check = double(benchsupport::libflacRead16(in).size());
     } else {
         return 2;
     }
@@ -352,13 +257,9 @@ const std::map<std::string, std::string>& audioInputs()
     static const std::map<std::string, std::string> files = [] {
         std::map<std::string, std::string> f;
         const std::string dir = scratchFolder();
-        auto make = [](const std::string& path, const char* bits) {
-            return runTool({"sox", "-n", "-r", "44100", "-c", "2", "-b", bits, path, "synth", "323", "pinknoise",
-                            "synth", "323", "sine", "mix", "440", "gain", "-3"});
-        };
-        if (make(dir + "/f16.wav", "16"))
+        if (benchsupport::makeNoiseAndTone(dir + "/f16.wav", "16", "323"))
             f["w16"] = dir + "/f16.wav";
-        if (make(dir + "/f24.wav", "24"))
+        if (benchsupport::makeNoiseAndTone(dir + "/f24.wav", "24", "323"))
             f["w24"] = dir + "/f24.wav";
         if (f.count("w24") && runTool({"flac", "-s", "-f", "-o", dir + "/f24.flac", dir + "/f24.wav"}))
             f["flac24"] = dir + "/f24.flac";
@@ -369,14 +270,11 @@ const std::map<std::string, std::string>& audioInputs()
 
 std::string audioInput(benchmark::State& state, const char* name)
 {
-    const auto it = audioInputs().find(name);
-    if (it == audioInputs().end()) {
-        state.SkipWithError("input not generated (sox, flac)");
-        return {};
-    }
+    const std::string path = benchsupport::namedInput(state, audioInputs(), name, "input not generated (sox, flac)");
     // Read once, so that every run finds it in the page cache.
-    runTool({"cat", it->second});
-    return it->second;
+    if (!path.empty())
+        runTool({"cat", path});
+    return path;
 }
 
 // ---- Rows -------------------------------------------------------------------
@@ -401,45 +299,46 @@ BENCHMARK(BM_Fresh_UserFileLoadSave)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(11);
 
-void BM_Fresh_Import(benchmark::State& state, const char* name, const char* peer)
+// An audio file read by the program (`ours`: "import" into keybanks, "wave"
+// on to doubles) beside a peer's reading of it.
+void BM_Fresh_Audio(benchmark::State& state, const char* ours, const char* name, const char* peer,
+                    const char* checkName)
 {
     const std::string path = audioInput(state, name);
     if (path.empty())
         return;
-    freshRow(state, self("import", path), self(peer, path), double(fileSize(path)), true, "keybank_bytes");
+    freshRow(state, self(ours, path), self(peer, path), double(fileSize(path)), true, checkName);
 }
-BENCHMARK_CAPTURE(BM_Fresh_Import, wav16_to_keybank_vs_sf_readf_short, "w16", "sf16")
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(15);
-BENCHMARK_CAPTURE(BM_Fresh_Import, wav24_to_keybank_vs_sf_readf_short, "w24", "sf16")
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(15);
-BENCHMARK_CAPTURE(BM_Fresh_Import, flac24_to_keybank_vs_libFLAC, "flac24", "libflac")
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(15);
 
-void BM_Fresh_Wave(benchmark::State& state, const char* name, const char* peer)
+// The audio rows: name, our mode, input, peer's mode, the check's name.
+struct AudioRow
 {
-    const std::string path = audioInput(state, name);
-    if (path.empty())
-        return;
-    freshRow(state, self("wave", path), self(peer, path), double(fileSize(path)), true, "samples");
+    const char* name;
+    const char* ours;
+    const char* input;
+    const char* peer;
+    const char* checkName;
+};
+constexpr AudioRow kAudioRows[] = {
+    {"wav16_to_keybank_vs_sf_readf_short", "import", "w16", "sf16", "keybank_bytes"},
+    {"wav24_to_keybank_vs_sf_readf_short", "import", "w24", "sf16", "keybank_bytes"},
+    {"flac24_to_keybank_vs_libFLAC", "import", "flac24", "libflac", "keybank_bytes"},
+    {"wav16_to_doubles_vs_sf_readf_float", "wave", "w16", "sffloat", "samples"},
+    {"wav16_to_doubles_vs_sf_readf_double", "wave", "w16", "sfdouble", "samples"},
+    {"wav24_to_doubles_vs_sf_readf_double", "wave", "w24", "sfdouble", "samples"},
+};
+
+void registerAudioRows()
+{
+    for (const AudioRow& row : kAudioRows)
+        benchmark::RegisterBenchmark(("BM_Fresh_Audio/" + std::string(row.name)).c_str(),
+                                     [row](benchmark::State& state) {
+                                         BM_Fresh_Audio(state, row.ours, row.input, row.peer, row.checkName);
+                                     })
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(15);
 }
-BENCHMARK_CAPTURE(BM_Fresh_Wave, wav16_to_doubles_vs_sf_readf_float, "w16", "sffloat")
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(15);
-BENCHMARK_CAPTURE(BM_Fresh_Wave, wav16_to_doubles_vs_sf_readf_double, "w16", "sfdouble")
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(15);
-BENCHMARK_CAPTURE(BM_Fresh_Wave, wav24_to_doubles_vs_sf_readf_double, "w24", "sfdouble")
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(15);
 
 } // namespace
 
@@ -447,6 +346,7 @@ int main(int argc, char** argv)
 {
     if (argc > 1 && std::strcmp(argv[1], "--run") == 0)
         return runChild(argc, argv);
+    registerAudioRows();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

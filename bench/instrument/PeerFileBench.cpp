@@ -29,6 +29,7 @@
 
 namespace {
 
+using benchsupport::fileSize;
 using benchsupport::scratchFolder;
 
 constexpr const char* kSoundFont = "/usr/share/sounds/sf2/TimGM6mb.sf2";
@@ -53,12 +54,6 @@ std::vector<uint8_t> soundFont(int count, int frames)
             noise = noise * 1664525u + 1013904223u;
             return unsigned((noise >> 16) & 0xFFFF);
         });
-}
-
-long long fileSize(const std::string& path)
-{
-    struct stat st{};
-    return ::stat(path.c_str(), &st) == 0 ? st.st_size : 0;
 }
 
 // The peer: the bytes of `from` read into memory, written to `to` and synced.
@@ -87,19 +82,8 @@ void copyAndSync(const std::string& from, const std::string& to)
     ::close(out);
 }
 
-// The peak resident size reached since the last reset, and the reset: the
-// high-water mark is set back to the current resident size.
-long long residentKiB(const char* field)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    const std::string key = std::string(field) + ":";
-    while (std::getline(status, line))
-        if (line.rfind(key, 0) == 0)
-            return std::stoll(line.substr(key.size()));
-    return 0;
-}
-
+// The peak resident size (statusKiB "VmHWM") set back to the current
+// resident size.
 void resetPeak()
 {
     std::ofstream("/proc/self/clear_refs") << "5";
@@ -149,7 +133,7 @@ void BM_Peer_UserFileLoadSave(benchmark::State& state)
             [&] {
                 // The peer's buffer, when it ran first, is not ours.
                 resetPeak();
-                base = residentKiB("VmRSS");
+                base = benchsupport::statusKiB("VmRSS");
                 const auto t0 = std::chrono::steady_clock::now();
                 X7_Document doc;
                 doc.fromFile(path);
@@ -159,7 +143,7 @@ void BM_Peer_UserFileLoadSave(benchmark::State& state)
                 saveTimes.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - t1).count());
                 if (std::getenv("FRW_BENCH_TRACE"))
                     std::fprintf(stderr, "load %.1f save %.1f ms\n", loadTimes.back() * 1e3, saveTimes.back() * 1e3);
-                peak = std::max(peak, double(residentKiB("VmHWM") - base) * 1024.0);
+                peak = std::max(peak, double(benchsupport::statusKiB("VmHWM") - base) * 1024.0);
             },
             [&] { copyAndSync(path, peer); });
     }

@@ -13,7 +13,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -94,6 +96,26 @@ inline const std::string& scratchFolder()
     }) == 0;
     (void)removedAtExit;
     return folder;
+}
+
+// The size of a file in bytes (0 when it cannot be found).
+inline long long fileSize(const std::string& path)
+{
+    struct stat st{};
+    return ::stat(path.c_str(), &st) == 0 ? st.st_size : 0;
+}
+
+// A size field of this process's status ("VmRSS", "VmHWM": the resident
+// size and its peak) in KiB; 0 when it is not there.
+inline long long statusKiB(const char* field)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    const std::string key = std::string(field) + ":";
+    while (std::getline(status, line))
+        if (line.rfind(key, 0) == 0)
+            return std::stoll(line.substr(key.size()));
+    return 0;
 }
 
 // Runs a tool with an argument vector (no shell), its output silenced; true
