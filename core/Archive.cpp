@@ -419,12 +419,6 @@ namespace {
 // with them.
 constexpr size_t kPendingLimit = size_t(4) << 20;
 constexpr size_t kDirectWrite = size_t(256) << 10;
-// Early writeback covers the pieces that start before this offset. Over a
-// file of a few tens of megabytes the disk would otherwise wait for the
-// final sync while the store runs; further on, the disk's writes and the
-// copies into the page cache slow each other down more than they overlap
-// (a 200 MB save measured slower with early writeback throughout).
-constexpr long long kWritebackEarlyBefore = 32ll << 20;
 
 } // namespace
 
@@ -519,10 +513,12 @@ void Archive::flushPending()
     }
     if (staged > 0 && written)
         written = writeAt(at, stage, staged);
-    // Not for a few bytes written behind the pending ones (a chunk's size):
-    // their page is written again soon.
-    if (writebackEarly && written && pendingStart < kWritebackEarlyBefore &&
-        length >= static_cast<long long>(kDirectWrite))
+    // The disk writes these while the store goes on, instead of all of the
+    // file during the final sync (a 200 MB save: the sync's wait fell from
+    // about 100 to 15 ms, the writes took about 20 ms longer). Not for a few
+    // bytes written behind the pending ones (a chunk's size): their page is
+    // written again soon.
+    if (writebackEarly && written && length >= static_cast<long long>(kDirectWrite))
         ::sync_file_range(::fileno(file), static_cast<off_t>(pendingStart), static_cast<off_t>(length),
                           SYNC_FILE_RANGE_WRITE);
     pendingStart += length;

@@ -86,9 +86,8 @@ public:
     // disk. False when that fails (failed() is then true).
     bool sync();
     // File-write mode, for a file that will be synced when complete (a save):
-    // the pieces of its first 32 MiB are started on their way to the disk as
-    // they are written, so that sync() has less left to wait for. Until the
-    // next open operation.
+    // its pieces are started on their way to the disk as they are written, so
+    // that sync() has less left to wait for. Until the next open operation.
     void startWritebackEarly() { writebackEarly = mode == FileWrite; }
     // True when a file write, flush, seek or close has failed since the last
     // open operation.
