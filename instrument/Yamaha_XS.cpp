@@ -316,18 +316,18 @@ void X0V_Document::initSlots()
 
 void X0V_Document::assertPatches(std::string_view suffix)
 {
-    XS_Chunk* e = findChunk("E" + std::string(suffix));
-    XS_Chunk* d = findChunk("D" + std::string(suffix));
-    if (!e || !d)
-        return;
-    e->items.deleteAll();
-    d->items.deleteAll();
+    validatePatches(suffix, 0);
 }
 
 void X0V_Document::validatePatches(std::string_view suffix, size_t itemsWithData)
 {
-    XS_Chunk* e = findChunk("E" + std::string(suffix));
-    XS_Chunk* d = findChunk("D" + std::string(suffix));
+    // The chunk ids are built by appending (gcc 12 warns falsely of overlap
+    // on a literal + string at -O3).
+    std::string id(1, 'E');
+    id.append(suffix);
+    XS_Chunk* e = findChunk(id);
+    id[0] = 'D';
+    XS_Chunk* d = findChunk(id);
     if (!e || !d)
         return;
     e->items.deleteAll();
