@@ -41,6 +41,24 @@ namespace {
 
 GtkWidget* barOf(const ui::Window& w) { return ui::NativeMenuWidget(*w.menu()); }
 
+// The command that proves the keys before it have all been handled (Ctrl+F).
+constexpr int kSentinel = 28;
+
+// The commands the window receives for the key (typed with xdotool, the
+// sentinel after it); -1 at the end when the sentinel never came.
+std::vector<int> commandsOfKey(RecordingFerrowin& w, const std::string& key)
+{
+    w.commands.clear();
+    xdotool({"key", key, "ctrl+f"});
+    pumpUntil([&] { return !w.commands.empty() && w.commands.back() == kSentinel; }, 5s);
+    std::vector<int> got = w.commands;
+    if (!got.empty() && got.back() == kSentinel)
+        got.pop_back();
+    else
+        got.push_back(-1);
+    return got;
+}
+
 // Counts GTK's critical warnings while it lives.
 class GtkCriticals
 {
@@ -186,20 +204,8 @@ TEST_F(FerrowinFixture, EveryShortcutWorksFromEveryFocusAndHiddenCommandsKeepThe
     ASSERT_FALSE(w->command(33)->isVisible());
     w->enableCommand(33, true);
 
-    // The command that proves the keys before it have all been handled.
-    const int sentinel = 28;
-    ASSERT_EQ(w->command(sentinel)->shortcut(), "Ctrl+F");
-    auto press = [&](const std::string& key) {
-        w->commands.clear();
-        xdotool({"key", key, "ctrl+f"});
-        pumpUntil([&] { return !w->commands.empty() && w->commands.back() == sentinel; }, 5s);
-        std::vector<int> got = w->commands;
-        if (!got.empty() && got.back() == sentinel)
-            got.pop_back();
-        else
-            got.push_back(-1); // the sentinel never came
-        return got;
-    };
+    ASSERT_EQ(w->command(kSentinel)->shortcut(), "Ctrl+F");
+    auto press = [&](const std::string& key) { return commandsOfKey(*w, key); };
     auto clickInto = [](NListView& list) {
         const auto [x, y] = ferrotest::screenCentreOf(reinterpret_cast<GtkWidget*>(list.nativeView()));
         xdotool({"mousemove", std::to_string(x), std::to_string(y), "click", "1"});
@@ -222,7 +228,7 @@ TEST_F(FerrowinFixture, EveryShortcutWorksFromEveryFocusAndHiddenCommandsKeepThe
             << place;
         for (int id = 1; id < 256; ++id) {
             ui::Command* c = w->command(id);
-            if (!c || c->shortcut().empty() || id == sentinel)
+            if (!c || c->shortcut().empty() || id == kSentinel)
                 continue;
             ++walked;
             const bool works = c->isVisible() && c->isEnabled();
@@ -392,18 +398,7 @@ TEST_F(FerrowinFixture, SpaceAndF1ReachTheirCommandsFromAFocusedList)
     ASSERT_TRUE(w);
     xdotool({"windowfocus", "--sync", ferrotest::xidOf(*w)});
     ASSERT_TRUE(pumpUntil([&] { return w->isWindowActivated(); }, 3s));
-    const int sentinel = 28; // Ctrl+F, proves the key before it was handled
-    auto press = [&](const std::string& key) {
-        w->commands.clear();
-        xdotool({"key", key, "ctrl+f"});
-        pumpUntil([&] { return !w->commands.empty() && w->commands.back() == sentinel; }, 5s);
-        std::vector<int> got = w->commands;
-        if (!got.empty() && got.back() == sentinel)
-            got.pop_back();
-        else
-            got.push_back(-1);
-        return got;
-    };
+    auto press = [&](const std::string& key) { return commandsOfKey(*w, key); };
     const std::pair<const char*, NListView*> lists[] = {{"waveform list", w->waveList->native()},
                                                         {"keybank list", w->keybankList->native()}};
     for (const auto& placeList : lists) {
