@@ -4,8 +4,10 @@
 #include "ui/Application.h"
 #include "ui/Window.h"
 
+#include <chrono>
 #include <functional>
 #include <gtk/gtk.h>
+#include <memory>
 
 namespace apptest {
 
@@ -20,6 +22,25 @@ inline void pollOnGuiThread(std::function<bool()> check)
             return (*static_cast<std::function<bool()>*>(p))() ? G_SOURCE_REMOVE : G_SOURCE_CONTINUE;
         },
         held, [](gpointer p) { delete static_cast<std::function<bool()>*>(p); });
+}
+
+// Calls `act` from the GUI thread's loop (also inside the menu's own loop)
+// once the GTK menu shows, when it does within the limit; the flag tells
+// whether it has.
+inline std::shared_ptr<bool> whenMenuShows(GtkWidget* menu, std::function<void()> act,
+                                           std::chrono::seconds limit = std::chrono::seconds(20))
+{
+    auto shown = std::make_shared<bool>(false);
+    const std::shared_ptr<GtkWidget> held(GTK_WIDGET(g_object_ref(menu)), g_object_unref);
+    const auto until = std::chrono::steady_clock::now() + limit;
+    pollOnGuiThread([held, act = std::move(act), until, shown] {
+        if (!gtk_widget_get_mapped(held.get()))
+            return std::chrono::steady_clock::now() > until;
+        *shown = true;
+        act();
+        return true;
+    });
+    return shown;
 }
 
 // The GTK toplevel of the application's first main window once it is

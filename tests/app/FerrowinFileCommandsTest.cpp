@@ -141,6 +141,18 @@ protected:
         return ferrotest::showFileWindow(path);
     }
 
+    // Saves the window's document under the name in the test's folder with
+    // File > Save As; the new path once the window shows it, else empty.
+    std::string saveAsFromMenu(Ferrowin& w, const std::string& name)
+    {
+        const std::string path = (m_folder / name).string();
+        ScriptedSavePanel panel;
+        panel.answers = {path};
+        if (!ferrotest::chooseFromMenuBar(ui::NativeMenuWidget(*w.menu()), "_File", "Save _As..."))
+            return {};
+        return pumpUntil([&] { return w.filePath == path; }, 10s) ? path : std::string();
+    }
+
     std::filesystem::path m_folder;
 };
 
@@ -371,13 +383,8 @@ TEST_F(FerrowinFiles, MenuItemsFollowTheirCommandsAfterSaveAsAndUntilTheWindowIs
     auto w = openUserFile("Song.X7U");
     ASSERT_TRUE(w);
     GtkWidget* bar = ui::NativeMenuWidget(*w->menu());
-    const std::string renamed = (m_folder / "Renamed.X7U").string();
-    {
-        ScriptedSavePanel panel;
-        panel.answers = {renamed};
-        ASSERT_TRUE(ferrotest::chooseFromMenuBar(bar, "_File", "Save _As..."));
-        ASSERT_TRUE(pumpUntil([&] { return w->filePath == renamed; }, 10s));
-    }
+    const std::string renamed = saveAsFromMenu(*w, "Renamed.X7U");
+    ASSERT_FALSE(renamed.empty()) << "saved as Renamed.X7U";
     EXPECT_EQ(w->mruFileAt(0), renamed);
     EXPECT_EQ(w->mruFileAt(1), (m_folder / "Song.X7U").string());
 
@@ -415,13 +422,8 @@ TEST_F(FerrowinFiles, FileMenuOpensInAWindowActivatedAgainAfterSaveAs)
     auto w = openUserFile("Song.X7U");
     ASSERT_TRUE(w);
     GtkWidget* bar = ui::NativeMenuWidget(*w->menu());
-    const std::string renamed = (m_folder / "Renamed.X7U").string();
-    {
-        ScriptedSavePanel panel;
-        panel.answers = {renamed};
-        ASSERT_TRUE(ferrotest::chooseFromMenuBar(bar, "_File", "Save _As..."));
-        ASSERT_TRUE(pumpUntil([&] { return w->filePath == renamed; }, 10s));
-    }
+    const std::string renamed = saveAsFromMenu(*w, "Renamed.X7U");
+    ASSERT_FALSE(renamed.empty()) << "saved as Renamed.X7U";
     auto other = openUserFile("Other.X7U");
     ASSERT_TRUE(other);
     // Beside the first window, not over its menu bar.
@@ -439,8 +441,9 @@ TEST_F(FerrowinFiles, FileMenuOpensInAWindowActivatedAgainAfterSaveAs)
             return added.size() == 1 && added[0]->xdoc() && ferrotest::isMapped(*added[0]);
         },
         10s));
-    if (!added.empty() && added[0]->xdoc())
+    if (!added.empty() && added[0]->xdoc()) {
         EXPECT_TRUE(added[0]->xdoc()->isUser());
+    }
     EXPECT_EQ(w->filePath, renamed);
     closeAll(added);
     ferrotest::closeWindow(other);

@@ -27,6 +27,7 @@
 #include <cctype>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,24 @@ using ferrotest::xdotool;
 namespace {
 
 GtkWidget* barOf(const ui::Window& w) { return ui::NativeMenuWidget(*w.menu()); }
+
+// The command that proves the keys before it have all been handled (Ctrl+F).
+constexpr int kSentinel = 28;
+
+// The commands the window receives for the key (typed with xdotool, the
+// sentinel after it); -1 at the end when the sentinel never came.
+std::vector<int> commandsOfKey(RecordingFerrowin& w, const std::string& key)
+{
+    w.commands.clear();
+    xdotool({"key", key, "ctrl+f"});
+    pumpUntil([&] { return !w.commands.empty() && w.commands.back() == kSentinel; }, 5s);
+    std::vector<int> got = w.commands;
+    if (!got.empty() && got.back() == kSentinel)
+        got.pop_back();
+    else
+        got.push_back(-1);
+    return got;
+}
 
 // Counts GTK's critical warnings while it lives.
 class GtkCriticals
@@ -185,20 +204,8 @@ TEST_F(FerrowinFixture, EveryShortcutWorksFromEveryFocusAndHiddenCommandsKeepThe
     ASSERT_FALSE(w->command(33)->isVisible());
     w->enableCommand(33, true);
 
-    // The command that proves the keys before it have all been handled.
-    const int sentinel = 28;
-    ASSERT_EQ(w->command(sentinel)->shortcut(), "Ctrl+F");
-    auto press = [&](const std::string& key) {
-        w->commands.clear();
-        xdotool({"key", key, "ctrl+f"});
-        pumpUntil([&] { return !w->commands.empty() && w->commands.back() == sentinel; }, 5s);
-        std::vector<int> got = w->commands;
-        if (!got.empty() && got.back() == sentinel)
-            got.pop_back();
-        else
-            got.push_back(-1); // the sentinel never came
-        return got;
-    };
+    ASSERT_EQ(w->command(kSentinel)->shortcut(), "Ctrl+F");
+    auto press = [&](const std::string& key) { return commandsOfKey(*w, key); };
     auto clickInto = [](NListView& list) {
         const auto [x, y] = ferrotest::screenCentreOf(reinterpret_cast<GtkWidget*>(list.nativeView()));
         xdotool({"mousemove", std::to_string(x), std::to_string(y), "click", "1"});
@@ -221,7 +228,7 @@ TEST_F(FerrowinFixture, EveryShortcutWorksFromEveryFocusAndHiddenCommandsKeepThe
             << place;
         for (int id = 1; id < 256; ++id) {
             ui::Command* c = w->command(id);
-            if (!c || c->shortcut().empty() || id == sentinel)
+            if (!c || c->shortcut().empty() || id == kSentinel)
                 continue;
             ++walked;
             const bool works = c->isVisible() && c->isEnabled();
@@ -291,18 +298,12 @@ TEST_F(FerrowinFixture, KeybankMenuShowsTheListKeysOnlyWhereTheyWork)
     // Right-clicks at the point; the menu's entries as it shows them open.
     auto openedMenu = [&](std::pair<int, int> at) {
         std::map<std::string, std::string> shown;
-        bool opened = false;
-        const auto until = std::chrono::steady_clock::now() + 20s;
-        apptest::pollOnGuiThread([&] {
-            if (!gtk_widget_get_mapped(menu))
-                return std::chrono::steady_clock::now() > until;
-            opened = true;
+        const auto opened = apptest::whenMenuShows(menu, [&] {
             shown = shownShortcuts(*w->m_keybank_menu);
             gtk_menu_shell_cancel(GTK_MENU_SHELL(menu));
-            return true;
         });
         clickAt(at, "3");
-        EXPECT_TRUE(pumpUntil([&] { return opened && !gtk_widget_get_mapped(menu); }, 20s));
+        EXPECT_TRUE(pumpUntil([&] { return *opened && !gtk_widget_get_mapped(menu); }, 20s));
         return shown;
     };
     // Over the waveform display, the focus in the waveform list: the keybank
@@ -367,23 +368,23 @@ TEST_F(FerrowinFixture, PasteFollowsTheSharedClipboardInEveryWindow)
 
 namespace {
 
-// The perf list's and the waveform list's renames, each reached in one way.
+// Clicks a list's cell with the pointer: the xdotool click arguments.
+void clickCell(NListView& list, int row, int column, std::vector<std::string> click)
+{
+    const auto [x, y] = ferrotest::cellCentre(list, row, column);
+    click.insert(click.begin(), {"mousemove", std::to_string(x), std::to_string(y), "click"});
+    xdotool(click);
+}
+
+// The perf list's and the waveform list's renames of row 0, each reached in
+// one way (given the list and its Name column).
 struct RenameWay
 {
+    using Start = std::function<void(Ferrowin&, NListView&, int nameColumn)>;
     const char* name;
     bool perf;
-    std::function<void(Ferrowin&, NListView&, int row)> start;
+    Start start;
 };
-
-// The screen point of a list cell (the cells' rectangles are in the
-// table's own window).
-std::pair<int, int> cellCentre(NListView& list, int row, int column)
-{
-    const ui::Rect cell = list.itemRect(row, column);
-    int ox = 0, oy = 0;
-    gdk_window_get_origin(gtk_tree_view_get_bin_window(ListTreeViewOf(list)), &ox, &oy);
-    return {ox + int(cell.x + cell.width / 2), oy + int(cell.y + cell.height / 2)};
-}
 
 } // namespace
 
@@ -397,26 +398,14 @@ TEST_F(FerrowinFixture, SpaceAndF1ReachTheirCommandsFromAFocusedList)
     ASSERT_TRUE(w);
     xdotool({"windowfocus", "--sync", ferrotest::xidOf(*w)});
     ASSERT_TRUE(pumpUntil([&] { return w->isWindowActivated(); }, 3s));
-    const int sentinel = 28; // Ctrl+F, proves the key before it was handled
-    auto press = [&](const std::string& key) {
-        w->commands.clear();
-        xdotool({"key", key, "ctrl+f"});
-        pumpUntil([&] { return !w->commands.empty() && w->commands.back() == sentinel; }, 5s);
-        std::vector<int> got = w->commands;
-        if (!got.empty() && got.back() == sentinel)
-            got.pop_back();
-        else
-            got.push_back(-1);
-        return got;
-    };
+    auto press = [&](const std::string& key) { return commandsOfKey(*w, key); };
     const std::pair<const char*, NListView*> lists[] = {{"waveform list", w->waveList->native()},
                                                         {"keybank list", w->keybankList->native()}};
     for (const auto& placeList : lists) {
         const char* place = placeList.first;
         NListView* list = placeList.second;
         // Row 0 chosen with a click: the list has the focus and a cursor row.
-        const auto [x, y] = cellCentre(*list, 0, 0);
-        xdotool({"mousemove", std::to_string(x), std::to_string(y), "click", "1"});
+        clickCell(*list, 0, 0, {"1"});
         ASSERT_TRUE(pumpUntil([&] { return list->isFocused() && list->curSel() == 0; }, 3s)) << place;
         ASSERT_TRUE(pumpUntil([&] { return w->command(91)->isEnabled() && w->command(184)->isEnabled(); }, 3s))
             << place;
@@ -440,41 +429,28 @@ TEST_F(FerrowinFixture, RenamesWorkInADocumentJustOpenedFromDisk)
         ASSERT_TRUE(perftest::makePerf(doc, 1, 0, "Perf A", {1})->hasData());
         ASSERT_TRUE(doc.toFile(path.string()));
     }
-    const int nameColumn[2] = {1, 2}; // waveform list, performance list
+    const RenameWay::Start pressF2 = [](Ferrowin&, NListView&, int) { xdotool({"key", "F2"}); };
+    const RenameWay::Start doubleClickName = [](Ferrowin&, NListView& list, int nameColumn) {
+        clickCell(list, 0, nameColumn, {"--repeat", "2", "--delay", "80", "1"});
+    };
+    auto fromEditMenu = [](const char* submenu) -> RenameWay::Start {
+        return [submenu](Ferrowin& w, NListView&, int) {
+            EXPECT_TRUE(ferrotest::chooseFromMenuBar(barOf(w), {"_Edit", submenu, "_Rename"}, false));
+        };
+    };
     const RenameWay ways[] = {
-        {"F2", false, [](Ferrowin&, NListView&, int) { xdotool({"key", "F2"}); }},
-        {"double click", false,
-         [&](Ferrowin&, NListView& list, int row) {
-             const auto [x, y] = cellCentre(list, row, nameColumn[0]);
-             xdotool({"mousemove", std::to_string(x), std::to_string(y), "click", "--repeat", "2", "--delay", "80", "1"});
-         }},
-        {"menu", false,
-         [](Ferrowin& w, NListView&, int) {
-             EXPECT_TRUE(ferrotest::chooseFromMenuBar(barOf(w), {"_Edit", "Waveform", "_Rename"}, false));
-         }},
-        {"F2", true, [](Ferrowin&, NListView&, int) { xdotool({"key", "F2"}); }},
-        {"double click", true,
-         [&](Ferrowin&, NListView& list, int row) {
-             const auto [x, y] = cellCentre(list, row, nameColumn[1]);
-             xdotool({"mousemove", std::to_string(x), std::to_string(y), "click", "--repeat", "2", "--delay", "80", "1"});
-         }},
-        {"menu", true,
-         [](Ferrowin& w, NListView&, int) {
-             EXPECT_TRUE(ferrotest::chooseFromMenuBar(barOf(w), {"_Edit", "Performance", "_Rename"}, false));
-         }},
+        {"F2", false, pressF2},
+        {"double click", false, doubleClickName},
+        {"menu", false, fromEditMenu("Waveform")},
+        {"F2", true, pressF2},
+        {"double click", true, doubleClickName},
+        {"menu", true, fromEditMenu("Performance")},
         {"context menu", true,
-         [](Ferrowin& w, NListView& list, int row) {
+         [](Ferrowin& w, NListView& list, int nameColumn) {
              GtkWidget* menu = ui::NativeMenuWidget(*w.m_perf_menu);
-             const auto until = std::chrono::steady_clock::now() + 20s;
-             apptest::pollOnGuiThread([menu, until] {
-                 if (!gtk_widget_get_mapped(menu))
-                     return std::chrono::steady_clock::now() > until;
-                 // Chosen as a click on it would.
-                 ferrotest::activateMenuItem(menu, "_Rename");
-                 return true;
-             });
-             const auto [x, y] = cellCentre(list, row, 2);
-             xdotool({"mousemove", std::to_string(x), std::to_string(y), "click", "3"});
+             const auto miss = ferrotest::chooseWhenShown(menu, {"_Rename"});
+             clickCell(list, 0, nameColumn, {"3"});
+             EXPECT_TRUE(pumpUntil([&] { return miss->empty() && !gtk_widget_get_mapped(menu); }, 20s)) << *miss;
          }},
     };
     int renamed = 0;
@@ -490,13 +466,12 @@ TEST_F(FerrowinFixture, RenamesWorkInADocumentJustOpenedFromDisk)
         NListView& list = way.perf ? static_cast<NListView&>(*w->perfList->native())
                                    : static_cast<NListView&>(*w->waveList->native());
         // Row 0 chosen with a click on its number.
-        const auto [x, y] = cellCentre(list, 0, way.perf ? 1 : 0);
-        xdotool({"mousemove", std::to_string(x), std::to_string(y), "click", "1"});
+        clickCell(list, 0, way.perf ? 1 : 0, {"1"});
         ASSERT_TRUE(pumpUntil([&] { return list.isFocused() && list.curSel() == 0; }, 3s));
         ASSERT_FALSE(w->isDocumentModified());
         ASSERT_TRUE(w->xdoc()->perfs.findBank(1)->items[0]->hasData());
 
-        way.start(*w, list, 0);
+        way.start(*w, list, way.perf ? 2 : 1);
         GtkWindow* top = GtkWindowOf(w->windowId());
         const bool editing = pumpUntil([&] { return GTK_IS_ENTRY(gtk_window_get_focus(top)); }, 5s);
         EXPECT_TRUE(editing) << "an in-place editor opened";

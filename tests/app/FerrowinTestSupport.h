@@ -10,7 +10,10 @@
 #include "core/Startup.h"
 #include "instrument/X7_Document.h"
 #include "platform/AppShell.h"
+#include "platform/NListViewGtk.h"
 #include "platform/NativeWindowGtk.h"
+#include "platform/ResourcePath.h"
+#include "tests/app/AppTestSupport.h"
 #include "tests/app/XServerSupport.h"
 #include "tests/audio/InstrumentFixtures.h"
 #include "tests/support/TempDir.h"
@@ -258,35 +261,24 @@ inline std::pair<int, int> screenCentreOf(GtkWidget* widget)
     return {ox + x + a.width / 2, oy + y + a.height / 2};
 }
 
-// Chooses an entry of a window's menu bar through its menus (a path of
-// labels: "_Edit", "Performance", "_Rename") with pointer moves and clicks
-// (the window first gets the keyboard focus when `focusFirst`); each move
-// waits until GTK shows the item selected. False when a step failed.
-inline bool chooseFromMenuBar(GtkWidget* bar, const std::vector<std::string>& path, bool focusFirst = true,
-                              std::string* miss = nullptr)
+// Chooses an entry of a menu that is open (a path of labels: "Performance",
+// "_Rename") as the pointer would: each move waits until GTK shows the item
+// selected, so the menu has its grab and takes the pointer, then the last
+// item is clicked. False when a step failed (`miss` says which).
+inline bool chooseFromOpenMenu(GtkWidget* menu, const std::vector<std::string>& path, std::string* miss = nullptr)
 {
     auto missed = [&](const std::string& why) {
         if (miss)
             *miss = why;
         return false;
     };
-    GtkWidget* top = bar && !path.empty() ? menuItemLabeled(bar, path.front()) : nullptr;
-    // A bar rebuilt a moment ago places its titles first.
-    if (!top || !pumpUntil([&] { return gtk_widget_get_mapped(top) && gtk_widget_get_allocated_width(top) > 1; },
-                           std::chrono::seconds(5)))
-        return missed("no title " + (path.empty() ? std::string() : path.front()));
-    if (focusFirst)
-        xdotool({"windowfocus", "--sync", xidOf(bar)});
-    auto [x, y] = screenCentreOf(top);
-    xdotool({"mousemove", std::to_string(x), std::to_string(y), "click", "1"});
-    GtkWidget* menu = gtk_menu_item_get_submenu(GTK_MENU_ITEM(top));
-    for (size_t i = 1; i < path.size(); ++i) {
+    for (size_t i = 0; i < path.size(); ++i) {
         if (!menu || !pumpUntil([&] { return gtk_widget_get_mapped(menu); }, std::chrono::seconds(5)))
             return missed("the menu before " + path[i] + " did not show");
         GtkWidget* item = menuItemLabeled(menu, path[i]);
         if (!item || !gtk_widget_get_sensitive(item))
             return missed(path[i] + (item ? " is off" : " is missing"));
-        std::tie(x, y) = screenCentreOf(item);
+        const auto [x, y] = screenCentreOf(item);
         bool selected = false;
         for (int attempt = 0; attempt < 20 && !selected; ++attempt) {
             xdotool({"mousemove", std::to_string(x), std::to_string(y + (attempt % 2))});
@@ -302,6 +294,62 @@ inline bool chooseFromMenuBar(GtkWidget* bar, const std::vector<std::string>& pa
             menu = gtk_menu_item_get_submenu(GTK_MENU_ITEM(item));
     }
     return true;
+}
+
+// The screen centre of a row's cell in a shown list.
+inline std::pair<int, int> cellCentre(NListView& list, int row, int column)
+{
+    GtkTreeView* tree = ListTreeViewOf(list);
+    GtkTreePath* path = gtk_tree_path_new_from_indices(row, -1);
+    GdkRectangle cell{};
+    gtk_tree_view_get_cell_area(tree, path, gtk_tree_view_get_column(tree, column), &cell);
+    gtk_tree_path_free(path);
+    int wx = 0, wy = 0;
+    gtk_tree_view_convert_bin_window_to_widget_coords(tree, cell.x + cell.width / 2, cell.y + cell.height / 2, &wx, &wy);
+    GtkAllocation a;
+    gtk_widget_get_allocation(GTK_WIDGET(tree), &a);
+    const auto [cx, cy] = screenCentreOf(GTK_WIDGET(tree));
+    return {cx - a.width / 2 + wx, cy - a.height / 2 + wy};
+}
+
+// Chooses the entry (a path of labels) of a pop-up menu with the pointer as
+// soon as it shows, from the GUI thread's loop (the menu runs a loop of its
+// own); a menu where a step failed is closed. Returns where the choice
+// stopped: empty once made.
+inline std::shared_ptr<std::string> chooseWhenShown(GtkWidget* menu, std::vector<std::string> path)
+{
+    auto miss = std::make_shared<std::string>("the menu did not show");
+    apptest::whenMenuShows(menu, [menu, path = std::move(path), miss] {
+        if (chooseFromOpenMenu(menu, path, miss.get()))
+            miss->clear();
+        else
+            gtk_menu_shell_cancel(GTK_MENU_SHELL(menu));
+    });
+    return miss;
+}
+
+// Chooses an entry of a window's menu bar through its menus (a path of
+// labels: "_Edit", "Performance", "_Rename") with pointer moves and clicks
+// (the window first gets the keyboard focus when `focusFirst`). False when
+// a step failed.
+inline bool chooseFromMenuBar(GtkWidget* bar, const std::vector<std::string>& path, bool focusFirst = true,
+                              std::string* miss = nullptr)
+{
+    GtkWidget* top = bar && !path.empty() ? menuItemLabeled(bar, path.front()) : nullptr;
+    // A bar rebuilt a moment ago places its titles first.
+    if (!top || !pumpUntil([&] { return gtk_widget_get_mapped(top) && gtk_widget_get_allocated_width(top) > 1; },
+                           std::chrono::seconds(5))) {
+        if (miss)
+            *miss = "no title " + (path.empty() ? std::string() : path.front());
+        return false;
+    }
+    if (focusFirst)
+        xdotool({"windowfocus", "--sync", xidOf(bar)});
+    // The menu outlives its title, which the click may rebuild.
+    GtkWidget* menu = gtk_menu_item_get_submenu(GTK_MENU_ITEM(top));
+    const auto [x, y] = screenCentreOf(top);
+    xdotool({"mousemove", std::to_string(x), std::to_string(y), "click", "1"});
+    return chooseFromOpenMenu(menu, {path.begin() + 1, path.end()}, miss);
 }
 
 inline bool chooseFromMenuBar(GtkWidget* bar, const std::string& title, const std::string& entry,
@@ -323,6 +371,35 @@ std::unique_ptr<W> showFileWindow(const std::filesystem::path& path)
     return w;
 }
 
+// The application's first main window that shows a document, else null.
+inline Ferrowin* documentWindow()
+{
+    Application* app = Application::instance();
+    if (!app)
+        return nullptr;
+    for (ui::Window* w : app->mainWindows())
+        if (auto* f = dynamic_cast<Ferrowin*>(w); f && f->xdoc())
+            return f;
+    return nullptr;
+}
+
+#ifdef FERROWIN_PROGRAM
+// Runs the program (its entry, in this process) with the arguments and the
+// resources that lie beside the built program; its exit code.
+inline int runProgram(std::vector<std::string> args)
+{
+    SetResourceFolder((std::filesystem::path(FERROWIN_PROGRAM).parent_path() / "resources").string());
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const ScopedArgs restore({"ferrowin"});
+    const int result = qv_main(int(args.size()), argv.data());
+    SetResourceFolder("");
+    return result;
+}
+#endif
+
 // The text of a status bar pane.
 inline std::string paneText(const StatusBar& bar, int pane)
 {
@@ -336,6 +413,15 @@ inline bool isMapped(const ui::Window& w)
 {
     GtkWidget* view = ContentViewOf(w);
     return view && gtk_widget_get_mapped(view);
+}
+
+// The application's first main window once it is shown with the file
+// loaded, else null.
+inline Ferrowin* windowShowingFile(const std::string& file)
+{
+    Application* app = Application::instance();
+    auto* w = !app || app->mainWindows().empty() ? nullptr : dynamic_cast<Ferrowin*>(app->mainWindows().front());
+    return w && isMapped(*w) && !w->isLoading() && w->filePath == file ? w : nullptr;
 }
 
 // The X window id of a toolkit window, as xdotool takes it.

@@ -112,26 +112,13 @@ bool chooseFromMenuBar(ui::Window& w, const std::string& title, const std::strin
     return chooseFromMenuBar(w, std::vector<std::string>{title, entry});
 }
 
-// The screen centre of a row's cell in a list.
-std::pair<int, int> cellCentre(NListView& list, int row, int column)
-{
-    GtkTreeView* tree = ListTreeViewOf(list);
-    GtkTreePath* path = gtk_tree_path_new_from_indices(row, -1);
-    GdkRectangle cell{};
-    gtk_tree_view_get_cell_area(tree, path, gtk_tree_view_get_column(tree, column), &cell);
-    gtk_tree_path_free(path);
-    int wx = 0, wy = 0;
-    gtk_tree_view_convert_bin_window_to_widget_coords(tree, cell.x + cell.width / 2, cell.y + cell.height / 2, &wx, &wy);
-    GtkAllocation a;
-    gtk_widget_get_allocation(GTK_WIDGET(tree), &a);
-    auto [cx, cy] = centreOf(GTK_WIDGET(tree));
-    return {cx - a.width / 2 + wx, cy - a.height / 2 + wy};
-}
-
-// Clicks a list's row as a user does; true once it is the current row.
+// Clicks a list's row as a user does; true once it is the current row
+// (false at once for a list that is not shown).
 bool clickRow(NListView& list, int row, int column = 1)
 {
-    auto [x, y] = cellCentre(list, row, column);
+    if (!gtk_widget_get_mapped(GTK_WIDGET(ListTreeViewOf(list))))
+        return false;
+    auto [x, y] = ferrotest::cellCentre(list, row, column);
     xdotool({"mousemove", std::to_string(x), std::to_string(y), "click", "1"});
     return waitFor([&] { return list.curSel() == row; }, 5s);
 }
@@ -431,17 +418,6 @@ std::vector<std::string> waveNames(Ferrowin& w)
     return names;
 }
 
-Ferrowin* mainWindow()
-{
-    Application* app = Application::instance();
-    if (!app)
-        return nullptr;
-    for (ui::Window* w : app->mainWindows())
-        if (auto* f = dynamic_cast<Ferrowin*>(w); f && f->xdoc())
-            return f;
-    return nullptr;
-}
-
 // One step of the road and what it showed.
 struct Step
 {
@@ -503,7 +479,7 @@ TEST(FerrowinUserRoad, ImportAuditionSaveReopenUndoAndExport)
     setenv("PATH", (bin.string() + ":" + oldPath).c_str(), 1);
     const auto deadline = std::chrono::steady_clock::now() + 120s;
     apptest::pollOnGuiThread([&] {
-        Ferrowin* w = mainWindow();
+        Ferrowin* w = ferrotest::documentWindow();
         const bool ready = w && ferrotest::isMapped(*w) && w->xdoc() && Application::instance() &&
                            !Application::instance()->splash();
         if (!ready && std::chrono::steady_clock::now() < deadline)
@@ -732,7 +708,7 @@ TEST(FerrowinUserRoad, ImportAuditionSaveReopenUndoAndExport)
         waitFor([] { return Application::instance()->mainWindows().size() == 2; }, 10s);
         Application::instance()->postCommand(*w, 10);
         waitFor([] { return Application::instance()->mainWindows().size() == 1; }, 10s);
-        w = mainWindow();
+        w = ferrotest::documentWindow();
         {
             ChooserScript script(typed(a));
             const bool chosen = w && chooseFromMenuBar(*w, "_File", "_Open...");
@@ -945,7 +921,10 @@ TEST(FerrowinUserRoad, ImportAuditionSaveReopenUndoAndExport)
                  clicked && chosen && editing && renamed && v.d_func()->documentModified,
                  "was " + oldName + ", shows " + waves.itemText(0, 1));
 
-            // Edit > Performance > Rename on a performance made from it.
+            // Edit > Performance > Rename on a performance made from it, on
+            // the Performances page (Alt+4).
+            xdotool({"key", "alt+4"});
+            const bool perfPage = waitFor([&] { return v.pageTabs->selectedTab() == XView::PerfPageId; }, 5s);
             NListView& perfs = *v.perfList->native();
             int perfRow = -1;
             for (int r = 0; r < perfs.rows() && perfRow < 0; ++r)
@@ -959,10 +938,15 @@ TEST(FerrowinUserRoad, ImportAuditionSaveReopenUndoAndExport)
             xdotool({"key", "Return"});
             const bool perfRenamed = waitFor([&] { return perfRow >= 0 && perfs.itemText(perfRow, 2) == "Road Perf"; }, 5s);
             step("Edit > Performance > Rename renames the performance",
-                 perfClicked && perfChosen && perfEditing && perfRenamed,
-                 perfRow < 0 ? "no performance" : "shows " + perfs.itemText(perfRow, 2));
+                 perfPage && perfClicked && perfChosen && perfEditing && perfRenamed,
+                 !perfPage ? "Alt+4 showed no Performances page"
+                 : perfRow < 0 ? "no performance"
+                               : "shows " + perfs.itemText(perfRow, 2));
 
-            // Keybank Parameters: Level typed, OK.
+            // Keybank Parameters: Level typed, OK, back on the Waveforms
+            // page (Alt+1).
+            xdotool({"key", "alt+1"});
+            waitFor([&] { return v.pageTabs->selectedTab() == XView::WavePageId; }, 5s);
             clickRow(waves, 0);
             NListView& keybanks = *v.keybankList->native();
             const bool keybankClicked = keybanks.rows() > 0 && clickRow(keybanks, 0, 1);

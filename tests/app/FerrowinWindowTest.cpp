@@ -8,6 +8,7 @@
 #include "platform/ResourcePath.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/app/FerrowinTestSupport.h"
+#include "tests/platform/PlatformTestSupport.h"
 #include "ui/Button.h"
 #include "ui/InlineEdit.h"
 #include "ui/Command.h"
@@ -62,17 +63,6 @@ std::string readyText(const StatusBar& bar)
     return out;
 }
 
-// Starts xdotool and returns at once (for clicks into a menu whose nested
-// loop the test is running in).
-void xdotoolAsync(const std::vector<std::string>& args)
-{
-    std::vector<gchar*> argv{const_cast<gchar*>("xdotool")};
-    for (const auto& a : args)
-        argv.push_back(const_cast<gchar*>(a.c_str()));
-    argv.push_back(nullptr);
-    g_spawn_async(nullptr, argv.data(), nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr, nullptr, nullptr);
-}
-
 using ferrotest::shownWindow;
 
 } // namespace
@@ -113,22 +103,10 @@ TEST_F(FerrowinFixture, ToolBarRowClicksAndDropDown)
     EXPECT_LT(dropDown->rect().x, xs[0]);
     GtkWidget* menu = ui::NativeMenuWidget(*w->m_new_menu);
     ASSERT_NE(menu, nullptr);
-    // The menu runs a loop of its own: its entry is clicked from a timer.
-    bool opened = false;
-    const auto until = std::chrono::steady_clock::now() + 20s;
-    apptest::pollOnGuiThread([&] {
-        if (!gtk_widget_get_mapped(menu))
-            return std::chrono::steady_clock::now() > until;
-        opened = true;
-        // Chosen as a click on it would (pointer clicks into a fresh
-        // pop-up race its grab on a loaded machine).
-        ferrotest::activateMenuItem(menu, "MODX User File");
-        return true;
-    });
+    const auto miss = ferrotest::chooseWhenShown(menu, {"MODX User File"});
     moveTo(centreOf(*dropDown));
-    xdotoolAsync({"click", "1"});
-    EXPECT_TRUE(pumpUntil([&] { return w->commands == std::vector<int>{3}; }, 10s));
-    EXPECT_TRUE(opened) << "the New menu opened";
+    pt::xdotoolAsync({"click", "1"});
+    EXPECT_TRUE(pumpUntil([&] { return w->commands == std::vector<int>{3}; }, 20s)) << *miss;
     ferrotest::closeWindow(w);
 }
 
@@ -310,9 +288,9 @@ TEST(FerrowinProgram, RunsOnTheFileGivenOnTheCommandLine)
         Application* app = Application::instance();
         if (!app)
             return std::chrono::steady_clock::now() > deadline;
-        auto* w = app->mainWindows().empty() ? nullptr : dynamic_cast<Ferrowin*>(app->mainWindows().front());
+        Ferrowin* w = ferrotest::windowShowingFile(file);
         // The splash closes 650 ms after the window's init.
-        const bool ready = w && ferrotest::isMapped(*w) && !w->isLoading() && w->filePath == file && !app->splash();
+        const bool ready = w && !app->splash();
         if (!ready && std::chrono::steady_clock::now() < deadline)
             return false;
         // After the window's init and its first layout and paint.
@@ -324,13 +302,7 @@ TEST(FerrowinProgram, RunsOnTheFileGivenOnTheCommandLine)
         });
         return true;
     });
-    // The program's resources (icons) beside the program.
-    SetResourceFolder((std::filesystem::path(FERROWIN_PROGRAM).parent_path() / "resources").string());
-    std::string a0 = "ferrowin", a1 = file;
-    char* argv[] = {a0.data(), a1.data(), nullptr};
-    ferrotest::ScopedArgs restore({"ferrowin"});
-    EXPECT_EQ(qv_main(2, argv), 0);
-    SetResourceFolder("");
+    EXPECT_EQ(ferrotest::runProgram({"ferrowin", file}), 0);
     ASSERT_TRUE(seen.reached);
     EXPECT_EQ(seen.title, "Drums.X7U");
 

@@ -41,17 +41,6 @@ struct RecordedBoxes
     MessageBoxShow previous;
 };
 
-Ferrowin* documentWindow()
-{
-    Application* app = Application::instance();
-    if (!app)
-        return nullptr;
-    for (ui::Window* w : app->mainWindows())
-        if (auto* f = dynamic_cast<Ferrowin*>(w); f && f->xdoc())
-            return f;
-    return nullptr;
-}
-
 } // namespace
 
 TEST(HandEditedSettings, TheProgramStartsOnSaneValuesAndSaysNothing)
@@ -84,7 +73,7 @@ TEST(HandEditedSettings, TheProgramStartsOnSaneValuesAndSaysNothing)
     } seen;
     const auto deadline = std::chrono::steady_clock::now() + 60s;
     apptest::pollOnGuiThread([&] {
-        Ferrowin* w = documentWindow();
+        Ferrowin* w = ferrotest::documentWindow();
         Application* app = Application::instance();
         const bool ready = w && ferrotest::isMapped(*w) && app && !app->splash();
         if (!ready && std::chrono::steady_clock::now() < deadline)

@@ -181,17 +181,6 @@ TEST_F(LiveDlgTest, RealWindowEditsACopyAndEscapeKeepsTheLiveSet)
 
 namespace {
 
-// Starts xdotool and returns at once: the dialog's loop, and the menu's
-// loop inside it, keep running while it acts.
-void xdotoolAsync(const std::vector<std::string>& args)
-{
-    std::vector<gchar*> argv{const_cast<gchar*>("xdotool")};
-    for (const auto& a : args)
-        argv.push_back(const_cast<gchar*>(a.c_str()));
-    argv.push_back(nullptr);
-    g_spawn_async(nullptr, argv.data(), nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr, nullptr, nullptr);
-}
-
 // The mapped pop-up menu holding an item with that label, or null.
 GtkWidget* mappedMenuWith(const std::string& label)
 {
@@ -269,7 +258,7 @@ TEST_F(LiveDlgTest, RightClickOnTheSlotsShowsTheirMenuAndEscapeClosesOnlyIt)
                 const GdkRectangle cell = pt::listCellOnToplevel(*slots, top, 2, 1);
                 int ox = 0, oy = 0;
                 gdk_window_get_origin(gtk_widget_get_window(top), &ox, &oy);
-                xdotoolAsync({"mousemove", std::to_string(ox + cell.x + 20), std::to_string(oy + cell.y + cell.height / 2),
+                pt::xdotoolAsync({"mousemove", std::to_string(ox + cell.x + 20), std::to_string(oy + cell.y + cell.height / 2),
                               "sleep", "0.2", "click", "3"});
                 step = 2;
                 stepStarted = now;
@@ -280,14 +269,14 @@ TEST_F(LiveDlgTest, RightClickOnTheSlotsShowsTheirMenuAndEscapeClosesOnlyIt)
                     // No menu: the Escape a user then presses.
                     if (now - stepStarted > std::chrono::seconds(5)) {
                         failure = "no menu shown";
-                        xdotoolAsync({"key", "Escape"});
+                        pt::xdotoolAsync({"key", "Escape"});
                         step = 3;
                         stepStarted = now;
                     }
                     return false;
                 }
                 menuShown = true;
-                xdotoolAsync({"key", "Escape"});
+                pt::xdotoolAsync({"key", "Escape"});
                 step = 3;
                 stepStarted = now;
                 return false;

@@ -300,11 +300,10 @@ TEST(FerrowinProgram, PerformanceNumbersShowTheDeviceBankNames)
         Application* app = Application::instance();
         if (!app)
             return std::chrono::steady_clock::now() > deadline;
-        auto* w = app->mainWindows().empty() ? nullptr : dynamic_cast<Ferrowin*>(app->mainWindows().front());
-        const bool ready = w && ferrotest::isMapped(*w) && !w->isLoading() && w->filePath == file.string();
-        if (!ready && std::chrono::steady_clock::now() < deadline)
+        Ferrowin* w = ferrotest::windowShowingFile(file.string());
+        if (!w && std::chrono::steady_clock::now() < deadline)
             return false;
-        if (ready) {
+        if (w) {
             reached = true;
             NListView& perfs = *w->perfList->native();
             for (int row = 0; row < 3 && row < perfs.rows(); ++row)
@@ -313,12 +312,7 @@ TEST(FerrowinProgram, PerformanceNumbersShowTheDeviceBankNames)
         app->quit();
         return true;
     });
-    SetResourceFolder((fs::path(FERROWIN_PROGRAM).parent_path() / "resources").string());
-    std::string a0 = "ferrowin", a1 = file.string();
-    char* argv[] = {a0.data(), a1.data(), nullptr};
-    ferrotest::ScopedArgs restore({"ferrowin"});
-    EXPECT_EQ(qv_main(2, argv), 0);
-    SetResourceFolder("");
+    EXPECT_EQ(ferrotest::runProgram({"ferrowin", file.string()}), 0);
     ASSERT_TRUE(reached);
     EXPECT_EQ(numbers, (std::vector<std::string>{"User 1:001", "User 1:002", "User 1:003"}));
 }

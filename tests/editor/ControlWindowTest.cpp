@@ -71,6 +71,24 @@ void screenshot(const ui::Window& w, const std::string& name)
     }
 }
 
+// "Level" at 0x105000, shown as a number.
+EditInfo levelInfo()
+{
+    EditInfo info;
+    info.param = addressed(0x105000);
+    info.title = "Level";
+    return info;
+}
+
+// The same field shown as a list of values, at 0x105001.
+EditInfo levelListInfo()
+{
+    EditInfo info = levelInfo();
+    info.combo = true;
+    info.param.address = 0x105001;
+    return info;
+}
+
 class ControlWindowTest : public testing::Test
 {
 protected:
@@ -431,13 +449,9 @@ TEST_F(ControlWindowTest, ControlShiftDigitMovesTheFocusBetweenStackedPanels)
 
 TEST_F(ControlWindowTest, EditFieldsInTheWindow)
 {
-    EditInfo num;
-    num.param = addressed(0x105000);
-    num.title = "Level";
+    const EditInfo num = levelInfo();
     MidiEdit& level = add<MidiEdit>(num, {20, 20, 140, 30});
-    EditInfo combo = num;
-    combo.combo = true;
-    combo.param.address = 0x105001;
+    EditInfo combo = levelListInfo();
     combo.param.max = 10;
     MidiEdit& list = add<MidiEdit>(combo, {20, 60, 140, 26});
     EditInfo piano = num;
@@ -571,14 +585,8 @@ Ink inkOf(GdkPixbuf* withText, GdkPixbuf* without, ui::Rect field)
 // dialog offers.
 TEST_F(ControlWindowTest, ValueFieldTextSitsCentredInsideTheBox)
 {
-    EditInfo num;
-    num.param = addressed(0x105000);
-    num.title = "Level";
-    MidiEdit& number = add<MidiEdit>(num, {20, 20, 120, 0});
-    EditInfo mode = num;
-    mode.combo = true;
-    mode.param.address = 0x105001;
-    MidiEdit& list = add<MidiEdit>(mode, {160, 20, 120, 0});
+    MidiEdit& number = add<MidiEdit>(levelInfo(), {20, 20, 120, 0});
+    MidiEdit& list = add<MidiEdit>(levelListInfo(), {160, 20, 120, 0});
     StringInfo name;
     name.param = addressed(0x106000);
     MidiString& text = add<MidiString>(name, {300, 20, 120, 0});

@@ -69,6 +69,11 @@ protected:
         return perf;
     }
 
+    // Pad in libraries 2 and 3, Bell in library 3 and twice in library 2
+    // (positions 1 and 6); a performance of library 2 plays its Pad and its
+    // first Bell.
+    XS_Perf* padAndBellInTwoLibraries();
+
     X7_Document doc;
 
 private:
@@ -105,6 +110,16 @@ std::unique_ptr<XS_Wave> clip(const std::string& name, int content, int keybanks
 std::vector<int> vec(const qv::vector<int>& v)
 {
     return std::vector<int>(v.begin(), v.end());
+}
+
+XS_Perf* WaveEdit::padAndBellInTwoLibraries()
+{
+    fill(*wave(2, 0), "Pad");
+    fill(*wave(3, 0), "Pad");
+    fill(*wave(2, 1), "Bell");
+    fill(*wave(3, 4), "Bell");
+    fill(*wave(2, 6), "Bell");
+    return player(0, {0x20001, 0x20002}, 2);
 }
 
 } // namespace
@@ -279,12 +294,7 @@ TEST_F(WaveEdit, DeleteRedirectsToASimilarWaveformOrLeavesTheReference)
 // their own library; a user performance to the first similar one anywhere.
 TEST_F(WaveEdit, DeleteKeepsALibrarysPerformancesInsideTheLibrary)
 {
-    fill(*wave(2, 0), "Pad");
-    fill(*wave(3, 0), "Pad");
-    fill(*wave(2, 1), "Bell");
-    fill(*wave(3, 4), "Bell");
-    fill(*wave(2, 6), "Bell");
-    XS_Perf* lib = player(0, {0x20001, 0x20002}, 2);
+    XS_Perf* lib = padAndBellInTwoLibraries();
     XS_Perf* user = player(0, {0x20001});
     EXPECT_EQ(doc.waveUsers({0x20001}), (qv::vector<XS_Perf*>{user, lib}));
     doc.deleteWaves({wave(2, 0), wave(2, 1)});
@@ -298,12 +308,7 @@ TEST_F(WaveEdit, DeleteKeepsALibrarysPerformancesInsideTheLibrary)
 // comes first.
 TEST_F(WaveEdit, DeleteAcrossLibrariesPrefersTheOwnLibrary)
 {
-    fill(*wave(2, 0), "Pad");
-    fill(*wave(3, 0), "Pad");
-    fill(*wave(2, 1), "Bell");
-    fill(*wave(3, 4), "Bell");
-    fill(*wave(2, 6), "Bell");
-    XS_Perf* lib = player(0, {0x20001, 0x20002}, 2);
+    XS_Perf* lib = padAndBellInTwoLibraries();
     doc.deleteWaves({wave(2, 0), wave(2, 1)}, true);
     EXPECT_EQ(lib->elementWaveform(0, 0, doc.model), 0x30001);
     EXPECT_EQ(lib->elementWaveform(0, 1, doc.model), 0x20007);

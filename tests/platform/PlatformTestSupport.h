@@ -56,6 +56,10 @@ GdkEventButton buttonEvent(GdkEventType type, guint button, double x, double y, 
 // Runs xdotool with the arguments and waits for it, pumping GLib meanwhile.
 bool xdotool(const std::vector<std::string>& args);
 
+// Starts xdotool and returns at once (for input into a menu or dialog whose
+// nested loop the caller is running in).
+void xdotoolAsync(const std::vector<std::string>& args);
+
 // Moves the X keyboard focus to the toplevel's native window, or to none
 // (no window of the program active), with the time stamp GDK uses itself.
 void setKeyboardFocus(GtkWidget* toplevel);
