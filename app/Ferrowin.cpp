@@ -757,7 +757,10 @@ void Ferrowin::onCommand(int id)
     case 36: perform(perfs, &PatchListView::showInfo); break;
     case 37: perform(perfs, &PatchListView::initPatch); break;
     case 39: perform(perfs, &PatchListView::togglePatchFavorite); break;
-    case 40: perform(perfs, &PatchListView::editPatchName); break;
+    case 40:
+        showPage(PerfPageId);
+        perform(perfs, &PatchListView::editPatchName);
+        break;
     case 41: perform(perfs, &PatchListView::editPatchCategory); break;
     case 43:
         if (doc && perfs) {
@@ -778,8 +781,14 @@ void Ferrowin::onCommand(int id)
 
     // ---- Waveforms -------------------------------------------------------------
     case 60: perform(waves, &WaveListView::showInfo); break;
-    case 61: perform(waves, &WaveListView::newWaveform); break;
-    case 62: perform(waves, &WaveListView::editWaveformName); break;
+    case 61:
+        showPage(WavePageId);
+        perform(waves, &WaveListView::newWaveform);
+        break;
+    case 62:
+        showPage(WavePageId);
+        perform(waves, &WaveListView::editWaveformName);
+        break;
     case 64:
         if (waves)
             perform(perfs, &PatchListView::createPerf_AWM2, waves->selectedWaves());
@@ -844,7 +853,10 @@ void Ferrowin::onCommand(int id)
     // ---- Arpeggios -------------------------------------------------------------
     case 115: perform(arps, &ArpListView::showInfo); break;
     // The shared rename of the arpeggio and curve lists, on the arpeggios.
-    case 117: perform(arps, &ArpListView::editCurveName); break;
+    case 117:
+        showPage(ArpPageId);
+        perform(arps, &ArpListView::editCurveName);
+        break;
     case 119:
         if (doc && arps) {
             WaitCursor wait(true);
@@ -863,7 +875,10 @@ void Ferrowin::onCommand(int id)
 
     // ---- Curves ----------------------------------------------------------------
     case 135: perform(curves, &CurveListView::showInfo); break;
-    case 137: perform(curves, &CurveListView::editCurveName); break;
+    case 137:
+        showPage(CurvePageId);
+        perform(curves, &CurveListView::editCurveName);
+        break;
     case 139:
         if (doc && curves) {
             WaitCursor wait(true);
@@ -885,7 +900,10 @@ void Ferrowin::onCommand(int id)
     case 155: perform(lives, &LiveListView::showInfo); break;
     case 156: perform(lives, &LiveListView::initLiveSet); break;
     case 158: perform(lives, &LiveListView::editLiveSet); break;
-    case 159: perform(lives, &LiveListView::editLiveName); break;
+    case 159:
+        showPage(LivePageId);
+        perform(lives, &LiveListView::editLiveName);
+        break;
     case 161:
         if (doc && lives) {
             WaitCursor wait(true);

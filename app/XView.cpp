@@ -769,6 +769,12 @@ void XView::selectItem(int number, int pageId, NListView* list, int row)
     list->setFocused();
 }
 
+void XView::showPage(PageId page)
+{
+    if (pageTabs)
+        pageTabs->selectTabId(page);
+}
+
 void XView::selectWaveform(XS_Wave* wave)
 {
     if (wave)

@@ -155,6 +155,9 @@ public:
     void selectArp(XS_Arp* arp);
     void selectCurve(XS_Curve* curve);
     void selectPerf(XS_Perf* perf);
+    // Shows the page (so that an edit a command starts in its list is on
+    // screen).
+    void showPage(PageId page);
     void selectLive(XS_Live* live);
     void selectPerfs(const qv::vector<XS_Perf*>& perfs);
     void customizeListView(NListView* list);

@@ -445,6 +445,12 @@ TEST_F(FerrowinFixture, RenamesWorkInADocumentJustOpenedFromDisk)
         {"F2", true, pressF2},
         {"double click", true, doubleClickName},
         {"menu", true, fromEditMenu("Performance")},
+        {"menu while the Waveforms page shows", true,
+         [&](Ferrowin& w, NListView& list, int nameColumn) {
+             xdotool({"key", "alt+1"});
+             EXPECT_TRUE(pumpUntil([&] { return w.pageTabs->selectedTab() == 0; }, 3s));
+             fromEditMenu("Performance")(w, list, nameColumn);
+         }},
         {"context menu", true,
          [](Ferrowin& w, NListView& list, int nameColumn) {
              GtkWidget* menu = ui::NativeMenuWidget(*w.m_perf_menu);
@@ -473,8 +479,15 @@ TEST_F(FerrowinFixture, RenamesWorkInADocumentJustOpenedFromDisk)
 
         way.start(*w, list, way.perf ? 2 : 1);
         GtkWindow* top = GtkWindowOf(w->windowId());
-        const bool editing = pumpUntil([&] { return GTK_IS_ENTRY(gtk_window_get_focus(top)); }, 5s);
+        // The editor is on screen, on the page of the renamed item.
+        const bool editing = pumpUntil(
+            [&] {
+                GtkWidget* focus = gtk_window_get_focus(top);
+                return GTK_IS_ENTRY(focus) && gtk_widget_get_mapped(focus);
+            },
+            5s);
         EXPECT_TRUE(editing) << "an in-place editor opened";
+        EXPECT_EQ(w->pageTabs->selectedTab(), way.perf ? 3 : 0);
         if (editing) {
             const std::string name = std::string("Renamed ") + (way.perf ? "P" : "W");
             xdotool({"key", "ctrl+a"});
