@@ -312,7 +312,9 @@ void typeValue(const ui::Widget& field, int value)
     xdotool({"key", "Tab"});
 }
 
-// Message boxes: Yes where offered, else OK, else the first button.
+// Message boxes: Yes where offered, else OK, else the first button. Once
+// the road has given up, No where offered: a document whose save went
+// wrong is let go so that the program can end.
 struct AnsweringBoxes
 {
     AnsweringBoxes()
@@ -320,9 +322,10 @@ struct AnsweringBoxes
         previous = SetMessageBoxBackend([this](const MessageBoxRequest& r, MessageCompletion done) {
             asked.push_back(r.message);
             int answer = r.buttons.empty() ? 1 : r.buttons.front().id;
+            const int wanted = discard ? ui::ResultNo : ui::ResultYes;
             for (const auto& b : r.buttons)
-                if (b.id == 4)
-                    answer = 4;
+                if (b.id == wanted)
+                    answer = wanted;
             if (done)
                 done(answer);
             return answer;
@@ -331,6 +334,7 @@ struct AnsweringBoxes
     ~AnsweringBoxes() { SetMessageBoxBackend(previous); }
     std::vector<std::string> asked;
     MessageBoxShow previous;
+    bool discard = false;
 };
 
 // ---- Audio tap ---------------------------------------------------------------------------
@@ -1084,6 +1088,7 @@ TEST(FerrowinUserRoad, ImportAuditionSaveReopenUndoAndExport)
         if (!gaveUp)
             ADD_FAILURE() << "the road did not end; windows: " << titles;
         gaveUp = true;
+        boxes.discard = true;
         if (Application* app = Application::instance())
             if (auto* dialog = dynamic_cast<ui::Dialog*>(ui::Window::getWindow(app->activeDialogId())))
                 dialog->endModal(ui::ResultCancel);
