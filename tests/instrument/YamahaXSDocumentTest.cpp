@@ -773,13 +773,9 @@ TEST(MotifXSInvariants, KeybankLimits)
 
 TEST(MotifXSSymbols, NoClassOutsideTheNamespace)
 {
-    // The library beside this test binary: build/<name>/instrument.
-    std::error_code ec;
-    const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    ASSERT_FALSE(ec);
-    const auto library = exe.parent_path().parent_path().parent_path() / "instrument" / "libferrowin_instrument.a";
-    if (!std::filesystem::exists(library))
-        GTEST_SKIP() << "library not found at " << library;
+    // The library this test binary was linked with.
+    const std::filesystem::path library = FERROWIN_INSTRUMENT_LIBRARY;
+    ASSERT_TRUE(std::filesystem::exists(library)) << library;
     const std::string command = "nm -C " + library.string() + " 2>/dev/null";
     FILE* pipe = ::popen(command.c_str(), "r");
     ASSERT_NE(pipe, nullptr);
