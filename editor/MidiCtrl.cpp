@@ -99,7 +99,7 @@ std::string IMidiCtrl::accessibilityInfo() const
     if (text.empty() || text == " ")
         return info.id;
     if (!info.launch.launchIter.indices.empty())
-        text += "-" + info.launch.launchIter.toString();
+        text.append("-").append(info.launch.launchIter.toString());
     return text;
 }
 

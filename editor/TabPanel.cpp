@@ -90,7 +90,7 @@ bool TabPanel::loadSection(const std::string& section, const Iter& indices, cons
     iter = indices;
     panelKey = section;
     for (int index : iter.indices)
-        panelKey += "|" + std::to_string(index);
+        panelKey.append("|").append(std::to_string(index));
     sectionElement = element;
     init(calcTitle(element, true));
     const int count = desc::integer(element, "tab_count");

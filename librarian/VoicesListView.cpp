@@ -343,7 +343,7 @@ std::string PrintRelated(LibraryDoc* doc, const std::set<Patch>& patches, std::s
     Library* root = doc->library();
     std::string text = PrintPatchList(level, root ? root->device() : nullptr, root, indent, "\n");
     if (!level.empty())
-        text += "\n" + PrintRelated(doc, level, indent, printed, children);
+        text.append("\n").append(PrintRelated(doc, level, indent, printed, children));
     return text;
 }
 

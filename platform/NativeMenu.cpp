@@ -958,7 +958,7 @@ std::string AcceleratorToShortcut(guint key, GdkModifierType modifiers)
 {
     std::string name;
     if (key >= GDK_KEY_F1 && key <= GDK_KEY_F35)
-        name = "F" + std::to_string(key - GDK_KEY_F1 + 1);
+        name = std::string("F").append(std::to_string(key - GDK_KEY_F1 + 1));
     else
         switch (key) {
         case GDK_KEY_space: name = "Space"; break;

@@ -174,7 +174,7 @@ public:
         for (size_t i = 0; i < m_buttons.size(); ++i) {
             if (i)
                 text += ' ';
-            text += "[" + ui::RemoveMnemonicMarkers(m_buttons[i].text) + "]";
+            text.append("[").append(ui::RemoveMnemonicMarkers(m_buttons[i].text)).append("]");
         }
         return text;
     }
