@@ -37,6 +37,10 @@ endforeach()
 add_executable(make_manual ${CMAKE_SOURCE_DIR}/tools/make_manual/make_manual.cpp)
 target_include_directories(make_manual PRIVATE ${CMAKE_SOURCE_DIR})
 target_link_libraries(make_manual PRIVATE PkgConfig::PANGOCAIRO PkgConfig::CAIRO)
+# A build step, not code under test: built without the sanitizers, whose
+# ThreadSanitizer reports races inside fontconfig's own threads.
+target_compile_options(make_manual PRIVATE -fno-sanitize=all)
+target_link_options(make_manual PRIVATE -fno-sanitize=all)
 set(FERROWIN_MANUAL ${FERROWIN_RESOURCE_DIR}/Ferrowin.pdf)
 add_custom_command(OUTPUT ${FERROWIN_MANUAL}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${FERROWIN_RESOURCE_DIR}
