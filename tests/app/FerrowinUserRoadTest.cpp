@@ -463,6 +463,17 @@ TEST(FerrowinUserRoad, ImportAuditionSaveReopenUndoAndExport)
         steps.push_back({name, ok, note});
         return ok;
     };
+    // Chooses a command from the window's menu bar as a user does. When the
+    // menu does not take the click, the command is posted so that the road
+    // goes on, and the step of that choice has failed.
+    auto fromMenu = [&step](Ferrowin& w, const std::vector<std::string>& path, int id) {
+        std::string name;
+        for (const std::string& title : path)
+            name += (name.empty() ? "" : " > ") + title;
+        if (step(name + " is chosen from the menu", chooseFromMenuBar(w, path), g_menuMiss))
+            return;
+        Application::instance()->postCommand(w, id);
+    };
     AnsweringBoxes boxes;
     const fs::path a = dir / "a.X7U", b = dir / "b.X7U", c = dir / "c.X7U";
     std::string aBytes;
@@ -690,7 +701,7 @@ TEST(FerrowinUserRoad, ImportAuditionSaveReopenUndoAndExport)
             w->perfList->native()->setCurSel(0, {});
             pump(200ms);
             const int before = w->xdoc()->perfs.empty() ? 0 : w->xdoc()->perfs[0]->nonEmptyCount();
-            Application::instance()->postCommand(*w, 64);
+            fromMenu(*w, {"_Edit", "Waveform", "Create AWM2 Performances"}, 64);
             const bool made = waitFor([&] { return w->xdoc()->perfs[0]->nonEmptyCount() > before; }, 10s);
             step("64 makes AWM2 performances", made);
         }
@@ -708,9 +719,15 @@ TEST(FerrowinUserRoad, ImportAuditionSaveReopenUndoAndExport)
         // 10 closes; File > Open... reopens it (path typed, Return).
         // (The window closing is the last main window: a new one is made
         // first so that the program keeps running.)
-        Application::instance()->postCommand(*w, 2);
+        fromMenu(*w, {"_File", "New", "Zodover Backup File"}, 2);
         waitFor([] { return Application::instance()->mainWindows().size() == 2; }, 10s);
-        Application::instance()->postCommand(*w, 10);
+        // The new window is moved off the first one's menu bar, as a user
+        // drags it aside.
+        for (ui::Window* m : Application::instance()->mainWindows())
+            if (m != w)
+                xdotool({"windowmove", "--sync", ferrotest::xidOf(*m), "700", "400"});
+        pump(300ms);
+        fromMenu(*w, {"_File", "_Close"}, 10);
         waitFor([] { return Application::instance()->mainWindows().size() == 1; }, 10s);
         w = ferrotest::documentWindow();
         {
@@ -741,12 +758,15 @@ TEST(FerrowinUserRoad, ImportAuditionSaveReopenUndoAndExport)
             w->pageTabs->selectTabId(XView::WavePageId);
             w->waveList->native()->setCurSel(1, {});
             pump(300ms);
-            auto post = [&](int id) {
-                Application::instance()->postCommand(*w, id);
+            auto choose = [&](const std::vector<std::string>& path, int id) {
+                fromMenu(*w, path, id);
                 pump(300ms);
                 return waveNames(*w).size();
             };
-            const size_t afterDelete = post(69), afterUndo = post(25), afterRedo = post(26), afterUndo2 = post(25);
+            const size_t afterDelete = choose({"_Edit", "Waveform", "_Delete"}, 69);
+            const size_t afterUndo = choose({"_Edit", "_Undo"}, 25);
+            const size_t afterRedo = choose({"_Edit", "_Redo"}, 26);
+            const size_t afterUndo2 = choose({"_Edit", "_Undo"}, 25);
             step("69, 25, 26, 25 delete, restore, delete, restore",
                  afterDelete == 3 && afterUndo == 4 && afterRedo == 3 && afterUndo2 == 4,
                  std::to_string(afterDelete) + std::to_string(afterUndo) + std::to_string(afterRedo) +
@@ -763,7 +783,7 @@ TEST(FerrowinUserRoad, ImportAuditionSaveReopenUndoAndExport)
             const fs::path out = dir / "waves";
             fs::create_directories(out);
             ChooserScript script(typed(out));
-            Application::instance()->postCommand(*w, 15);
+            fromMenu(*w, {"_File", "_Export File Waveforms..."}, 15);
             waitFor([&] { return script.ran; }, 10s);
             pump(1s);
             std::vector<std::string> datas;
@@ -801,7 +821,7 @@ TEST(FerrowinUserRoad, ImportAuditionSaveReopenUndoAndExport)
         {
             const fs::path out = dir / "catalog.txt";
             ChooserScript script(typed(out));
-            Application::instance()->postCommand(*w, 16);
+            fromMenu(*w, {"_File", "Export _File Catalog..."}, 16);
             waitFor([&] { return fs::exists(out); }, 10s);
             pump(300ms);
             const std::string text = readText(out);
@@ -822,12 +842,19 @@ TEST(FerrowinUserRoad, ImportAuditionSaveReopenUndoAndExport)
         // 18, 19, 20: patch script, instrument definition, MIDNAM.
         {
             const fs::path txt = dir / "names.txt", ins = dir / "names.ins", midnam = dir / "names.midnam";
-            const std::pair<int, fs::path> exports[] = {{18, txt}, {19, ins}, {20, midnam}};
-            for (const auto& entry : exports) {
-                const int id = entry.first;
-                const fs::path& path = entry.second;
+            struct Export
+            {
+                int id;
+                const char* entry;
+                fs::path path;
+            };
+            const Export exports[] = {{18, "Export for Cubase...", txt},
+                                      {19, "Export for Cakewalk...", ins},
+                                      {20, "Export for Digital Performer...", midnam}};
+            for (const Export& entry : exports) {
+                const fs::path& path = entry.path;
                 ChooserScript script(typed(path));
-                Application::instance()->postCommand(*w, id);
+                fromMenu(*w, {"_File", "Export for DAW", entry.entry}, entry.id);
                 waitFor([&] { return fs::exists(path); }, 10s);
                 pump(300ms);
                 step(path.filename().string() + " typed into its chooser", script.typed);
@@ -858,12 +885,12 @@ TEST(FerrowinUserRoad, ImportAuditionSaveReopenUndoAndExport)
         // Save As b.X7U gives a.X7U's bytes; b reopened and saved as c too.
         {
             ChooserScript script(typed(b));
-            Application::instance()->postCommand(*w, 9);
+            fromMenu(*w, {"_File", "Save _As..."}, 9);
             waitFor([&] { return fs::exists(b) && w->filePath == b.string(); }, 20s);
             pump(300ms);
             step("saving the reopened file as b.X7U gives a.X7U's bytes", readText(b) == aBytes);
             ChooserScript scriptC(typed(c));
-            Application::instance()->postCommand(*w, 9);
+            fromMenu(*w, {"_File", "Save _As..."}, 9);
             waitFor([&] { return fs::exists(c) && w->filePath == c.string(); }, 20s);
             pump(300ms);
             step("b.X7U saved as c.X7U gives them again", readText(c) == aBytes);
