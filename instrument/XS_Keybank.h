@@ -145,8 +145,9 @@ public:
     void toKeybank(Keybank& zone) const;
     // The audio as 16-bit data (empty for a compressed keybank) and the zone.
     void toSample(Sample& sample) const;
-    // Writes the keybank as a WAV file; false, after an error box, when the
-    // file cannot be written or the keybank is compressed.
+    // Writes the keybank as a WAV file from its start point on (loop points
+    // moved with it); false, after an error box, when the file cannot be
+    // written or the keybank is compressed.
     bool exportKeybank(const std::string& path) const;
 
     // The operations on the decoded audio. Each refuses (false, keybank

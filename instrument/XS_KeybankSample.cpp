@@ -218,6 +218,23 @@ bool XS_Keybank::exportKeybank(const std::string& path) const
     }
     Sample sample;
     toSample(sample);
+    // The file begins where the instrument starts playing: the frames before
+    // the start point are never heard, and a keybank made from an audio file
+    // keeps there the silence that aligns its end to 16 frames.
+    const int width = sample.audio.bits / 8;
+    const size_t frames = width > 0 ? sample.audio.left.size() / static_cast<size_t>(width) : 0;
+    const size_t skipped = std::min(static_cast<size_t>(std::max(sample.zone.start, 0)), frames);
+    if (skipped > 0) {
+        const auto bytes = static_cast<long>(skipped * static_cast<size_t>(width));
+        sample.audio.left.erase(sample.audio.left.begin(), sample.audio.left.begin() + bytes);
+        if (!sample.audio.right.empty())
+            sample.audio.right.erase(sample.audio.right.begin(),
+                                     sample.audio.right.begin() + std::min<long>(bytes, long(sample.audio.right.size())));
+        const int shift = static_cast<int>(skipped);
+        sample.zone.start = 0;
+        sample.zone.loopStart = std::max(sample.zone.loopStart - shift, 0);
+        sample.zone.loopEnd = std::max(sample.zone.loopEnd - shift, 0);
+    }
     if (!std::move(sample).toFile(path)) {
         showError(qv::sprintf("Cannot save file\n\n%s", path));
         return false;

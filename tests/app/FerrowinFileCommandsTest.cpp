@@ -4,13 +4,19 @@
 // commands that read the document in a window that has none; the menu items
 // after Save As and as a window goes.
 #include "app/Ferrowin.h"
+#include "app/KeybankListView.h"
+#include "app/SampleImportDlg.h"
+#include "app/WaveListView.h"
+#include "audio/Sample.h"
 #include "core/CoreApp.h"
 #include "core/MessageBoxes.h"
 #include "platform/NativeMenu.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/app/FerrowinTestSupport.h"
 #include "tests/app/PerfTestSupport.h"
+#include "tests/audio/InstrumentFixtures.h"
 #include "tests/support/FakeMidiDevice.h"
+#include "ui/Button.h"
 #include "ui/Command.h"
 #include "ui/FilePrompts.h"
 #include "ui/Menu.h"
@@ -20,8 +26,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -447,5 +457,208 @@ TEST_F(FerrowinFiles, FileMenuOpensInAWindowActivatedAgainAfterSaveAs)
     EXPECT_EQ(w->filePath, renamed);
     closeAll(added);
     ferrotest::closeWindow(other);
+    ferrotest::closeWindow(w);
+}
+
+namespace {
+
+// A PCM WAV file of 44,100 frames (an odd count, not a multiple of 16) of a
+// sine with a little noise, 16 or 24 bits, mono or stereo, with a forward
+// loop when loopEnd > 0.
+std::vector<uint8_t> oddWav(int channels, int bits, uint32_t loopStart = 0, uint32_t loopEndInclusive = 0)
+{
+    constexpr int kFrames = 44100;
+    const int width = bits / 8;
+    testsupport::Bytes fmt;
+    fmt.le16(1).le16(uint16_t(channels)).le32(44100).le32(uint32_t(44100 * width * channels))
+        .le16(uint16_t(width * channels)).le16(uint16_t(bits));
+    testsupport::Bytes data;
+    uint32_t noise = 12345;
+    const double full = bits == 24 ? 8388607.0 : 32767.0;
+    for (int i = 0; i < kFrames; ++i)
+        for (int c = 0; c < channels; ++c) {
+            noise = noise * 1103515245u + 12345u;
+            const double v = 0.6 * std::sin(2 * M_PI * 331 * i / 44100.0 + c) + 0.01 * double(noise >> 16) / 65536.0;
+            data.le(uint64_t(int64_t(std::lround(v * full))), width);
+        }
+    std::vector<fixtures::Chunk> chunks{fixtures::chunk("fmt ", fmt.data()), fixtures::chunk("data", data.data())};
+    if (loopEndInclusive > 0)
+        chunks.push_back(fixtures::smplChunk(60, loopStart, loopEndInclusive));
+    return fixtures::riff("WAVE", chunks);
+}
+
+// The bytes of a WAV file's chunk (empty when missing).
+std::string wavChunkOf(const std::filesystem::path& file, const std::string& id)
+{
+    std::ifstream in(file, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (size_t at = 12; at + 8 <= bytes.size();) {
+        uint32_t size = 0;
+        std::memcpy(&size, bytes.data() + at + 4, 4);
+        if (bytes.compare(at, 4, id) == 0)
+            return bytes.substr(at + 8, size);
+        at += 8 + size + (size & 1);
+    }
+    return {};
+}
+
+} // namespace
+
+// WAV files of an odd length, imported as a waveform and as keybanks of it,
+// come back sample for sample through every export of keybank audio: Export
+// Keybanks, Export Waveforms and Export File Waveforms, each chosen from the
+// menu bar. The 24-bit files come back as the 16 bits the import keeps, and
+// the loop stays where the file had it.
+TEST_F(FerrowinFiles, ImportedWavFilesExportSampleForSample)
+{
+    struct Source
+    {
+        const char* name;
+        int channels;
+        int bits;
+    };
+    // In name order: the import takes a folder's files so.
+    const Source sources[] = {{"Mono16", 1, 16}, {"Mono24", 1, 24}, {"Stereo16", 2, 16}, {"Stereo24", 2, 24}};
+    std::vector<std::string> paths;
+    std::vector<std::string> expected; // interleaved 16-bit frames, keybank by keybank
+    for (const Source& s : sources) {
+        const std::filesystem::path path = m_folder / (std::string(s.name) + ".wav");
+        const std::vector<uint8_t> bytes = s.bits == 16 && s.channels == 1 ? oddWav(1, 16, 1000, 40999)
+                                                                           : oddWav(s.channels, s.bits);
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                    std::streamsize(bytes.size()));
+        paths.push_back(path.string());
+        if (s.bits == 16) {
+            expected.push_back(wavChunkOf(path, "data"));
+        } else {
+            // What the import keeps of a 24-bit file: its own 16-bit reading.
+            Sample read;
+            ASSERT_TRUE(read.fromFile(path.string()));
+            ASSERT_EQ(read.audio.bits, 16);
+            const Buffer frames = read.audio.toInterleaved();
+            expected.emplace_back(frames.begin(), frames.end());
+        }
+    }
+
+    std::vector<std::string> folders;
+    FilePanels panels;
+    std::vector<qv::vector<std::string>> toOpen{{paths[0]}, {paths[1], paths[2], paths[3]}};
+    panels.openMany = [&](WindowId, std::string_view, const std::string&, std::string_view) {
+        qv::vector<std::string> next;
+        if (!toOpen.empty()) {
+            next = toOpen.front();
+            toOpen.erase(toOpen.begin());
+        }
+        return next;
+    };
+    panels.dir = [&](WindowId, std::string_view, const std::string&) {
+        const std::filesystem::path out = m_folder / ("out" + std::to_string(folders.size()));
+        std::filesystem::create_directories(out);
+        folders.push_back(out.string());
+        return out.string();
+    };
+    const FilePanels oldPanels = SetFilePanels(panels);
+    perftest::ScriptedBoxes boxes;
+    // The file-name dialog after the keybank import: skipped with its button.
+    struct Skip
+    {
+        bool ran = false;
+        bool clicked = false;
+    } skip;
+    const guint skipper = g_timeout_add(
+        100,
+        +[](gpointer data) -> gboolean {
+            Application* app = Application::instance();
+            auto* dialog = app ? dynamic_cast<SampleImportDlg*>(ui::Window::getWindow(app->activeDialogId())) : nullptr;
+            if (!dialog || !ferrotest::isMapped(*dialog))
+                return G_SOURCE_CONTINUE;
+            auto& s = *static_cast<Skip*>(data);
+            s.ran = true;
+            ferrotest::pumpUntil([] { return false; }, std::chrono::milliseconds(300));
+            const ui::Button* button = dialog->getButton(ui::ResultCancel);
+            const ui::Point p = button->toScreen(ui::Point{button->rect().width / 2, button->rect().height / 2});
+            s.clicked = ferrotest::xdotool({"mousemove", std::to_string(int(p.x)), std::to_string(int(p.y)), "click", "1"});
+            return G_SOURCE_REMOVE;
+        },
+        &skip);
+
+    auto w = ferrotest::shownWindow<Ferrowin>(1);
+    GtkWidget* bar = ui::NativeMenuWidget(*w->menu());
+    WaveListView& waves = *w->waveList->native();
+    KeybankListView& keybanks = *w->keybankList->native();
+    auto keybankCount = [&] {
+        const XS_Wave* wave = waves.bank() ? waves.bank()->items[0] : nullptr;
+        return wave && wave->hasData() ? int(wave->data.keybanks.size()) : 0;
+    };
+    EXPECT_TRUE(ferrotest::chooseFromMenuBar(bar, {"_File", "Import _Waveforms..."}));
+    ASSERT_TRUE(pumpUntil([&] { return keybankCount() == 1; }, 20s)) << "the waveform was not imported";
+    const auto [wx, wy] = ferrotest::cellCentre(waves, 0, 1);
+    ferrotest::xdotool({"mousemove", std::to_string(wx), std::to_string(wy), "click", "1"});
+    ASSERT_TRUE(pumpUntil([&] { return waves.curSel() == 0 && keybanks.rows() == 1; }, 5s));
+    EXPECT_TRUE(ferrotest::chooseFromMenuBar(bar, {"_Edit", "Keybank", "Import _Keybanks..."}));
+    const bool imported = pumpUntil(
+        [&] { return skip.ran && keybankCount() == 4 && !Application::instance()->activeDialogId(); }, 30s);
+    if (!skip.ran)
+        g_source_remove(skipper);
+    EXPECT_TRUE(skip.clicked) << "Skip was not clicked in the names dialog";
+    ASSERT_TRUE(imported) << "the keybanks were not imported";
+    pumpUntil([] { return false; }, 300ms);
+    EXPECT_EQ(keybanks.selectedRows().size(), 3u) << "the imported keybanks are selected";
+
+    // Each export into a folder of its own; the files found by their
+    // keybank numbers.
+    const struct
+    {
+        std::vector<std::string> menu;
+        std::vector<int> keybankNumbers;
+    } exports[] = {{{"_Edit", "Keybank", "E_xport Keybanks..."}, {2, 3, 4}},
+                   {{"_Edit", "Waveform", "Export Waveforms..."}, {1, 2, 3, 4}},
+                   {{"_File", "_Export File Waveforms..."}, {1, 2, 3, 4}}};
+    for (const auto& e : exports) {
+        SCOPED_TRACE(e.menu.back());
+        const size_t before = folders.size();
+        const size_t boxesBefore = boxes.asked.size();
+        EXPECT_TRUE(ferrotest::chooseFromMenuBar(bar, e.menu));
+        // The summary box ends each export.
+        ASSERT_TRUE(pumpUntil([&] { return boxes.asked.size() > boxesBefore; }, 20s)) << "no summary";
+        ASSERT_EQ(folders.size(), before + 1);
+        std::map<int, std::filesystem::path> written;
+        for (const auto& f : std::filesystem::recursive_directory_iterator(folders.back()))
+            if (f.path().extension() == ".wav") {
+                const std::string name = f.path().stem().string();
+                const size_t hash = name.find(" #");
+                if (hash != std::string::npos)
+                    written[std::stoi(name.substr(hash + 2))] = f.path();
+            }
+        std::vector<int> numbers;
+        for (const auto& [number, file] : written)
+            numbers.push_back(number);
+        EXPECT_EQ(numbers, e.keybankNumbers);
+        for (const auto& [number, file] : written) {
+            SCOPED_TRACE(file.filename().string());
+            const Source& s = sources[size_t(number - 1)];
+            const std::string fmt = wavChunkOf(file, "fmt ");
+            ASSERT_GE(fmt.size(), 16u);
+            EXPECT_EQ(int(uint8_t(fmt[2])), s.channels);
+            EXPECT_EQ(int(uint8_t(fmt[14])), 16);
+            const std::string data = wavChunkOf(file, "data");
+            const std::string& want = expected[size_t(number - 1)];
+            EXPECT_EQ(data.size(), want.size()) << "frames written: " << data.size() / (2 * s.channels);
+            EXPECT_TRUE(data == want) << "the samples differ";
+            if (number == 1) {
+                // The loop of the file: start 1000, end 40999 as stored.
+                const std::string smpl = wavChunkOf(file, "smpl");
+                uint32_t start = 0, end = 0;
+                if (smpl.size() >= 60) {
+                    std::memcpy(&start, smpl.data() + 44, 4);
+                    std::memcpy(&end, smpl.data() + 48, 4);
+                }
+                EXPECT_EQ(start, 1000u);
+                EXPECT_EQ(end, 40999u);
+            }
+        }
+    }
+    SetFilePanels(oldPanels);
+    w->setDocumentModified(false);
     ferrotest::closeWindow(w);
 }

@@ -44,6 +44,7 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -778,7 +779,8 @@ TEST(FerrowinUserRoad, ImportAuditionSaveReopenUndoAndExport)
             step("Ctrl+S rewrites a.X7U with the same bytes", saved && readText(a) == aBytes);
         }
 
-        // 15: the waveforms as WAV files whose frames equal the sources.
+        // 15: the waveforms as WAV files whose frames equal the sources, the
+        // ones whose length is no multiple of 16 frames too.
         {
             const fs::path out = dir / "waves";
             fs::create_directories(out);
@@ -790,31 +792,19 @@ TEST(FerrowinUserRoad, ImportAuditionSaveReopenUndoAndExport)
             for (const auto& e : fs::recursive_directory_iterator(out))
                 if (e.path().extension() == ".wav")
                     datas.push_back(wavChunk(readText(e.path()), "data"));
-            // Each source's frames end a written file; what comes before them
-            // is silence.
-            int ending = 0, equal = 0;
+            int equal = 0;
             std::string differ;
             for (const auto& [name, bytes] : wavs) {
                 const std::string data = wavChunk(std::string(bytes.begin(), bytes.end()), "data");
-                bool ends = false, same = false;
-                for (const std::string& written : datas) {
-                    same = same || written == data;
-                    if (written.size() >= data.size() && written.compare(written.size() - data.size(), data.size(), data) == 0)
-                        ends = ends || written.find_first_not_of('\0') >= written.size() - data.size();
-                }
-                ending += ends;
+                const bool same = std::find(datas.begin(), datas.end(), data) != datas.end();
                 equal += same;
                 if (!same)
                     differ += " " + name;
             }
             step("the export folder typed into its chooser", script.typed);
-            step("15 writes WAV files holding the sources' frames", datas.size() == 4 && ending == 4,
-                 std::to_string(datas.size()) + " files, " + std::to_string(ending) + " hold their source");
-            // The instrument keeps a keybank's end on a multiple of 16 frames:
-            // a keybank whose length is not stores zero frames before its
-            // start, and the export writes the keybank's audio as stored.
-            if (equal != 4)
-                std::cout << "Aligned keybanks exported with their leading pad:" << differ << "\n";
+            step("15 writes WAV files equal to the sources, sample for sample", datas.size() == 4 && equal == 4,
+                 std::to_string(datas.size()) + " files, " + std::to_string(equal) + " equal their source;" +
+                     (differ.empty() ? "" : " differing:" + differ));
         }
 
         // 16: the catalogue.
