@@ -290,16 +290,43 @@ void LoopEditDlg::onIdle()
     redoCommand->setEnabled(!undoList.redoList.empty());
 }
 
+bool LoopEditDlg::pointFieldHasFocus() const
+{
+    const ui::Widget* f = focusWidget();
+    return f && (f == startEdit || f == loopEdit || f == endEdit);
+}
+
 void LoopEditDlg::onKeyDown(const KeyEvent& e)
 {
     const KeyboardState keys;
-    const bool shift = keys.shift();
-    // The commands act on the points as typed so far; digits keep typing.
+    if (keys.ctrl()) {
+        if (!keys.alt() && (e.key == 'Z' || e.key == 'Y')) {
+            // Undo and redo act on the points as typed so far.
+            finishTyping(true);
+            e.key == 'Z' ? undo() : redo();
+            e.handled = true;
+            ui::Dialog::onKeyDown(e);
+            return;
+        }
+        // Other chords are the focused field's (Ctrl+A, C, X, V edit its
+        // text) and never end the dialog.
+        ui::Window::onKeyDown(e);
+        e.handled = true;
+        return;
+    }
+    // The letters are commands on their own or with Shift. The commands
+    // that play or edit the sample leave a point field to its typing.
+    const bool letters = !keys.alt();
     constexpr std::string_view kCommandKeys = " AINORTX";
-    const bool command = (e.key >= 0x20 && e.key < 0x80 && kCommandKeys.find(char(e.key)) != kCommandKeys.npos) ||
-                         (keys.ctrl() && (e.key == 'Z' || e.key == 'Y'));
-    if (command)
+    const bool commandKey = e.key >= 0x20 && e.key < 0x80 && kCommandKeys.find(char(e.key)) != kCommandKeys.npos;
+    if (commandKey && (!letters || pointFieldHasFocus())) {
+        ui::Dialog::onKeyDown(e);
+        return;
+    }
+    // The commands act on the points as typed so far; digits keep typing.
+    if (commandKey)
         finishTyping(true);
+    const bool shift = keys.shift();
     bool handled = true;
     switch (e.key) {
     case Key::Escape:
@@ -315,14 +342,16 @@ void LoopEditDlg::onKeyDown(const KeyEvent& e)
         editor->pingpong();
         break;
     case 'E':
-        shift ? editor->zoomTo(editor->endPoint()) : editor->centerTo(editor->endPoint());
+        if (letters)
+            shift ? editor->zoomTo(editor->endPoint()) : editor->centerTo(editor->endPoint());
         handled = false;
         break;
     case 'I':
         editor->fadeIn();
         break;
     case 'L':
-        shift ? editor->zoomTo(editor->loopPoint()) : editor->centerTo(editor->loopPoint());
+        if (letters)
+            shift ? editor->zoomTo(editor->loopPoint()) : editor->centerTo(editor->loopPoint());
         handled = false;
         break;
     case 'N':
@@ -335,7 +364,8 @@ void LoopEditDlg::onKeyDown(const KeyEvent& e)
         editor->reverse();
         break;
     case 'S':
-        shift ? editor->zoomTo(editor->startPoint()) : editor->centerTo(editor->startPoint());
+        if (letters)
+            shift ? editor->zoomTo(editor->startPoint()) : editor->centerTo(editor->startPoint());
         handled = false;
         break;
     case 'T':
@@ -344,21 +374,11 @@ void LoopEditDlg::onKeyDown(const KeyEvent& e)
     case 'X':
         editor->crossfade();
         break;
-    case 'Z':
-        handled = keys.ctrl();
-        if (handled)
-            undo();
-        break;
-    case 'Y':
-        handled = keys.ctrl();
-        if (handled)
-            redo();
-        break;
     default:
         handled = false;
         break;
     }
-    if (handled || keys.ctrl())
+    if (handled)
         e.handled = true;
     ui::Dialog::onKeyDown(e);
 }

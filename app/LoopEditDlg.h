@@ -82,6 +82,8 @@ public:
     static int framesOf(const XS_Keybank& keybank);
 
 private:
+    // Start, loop or end field: it takes the typing, not the command letters.
+    bool pointFieldHasFocus() const;
     void setRanges(int frames);
     void showPoints(int start, int loop, int end);
     void addVoice();

@@ -1,6 +1,7 @@
 #include "ui/ValueEdit.h"
 
 #include "core/Formatter.h"
+#include "ui/Clipboard.h"
 #include "ui/ColorSettings.h"
 #include "ui/InputState.h"
 #include "ui/Painter.h"
@@ -43,7 +44,16 @@ bool ValueEdit::setValue(int value)
 
 void ValueEdit::updateDisplay()
 {
+    m_textState = TextShown;
     setText(qv::sprintf("%d%s", m_value, m_suffix));
+    invalidate();
+}
+
+void ValueEdit::setTextState(int state)
+{
+    if (m_textState == state)
+        return;
+    m_textState = state;
     invalidate();
 }
 
@@ -57,6 +67,10 @@ Rect ValueEdit::sliderRect() const
 
 void ValueEdit::applyTyped(const std::string& typed)
 {
+    // The number shows again, changed or not.
+    setTextState(TextShown);
+    if (typed.empty())
+        return;
     int v = 0;
     if (typed.find('-', 1) != std::string::npos || typed == "-") {
         v = 0;
@@ -76,11 +90,54 @@ void ValueEdit::onChar(const CharEvent& e)
 {
     if ((e.ch < '0' || e.ch > '9') && e.ch != '-')
         return;
+    // Typed over a selected number, the number goes while the typed one
+    // waits to be applied.
+    if (m_textState == TextSelected)
+        setTextState(TextCut);
     m_entry.add(char(e.ch));
+}
+
+bool ValueEdit::editText(const KeyEvent& e)
+{
+    const KeyboardState keys;
+    if (!keys.ctrl() || keys.alt())
+        return false;
+    switch (e.key) {
+    case 'A':
+    case 'C':
+    case 'X':
+        // On the number as typed so far.
+        m_entry.commit();
+        if (e.key != 'A')
+            CopyTextToClipboard(qv::sprintf("%d", m_value));
+        setTextState(e.key == 'C' ? m_textState : e.key == 'A' ? TextSelected : TextCut);
+        break;
+    case 'V': {
+        // A number pasted is a number typed, applied at once; other text is
+        // not taken.
+        std::string pasted = PasteTextFromClipboard();
+        const size_t first = pasted.find_first_not_of(" \t\r\n");
+        const size_t last = pasted.find_last_not_of(" \t\r\n");
+        pasted = first == std::string::npos ? std::string() : pasted.substr(first, last - first + 1);
+        const bool number = !pasted.empty() && pasted.find_first_not_of("0123456789", pasted[0] == '-' ? 1 : 0) ==
+                                                   std::string::npos && pasted != "-";
+        if (number) {
+            m_entry.clear();
+            applyTyped(pasted);
+        }
+        break;
+    }
+    default:
+        return false;
+    }
+    e.handled = true;
+    return true;
 }
 
 void ValueEdit::onKeyDown(const KeyEvent& e)
 {
+    if (editText(e))
+        return;
     // Return applies the typing and still reaches the dialog (its OK).
     if (e.key == Key::Return || e.key == Key::Enter) {
         m_entry.commit();
@@ -184,6 +241,7 @@ void ValueEdit::onKillFocus()
 {
     stopDragging();
     m_entry.commit();
+    setTextState(TextShown);
 }
 
 
@@ -236,6 +294,19 @@ void ValueEdit::draw(Painter& painter, Rect rect)
     const float px = float(int(2.86f * s));
     const float L = px + float(int(2 * s));
     const Rect area = ValueFieldTextRect(*this, rect, rect.x + L, rect.x + rect.width - px, sliderRect().y);
+    if (m_textState == TextCut)
+        return;
+    if (m_textState == TextSelected && !text().empty() && area.width > 0 && area.height > 0) {
+        // The selected number in the theme's accent colour, as a text
+        // field shows its selection.
+        painter.setFont(font());
+        const float w = std::min(area.width, painter.getTextWidthF(text()) + 2 * s);
+        const Color accent = cs.accentColor();
+        painter.fillRect({area.x - s, area.y, w, area.height}, accent);
+        painter.setColor(cs.textColorFor(accent));
+        painter.drawText(area, text(), TextAlign(Left | VCenter), DrawTextOptions{false, Fade});
+        return;
+    }
     DrawValueFieldText(painter, *this, area, text(), isEnabled(), std::nullopt, Left, Fade);
 }
 

@@ -38,6 +38,10 @@ public:
     // Applies the typed text at once.
     void onTextEntry() { m_entry.commit(); }
     bool isTyping() const { return m_entry.pending(); }
+    // The number is shown selected (Ctrl+A) or cut away (Ctrl+X, or typing
+    // over the selection) until a value is applied or the focus leaves.
+    bool isTextSelected() const { return m_textState == TextSelected; }
+    bool isTextCut() const { return m_textState == TextCut; }
 
     void onMouseMove(const MouseEvent& e) override;
     void onMouseDown(const MouseEvent& e) override;
@@ -56,12 +60,18 @@ private:
     void valueAtX(float x);
     void restoreDefault();
     void applyTyped(const std::string& typed);
+    // Ctrl+A, Ctrl+C, Ctrl+X and Ctrl+V on the field's text; false for
+    // other keys.
+    bool editText(const KeyEvent& e);
+    void setTextState(int state);
 
     int m_value = -1;
     int m_min = 0;
     int m_max = 0;
     std::string m_suffix;
     int m_dragMode = 0;
+    enum { TextShown, TextSelected, TextCut };
+    int m_textState = TextShown;
     ValueChanger m_changer{};
     TypedEntry m_entry{[this](const std::string& typed) { applyTyped(typed); }};
 };

@@ -13,6 +13,7 @@
 #include "tests/app/KeybankFixture.h"
 #include "tests/editor/MenuOutline.h"
 #include "ui/Button.h"
+#include "ui/Clipboard.h"
 #include "ui/Command.h"
 #include "ui/InputState.h"
 #include "ui/Label.h"
@@ -55,6 +56,7 @@ private:
 };
 
 constexpr int kCtrl = 1;
+constexpr int kAlt = 2;
 constexpr int kShift = 4;
 
 // A 16-bit keybank of a 441 Hz sine: left at `peak`, right (stereo) at half.
@@ -685,15 +687,18 @@ TEST_F(SampleEditorTest, KeysOfTheDialog)
         return e.handled;
     };
     // Dialog keys: the dialog titles opened and whether the key is handled.
+    // The letters are commands only without Ctrl or Alt; a Ctrl chord is
+    // handled all the same (it never ends the dialog).
     const struct
     {
         int key;
         int modifiers;
         const char* dialog;
         bool handled;
-    } rows[] = {{'N', 0, "Normalize", true},  {'N', kCtrl, "Normalize", true}, {'I', 0, "Fade In", true},
-                {'O', kCtrl, "Fade Out", true}, {'X', 0, "Crossfade", true},    {'Q', 0, nullptr, false},
-                {'Q', kCtrl, nullptr, true},    {'Z', 0, nullptr, false}};
+    } rows[] = {{'N', 0, "Normalize", true},  {'N', kCtrl, nullptr, true},   {'I', 0, "Fade In", true},
+                {'O', kCtrl, nullptr, true},    {'X', 0, "Crossfade", true}, {'X', kCtrl, nullptr, true},
+                {'X', kAlt, nullptr, false},    {'Q', 0, nullptr, false},    {'Q', kCtrl, nullptr, true},
+                {'Z', 0, nullptr, false}};
     for (const auto& row : rows) {
         SCOPED_TRACE(std::string(1, char(row.key)) + std::to_string(row.modifiers));
         dialogTitles.clear();
@@ -723,7 +728,10 @@ TEST_F(SampleEditorTest, KeysOfTheDialog)
         EXPECT_GE(view().last, point);
     }
 
-    // A, R, T edit; Ctrl+Z and Ctrl+Y undo and redo them.
+    // A, R, T edit; Ctrl+Z and Ctrl+Y undo and redo them. Ctrl+A is no
+    // command.
+    EXPECT_TRUE(press('A', kCtrl));
+    EXPECT_EQ(d.editor->frameCount(), 44100);
     EXPECT_TRUE(press('A', 0));
     EXPECT_EQ(d.editor->frameCount(), 44100 + 11025);
     EXPECT_TRUE(press('Z', kCtrl));
@@ -734,6 +742,8 @@ TEST_F(SampleEditorTest, KeysOfTheDialog)
     EXPECT_EQ(d.editor->frameCount(), 33075);
     const int snaps = snapshots(d);
     EXPECT_TRUE(press('R', kCtrl));
+    EXPECT_EQ(snapshots(d), snaps);
+    EXPECT_TRUE(press('R', 0));
     EXPECT_EQ(snapshots(d), snaps + 1);
 
     // Escape while the preview plays stops it and is handled.
@@ -1035,6 +1045,132 @@ TEST_F(SampleEditorWindowTest, TypedPointRedrawsWithoutFurtherInput)
     watch->join();
     EXPECT_TRUE(watch->changed(0)) << "the field shows the typed point";
     EXPECT_TRUE(watch->changed(1)) << "the loop marker moved";
+}
+
+// In a point field Ctrl+A, Ctrl+C, Ctrl+X and Ctrl+V edit the field's number
+// and run nothing on the sample; the command letters leave a field alone and
+// act in the wave, as keys a user presses.
+TEST_F(SampleEditorWindowTest, PointFieldTakesItsChordsAndLeavesTheLetters)
+{
+    auto k = sineKeybank(12968, 1, 0.5, 0, 1000, 12968);
+    LoopEditDlg d(nullptr, k.get());
+    answerDialogs(ui::ResultCancel);
+    struct Seen
+    {
+        bool shown = false;
+        int framesAfterCtrlA = -1;
+        bool selected = false;
+        int selectionPixels = 0;
+        std::string copied;
+        int framesAfterCtrlX = -1;
+        bool cut = false;
+        int cutPixels = 0;
+        int typedLoop = -1;
+        int pastedLoop = -1;
+        int framesAfterLetterInField = -1;
+        std::vector<std::string> dialogsFromTheField;
+        std::vector<std::string> dialogsFromTheWave;
+        int framesAfterLetterInWave = -1;
+        bool keysSent = true;
+    } seen;
+    auto fieldPixels = [&d] {
+        std::vector<unsigned> out;
+        if (GdkPixbuf* p = shot(d)) {
+            const ui::Rect r = d.loopEdit->rect();
+            for (int y = int(r.y) + 2; y < int(r.y + r.height) - 2; ++y)
+                for (int x = int(r.x) + 2; x < int(r.x + r.width) - 2; ++x)
+                    out.push_back(pixel(p, x, y));
+            g_object_unref(p);
+        }
+        return out;
+    };
+    auto differing = [](const std::vector<unsigned>& a, const std::vector<unsigned>& b) {
+        int n = 0;
+        for (size_t i = 0; i < std::min(a.size(), b.size()); ++i)
+            n += a[i] != b[i] ? 1 : 0;
+        return n;
+    };
+    CoreApp::post([&] {
+        GtkWidget* top = nullptr;
+        seen.shown = pumpTasksUntil(
+            [&] {
+                top = pt::toplevelOf(d);
+                return top && gtk_widget_get_mapped(top);
+            },
+            5s);
+        pt::setKeyboardFocus(top);
+        pumpTasksUntil([&] { return d.isWindowActivated(); }, 5s);
+        auto key = [&](const char* chord) {
+            seen.keysSent = pt::xdotool({"key", chord}) && seen.keysSent;
+            pumpTasksUntil([] { return false; }, 300ms);
+        };
+        auto clickAt = [&](const ui::Widget& w, float fx, float fy) {
+            const ui::Point p = w.toScreen(ui::Point{w.rect().width * fx, w.rect().height * fy});
+            seen.keysSent = pt::xdotool({"mousemove", std::to_string(int(p.x)), std::to_string(int(p.y)), "click",
+                                         "1"}) &&
+                            seen.keysSent;
+            pumpTasksUntil([] { return false; }, 300ms);
+        };
+
+        // Ctrl+A in the Loop Point field: its number selected, the sample as it was.
+        clickAt(*d.loopEdit, 0.5f, 0.5f);
+        const std::vector<unsigned> plain = fieldPixels();
+        key("ctrl+a");
+        seen.framesAfterCtrlA = d.editor->frameCount();
+        seen.selected = d.loopEdit->isTextSelected();
+        seen.selectionPixels = differing(plain, fieldPixels());
+        // Ctrl+C copies the number.
+        ui::CopyTextToClipboard("none");
+        key("ctrl+c");
+        pumpTasksUntil([&] { return ui::PasteTextFromClipboard() == "1000"; }, 2s);
+        seen.copied = ui::PasteTextFromClipboard();
+        // Ctrl+X cuts it (no Crossfade); digits typed then replace it.
+        key("ctrl+x");
+        seen.framesAfterCtrlX = d.editor->frameCount();
+        seen.cut = d.loopEdit->isTextCut();
+        seen.cutPixels = differing(plain, fieldPixels());
+        key("2");
+        key("0");
+        key("0");
+        key("0");
+        pumpTasksUntil([&] { return int(d.keybank()->loop_point) == 2000; }, 3s);
+        seen.typedLoop = int(d.keybank()->loop_point);
+        // Ctrl+V takes the number back.
+        key("ctrl+v");
+        seen.pastedLoop = int(d.keybank()->loop_point);
+        // A command letter in the field does nothing.
+        key("a");
+        key("n");
+        seen.framesAfterLetterInField = d.editor->frameCount();
+        seen.dialogsFromTheField = dialogTitles;
+        // In the wave the letters are commands.
+        dialogTitles.clear();
+        clickAt(*d.editor, 0.5f, 0.5f);
+        key("n");
+        key("a");
+        seen.dialogsFromTheWave = dialogTitles;
+        seen.framesAfterLetterInWave = d.editor->frameCount();
+        key("Escape");
+        if (!pumpTasksUntil([&] { return !d.isWindowVisible(); }, 5s))
+            d.endModal(0);
+    });
+    EXPECT_EQ(d.doModal(), ui::ResultCancel);
+    ASSERT_TRUE(seen.shown);
+    EXPECT_TRUE(seen.keysSent);
+    EXPECT_EQ(seen.framesAfterCtrlA, 12968) << "Ctrl+A in the field edited the sample";
+    EXPECT_TRUE(seen.selected);
+    EXPECT_GT(seen.selectionPixels, 20) << "the selected number looks as before";
+    EXPECT_EQ(seen.copied, "1000");
+    EXPECT_EQ(seen.framesAfterCtrlX, 12968);
+    EXPECT_TRUE(seen.cut);
+    EXPECT_GT(seen.cutPixels, 20) << "the cut number still shows";
+    EXPECT_EQ(seen.typedLoop, 2000);
+    EXPECT_EQ(seen.pastedLoop, 1000);
+    EXPECT_EQ(seen.framesAfterLetterInField, 12968);
+    EXPECT_EQ(seen.dialogsFromTheField, std::vector<std::string>{}) << "a chord or a letter in the field opened a dialog";
+    EXPECT_EQ(seen.dialogsFromTheWave, std::vector<std::string>{"Normalize"});
+    EXPECT_GT(seen.framesAfterLetterInWave, 12968) << "A in the wave made no alternating loop";
+    EXPECT_EQ(k->loop_point, 1000u) << "Cancel kept the keybank";
 }
 
 // The texts of the labels under a GTK widget.
