@@ -261,26 +261,30 @@ void Ferrowin::onResize(ui::Size size)
 void Ferrowin::onLoadingChanged(bool loading)
 {
     XView::onLoadingChanged(loading);
-    if (loading) {
-        if (!m_heldCommands.empty())
-            return;
-        auto hold = [this](int id) {
-            ui::Command* c = command(id);
-            if (!c || !needsDocument(id))
-                return;
-            m_heldCommands.emplace_back(id, c->isEnabled());
-            c->setEnabled(false);
-        };
+    // While a file loads there is no document to work on. Afterwards the
+    // commands follow the document there is now, not the one the load
+    // began with: a clipboard may have been filled in another window
+    // meanwhile.
+    auto each = [](const auto& apply) {
         for (const CommandEntry& c : kCommands)
-            hold(c.id);
+            if (needsDocument(c.id))
+                apply(c.id);
         for (int family : kMoveFamilies)
             for (int bank = 1; bank <= 9; ++bank)
-                hold(family + bank);
+                apply(family + bank);
+    };
+    each([this, loading](int id) { enableCommand(id, !loading); });
+    if (loading)
         return;
-    }
-    for (const auto& [id, enabled] : m_heldCommands)
-        enableCommand(id, enabled);
-    m_heldCommands.clear();
+    updatePasteCommands(*this);
+    onUndoChanged(canUndo(), canRedo());
+    onPerfSelection();
+    onWaveSelection();
+    onKeybankSelection();
+    onArpSelection();
+    onCurveSelection();
+    onLiveSelection();
+    updateRenameLibrary();
 }
 
 void Ferrowin::onStartup()
@@ -719,9 +723,10 @@ void Ferrowin::onCommand(int id)
         return;
     // Each Paste command is enabled iff its clipboard holds items, in every
     // main window: the clipboards are shared.
+    // A window loading a file takes its states when the load ends.
     auto updatePaste = [] {
         for (DocumentWindow* w : DocumentWindow::m_windows)
-            if (dynamic_cast<Ferrowin*>(w))
+            if (dynamic_cast<Ferrowin*>(w) && !w->isLoading())
                 updatePasteCommands(*w);
     };
 

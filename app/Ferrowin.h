@@ -132,6 +132,4 @@ private:
     // The default size while the window is not initialised, when no stored
     // geometry replaced it.
     std::optional<ui::Size> m_defaultClientSize;
-    // The commands disabled for a running load, with their states before.
-    std::vector<std::pair<int, bool>> m_heldCommands;
 };

@@ -500,6 +500,14 @@ std::function<Color()> XView::shadedTabColor() const
 
 // ---- Selection flow ---------------------------------------------------------------------------
 
+void XView::updateRenameLibrary()
+{
+    X7_Document* doc = xdoc();
+    const int i = libraryTabs->selectedTab();
+    if (ui::Command* rename = command(kCmdRenameLibrary))
+        rename->setEnabled(doc && i >= 1 && i <= 8 && doc->isBankOccupied(i + 1));
+}
+
 void XView::onLibraryTab()
 {
     X7_Document* doc = xdoc();
@@ -512,8 +520,7 @@ void XView::onLibraryTab()
     arpList->native()->setBank(doc->arps.createBank(b));
     curveList->native()->setBank(doc->curves.createBank(b));
     liveList->native()->setBank(doc->lives.createBank(b));
-    if (ui::Command* rename = command(kCmdRenameLibrary))
-        rename->setEnabled(i >= 1 && i <= 8 && doc->isBankOccupied(b));
+    updateRenameLibrary();
     repaintAll();
     updatePageTabs();
     selectFirstItem();

@@ -130,6 +130,9 @@ public:
     // modified, an undo snapshot taken.
     void listEdited(bool refreshView);
 
+    // Rename Library: on an occupied library bank chosen in the tabs.
+    void updateRenameLibrary();
+
     // ---- Slots ----------------------------------------------------------------
     void onLibraryTab();
     void onPageTab();

@@ -282,8 +282,11 @@ bool XS_Document::loadDocument(Archive& archive)
     readLibraryInfo(archive, libraryInfoSize);
 
     for (size_t n = 0; n < listed.size(); ++n) {
-        if (aborted)
-            break;
+        // A cancelled load leaves nothing half read behind.
+        if (aborted) {
+            clearDocument();
+            return false;
+        }
         if (offsets[n] >= archive.size())
             cutShort = true;
         if (archive.pos() != offsets[n])

@@ -429,11 +429,24 @@ void DocumentWindow::loadCompleted(const std::shared_ptr<Load>& load, bool ok)
     // The filled document (emptied by a failed load) is the window's now.
     load->document->setProgressIndicator(nullptr);
     m_document = std::move(load->document);
-    onLoadingChanged(false);
     if (!ok) {
+        // Nothing to say for a cancelled load.
         m_document->showDocError(load->path);
+        // The emptied document starts again as a new one of the window's
+        // type, and the view and the commands follow it; the path, the
+        // title, the modified mark and the undo history stay.
+        const DocTemplate* type = templateById(docTemplateId);
+        if (!type)
+            type = getDocTemplate(load->path);
+        if (type)
+            m_document->newDocument(type->id);
+        updateView(true);
+        m_document->validateDocument();
+        onDocumentChanged();
+        onLoadingChanged(false);
         return;
     }
+    onLoadingChanged(false);
     const std::string path = load->path;
     onFileOpen();
     setFilePath(path);

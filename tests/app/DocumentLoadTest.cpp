@@ -2,11 +2,15 @@
 // is held at its first steps while the test clicks a library tab, repaints
 // and sends every command, then runs on while the window repaints. Nothing
 // may reach the document being filled (the ThreadSanitizer run takes this
-// test too).
+// test too). And the window's commands once a load has ended: after a copy
+// made elsewhere meanwhile, and after a load that failed.
 #include "app/Ferrowin.h"
 #include "app/WaveListView.h"
+#include "platform/NativeMenu.h"
 #include "tests/app/FerrowinTestSupport.h"
 #include "ui/Command.h"
+#include "ui/FilePrompts.h"
+#include "ui/MessageBox.h"
 #include "ui/NComposite.h"
 #include "ui/TabCtrl.h"
 
@@ -16,6 +20,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -68,9 +73,25 @@ struct LoadGate
     std::atomic<bool> release{false};
     std::atomic<int> guiRounds{0};
     std::atomic<int> steps{0};
+    std::atomic<int> inside{0};
+
+    // A test that ends early lets a held loader go before the gate goes.
+    ~LoadGate()
+    {
+        release = true;
+        guiRounds.fetch_add(1000);
+        while (inside.load() > 0)
+            std::this_thread::sleep_for(1ms);
+    }
 
     void step(int position)
     {
+        inside.fetch_add(1);
+        struct Leave
+        {
+            std::atomic<int>& count;
+            ~Leave() { count.fetch_sub(1); }
+        } leave{inside};
         steps.fetch_add(1, std::memory_order_relaxed);
         if (position == 2 && !release.load()) {
             held = true;
@@ -185,5 +206,163 @@ TEST_F(DocumentLoadThreads, NothingReachesTheDocumentWhileItLoads)
     EXPECT_TRUE(w->command(15)->isEnabled());
     EXPECT_TRUE(w->command(29)->isEnabled());
     EXPECT_EQ(w->waveList->native()->bank(), user);
+    ferrotest::closeWindow(w);
+}
+
+namespace {
+
+// The main window's commands once a load has ended, with the shared
+// clipboards empty at the start and emptied again at the end.
+class DocumentLoadEnd : public FerrowinFixture
+{
+protected:
+    void SetUp() override
+    {
+        FerrowinFixture::SetUp();
+        if (IsSkipped())
+            return;
+        ASSERT_EQ(Ferrowin::m_wave_clipboard.count, 0) << "an earlier test left the clipboard filled";
+    }
+
+    // Clicks a row of a shown list; true once it is the current row.
+    static bool clickRow(NListView& list, int row)
+    {
+        const auto [x, y] = ferrotest::cellCentre(list, row, 1);
+        ferrotest::xdotool({"mousemove", std::to_string(x), std::to_string(y), "click", "1"});
+        return pumpUntil([&] { return list.curSel() == row; }, 5s);
+    }
+
+    static bool fromMenu(Ferrowin& w, const std::vector<std::string>& path)
+    {
+        return ferrotest::chooseFromMenuBar(ui::NativeMenuWidget(*w.menu()), path);
+    }
+
+    ferrotest::ClipboardsEmptied m_emptied;
+};
+
+} // namespace
+
+// A waveform copied with Ctrl+C in one window while another loads a file:
+// Paste stays off in the loading window until its load ends, then follows
+// the full clipboard there and pastes.
+TEST_F(DocumentLoadEnd, PasteFollowsACopyMadeInAnotherWindowDuringTheLoad)
+{
+    const std::filesystem::path source = home().path() / "Source.X7U";
+    ASSERT_FALSE(ferrotest::makeUserFile(source, {"Kick"}).empty());
+    auto a = ferrotest::showFileWindow(source);
+    ASSERT_TRUE(a);
+    const std::filesystem::path path = home().path() / "Load.X7A";
+    ASSERT_FALSE(makeBackupFile(path, 8).empty());
+
+    LoadGate gate;
+    struct Restore
+    {
+        DocumentWindow::LoadStepHook hook;
+        ~Restore() { DocumentWindow::setLoadStepHook(std::move(hook)); }
+    } restore{DocumentWindow::setLoadStepHook([&gate](int position, int total) {
+        if (total > 0)
+            gate.step(position);
+    })};
+
+    auto b = std::make_unique<Ferrowin>();
+    ASSERT_TRUE(b->showFile(path.string()));
+    ASSERT_TRUE(pumpUntil([&] { return gate.held.load(); }, 20s)) << "the loader never reached its second step";
+    ASSERT_TRUE(pumpUntil([&] { return ferrotest::isMapped(*a) && ferrotest::isMapped(*b); }, 10s));
+    EXPECT_FALSE(b->command(68)->isEnabled());
+
+    // The loading window aside, the source window in front: its first
+    // waveform clicked and copied.
+    a->setWindowRect({0, 0, 760, 560});
+    b->setWindowRect({420, 300, 760, 560});
+    pumpUntil([] { return false; }, 300ms);
+    ferrotest::xdotool({"windowfocus", "--sync", ferrotest::xidOf(*a)});
+    pumpUntil([&] { return a->isWindowActivated(); }, 3s);
+    ASSERT_TRUE(clickRow(*a->waveList->native(), 0));
+    ferrotest::xdotool({"key", "ctrl+c"});
+    ASSERT_TRUE(pumpUntil([] { return Ferrowin::m_wave_clipboard.count == 1; }, 5s)) << "Ctrl+C copied nothing";
+    EXPECT_TRUE(a->command(68)->isEnabled());
+    EXPECT_FALSE(b->command(68)->isEnabled()) << "Paste came on in the window whose file is loading";
+
+    gate.release = true;
+    ASSERT_TRUE(pumpUntil(
+        [&] {
+            gate.guiRounds.fetch_add(1, std::memory_order_relaxed);
+            return !b->isLoading();
+        },
+        30s));
+    pumpUntil([] { return false; }, 300ms);
+    EXPECT_TRUE(b->command(68)->isEnabled()) << "Paste is off with the clipboard full";
+
+    // Edit > Waveform > Paste on the first empty row of the loaded file.
+    ferrotest::xdotool({"windowfocus", "--sync", ferrotest::xidOf(*b)});
+    pumpUntil([&] { return b->isWindowActivated(); }, 3s);
+    ASSERT_TRUE(clickRow(*b->waveList->native(), 8));
+    EXPECT_TRUE(fromMenu(*b, {"_Edit", "Waveform", "_Paste"}));
+    EXPECT_TRUE(pumpUntil(
+        [&] {
+            const XS_Wave* pasted = b->waveList->native()->itemAt(8);
+            return pasted && pasted->hasData() && pasted->name() == "Kick";
+        },
+        5s))
+        << "the waveform was not pasted";
+    b->setDocumentModified(false);
+    ferrotest::closeWindow(b);
+    ferrotest::closeWindow(a);
+}
+
+// A file that cannot be read, chosen with File > Open in a new window: the
+// error is told, and the window is left with a new empty document of its
+// kind to work in, its lists and commands following that document.
+TEST_F(DocumentLoadEnd, AFailedLoadLeavesAnEmptyDocumentToWorkIn)
+{
+    const std::filesystem::path broken = home().path() / "Broken.X7U";
+    {
+        std::ofstream out(broken, std::ios::binary);
+        out << "this is no file of the instrument";
+    }
+    std::vector<std::string> errors;
+    const MessageBoxBackend oldErrors = SetErrorBoxBackend([&](std::string_view message, std::string_view title, WindowId) {
+        errors.push_back(std::string(title) + "|" + std::string(message));
+    });
+    FilePanels panels;
+    panels.open = [&](WindowId, std::string_view, const std::string&, std::string_view) { return broken.string(); };
+    const FilePanels oldPanels = SetFilePanels(panels);
+
+    auto w = ferrotest::shownWindow<Ferrowin>(1);
+    ASSERT_TRUE(fromMenu(*w, {"_File", "_Open..."}));
+    ASSERT_TRUE(pumpUntil([&] { return !errors.empty() && !w->isLoading(); }, 10s));
+    pumpUntil([] { return false; }, 300ms);
+    EXPECT_EQ(errors, std::vector<std::string>{"Document Error|Error loading file\n\nBroken.X7U\n\nStatus: Illegal file"});
+
+    X7_Document* doc = w->xdoc();
+    ASSERT_NE(doc, nullptr);
+    EXPECT_TRUE(doc->isUser());
+    EXPECT_NE(doc->waves.findBank(1), nullptr);
+    EXPECT_EQ(w->waveList->native()->bank(), doc->waves.findBank(1)) << "the waveform list shows no bank";
+    EXPECT_GT(w->pageTabs->count(), 0);
+    EXPECT_FALSE(w->command(25)->isEnabled());
+    EXPECT_FALSE(w->command(68)->isEnabled()) << "Paste with an empty clipboard";
+    EXPECT_TRUE(w->command(8)->isEnabled());
+
+    // Edit > Waveform > New Waveform on the first row makes one there.
+    ASSERT_TRUE(clickRow(*w->waveList->native(), 0));
+    EXPECT_TRUE(fromMenu(*w, {"_Edit", "Waveform", "_New Waveform"}));
+    EXPECT_TRUE(pumpUntil(
+        [&] {
+            const XS_Wave* made = doc->waves.findBank(1) ? doc->waves.findBank(1)->items[0] : nullptr;
+            return made && made->hasData();
+        },
+        5s))
+        << "no waveform was made";
+    EXPECT_TRUE(pumpUntil([&] { return w->command(25)->isEnabled(); }, 3s));
+    // The name it offers for editing is taken as it stands.
+    if (pumpUntil([&] { return w->waveList->native()->inlineEdit() != nullptr; }, 2s)) {
+        ferrotest::xdotool({"key", "Return"});
+        pumpUntil([&] { return w->waveList->native()->inlineEdit() == nullptr; }, 3s);
+    }
+
+    SetFilePanels(oldPanels);
+    SetErrorBoxBackend(oldErrors);
+    w->setDocumentModified(false);
     ferrotest::closeWindow(w);
 }

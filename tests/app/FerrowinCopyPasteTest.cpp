@@ -28,22 +28,6 @@ using ferrotest::pumpUntil;
 
 namespace {
 
-// Empties the six shared clipboards when the test ends.
-struct ClipboardsEmptied
-{
-    ~ClipboardsEmptied()
-    {
-        X7_Document doc;
-        doc.newDocument(1);
-        Ferrowin::m_perf_clipboard.copyPerfs({}, doc);
-        Ferrowin::m_live_clipboard.copyLives({}, doc);
-        Ferrowin::m_wave_clipboard.toClipboard(doc.version, {});
-        Ferrowin::m_keybank_clipboard.toClipboard(doc.version, {});
-        Ferrowin::m_arp_clipboard.toClipboard(doc.version, {});
-        Ferrowin::m_curve_clipboard.toClipboard(doc.version, {});
-    }
-};
-
 class FerrowinCopyPaste : public FerrowinFixture
 {
 protected:
@@ -81,7 +65,7 @@ protected:
         return out;
     }
 
-    ClipboardsEmptied m_emptied;
+    ferrotest::ClipboardsEmptied m_emptied;
 };
 
 } // namespace

@@ -444,6 +444,22 @@ std::unique_ptr<W> shownWindow(int kind = 1)
     return w;
 }
 
+// Empties the six shared clipboards when the test ends.
+struct ClipboardsEmptied
+{
+    ~ClipboardsEmptied()
+    {
+        X7_Document doc;
+        doc.newDocument(1);
+        Ferrowin::m_perf_clipboard.copyPerfs({}, doc);
+        Ferrowin::m_live_clipboard.copyLives({}, doc);
+        Ferrowin::m_wave_clipboard.toClipboard(doc.version, {});
+        Ferrowin::m_keybank_clipboard.toClipboard(doc.version, {});
+        Ferrowin::m_arp_clipboard.toClipboard(doc.version, {});
+        Ferrowin::m_curve_clipboard.toClipboard(doc.version, {});
+    }
+};
+
 // An application with the program's delegate, not started, in a fresh home.
 class FerrowinFixture : public ::testing::Test
 {

@@ -580,9 +580,11 @@ TEST(XS_Document, LoadModeOneSkipsSampleData)
     EXPECT_TRUE(log.reports.empty());
 }
 
-// A cancelled load stops inside the sample data chunk, at the next item,
-// and fails without a status (its window shows nothing).
-TEST(XS_Document, AbortDuringSampleDataStopsAtTheNextItem)
+// A cancelled load stops inside the sample data chunk, at the next item, or
+// before the next chunk when the cancel came with the chunk's last item; it
+// fails without a status (its window shows nothing) and keeps nothing of
+// what it read.
+TEST(XS_Document, AbortDuringSampleDataStopsAtTheNextItemOrChunk)
 {
     YsfcWriter w("4.0.5");
     w.chunk("EWIM", {YsfcWriter::entryItem(namedEntry("Wave", 1))});
@@ -592,15 +594,24 @@ TEST(XS_Document, AbortDuringSampleDataStopsAtTheNextItem)
     testsupport::TempDir dir;
     const std::string path = dir.write("abort.X7U", w.build());
 
-    XS_Document doc;
-    ProgressLog log;
-    log.abortOn = &doc;
-    log.abortAt = 2;
-    doc.progress = &log;
-    EXPECT_FALSE(doc.fromFile(path));
-    EXPECT_EQ(doc.status, "");
-    EXPECT_EQ(log.reports, (std::vector<std::pair<int, int>>{{1, 3}, {2, 3}, {0, 0}})) << "the third item was read";
-    EXPECT_TRUE(doc.aborted);
+    const struct
+    {
+        int abortAt;
+        std::vector<std::pair<int, int>> reports;
+    } rows[] = {{2, {{1, 3}, {2, 3}, {0, 0}}}, {3, {{1, 3}, {2, 3}, {3, 3}, {0, 0}}}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.abortAt);
+        XS_Document doc;
+        ProgressLog log;
+        log.abortOn = &doc;
+        log.abortAt = row.abortAt;
+        doc.progress = &log;
+        EXPECT_FALSE(doc.fromFile(path));
+        EXPECT_EQ(doc.status, "");
+        EXPECT_EQ(log.reports, row.reports) << "the item of the cancel was read";
+        EXPECT_TRUE(doc.aborted);
+        EXPECT_EQ(doc.chunks.size(), 0u) << "nothing of the file stays";
+    }
 }
 
 // The hooks are called in their order and the library block is handed over
