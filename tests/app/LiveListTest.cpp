@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -81,10 +82,13 @@ TEST_F(LiveList, NumbersPadToTheRowCountAndEmptyLiveSetsFade)
     EXPECT_EQ(list->itemText(0, 0), "1");
     list->setBank(user);
 
-    user->items[2]->initLiveSet(2, 8); // in use, no used page
+    user->items[2]->initLiveSet(2, 8); // stored, no used page: an empty slot that keeps its name
     EXPECT_EQ(list->itemText(2, 1), "Live Set 3");
     EXPECT_EQ(list->itemText(2, 2), "0");
-    EXPECT_EQ(list->itemColor(2, 0), list->textColor());
+    EXPECT_EQ(list->itemColor(2, 0), list->textColor().blended(80));
+    giveLive(*user->items[4], "Used", 2);
+    EXPECT_EQ(list->itemText(4, 2), "2");
+    EXPECT_EQ(list->itemColor(4, 0), list->textColor());
     EXPECT_EQ(list->itemText(3, 1), "");
     EXPECT_EQ(list->itemText(3, 2), "");
     EXPECT_EQ(list->itemColor(3, 0), list->textColor().blended(80));
