@@ -42,22 +42,15 @@ void postToWindow(ui::Window* window, int id)
 
 } // namespace
 
-int UsedPageCount(const XS_Live& live)
-{
-    return static_cast<int>(std::count_if(live.data.pages.begin(), live.data.pages.end(), [](const auto& page) {
-        return std::any_of(page.slots.begin(), page.slots.end(), [](const auto& s) { return s.used; });
-    }));
-}
-
 bool LiveSorter::operator()(const XS_Live& a, const XS_Live& b) const
 {
-    const bool da = a.hasData(), db = b.hasData();
+    const bool da = !a.isEmpty(), db = !b.isEmpty();
     if (da != db)
         return da;
     const bool up = direction == qv::SortDir::Ascending;
     switch (column) {
     case 2: {
-        const int x = UsedPageCount(a), y = UsedPageCount(b);
+        const int x = a.usedPageCount(), y = b.usedPageCount();
         return up ? x < y : y < x;
     }
     case 1:
@@ -121,7 +114,7 @@ std::string LiveListView::itemText(int row, int column) const
     if (column == 1)
         return live->name();
     if (column == 2)
-        return qv::itos(UsedPageCount(*live));
+        return qv::itos(live->usedPageCount());
     return {};
 }
 
@@ -143,14 +136,16 @@ Variant LiveListView::itemValue(int row, int column) const
     if (column == 1)
         return live->name();
     if (column == 2)
-        return UsedPageCount(*live);
+        return live->usedPageCount();
     return {};
 }
 
 Color LiveListView::itemColor(int row, int) const
 {
     const XS_Live* live = itemAt(row);
-    return live && live->hasData() ? textColor() : textColor().blended(80);
+    // A stored live set without a used slot keeps its name and page count
+    // but reads as the empty slot that a paste may fill.
+    return live && !live->isEmpty() ? textColor() : textColor().blended(80);
 }
 
 std::string LiveListView::itemTip(int row, int) const
@@ -211,7 +206,7 @@ qv::vector<XS_Live*> LiveListView::selectedLives() const
     qv::vector<int> rows = selectedRows();
     std::sort(rows.begin(), rows.end());
     for (const int row : rows)
-        if (XS_Live* live = itemAt(row); live && live->hasData())
+        if (XS_Live* live = itemAt(row); live && !live->isEmpty())
             lives.push_back(live);
     return lives;
 }
@@ -221,7 +216,7 @@ int LiveListView::selectedLivesCount() const
     int n = 0;
     visitSelected([&](int row) {
         const XS_Live* live = itemAt(row);
-        n += live && live->hasData() ? 1 : 0;
+        n += live && !live->isEmpty() ? 1 : 0;
     });
     return n;
 }
@@ -295,10 +290,11 @@ void LiveListView::pasteLives(X7_LiveClipboard& clipboard, int position)
     if (position == -1)
         position = 0;
     // A paste fills empty slots only: written over a live set in use it would
-    // drop that live set and leave its performances behind as copies.
+    // drop that live set. A stored live set without a used slot (Send to Live
+    // Sets initialises all of its bank) is empty and is filled.
     for (int row = position; row < position + clipboard.count && row < rows(); ++row) {
         const XS_Live* live = itemAt(row);
-        if (live && live->hasData()) {
+        if (live && !live->isEmpty()) {
             warning(qv::sprintf("Live Set %d \"%s\" is in use.\nSelect an empty Live Set slot to paste into.",
                                 row + 1, live->name()),
                     "Paste", idOf(parent()));

@@ -18,11 +18,9 @@ class X7_Document;
 class X7_LiveClipboard;
 class XView;
 
-// The used pages of a live set: pages with at least one used slot.
-int UsedPageCount(const XS_Live& live);
-
-// The order of a column: live sets in use before empty ones in both
-// directions; Pages by the number of used pages, Name in natural order.
+// The order of a column: live sets in use before empty ones (XS_Live::isEmpty)
+// in both directions; Pages by the number of used pages, Name in natural
+// order.
 class LiveSorter : public XS_ItemSorter<XS_Live>
 {
 public:
@@ -67,7 +65,7 @@ public:
     bool enableSort(int column) const override { return column == 1 || column == 2; }
 
     // ---- Operations -------------------------------------------------------------
-    // The live sets in use at the selected rows, in row order.
+    // The live sets in use (not empty) at the selected rows, in row order.
     qv::vector<XS_Live*> selectedLives() const;
     int selectedLivesCount() const;
     void showInfo();

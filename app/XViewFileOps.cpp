@@ -40,6 +40,17 @@ int countWithData(const XS_Patches<T>& banks)
     return banks.nonEmptyCount();
 }
 
+// Live sets count as the list shows them: a stored one without a used slot
+// is an empty slot.
+int countInUse(const XS_Patches<XS_Live>& banks)
+{
+    int n = 0;
+    for (const XS_Bank<XS_Live>* bank : banks)
+        for (const XS_Live* live : bank->items)
+            n += live->isEmpty() ? 0 : 1;
+    return n;
+}
+
 std::string joined(const std::vector<std::string>& parts)
 {
     std::string out;
@@ -127,7 +138,7 @@ std::string FileInfoText(X7_Document& document, int libraryTab, const XS_Bank<XS
         }
     }
     if (document.hasLiveSetChunk()) {
-        const int count = countWithData(document.lives);
+        const int count = countInUse(document.lives);
         (libraries ? totals : view)
             .push_back(qv::sprintf(libraries ? "Total Live Sets: %d" : "Live Sets: %d", count));
     }

@@ -3,6 +3,7 @@
 #include "core/Archive.h"
 
 #include <algorithm>
+#include <atomic>
 
 // ---------------------------------------------------------------------------
 // LibraryInfo
@@ -55,7 +56,11 @@ int32_t X7_Document::LibrarySpace(uint64_t total)
 // X7_Document
 // ---------------------------------------------------------------------------
 
-X7_Document::X7_Document() = default;
+namespace {
+std::atomic<uint64_t> g_serials{0};
+}
+
+X7_Document::X7_Document() : serial(++g_serials) {}
 X7_Document::~X7_Document() = default;
 
 void X7_Document::initSlots()

@@ -72,6 +72,10 @@ public:
     X7_Document();
     ~X7_Document() override;
 
+    // A number no other document of this run has: a live-set clipboard keeps
+    // it to know a paste back into the document it was copied from.
+    const uint64_t serial;
+
     // ---- Container hooks -----------------------------------------------------
     void initSlots() override;
     void destroySlots() override;
@@ -415,7 +419,9 @@ public:
     qv::vector<int> pastePerfs(XS_Bank<XS_Perf>* bank, int position, X7_PerfClipboard& clipboard);
     // Pastes the live sets from the position on, their performances
     // smart-pasted first; returns the content numbers of the pasted live
-    // sets.
+    // sets. Pasted back into the document they were copied from, the live
+    // sets call up the performances they used where those are still as they
+    // were copied; only the others are pasted.
     qv::vector<int> pasteLives(XS_Bank<XS_Live>* bank, int position, X7_LiveClipboard& clipboard);
 
 private:

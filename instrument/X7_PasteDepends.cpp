@@ -6,6 +6,7 @@
 // source's numbers and name unrelated items of this document.
 #include "instrument/X7_Document.h"
 
+#include "core/Archive.h"
 #include "instrument/XS_Clipboard.h"
 
 #include <algorithm>
@@ -117,6 +118,55 @@ qv::vector<int> pasteLoaded(X7_Document& doc, XS_Bank<XS_Perf>* bank, int positi
     return result;
 }
 
+
+// Smart paste of the loaded clipboard's performances behind the last
+// non-empty slot of the bank or of the first bank with room, with their
+// dependencies; false, after its warning, when nothing was pasted.
+bool smartPasteLoaded(X7_Document& doc, X7_PerfClipboard& clip, XS_Bank<XS_Perf>* bank, qv::vector<int>& oldPerfs,
+                      qv::vector<int>& newPerfs)
+{
+    const int n = static_cast<int>(clip.items.size());
+    if (n == 0)
+        return false;
+    XS_Bank<XS_Perf>* target = doc.findPasteBank(bank, n);
+    if (!target) {
+        doc.pasteBankWithWarning(bank, n); // its warning
+        return false;
+    }
+    if (!dependenciesFit(doc, target->bank, clip))
+        return false;
+    if (target != bank)
+        doc.pasteBankWithWarning(bank, n); // the redirect warning
+    for (const XS_Perf* perf : clip.items)
+        oldPerfs.push_back(static_cast<int>(XS_Perf::Id_to_Patch(perf->contentNumber(), doc.model).value));
+    const qv::vector<int> patches = pasteLoaded(doc, target, firstAfterLast(*target), clip);
+    newPerfs.insert(newPerfs.end(), patches.begin(), patches.end());
+    return true;
+}
+
+// The performance's record (its name included) as the clipboard writes it.
+// The entry is left out: its name is made from the record, in a form that a
+// save renews.
+Buffer recordOf(const XS_Perf& perf)
+{
+    Archive archive;
+    perf.data.toArchive(XS_ClipboardRecord::kModel, archive);
+    Buffer bytes;
+    archive.toBuffer(bytes);
+    return bytes;
+}
+
+// Whether the document still holds the copied performance where it was
+// copied from, unchanged.
+bool holdsAsCopied(const X7_Document& doc, const XS_Perf& copied)
+{
+    const Patch patch = XS_Perf::Id_to_Patch(copied.contentNumber(), doc.model);
+    const XS_Bank<XS_Perf>* bank = doc.perfs.findBank(XS_Perf::BankOfPatch(patch, doc.model));
+    const XS_Perf* perf = bank ? bank->at(XS_Perf::IndexOfPatch(patch, doc.model)) : nullptr;
+    return perf && perf->hasData() && perf->contentNumber() == copied.contentNumber()
+        && recordOf(*perf) == recordOf(copied);
+}
+
 } // namespace
 
 qv::vector<int> X7_Document::pastePerfs(XS_Bank<XS_Perf>* bank, int position, X7_PerfClipboard& clipboard)
@@ -136,22 +186,7 @@ qv::vector<int> X7_Document::pastePerfs(XS_Bank<XS_Perf>* bank, int position, X7
 bool X7_Document::smartPastePerfs(X7_PerfClipboard& clipboard, XS_Bank<XS_Perf>* bank, qv::vector<int>& oldPerfs,
                                   qv::vector<int>& newPerfs)
 {
-    const int n = clipboard.loadAll() ? static_cast<int>(clipboard.items.size()) : 0;
-    bool pasted = false;
-    if (n > 0) {
-        XS_Bank<XS_Perf>* target = findPasteBank(bank, n);
-        if (!target) {
-            pasteBankWithWarning(bank, n); // its warning
-        } else if (dependenciesFit(*this, target->bank, clipboard)) {
-            if (target != bank)
-                pasteBankWithWarning(bank, n); // the redirect warning
-            for (const XS_Perf* perf : clipboard.items)
-                oldPerfs.push_back(static_cast<int>(XS_Perf::Id_to_Patch(perf->contentNumber(), model).value));
-            const qv::vector<int> patches = pasteLoaded(*this, target, firstAfterLast(*target), clipboard);
-            newPerfs.insert(newPerfs.end(), patches.begin(), patches.end());
-            pasted = true;
-        }
-    }
+    const bool pasted = clipboard.loadAll() && smartPasteLoaded(*this, clipboard, bank, oldPerfs, newPerfs);
     clipboard.freeItems();
     return pasted;
 }
@@ -168,9 +203,22 @@ qv::vector<int> X7_Document::pasteLives(XS_Bank<XS_Live>* bank, int position, X7
         return result;
 
     qv::vector<int> oldPerfs, newPerfs;
-    if (clipboard.perfs.count > 0) {
-        XS_Bank<XS_Perf>* perfBank = perfs.findBank(bank->bank);
-        if (perfBank && !smartPastePerfs(clipboard.perfs, perfBank, oldPerfs, newPerfs))
+    if (XS_Bank<XS_Perf>* perfBank = perfs.findBank(bank->bank); perfBank && clipboard.perfs.count > 0) {
+        X7_PerfClipboard& clip = clipboard.perfs;
+        bool ok = clip.loadAll() && !clip.items.empty();
+        // Back in the document they came from, the live sets keep calling up
+        // the performances they used: only those that are gone or changed
+        // since the copy are pasted, and the slots are remapped to them.
+        if (ok && clipboard.source == serial) {
+            qv::vector<int> own;
+            for (size_t k = 0; k < clip.items.size(); ++k)
+                if (holdsAsCopied(*this, *clip.items[k]))
+                    own.push_back(static_cast<int>(k));
+            clip.items.deleteItems(own);
+        }
+        ok = ok && (clip.items.empty() || smartPasteLoaded(*this, clip, perfBank, oldPerfs, newPerfs));
+        clip.freeItems();
+        if (!ok)
             return result; // nothing pasted: its warning was shown
     }
 

@@ -108,6 +108,7 @@ void X7_PerfClipboard::freeItems()
 
 bool X7_LiveClipboard::copyLives(const qv::vector<XS_Live*>& list, const X7_Document& document)
 {
+    source = document.serial;
     bool ok = toClipboard(document.version, list);
     ok = perfs.copyPerfs(document.livesPerfs(list), document) && ok;
     return ok;

@@ -220,6 +220,9 @@ public:
     ~X7_LiveClipboard() override = default;
 
     X7_PerfClipboard perfs;
+    // The serial of the document copied from (X7_Document::serial); 0 before
+    // the first copy. Kept in memory only.
+    uint64_t source = 0;
 
     // The live sets, then the performances they use through copyPerfs.
     bool copyLives(const qv::vector<XS_Live*>& list, const X7_Document& document);

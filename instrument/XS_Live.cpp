@@ -5,6 +5,8 @@
 #include "instrument/XS_DPFM.h"
 #include "instrument/XS_Names.h"
 
+#include <algorithm>
+
 void XS_Live::setName(const std::string& text)
 {
     const std::string folded = XS_FoldToAscii(text);
@@ -21,6 +23,15 @@ bool XS_Live::hasData() const
 {
     return entry.volatile_data_size != 0 || entry.volatile_data_offset != 0 || data.size > 0;
 }
+
+int XS_Live::usedPageCount() const
+{
+    return static_cast<int>(std::count_if(data.pages.begin(), data.pages.end(), [](const XS_DLST::Page& page) {
+        return std::any_of(page.slots.begin(), page.slots.end(), [](const XS_DLST::Slot& s) { return s.used; });
+    }));
+}
+
+bool XS_Live::isEmpty() const { return !hasData() || usedPageCount() == 0; }
 
 void XS_Live::setLocation(int bank, int index, const std::string& model)
 {

@@ -21,7 +21,16 @@ public:
     void setName(const std::string& name);
     std::string info(const std::string& model) const;
 
+    // A live set is stored (written to the file, editable) while it has
+    // data: initialised, filled by Send to Live Sets, pasted or read.
     bool hasData() const;
+    // Pages with at least one used slot.
+    int usedPageCount() const;
+    // An empty live set calls up no performance: nothing stored, or stored
+    // with no used slot on any page. Paste fills it, the counts leave it out
+    // and the lists show it faded; a stored one is still written to the file
+    // and can be edited and renamed.
+    bool isEmpty() const;
     int contentNumber() const { return entry.content_number; }
     // (bank << 16) + index for the user bank (index 0 to 7) and for the one
     // slot of a library bank; 0 otherwise.

@@ -254,9 +254,10 @@ private:
     static gboolean onDragDrop(GtkWidget*, GdkDragContext* c, gint x, gint y, guint time, ListGtk* self);
     static void onDragDataReceived(GtkWidget*, GdkDragContext* c, gint, gint, GtkSelectionData* data, guint,
                                    guint time, ListGtk* self);
-    // The drop position of a widget point: before row (0 .. rows) and
-    // whether it lies on a row's middle.
-    void dropPosition(int x, int y, int& row, bool& onRow) const;
+    // The drop position of a widget point: the row (0 .. rows) before which
+    // dropped rows go. Rows go between rows only: over a row, the half the
+    // point lies in chooses its upper or lower edge.
+    int dropPosition(int x, int y) const;
     // The menu gesture: focus, selection rule, pending notification, then
     // onContextMenu at the pointer's screen position.
     void contextMenu(int row);
@@ -1278,11 +1279,9 @@ gboolean ListGtk::onDragFailed(GtkWidget*, GdkDragContext*, GtkDragResult result
         return FALSE;
     int x = 0, y = 0;
     gtk_tree_view_convert_bin_window_to_widget_coords(target->tree(), bx, by, &x, &y);
-    int row = 0;
-    bool onRow = false;
-    target->dropPosition(x, y, row, onRow);
+    const int row = target->dropPosition(x, y);
     NListView& l = target->list();
-    if (ListDropOperation(l, {}, onRow) == 0)
+    if (ListDropOperation(l, {}) == 0)
         return FALSE;
     ListAcceptDrop(l, {}, row);
     return TRUE;
@@ -1303,7 +1302,7 @@ void ListGtk::onDragDataGet(GtkWidget*, GdkDragContext*, GtkSelectionData* data,
                                reinterpret_cast<const guchar*>(text.data()), static_cast<gint>(text.size()));
 }
 
-void ListGtk::dropPosition(int x, int y, int& row, bool& onRow) const
+int ListGtk::dropPosition(int x, int y) const
 {
     int bx = 0, by = 0;
     gtk_tree_view_convert_widget_to_bin_window_coords(tree(), x, y, &bx, &by);
@@ -1311,25 +1310,12 @@ void ListGtk::dropPosition(int x, int y, int& row, bool& onRow) const
     gtk_tree_view_convert_bin_window_to_tree_coords(tree(), bx, by, &tx, &ty);
     const int h = std::max(1, m_rowHeight);
     const int rows = m_model ? m_model->rows : 0;
-    onRow = false;
-    if (ty < 0) {
-        row = 0;
-        return;
-    }
+    if (ty < 0)
+        return 0;
     const int r = ty / h;
-    if (r >= rows) {
-        row = rows;
-        return;
-    }
-    const int offset = ty - r * h;
-    if (offset < h / 4) {
-        row = r;
-    } else if (offset >= h - h / 4) {
-        row = r + 1;
-    } else {
-        row = r;
-        onRow = true;
-    }
+    if (r >= rows)
+        return rows;
+    return ty - r * h < h / 2 ? r : r + 1;
 }
 
 gboolean ListGtk::onDragMotion(GtkWidget*, GdkDragContext* c, gint x, gint y, guint time, ListGtk* self)
@@ -1342,10 +1328,8 @@ gboolean ListGtk::onDragMotion(GtkWidget*, GdkDragContext* c, gint x, gint y, gu
         DraggedFiles::motion(self->m_tree, c, time, self->filesDecision());
         return TRUE;
     }
-    int row = 0;
-    bool onRow = false;
-    self->dropPosition(x, y, row, onRow);
-    const int op = ListDropOperation(l, {}, onRow);
+    const int row = self->dropPosition(x, y);
+    const int op = ListDropOperation(l, {});
     if (op && l.isDragDropEnabled()) {
         const int rows = self->m_model ? self->m_model->rows : 0;
         if (rows > 0) {
@@ -1372,7 +1356,7 @@ DraggedFiles::Decide ListGtk::filesDecision()
     return [this, alive = std::weak_ptr<int>(m_alive)](const qv::vector<std::string>& files) {
         if (alive.expired() || m_gone)
             return 0;
-        return ListDropOperation(list(), std::vector<std::string>(files.begin(), files.end()), false);
+        return ListDropOperation(list(), std::vector<std::string>(files.begin(), files.end()));
     };
 }
 
@@ -1395,10 +1379,8 @@ gboolean ListGtk::onDragDrop(GtkWidget*, GdkDragContext* c, gint x, gint y, guin
         DraggedFiles::drop(self->m_tree, c, time, self->filesDecision(), self->filesDelivery());
         return TRUE;
     }
-    int row = 0;
-    bool onRow = false;
-    self->dropPosition(x, y, row, onRow);
-    const bool ok = ListDropOperation(l, {}, onRow) != 0;
+    const int row = self->dropPosition(x, y);
+    const bool ok = ListDropOperation(l, {}) != 0;
     gtk_drag_finish(c, ok, FALSE, time);
     if (ok)
         ListAcceptDrop(l, {}, row);
@@ -1443,7 +1425,7 @@ cairo_surface_t* ListDragImage(NListView& l, const std::vector<int>& rows)
     return all;
 }
 
-int ListDropOperation(NListView& list, const std::vector<std::string>& files, bool onRow)
+int ListDropOperation(NListView& list, const std::vector<std::string>& files)
 {
     if (!files.empty()) {
         qv::vector<std::string> v;
@@ -1455,7 +1437,7 @@ int ListDropOperation(NListView& list, const std::vector<std::string>& files, bo
             return 1;
         return 0;
     }
-    if (!list.isDragDropEnabled() || onRow)
+    if (!list.isDragDropEnabled())
         return 0;
     if (g_src_widget.nwidget() == &list)
         return 16;

@@ -7,6 +7,7 @@
 #include "app/PatchListView.h"
 #include "app/WaveListView.h"
 #include "core/MessageBoxes.h"
+#include "platform/NativeMenu.h"
 #include "tests/app/FerrowinTestSupport.h"
 #include "tests/app/PerfTestSupport.h"
 #include "tests/app/ViewListFixture.h"
@@ -25,6 +26,7 @@
 using namespace std::chrono_literals;
 using ferrotest::FerrowinFixture;
 using ferrotest::pumpUntil;
+using ferrotest::xdotool;
 
 namespace {
 
@@ -67,6 +69,58 @@ protected:
 
     ferrotest::ClipboardsEmptied m_emptied;
 };
+
+// A user file with one performance per name in the first slots of the user
+// bank, written to disk; false when it could not be made.
+bool writePerfFile(const std::filesystem::path& path, const std::vector<std::string>& names)
+{
+    const perftest::ResourceFolder templates;
+    X7_Document doc;
+    doc.newDocument(XS_Document::TypeOfFilename(path.string()));
+    for (size_t i = 0; i < names.size(); ++i)
+        if (!perftest::makePerf(doc, 1, int(i), names[i], {})->hasData())
+            return false;
+    return doc.toFile(path.string());
+}
+
+// A click (Shift held when `shift`) on the centre of a shown list's cell.
+void clickCell(NListView& list, int row, int column, bool shift = false)
+{
+    const auto [x, y] = ferrotest::cellCentre(list, row, column);
+    std::vector<std::string> args{"mousemove", std::to_string(x), std::to_string(y)};
+    if (shift)
+        args.insert(args.end(), {"keydown", "shift", "click", "1", "keyup", "shift"});
+    else
+        args.insert(args.end(), {"click", "1"});
+    xdotool(args);
+}
+
+// "<slot position> <name>" of each performance the used slots of a live
+// set's first page call up, "<patch> missing" for one the file lacks.
+std::vector<std::string> calledUp(const X7_Document& doc, const XS_Live& live)
+{
+    std::vector<std::string> out;
+    for (const XS_DLST::Slot& slot : live.data.pages[0].slots) {
+        if (!slot.used)
+            continue;
+        const Patch patch(static_cast<uint32_t>(slot.perf));
+        const XS_Bank<XS_Perf>* bank = doc.perfs.findBank(XS_Perf::BankOfPatch(patch, doc.model));
+        const XS_Perf* perf = bank ? bank->at(XS_Perf::IndexOfPatch(patch, doc.model)) : nullptr;
+        out.push_back(perf && perf->hasData()
+                          ? std::to_string(XS_Perf::IndexOfPatch(patch, doc.model)) + " " + perf->name()
+                          : std::to_string(slot.perf) + " missing");
+    }
+    return out;
+}
+
+std::vector<std::string> perfNames(const X7_Document& doc)
+{
+    std::vector<std::string> out;
+    for (const XS_Perf* perf : doc.perfs.findBank(1)->items)
+        if (perf->hasData())
+            out.push_back(perf->name());
+    return out;
+}
 
 } // namespace
 
@@ -224,4 +278,100 @@ TEST_F(FerrowinCopyPaste, ChromaticSplitCountsUpFromTheFirstRoot)
     }
     w->setDocumentModified(false);
     ferrotest::closeWindow(w);
+}
+
+// Send to Live Sets stores all eight live sets of the bank, seven of them
+// without a used slot: those are empty slots for a paste, the info line and
+// the list. A live set pasted within its file calls up the performances it
+// used; pasted into another file it brings them along. Keys, clicks and
+// menus as a user gives them; the saved files read back.
+TEST_F(FerrowinCopyPaste, SentLiveSetsPasteIntoEmptySlotsWithinAndAcrossFiles)
+{
+    perftest::ScriptedBoxes boxes;
+    const std::filesystem::path stage = home().path() / "Stage.X7U";
+    const std::filesystem::path other = home().path() / "Other.X7U";
+    ASSERT_TRUE(writePerfFile(stage, {"Alpha", "Beta", "Gamma"}));
+    ASSERT_TRUE(writePerfFile(other, {"Other"}));
+    // The first step that went wrong; the test goes on to save and read back.
+    std::string failed;
+    const auto step = [&](bool ok, const std::string& name) {
+        if (!ok && failed.empty())
+            failed = name;
+        return ok;
+    };
+    const auto showPage = [&](Ferrowin& w, const char* key, NListView& list) {
+        xdotool({"windowfocus", "--sync", ferrotest::xidOf(w)});
+        xdotool({"key", key});
+        return pumpUntil([&] { return gtk_widget_get_mapped(GTK_WIDGET(ListTreeViewOf(list))); }, 5s);
+    };
+    const auto pickRow = [&](NListView& list, int row) {
+        clickCell(list, row, 1);
+        return pumpUntil([&] { return list.isFocused() && list.curSel() == row && list.selectedRowsCount() == 1; }, 5s);
+    };
+    const auto save = [&](Ferrowin& w) {
+        xdotool({"key", "ctrl+s"});
+        return pumpUntil([&] { return !w.isDocumentModified(); }, 10s);
+    };
+
+    auto w = ferrotest::showFileWindow(stage);
+    ASSERT_TRUE(w);
+    w->setWindowRect({0, 0, 900, 700});
+    X7_Document& doc = *w->xdoc();
+    XS_Bank<XS_Live>* lives = doc.lives.findBank(1);
+    ASSERT_TRUE(lives && lives->items.size() == 8u);
+    PatchListView* perfList = w->perfList->native();
+    LiveListView* liveList = w->liveList->native();
+
+    // Three performances to the live sets.
+    step(showPage(*w, "alt+4", *perfList), "the Performances page");
+    step(pickRow(*perfList, 0), "click on performance 1");
+    clickCell(*perfList, 2, 1, true);
+    step(pumpUntil([&] { return perfList->selectedRowsCount() == 3; }, 5s), "shift+click on performance 3");
+    std::string miss;
+    step(ferrotest::chooseFromMenuBar(ui::NativeMenuWidget(*w->menu()), {"_Edit", "Performance", "_Send to Live Sets"},
+                                      false, &miss),
+         "Send to Live Sets: " + miss);
+    step(pumpUntil([&] { return lives->nonEmptyCount() == 8; }, 5s), "eight live sets stored");
+    EXPECT_NE(w->fileInfo().find("Live Sets: 1"), std::string::npos) << w->fileInfo();
+
+    // Live set 1 copied with Ctrl+C and pasted into live set 2 with Ctrl+V.
+    step(showPage(*w, "alt+5", *liveList), "the Live Sets page");
+    EXPECT_EQ(liveList->itemColor(1, 0), liveList->textColor().blended(80)) << "live set 2 shows as empty";
+    step(pickRow(*liveList, 0), "click on live set 1");
+    xdotool({"key", "ctrl+c"});
+    step(pumpUntil([] { return Ferrowin::m_live_clipboard.count == 1; }, 5s), "Ctrl+C");
+    step(pickRow(*liveList, 1), "click on live set 2");
+    xdotool({"key", "ctrl+v"});
+    step(pumpUntil([&] { return !lives->items[1]->isEmpty() || !boxes.asked.empty(); }, 5s), "Ctrl+V");
+    EXPECT_EQ(boxes.asked, std::vector<std::string>{}) << "the paste was refused";
+    EXPECT_EQ(liveList->itemColor(1, 0), liveList->textColor());
+    EXPECT_NE(w->fileInfo().find("Live Sets: 2"), std::string::npos) << w->fileInfo();
+    step(save(*w), "saving " + stage.filename().string());
+
+    // Into the other file's first live set.
+    auto v = ferrotest::showFileWindow(other);
+    ASSERT_TRUE(v);
+    v->setWindowRect({300, 100, 900, 700});
+    LiveListView* otherLives = v->liveList->native();
+    step(showPage(*v, "alt+5", *otherLives), "the other file's Live Sets page");
+    step(pickRow(*otherLives, 0), "click on the other file's live set 1");
+    xdotool({"key", "ctrl+v"});
+    step(pumpUntil([&] { return !v->xdoc()->lives.findBank(1)->items[0]->isEmpty(); }, 5s),
+         "Ctrl+V in the other file");
+    step(save(*v), "saving " + other.filename().string());
+    ferrotest::closeWindow(v);
+    w->setDocumentModified(false);
+    ferrotest::closeWindow(w);
+
+    X7_Document savedStage, savedOther;
+    ASSERT_TRUE(savedStage.fromFile(stage.string())) << savedStage.status;
+    ASSERT_TRUE(savedOther.fromFile(other.string())) << savedOther.status;
+    const std::vector<std::string> own{"0 Alpha", "1 Beta", "2 Gamma"};
+    EXPECT_EQ(perfNames(savedStage), (std::vector<std::string>{"Alpha", "Beta", "Gamma"})) << "no copies";
+    EXPECT_EQ(calledUp(savedStage, *savedStage.lives.findBank(1)->items[0]), own);
+    EXPECT_EQ(calledUp(savedStage, *savedStage.lives.findBank(1)->items[1]), own);
+    EXPECT_EQ(perfNames(savedOther), (std::vector<std::string>{"Other", "Alpha", "Beta", "Gamma"}));
+    EXPECT_EQ(calledUp(savedOther, *savedOther.lives.findBank(1)->items[0]),
+              (std::vector<std::string>{"1 Alpha", "2 Beta", "3 Gamma"}));
+    EXPECT_EQ(failed, "") << "a step failed";
 }

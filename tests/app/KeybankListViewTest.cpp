@@ -673,8 +673,8 @@ TEST_F(KeybankListTest, KeysAndADropOfFiles)
     const std::string audio = dir.file("Bass C1 100.WAV");
     std::move(sample).toFile(audio);
     const std::string text = dir.write("notes.txt", "text");
-    EXPECT_EQ(ListDropOperation(l, {text}, false), 0);
-    EXPECT_EQ(ListDropOperation(l, {audio, text}, false), 1);
+    EXPECT_EQ(ListDropOperation(l, {text}), 0);
+    EXPECT_EQ(ListDropOperation(l, {audio, text}), 1);
     answer = [](ui::Dialog& dialog) {
         if (auto* import = dynamic_cast<SampleImportDlg*>(&dialog)) {
             EXPECT_EQ(import->list()->rows(), 1);

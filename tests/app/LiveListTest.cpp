@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -81,10 +82,13 @@ TEST_F(LiveList, NumbersPadToTheRowCountAndEmptyLiveSetsFade)
     EXPECT_EQ(list->itemText(0, 0), "1");
     list->setBank(user);
 
-    user->items[2]->initLiveSet(2, 8); // in use, no used page
+    user->items[2]->initLiveSet(2, 8); // stored, no used page: an empty slot that keeps its name
     EXPECT_EQ(list->itemText(2, 1), "Live Set 3");
     EXPECT_EQ(list->itemText(2, 2), "0");
-    EXPECT_EQ(list->itemColor(2, 0), list->textColor());
+    EXPECT_EQ(list->itemColor(2, 0), list->textColor().blended(80));
+    giveLive(*user->items[4], "Used", 2);
+    EXPECT_EQ(list->itemText(4, 2), "2");
+    EXPECT_EQ(list->itemColor(4, 0), list->textColor());
     EXPECT_EQ(list->itemText(3, 1), "");
     EXPECT_EQ(list->itemText(3, 2), "");
     EXPECT_EQ(list->itemColor(3, 0), list->textColor().blended(80));
@@ -370,6 +374,8 @@ TEST_F(LiveList, PasteNeverWritesOverALiveSetInUse)
     EXPECT_FALSE(view->isDocumentModified());
 
     // In the user bank: over a used slot refused, into an empty one pasted.
+    // Within the file the pasted live set calls up the library performances
+    // it used.
     boxes.clear();
     list->setBank(user);
     giveLive(*user->items[1], "Kept");
@@ -378,7 +384,64 @@ TEST_F(LiveList, PasteNeverWritesOverALiveSetInUse)
     EXPECT_EQ(boxes.size(), 1u);
     EXPECT_EQ(names(), (std::vector<std::string>{"Stage", "Kept", "-", "-", "-", "-", "-", "-"}));
     EXPECT_EQ(list->curSel(), 0);
-    EXPECT_EQ(usedPerfs(1), 3) << "the pasted live set brings its performances";
+    EXPECT_EQ(usedPerfs(1), 0) << "no copies of its performances";
+    for (size_t k = 0; k < 3; ++k)
+        EXPECT_EQ(user->items[0]->data.pages[0].slots[k].perf, live.data.pages[0].slots[k].perf);
+}
+
+// A live set copied and pasted back into its own file calls up the
+// performances it used where they are still as copied; one deleted or
+// changed since the copy is pasted behind the last performance and called
+// up there. A stored live set without a used slot takes the paste.
+TEST_F(LiveList, PastedBackALiveSetKeepsItsOwnPerformances)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void()> afterCopy;
+        std::vector<int> calledUp; // positions in the user bank
+        int perfs;                 // performances with data afterwards
+    };
+    const Case cases[] = {
+        {"unchanged", [] {}, {0, 1, 2}, 3},
+        {"the file stored in between", [this] { stored(); }, {0, 1, 2}, 3},
+        {"one renamed", [this] { perfAt(1, 1)->setName("Renamed", doc->model); }, {0, 3, 2}, 4},
+        {"one deleted", [this] { perfAt(1, 2)->deleteData(); }, {0, 1, 2}, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (XS_Live* live : user->items)
+            live->deleteData();
+        for (XS_Perf* perf : doc->perfs.findBank(1)->items)
+            perf->deleteData();
+        for (int p = 0; p < 3; ++p)
+            givePerf(1, p, "Perf " + std::to_string(p));
+        XS_Live& live = *user->items[0];
+        giveLive(live, "Stage", 1, patchOf(1, 0));
+        for (int p = 1; p < 3; ++p) {
+            live.data.pages[0].slots[size_t(p)] = live.data.pages[0].slots[0];
+            live.data.pages[0].slots[size_t(p)].perf = int(patchOf(1, p).value);
+        }
+        user->items[3]->initLiveSet(3, 8); // stored, no used slot
+        doc->calcDepends();
+        list->setCurSel(0, {});
+        X7_LiveClipboard clipboard;
+        ASSERT_TRUE(clipboard.copyLives(list->selectedLives(), *doc));
+        c.afterCopy();
+
+        boxes.clear();
+        list->pasteLives(clipboard, 3);
+        EXPECT_TRUE(boxes.empty()) << boxes.front().first;
+        std::vector<int> calledUp;
+        for (const XS_DLST::Slot& slot : user->items[3]->data.pages[0].slots)
+            if (slot.used)
+                calledUp.push_back(XS_Perf::IndexOfPatch(Patch(uint32_t(slot.perf)), doc->model));
+        EXPECT_EQ(calledUp, c.calledUp);
+        EXPECT_EQ(user->items[3]->name(), "Stage");
+        EXPECT_EQ(doc->perfs.findBank(1)->nonEmptyCount(), c.perfs);
+        if (c.perfs > 3)
+            EXPECT_EQ(perfAt(1, 3)->name(), "Perf 1") << "the performance as it was copied";
+    }
 }
 
 TEST_F(LiveList, OkWithoutAnEditTakesNoSnapshot)

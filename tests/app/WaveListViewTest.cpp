@@ -790,7 +790,7 @@ TEST_F(WaveList, DragAndDrop)
     // Rows 5 and 6 onto row 2.
     l.setCurSel(6, {5});
     g_src_widget = ui::AnyWidget(static_cast<ui::NWidget*>(&l));
-    EXPECT_EQ(ListDropOperation(l, {}, false), 16);
+    EXPECT_EQ(ListDropOperation(l, {}), 16);
     ListAcceptDrop(l, {}, 2);
     EXPECT_EQ(lw->names(8), (std::vector<std::string>{"W0", "W1", "W5", "W6", "W2", "W3", "W4", "W7"}));
     EXPECT_EQ(lw->selection(), (std::vector<int>{2, 3}));
@@ -800,7 +800,7 @@ TEST_F(WaveList, DragAndDrop)
     fill(*other.wave(0), "Far");
     other.list->setCurSel(0, {});
     g_src_widget = ui::AnyWidget(static_cast<ui::NWidget*>(other.list));
-    EXPECT_EQ(ListDropOperation(l, {}, false), 1);
+    EXPECT_EQ(ListDropOperation(l, {}), 1);
     ListAcceptDrop(l, {}, 9);
     EXPECT_EQ(lw->wave(9)->name(), "Far");
     EXPECT_TRUE(other.wave(0)->hasData());
@@ -813,9 +813,9 @@ TEST_F(WaveList, DragAndDrop)
 
     // Files: only importable ones; they go after the last used slot (9).
     const std::string text = dir.write("notes.txt", "text");
-    EXPECT_EQ(ListDropOperation(l, {text}, false), 0);
+    EXPECT_EQ(ListDropOperation(l, {text}), 0);
     const std::string wav = dir.write("Dropped.wav", fixtures::wav(64));
-    EXPECT_EQ(ListDropOperation(l, {wav}, false), 1);
+    EXPECT_EQ(ListDropOperation(l, {wav}), 1);
     ListAcceptDrop(l, {wav}, 1);
     ASSERT_TRUE(runUntil([&] { return lw->wave(10)->hasData(); }));
     EXPECT_EQ(lw->wave(10)->name(), "Dropped");
@@ -830,6 +830,8 @@ TEST_F(WaveList, DragAndDrop)
 // a hand makes them, or in one jump as a quick flick does (the release then
 // comes before the list under the pointer has answered). Inside the list the
 // rows move; onto another window's list they are copied at the drop row.
+// Released over a row rather than at its edge, they go to the edge of the
+// half under the pointer.
 TEST_F(WaveList, RowDragsWithThePointerMoveAndCopy)
 {
     if (!pt::xdotool({"sleep", "0"}))
@@ -843,13 +845,13 @@ TEST_F(WaveList, RowDragsWithThePointerMoveAndCopy)
     l.updateContents(false, false);
     pt::pump(200ms);
 
-    // The screen point of a row's Name cell: its middle, or its top edge
-    // (a drop between that row and the one above).
-    const auto at = [](ListWindow& w, int row, bool edge) {
+    // The screen point of a row's Name cell at a fraction of its height (0:
+    // its top edge, a drop between that row and the one above).
+    const auto at = [](ListWindow& w, int row, double fraction) {
         const GdkRectangle cell = pt::listCellOnToplevel(*w.list, w.top(), row, 1);
         int ox = 0, oy = 0;
         gdk_window_get_origin(gtk_widget_get_window(w.top()), &ox, &oy);
-        return std::make_pair(ox + cell.x + 30, oy + cell.y + (edge ? 1 : cell.height / 2));
+        return std::make_pair(ox + cell.x + 30, oy + cell.y + std::max(1, int(cell.height * fraction)));
     };
     const auto drag = [](std::pair<int, int> from, std::pair<int, int> to, bool steps) {
         const auto t = [](int v) { return std::to_string(v); };
@@ -865,32 +867,48 @@ TEST_F(WaveList, RowDragsWithThePointerMoveAndCopy)
     {
         bool steps;
         int from, to;
+        double fraction;
         std::vector<std::string> want;
     };
     const Case cases[] = {
-        {true, 0, 3, {"W1", "W2", "W0", "W3"}},  // row 0 between rows 2 and 3
-        {false, 3, 0, {"W3", "W1", "W2", "W0"}}, // row 3 before row 0, in one jump
+        {true, 0, 3, 0, {"W1", "W2", "W0", "W3"}},    // row 0 between rows 2 and 3
+        {false, 3, 0, 0, {"W3", "W1", "W2", "W0"}},   // row 3 before row 0, in one jump
+        {true, 0, 1, 0.7, {"W1", "W3", "W2", "W0"}},  // row 0 over the lower half of row 1
+        {true, 3, 1, 0.3, {"W1", "W0", "W3", "W2"}},  // row 3 over the upper half of row 1
+        {false, 0, 2, 0.6, {"W0", "W3", "W1", "W2"}}, // row 0 over the lower half of row 2, in one jump
     };
     size_t snapshots = lw->snapshots();
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.steps ? "in steps" : "in one jump");
+        SCOPED_TRACE(std::string(c.steps ? "in steps" : "in one jump") + " from row " + std::to_string(c.from)
+                     + " to row " + std::to_string(c.to) + " at " + std::to_string(c.fraction));
         l.setCurSel(c.from, {});
         pt::pump(100ms);
-        ASSERT_TRUE(drag(at(*lw, c.from, false), at(*lw, c.to, true), c.steps));
+        ASSERT_TRUE(drag(at(*lw, c.from, 0.5), at(*lw, c.to, c.fraction), c.steps));
         EXPECT_TRUE(runUntil([&] { return lw->names(4) == c.want; }, 5s))
             << lw->names(4)[0] << " " << lw->names(4)[1] << " " << lw->names(4)[2] << " " << lw->names(4)[3];
         EXPECT_EQ(lw->snapshots(), ++snapshots);
         pt::pump(300ms);
     }
 
-    // Row 3 (W0) onto the other window's list between its rows 1 and 2, in
-    // one jump.
-    l.setCurSel(3, {});
-    pt::pump(100ms);
-    ASSERT_TRUE(drag(at(*lw, 3, false), at(other, 2, true), false));
-    EXPECT_TRUE(runUntil([&] { return other.wave(2)->hasData(); }, 5s));
-    EXPECT_EQ(other.wave(2)->hasData() ? other.wave(2)->name() : "", "W0");
-    EXPECT_EQ(lw->names(4), (std::vector<std::string>{"W3", "W1", "W2", "W0"})) << "the source keeps its rows";
+    // Onto the other window's list, in one jump: row 3 (W2) between its rows
+    // 1 and 2, then row 1 (W3) over the lower half of its row 4.
+    struct Copy
+    {
+        int from, to;
+        double fraction;
+        int lands;
+        std::string name;
+    };
+    for (const Copy& c : {Copy{3, 2, 0, 2, "W2"}, Copy{1, 4, 0.7, 5, "W3"}}) {
+        SCOPED_TRACE("onto the other list's row " + std::to_string(c.to) + " at " + std::to_string(c.fraction));
+        l.setCurSel(c.from, {});
+        pt::pump(100ms);
+        ASSERT_TRUE(drag(at(*lw, c.from, 0.5), at(other, c.to, c.fraction), false));
+        EXPECT_TRUE(runUntil([&] { return other.wave(c.lands)->hasData(); }, 5s));
+        EXPECT_EQ(other.wave(c.lands)->hasData() ? other.wave(c.lands)->name() : "", c.name);
+        EXPECT_EQ(lw->names(4), (std::vector<std::string>{"W0", "W3", "W1", "W2"})) << "the source keeps its rows";
+        pt::pump(300ms);
+    }
     pt::xdotool({"mousemove", "5", "990"});
 }
 

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 #include <string>
 #include <utility>
@@ -277,6 +278,37 @@ TEST_F(Move, InitLiveSetNamesTheSetAndItsPages)
     XS_Live single;
     single.initLiveSet(0, 1);
     EXPECT_EQ(single.name(), "Live Set");
+}
+
+// Stored is what the file keeps and what can be edited; empty (no used slot
+// on any page) is what a paste may fill and the lists and counts leave out.
+TEST_F(Move, ALiveSetWithoutAUsedSlotIsEmpty)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(XS_Live&)> make;
+        bool stored, empty;
+        int pages;
+    };
+    const auto used = [](XS_Live& live) {
+        live.initLiveSet(0, 8);
+        live.data.pages[2].slots[5].used = true;
+    };
+    const Case cases[] = {
+        {"new", [](XS_Live&) {}, false, true, 0},
+        {"initialised", [](XS_Live& live) { live.initLiveSet(0, 8); }, true, true, 0},
+        {"one used slot on page 3", used, true, false, 1},
+        {"deleted", [&](XS_Live& live) { used(live); live.deleteData(); }, false, true, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        XS_Live live;
+        c.make(live);
+        EXPECT_EQ(live.hasData(), c.stored);
+        EXPECT_EQ(live.isEmpty(), c.empty);
+        EXPECT_EQ(live.usedPageCount(), c.pages);
+    }
 }
 
 TEST_F(Move, SendToLiveSetsAppendsAfterTheLastUsedSlot)

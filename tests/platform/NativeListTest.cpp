@@ -373,20 +373,19 @@ TEST(NativeListDrop, Decisions)
     la.setDragDropEnabled(true);
     lb.setDragDropEnabled(true);
     g_src_widget = ui::AnyWidget(static_cast<ui::NWidget*>(&la));
-    EXPECT_EQ(ListDropOperation(la, {}, false), 16) << "own rows move";
-    EXPECT_EQ(ListDropOperation(la, {}, true), 0) << "onto a row is refused";
-    EXPECT_EQ(ListDropOperation(lb, {}, false), 1);
+    EXPECT_EQ(ListDropOperation(la, {}), 16) << "own rows move";
+    EXPECT_EQ(ListDropOperation(lb, {}), 1);
     lb.accepts = false;
-    EXPECT_EQ(ListDropOperation(lb, {}, false), 0);
+    EXPECT_EQ(ListDropOperation(lb, {}), 0);
     lb.accepts = true;
     lb.setDragDropEnabled(false);
-    EXPECT_EQ(ListDropOperation(lb, {}, false), 0) << "the switch off refuses rows";
+    EXPECT_EQ(ListDropOperation(lb, {}), 0) << "the switch off refuses rows";
     lb.setDragAcceptsExtensions({"wav"});
-    EXPECT_EQ(ListDropOperation(lb, {"/x/a.wav"}, false), 1) << "but takes files it accepts";
-    EXPECT_EQ(ListDropOperation(lb, {"/x/a.txt"}, false), 0) << "files nobody accepts";
+    EXPECT_EQ(ListDropOperation(lb, {"/x/a.wav"}), 1) << "but takes files it accepts";
+    EXPECT_EQ(ListDropOperation(lb, {"/x/a.txt"}), 0) << "files nobody accepts";
     b.w.setDragAcceptsExtensions({"txt"});
     b.w.setDragDropEnabled(true);
-    EXPECT_EQ(ListDropOperation(lb, {"/x/a.txt"}, false), 1);
+    EXPECT_EQ(ListDropOperation(lb, {"/x/a.txt"}), 1);
     ListAcceptDrop(lb, {"/x/a.txt"}, 0);
     EXPECT_TRUE(lb.log.empty()) << "the window's files";
     ListAcceptDrop(lb, {"/x/a.wav"}, 0);
@@ -551,8 +550,9 @@ public:
     }
 
     // Moves onto the point of the target in steps, waits until the target
-    // has answered there, releases and waits for the drag's end.
-    bool dropAt(GtkWidget* target, std::pair<int, int> at)
+    // has answered there, runs `over` (the drag still hovering), releases
+    // and waits for the drag's end.
+    bool dropAt(GtkWidget* target, std::pair<int, int> at, const std::function<void()>& over = {})
     {
         if (!m_begun)
             return false;
@@ -575,6 +575,8 @@ public:
                 move({at.first - 3, at.second});
         }
         pt::pump(std::chrono::milliseconds(50));
+        if (answered && over)
+            over();
         const bool released = pt::xdotool({"mouseup", "1"});
         m_pressed = !released;
         const bool ended = pt::pumpUntil([&] { return m_ended; }, std::chrono::seconds(10));
@@ -671,13 +673,58 @@ TEST(NativeListDrop, RowImagesAndXdotoolDrags)
     }
     EXPECT_TRUE(lb.log.empty());
     lb.accepts = true;
-    la.setCurSel(5, {2});
+
+    // Released over a row rather than at its edge: the rows land at the
+    // edge of the half under the pointer, in the list they came from and on
+    // the other window's list, and the drop line is drawn along that edge
+    // while the drag hovers (its colour is gone once the drag has ended).
+    struct OverRow
     {
-        RowDrag drag(treeA);
-        ASSERT_TRUE(drag.begin(screenOfRow(a, 5, 0.5))) << drag.why;
-        ASSERT_TRUE(drag.dropAt(treeB, screenOfRow(b, 3, 0.5))) << drag.why;
+        bool other;
+        int row;
+        double fraction;
+        int lands;
+    };
+    const OverRow overRows[] = {{true, 3, 0.3, 3}, {true, 3, 0.7, 4}, {false, 7, 0.4, 7}, {false, 7, 0.6, 8}};
+    for (const OverRow& c : overRows) {
+        SCOPED_TRACE(std::string(c.other ? "other list" : "own list") + ", row " + std::to_string(c.row) + " at "
+                     + std::to_string(c.fraction));
+        ListWindow& target = c.other ? b : a;
+        FakeList& l = *target.list;
+        la.log.clear();
+        lb.log.clear();
+        la.setCurSel(5, {2});
+        // The line's place: the top edge of the row the rows go before, left
+        // of the pointer and so clear of the drag image.
+        const GdkRectangle edge = pt::listCellOnToplevel(l, target.top(), c.lands, -1);
+        const GdkRectangle otherEdge =
+            pt::listCellOnToplevel(l, target.top(), c.lands == c.row ? c.row + 1 : c.row, -1);
+        const int lineX = edge.x + 8;
+        GtkTreePath* destPath = nullptr;
+        GtkTreeViewDropPosition destPos = GTK_TREE_VIEW_DROP_AFTER;
+        unsigned lineOver = 0, otherOver = 0;
+        {
+            RowDrag drag(treeA);
+            ASSERT_TRUE(drag.begin(screenOfRow(a, 5, 0.5))) << drag.why;
+            ASSERT_TRUE(drag.dropAt(GTK_WIDGET(target.tree()), screenOfRow(target, c.row, c.fraction), [&] {
+                gtk_tree_view_get_drag_dest_row(target.tree(), &destPath, &destPos);
+                pt::pump(std::chrono::milliseconds(100));
+                lineOver = pt::pixelAt(target.top(), lineX, edge.y);
+                otherOver = pt::pixelAt(target.top(), lineX, otherEdge.y);
+            })) << drag.why;
+        }
+        const std::string want = c.other ? "copy " + std::to_string(c.lands) + " from other"
+                                         : "move " + std::to_string(c.lands);
+        const std::vector<std::string>& got = c.other ? lb.log : la.log;
+        EXPECT_FALSE(got.empty() || got.front() != want) << (got.empty() ? "nothing dropped" : got.front());
+        ASSERT_NE(destPath, nullptr) << "no drop line";
+        EXPECT_EQ(gtk_tree_path_get_indices(destPath)[0], c.lands);
+        EXPECT_EQ(destPos, GTK_TREE_VIEW_DROP_BEFORE);
+        gtk_tree_path_free(destPath);
+        pt::pump(std::chrono::milliseconds(100));
+        EXPECT_NE(lineOver, pt::pixelAt(target.top(), lineX, edge.y)) << "the drop line was not drawn";
+        EXPECT_EQ(otherOver, pt::pixelAt(target.top(), lineX, otherEdge.y)) << "a line at the row's other edge";
     }
-    EXPECT_TRUE(lb.log.empty()) << "a drop onto a row is refused";
     EXPECT_TRUE(g_src_widget.empty()) << "the ended drag left no source";
 
     // A list with the switch off starts no row drag.
