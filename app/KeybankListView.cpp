@@ -590,8 +590,7 @@ void KeybankListView::exportKeybanks()
     std::sort(rowsToWrite.begin(), rowsToWrite.end());
     const XView::ExportResult written = m_view->exportWaveKeybanks(folder, m_wave, rowsToWrite);
     if (written.first > 0)
-        info(qv::sprintf("%s saved\n%s", PrintNounCount("Keybank", written.first), written.second), {},
-             windowIdOfList());
+        infoSaved(PrintNounCount("Keybank", written.first), written.second, windowIdOfList());
 }
 
 // ---- Operations on the selected keybanks ---------------------------------------------------------

@@ -574,7 +574,10 @@ bool DocumentWindow::saveCustom(const DocTemplate* type, const std::string& titl
     const std::string path = PromptFileSave(type->buildFilter(), title, GetFileTitle(filePath), {}, nullptr);
     if (path.empty())
         return false;
-    return writeCopy(path);
+    if (!writeCopy(path))
+        return false;
+    infoSavedFiles({path}, windowId());
+    return true;
 }
 
 // ---- Closing ---------------------------------------------------------------------------

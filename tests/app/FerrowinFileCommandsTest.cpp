@@ -241,12 +241,12 @@ TEST_F(FerrowinFiles, UserAndLibraryExportsFollowTheModelFamily)
             ScriptedSavePanel panel;
             const std::string target = (m_folder / (std::string("out.") + row.extension)).string();
             panel.answers = {target};
+            dialogs.asked.clear();
             w->onCommand(row.id);
             EXPECT_TRUE(std::filesystem::exists(target));
             for (const auto& box : boxes.boxes())
                 ADD_FAILURE() << box.text;
-            for (const auto& text : dialogs.asked)
-                ADD_FAILURE() << text;
+            EXPECT_EQ(dialogs.asked, std::vector<std::string>{"1 File saved\n" + target});
             std::filesystem::remove(target);
         }
         EXPECT_EQ(w->filePath, path);
@@ -327,22 +327,24 @@ TEST_F(FerrowinFiles, PatchNameExportsProposeTheFamilyName)
         }
         const std::filesystem::path out = home().path() / "out";
         std::filesystem::create_directories(out);
+        dialogs.asked.clear();
         {
             ScriptedSavePanel panel;
             panel.answers = {(out / row.written[0]).string()};
             w->onCommand(row.id);
         }
         std::vector<std::string> got = filesIn(out);
+        std::string saved = "1 File saved\n" + (out / row.written[0]).string();
         if (row.id == 20) {
             ASSERT_EQ(got.size(), 2u) << "the device file beside the MIDNAM document";
             EXPECT_EQ(std::filesystem::path(got[0]).extension(), ".middev");
+            saved = "2 Files saved\n" + (out / row.written[0]).string() + "\n" + (out / got[0]).string();
             got.erase(got.begin());
         }
         EXPECT_EQ(got, row.written);
         for (const auto& box : boxes.boxes())
             ADD_FAILURE() << box.text;
-        for (const auto& text : dialogs.asked)
-            ADD_FAILURE() << text;
+        EXPECT_EQ(dialogs.asked, std::vector<std::string>{saved});
         std::filesystem::remove_all(out);
         EXPECT_FALSE(w->isDocumentModified());
     }
