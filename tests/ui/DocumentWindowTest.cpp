@@ -345,6 +345,10 @@ TEST_F(DocWindowTest, FailedLoadKeepsTheWindowAsItWas)
     EXPECT_TRUE(w->isDocumentModified());
     EXPECT_EQ(w->undoList.undoList.size(), 2u);
     EXPECT_EQ(mru(), (Settings::StringList{a}));
+    // The document is the one the title, mark and history speak of: saving
+    // now writes the edited file, not an emptied one.
+    ASSERT_NE(w->doc(), nullptr);
+    EXPECT_EQ(w->doc()->lines, (std::vector<std::string>{"good", "edited"}));
 }
 
 // ---- Save --------------------------------------------------------------------------------
