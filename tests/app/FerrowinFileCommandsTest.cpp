@@ -527,8 +527,10 @@ TEST_F(FerrowinFiles, EveryExportEndsSayingWhatItSavedAndWhere)
         const bool ended = pumpUntil([&] { return !boxes.shown.empty() && boxes.shown.back().answered; }, 30s);
         EXPECT_TRUE(chooser.typed) << "the path was typed into the chooser";
         const std::vector<std::string> written = pathsUnder(out);
-        ASSERT_FALSE(written.empty()) << "nothing written";
-        ASSERT_TRUE(ended) << "no notice";
+        EXPECT_FALSE(written.empty()) << "nothing written";
+        EXPECT_TRUE(ended) << "no notice";
+        if (written.empty() || !ended)
+            continue;
         ASSERT_EQ(boxes.shown.size(), 1u) << boxes.texts().front();
         EXPECT_EQ(boxes.shown[0].heading, c.heading);
         if (c.folder) {
