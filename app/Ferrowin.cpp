@@ -10,12 +10,14 @@
 #include "audio/AudioOut.h"
 #include "audio/portaudio_p.h"
 #include "core/Formatter.h"
+#include "core/Paths.h"
 #include "core/StringUtils.h"
 #include "instrument/X7_Document.h"
 #include "midi/zodover/DawExport.h"
 #include "ui/Application.h"
 #include "ui/Command.h"
 #include "ui/Menu.h"
+#include "ui/MessageBox.h"
 #include "ui/NComposite.h"
 #include "ui/NListView.h"
 #include "ui/StatusBar.h"
@@ -675,8 +677,14 @@ bool Ferrowin::saveAsType(const DocTemplate& type, const std::string& path)
     if (doc) {
         const bool zodover = isZodoverFamily(doc->model);
         const int user = zodover ? 1 : 5, library = zodover ? 2 : 6;
-        if ((doc->isUser() && type.id == library) || (doc->isLibrary() && type.id == user))
-            return writeCopy(path);
+        if ((doc->isUser() && type.id == library) || (doc->isLibrary() && type.id == user)) {
+            if (!writeCopy(path))
+                return false;
+            // The window stays on its own file: say where the copy went.
+            infoSaved(type.id == library ? "Library copy" : "User copy",
+                      qv::sprintf("%s\n\nThis window still shows %s.", path, GetFileName(filePath)), windowId());
+            return true;
+        }
     }
     return DocumentWindow::saveAsType(type, path);
 }
@@ -701,12 +709,14 @@ void Ferrowin::exportPatchNames(int id)
         return doc ? doc->getBankNames(bank) : qv::vector<std::string>();
     };
     const std::string family = patchNameFamily(xdoc()->model);
+    qv::vector<std::string> written;
     switch (id) {
-    case 18: exportCubase(device(), std::move(names), family); break;
-    case 19: exportSonar(device(), std::move(names), family); break;
-    case 20: exportDP(device(), std::move(names), family); break;
+    case 18: written = exportCubase(device(), std::move(names), family); break;
+    case 19: written = exportSonar(device(), std::move(names), family); break;
+    case 20: written = exportDP(device(), std::move(names), family); break;
     default: break;
     }
+    infoSavedFiles(written, windowId());
 }
 
 void Ferrowin::onCommand(int id)

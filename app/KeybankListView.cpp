@@ -503,11 +503,13 @@ void KeybankListView::importFiles(const qv::vector<std::string>& paths)
     XS_Wave* const target = m_wave;
     const std::weak_ptr<int> alive = m_alive;
 
-    // What the run has added, kept for the done function.
+    // What the run has added, kept for the done function, and the files it
+    // could not read, told once the progress dialog has gone.
     struct Imported
     {
         qv::vector<XS_Keybank*> keybanks;
         qv::vector<std::string> paths;
+        qv::vector<std::string> failures;
     };
     auto imported = std::make_shared<Imported>();
 
@@ -517,7 +519,7 @@ void KeybankListView::importFiles(const qv::vector<std::string>& paths)
         if (alive.expired() || m_wave != target)
             return false;
         if (!keybank) {
-            qv::error(qv::sprintf("Unsupported audio file\n\n%s", GetCompactPath(path)), "");
+            imported->failures.push_back(qv::sprintf("Unsupported audio file\n\n%s", GetCompactPath(path)));
             return true;
         }
         target->addKeybank(keybank.get());
@@ -542,6 +544,8 @@ void KeybankListView::importFiles(const qv::vector<std::string>& paths)
     };
 
     auto done = [this, alive, imported, firstRow](ProgressDlg&) {
+        for (const std::string& failure : imported->failures)
+            qv::error(failure, "");
         if (alive.expired())
             return;
         importDone(imported->keybanks, imported->paths, firstRow);
@@ -590,8 +594,7 @@ void KeybankListView::exportKeybanks()
     std::sort(rowsToWrite.begin(), rowsToWrite.end());
     const XView::ExportResult written = m_view->exportWaveKeybanks(folder, m_wave, rowsToWrite);
     if (written.first > 0)
-        info(qv::sprintf("%s saved\n%s", PrintNounCount("Keybank", written.first), written.second), {},
-             windowIdOfList());
+        infoSaved(PrintNounCount("Keybank", written.first), written.second, windowIdOfList());
 }
 
 // ---- Operations on the selected keybanks ---------------------------------------------------------

@@ -43,6 +43,9 @@ std::string ExtractInfoListView::itemText(int row, int column) const
     case 1:
         return info.fileName;
     case 2:
+        if (info.unmatched)
+            return "(no match)";
+        [[fallthrough]];
     case 3:
     case 4: {
         const auto k = static_cast<std::size_t>(column - 2);
@@ -204,14 +207,27 @@ void SampleImportDlg::reparse()
     else if (!parser.regex->error().empty())
         error = parser.regex->error();
 
+    int matched = 0;
     for (ExtractInfo& info : list()->items) {
+        bool match = false;
         if (error.empty())
-            info.values = parser.parseEntries(importEntries, info.fileTitle);
+            info.values = parser.parseEntries(importEntries, info.fileTitle, &match);
         else
             info.values = qv::vector<std::string>(importEntries.size());
+        info.unmatched = error.empty() && !match;
+        matched += match ? 1 : 0;
     }
+    const int total = list()->rows();
     if (!error.empty())
         m_status->addColorText(qv::sprintf("Syntax error: %s", error), [] { return errorColor(); });
+    else if (total > 0 && matched == 0)
+        m_status->addColorText(total == 1 ? std::string("The file name does not match the pattern")
+                                          : std::string("No file name matches the pattern"),
+                               [] { return errorColor(); });
+    else if (total > 0)
+        m_status->addText(matched < total ? qv::sprintf("%d of %d file names match", matched, total)
+                          : total == 1    ? std::string("The file name matches")
+                                          : qv::sprintf("All %d file names match", total));
     list()->updateContents(false, false);
 }
 

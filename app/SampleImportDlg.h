@@ -28,12 +28,14 @@ class HistoryCombo;
 extern const qv::vector<Entry> importEntries;
 
 // One preview row: the file's name as shown, the text the pattern is
-// applied to (no folder, no extension) and one value per import field.
+// applied to (no folder, no extension), one value per import field, and
+// whether a valid pattern failed to match the title (the row then says so).
 struct ExtractInfo
 {
     std::string fileName;
     std::string fileTitle;
     qv::vector<std::string> values = qv::vector<std::string>(3);
+    bool unmatched = false;
 };
 
 class ExtractInfoListView : public NListView
@@ -74,7 +76,8 @@ public:
     bool done(int code) override;
 
     // Applies the pattern box's text to every row and reloads the table;
-    // an invalid pattern shows its error in red and clears the values.
+    // the status tells how many file names match (in red when none does),
+    // and an invalid pattern shows its error in red and clears the values.
     void reparse();
     // Appends the placeholder of import field k to the pattern, as the
     // field menu's entry k does.

@@ -648,7 +648,7 @@ void WaveListView::exportWaveforms()
     auto done = [view, result, window](ProgressDlg&) {
         view->exportEnded();
         if (result->first > 0 && !view->exportFailed())
-            info(qv::sprintf("%s saved\n%s", PrintNounCount("Waveform", result->first), result->second), "", window);
+            infoSaved(PrintNounCount("Waveform", result->first), result->second, window);
     };
     RunProgress("Exporting Waveforms", selected, std::move(work), std::move(done), {});
 }

@@ -86,7 +86,7 @@ void XView::exportFileWaveforms()
         // A failure has shown its box; no summary follows it.
         if (!count || *count <= 0 || m_exportFailed)
             return;
-        info(qv::sprintf("%s saved\n%s", PrintNounCount("Waveform", *count), fileFolder), "", windowId());
+        infoSaved(PrintNounCount("Waveform", *count), fileFolder, windowId());
     };
     RunProgress("Exporting Waveforms", steps, std::move(work), std::move(done), {});
 }

@@ -243,7 +243,8 @@ void XView::exportFileCatalog()
                                             windowId());
     if (path.empty())
         return;
-    WriteFileCatalog(*document, device(), path);
+    if (WriteFileCatalog(*document, device(), path))
+        infoSavedFiles({path}, windowId());
 }
 
 void XView::findDuplicateWaves(Duplicates<WaveItem>& table)

@@ -35,14 +35,19 @@ EntryParser::EntryParser(std::string pattern)
     regex.emplace(expression, kMatchLimit);
 }
 
-qv::vector<std::string> EntryParser::parseEntries(const qv::vector<Entry>& entries, std::string_view name) const
+qv::vector<std::string> EntryParser::parseEntries(const qv::vector<Entry>& entries, std::string_view name,
+                                                  bool* matched) const
 {
     qv::vector<std::string> result(entries.size());
+    if (matched)
+        *matched = false;
     if (!regex || !regex->error().empty())
         return result;
     RegexSearch search;
     if (!search.search(name, *regex, false))
         return result;
+    if (matched)
+        *matched = true;
     for (size_t i = 0; i < fields.size(); ++i) {
         std::string text = search.match(int(i));
         if (text.empty())

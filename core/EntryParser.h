@@ -27,8 +27,10 @@ public:
 
     // One text per entry: the non-empty captures of the placeholders that
     // the entry lists (the later placeholder wins). All empty when the name
-    // does not match or the expression is absent or invalid.
-    qv::vector<std::string> parseEntries(const qv::vector<Entry>& entries, std::string_view name) const;
+    // does not match or the expression is absent or invalid; `matched`, when
+    // given, tells whether the name matched.
+    qv::vector<std::string> parseEntries(const qv::vector<Entry>& entries, std::string_view name,
+                                         bool* matched = nullptr) const;
 
     // The backtracking bound of the expression (see Regex).
     static constexpr int kMatchLimit = 200000;

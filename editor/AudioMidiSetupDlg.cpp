@@ -6,16 +6,18 @@
 #include "midi/MidiPort.h"
 #include "ui/Button.h"
 #include "ui/GroupWidget.h"
+#include "ui/Label.h"
 #include "ui/Layout.h"
 #include "ui/ValueCombo.h"
 
 #include <chrono>
-#include <thread>
 
 namespace {
 
 // How long the test tone holds its key before the release.
 constexpr auto TestNoteLength = std::chrono::milliseconds(700);
+// How often the playing state looks whether the release has ended.
+constexpr auto TestWatchPeriod = std::chrono::milliseconds(50);
 constexpr int TestNote = 69;
 constexpr double TestVelocity = 0.8;
 
@@ -51,6 +53,17 @@ AudioMidiSetupDlg::AudioMidiSetupDlg(const Audio::Settings& settings, IMidiDevic
     deviceCombo = new ui::ValueCombo(*this, false);
     testButton = new ui::Button("Test", *this);
     connect(testButton->clicked, [this] { test(); });
+    testState = new ui::Label(*this);
+    m_testRelease.callback = [this] {
+        testVoice.noteOff(MidiValue(0.5));
+        m_testWatch.restart(TestWatchPeriod);
+    };
+    m_testWatch.callback = [this] {
+        if (testVoice.playing.load(std::memory_order_acquire))
+            m_testWatch.restart(TestWatchPeriod);
+        else
+            showTestPlaying(false);
+    };
     midiInCombo = new ui::ValueCombo(*this, false);
     midiOutCombo = new ui::ValueCombo(*this, false);
 
@@ -67,7 +80,7 @@ AudioMidiSetupDlg::AudioMidiSetupDlg(const Audio::Settings& settings, IMidiDevic
     rows->addSpacer(*this, 4);
     const int buttonHeight = ui::Scaler::getMetric(5) - 2;
     auto* testRow = new ui::HLayout(*this, 4);
-    testRow->addExpanded(new ui::SpacerItem(*this), 1);
+    testRow->addExpanded(testState, 1);
     testRow->addFixedWithSize(testButton, 74, buttonHeight);
     rows->addFixed(testRow, buttonHeight);
     rows->addVerticalLabel("MIDI &Input", *this);
@@ -102,6 +115,8 @@ AudioMidiSetupDlg::AudioMidiSetupDlg(const Audio::Settings& settings, IMidiDevic
 
 AudioMidiSetupDlg::~AudioMidiSetupDlg()
 {
+    m_testRelease.cancel();
+    m_testWatch.cancel();
     // A dialog ended without done() (endModal) must not leave the output
     // rendering the test voice, which dies with the dialog.
     restoreOutput();
@@ -112,6 +127,8 @@ void AudioMidiSetupDlg::restoreOutput()
     if (m_restored)
         return;
     m_restored = true;
+    m_testRelease.cancel();
+    m_testWatch.cancel();
     AudioOut::close();
     AudioOut::setAudioSource(previousSource);
 }
@@ -158,8 +175,12 @@ void AudioMidiSetupDlg::test()
         return;
     }
     testVoice.noteOn(TestNote, MidiValue(TestVelocity));
-    // The note is held on purpose with the GUI thread blocked: no second
-    // click can come in meanwhile.
-    std::this_thread::sleep_for(TestNoteLength);
-    testVoice.noteOff(MidiValue(0.5));
+    showTestPlaying(true);
+    m_testRelease.restart(TestNoteLength);
+}
+
+void AudioMidiSetupDlg::showTestPlaying(bool playing)
+{
+    testState->setText(playing ? "Playing test tone..." : "");
+    testButton->setEnabled(!playing);
 }

@@ -8,6 +8,7 @@
 // that the caller reopens the output with the chosen settings.
 #include "audio/OscillatorSource.h"
 #include "audio/portaudio_p.h"
+#include "core/Timer.h"
 #include "midi/MidiClient.h"
 #include "ui/Dialog.h"
 
@@ -17,6 +18,7 @@ class IAudioSource;
 
 namespace ui {
 class Button;
+class Label;
 class ValueCombo;
 } // namespace ui
 
@@ -39,8 +41,10 @@ public:
     // Lists the host API's output devices and selects the initial device,
     // else the API's default output, else nothing.
     void onApiChanged(int hostApi);
-    // Plays the test tone on the chosen device (blocks the caller for the
-    // length of the held note).
+    // Plays the test tone on the chosen device: the key is held for 700 ms
+    // and released by a timer, so the window stays responsive. From the
+    // start of the tone until its release has ended the dialog says
+    // "Playing test tone..." beside the Test button, which is off meanwhile.
     void test();
 
     std::string initialDeviceName;
@@ -49,11 +53,18 @@ public:
     ui::ValueCombo* apiCombo = nullptr;
     ui::ValueCombo* deviceCombo = nullptr;
     ui::Button* testButton = nullptr;
+    // Beside the Test button: what the test is doing.
+    ui::Label* testState = nullptr;
     ui::ValueCombo* midiInCombo = nullptr;
     ui::ValueCombo* midiOutCombo = nullptr;
 
 private:
     void restoreOutput();
+    void showTestPlaying(bool playing);
 
     bool m_restored = false;
+    // Lifts the test key; then ends the playing state once the voice is
+    // silent.
+    SingleShotTimer m_testRelease;
+    SingleShotTimer m_testWatch;
 };

@@ -196,6 +196,7 @@ DocumentWindow::~DocumentWindow()
     // A running load ends on its own; its document goes with it.
     cancelLoad();
     m_document.reset();
+    m_shown.reset();
 }
 
 void DocumentWindow::onInitWindow()
@@ -248,6 +249,7 @@ void DocumentWindow::newView(int id)
     qv::scope_guard idle([this] { restartIdle(); });
     cancelLoad();
     resetView();
+    m_shown.reset();
     m_document.reset(createDocument(id));
     m_document->newDocument(id);
     onFileNew();
@@ -401,8 +403,11 @@ void DocumentWindow::openDocument(const std::string& path)
     });
     onFileClose();
     resetView();
-    // The shown document goes; the new one is the load's until it has ended.
-    m_document.reset();
+    // The shown document waits aside until the load has ended, and comes back
+    // when it fails (a load that replaces a running one keeps the document
+    // shown before both); the new one is the load's until then.
+    if (m_document)
+        m_shown = std::move(m_document);
     std::unique_ptr<Document> doc(createDocument(id));
     const uint64_t generation = ++m_generation;
     m_loadingGeneration = generation;
@@ -426,15 +431,25 @@ void DocumentWindow::loadCompleted(const std::shared_ptr<Load>& load, bool ok)
     m_loadingGeneration = 0;
     pendingLoad = {};
     qv::scope_guard idle([this] { restartIdle(); });
-    // The filled document (emptied by a failed load) is the window's now.
     load->document->setProgressIndicator(nullptr);
-    m_document = std::move(load->document);
     if (!ok) {
-        // Nothing to say for a cancelled load.
+        // The window shows again the document it had, as its title, mark and
+        // history still say; the emptied one tells why and goes.
+        if (m_shown) {
+            const std::unique_ptr<Document> failed = std::move(load->document);
+            m_document = std::move(m_shown);
+            onLoadingChanged(false);
+            updateView(true);
+            onDocumentChanged();
+            failed->showDocError(load->path);
+            return;
+        }
+        // A window that had none keeps the emptied one, which starts again as
+        // a new document of the window's type; the view and the commands
+        // follow it, and the path, the title, the modified mark and the undo
+        // history stay. Nothing is said of a cancelled load.
+        m_document = std::move(load->document);
         m_document->showDocError(load->path);
-        // The emptied document starts again as a new one of the window's
-        // type, and the view and the commands follow it; the path, the
-        // title, the modified mark and the undo history stay.
         const DocTemplate* type = templateById(docTemplateId);
         if (!type)
             type = getDocTemplate(load->path);
@@ -446,6 +461,9 @@ void DocumentWindow::loadCompleted(const std::shared_ptr<Load>& load, bool ok)
         onLoadingChanged(false);
         return;
     }
+    // The filled document is the window's now; the one shown before goes.
+    m_shown.reset();
+    m_document = std::move(load->document);
     onLoadingChanged(false);
     const std::string path = load->path;
     onFileOpen();
@@ -587,7 +605,10 @@ bool DocumentWindow::saveCustom(const DocTemplate* type, const std::string& titl
     const std::string path = PromptFileSave(type->buildFilter(), title, GetFileTitle(filePath), {}, nullptr);
     if (path.empty())
         return false;
-    return writeCopy(path);
+    if (!writeCopy(path))
+        return false;
+    infoSavedFiles({path}, windowId());
+    return true;
 }
 
 // ---- Closing ---------------------------------------------------------------------------

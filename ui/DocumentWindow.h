@@ -10,7 +10,8 @@
 // worker pool into a document of their own, which the window takes when the
 // completion, posted back to the GUI thread, runs: while a file loads the
 // window has no document, so nothing on the GUI thread reads or changes the
-// one being filled. A cancelled load is left to end on its own; the window
+// one being filled; the one it showed waits aside and comes back when the
+// load fails. A cancelled load is left to end on its own; the window
 // never waits for it. The live document windows are listed, in order of
 // construction, in m_windows.
 #include "core/ProgressIndicator.h"
@@ -156,6 +157,9 @@ private:
     bool writeTo(const std::string& path);
 
     std::unique_ptr<Document> m_document;
+    // The document shown before the running load; it comes back when the
+    // load fails.
+    std::unique_ptr<Document> m_shown;
     // The running load, which owns the document being filled.
     std::shared_ptr<Load> m_load;
     uint64_t m_generation = 0;

@@ -1,7 +1,9 @@
 #include "ui/MessageBox.h"
 
 #include "core/CoreApp.h"
+#include "core/Formatter.h"
 #include "core/Paths.h"
+#include "core/TextConversions.h"
 #include "ui/Dialog.h"
 
 #include <algorithm>
@@ -137,6 +139,21 @@ int MessageBox(WindowId parent, std::string_view message, std::string_view title
 void info(std::string_view message, std::string_view title, WindowId parent)
 {
     MessageBox(parent, message, title, ui::ResultOK, MBIconInformation, {});
+}
+
+void infoSaved(std::string_view what, std::string_view where, WindowId parent)
+{
+    info(qv::sprintf("%s saved\n%s", what, where), {}, parent);
+}
+
+void infoSavedFiles(const qv::vector<std::string>& paths, WindowId parent)
+{
+    if (paths.empty())
+        return;
+    std::string where;
+    for (const std::string& path : paths)
+        where += (where.empty() ? "" : "\n") + path;
+    infoSaved(PrintNounCount("File", static_cast<int>(paths.size())), where, parent);
 }
 
 void warning(std::string_view message, std::string_view title, WindowId parent)

@@ -36,6 +36,13 @@ using MessageCompletion = std::function<void(int)>;
 void info(std::string_view message, std::string_view title = {}, WindowId parent = nullptr);
 void warning(std::string_view message, std::string_view title = {}, WindowId parent = nullptr);
 void error(std::string_view message, std::string_view title, WindowId parent = nullptr);
+// The notice that ends every command that wrote files: "<what> saved" as
+// its heading and where they went below it ("5 Keybanks saved" over the
+// folder).
+void infoSaved(std::string_view what, std::string_view where, WindowId parent = nullptr);
+// The same for files written by name: "1 File saved" over its path, "2
+// Files saved" over theirs, one a line. Nothing for none.
+void infoSavedFiles(const qv::vector<std::string>& paths, WindowId parent = nullptr);
 
 // Questions; the icon comes from the wording of the title and message.
 // True for OK.

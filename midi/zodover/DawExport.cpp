@@ -8,6 +8,8 @@
 #include "midi/DeviceBank.h"
 #include "midi/MidiDevice.h"
 
+#include <utility>
+
 namespace {
 
 std::string cancelSave(const std::string&, std::string_view, const std::string&, const std::string&, WindowId__*)
@@ -141,9 +143,10 @@ void reportFailure(const std::string& path)
 
 using Generator = bool (*)(MidiDevice*, const std::string&, const PatchNameProvider&, const std::string&);
 
-// Asks for the file and writes it; the chosen path, empty when cancelled.
-std::string exportWith(MidiDevice* device, const PatchNameProvider& names, const std::string& title,
-                       const char* filter, Generator generate)
+// Asks for the file and writes it: the chosen path (empty when cancelled)
+// and whether it was written.
+std::pair<std::string, bool> exportWith(MidiDevice* device, const PatchNameProvider& names, const std::string& title,
+                                        const char* filter, Generator generate)
 {
     if (device == nullptr)
         return {};
@@ -151,9 +154,15 @@ std::string exportWith(MidiDevice* device, const PatchNameProvider& names, const
     const std::string path = DawExport::promptFileSave(filter, "Save", name, std::string(), nullptr);
     if (path.empty())
         return {};
-    if (!generate(device, path, names, name))
+    const bool written = generate(device, path, names, name);
+    if (!written)
         reportFailure(path);
-    return path;
+    return {path, written};
+}
+
+qv::vector<std::string> writtenOnly(const std::pair<std::string, bool>& result)
+{
+    return result.second ? qv::vector<std::string>{result.first} : qv::vector<std::string>();
 }
 
 } // namespace
@@ -293,22 +302,26 @@ bool generateMiddevFile(MidiDevice* device, const std::string& path, const std::
     return writeText(path, out);
 }
 
-void exportSonar(MidiDevice* device, PatchNameProvider names, std::string title)
+qv::vector<std::string> exportSonar(MidiDevice* device, PatchNameProvider names, std::string title)
 {
-    exportWith(device, names, title, "Instrument Definition Files (*.ins)", &generateInsFile);
+    return writtenOnly(exportWith(device, names, title, "Instrument Definition Files (*.ins)", &generateInsFile));
 }
 
-void exportCubase(MidiDevice* device, PatchNameProvider names, std::string title)
+qv::vector<std::string> exportCubase(MidiDevice* device, PatchNameProvider names, std::string title)
 {
-    exportWith(device, names, title, "Patch Script Files (*.txt)", &generatePatchScriptFile);
+    return writtenOnly(exportWith(device, names, title, "Patch Script Files (*.txt)", &generatePatchScriptFile));
 }
 
-void exportDP(MidiDevice* device, PatchNameProvider names, std::string title)
+qv::vector<std::string> exportDP(MidiDevice* device, PatchNameProvider names, std::string title)
 {
-    const std::string path = exportWith(device, names, title, "Midnam Files (*.midnam)", &generateMidnamFile);
-    if (path.empty())
-        return;
-    const std::string middev = qv::sprintf("%s/%s.middev", GetParentPath(path), manufacturerText(device));
-    if (!generateMiddevFile(device, middev, resolvedTitle(device, title)))
+    const auto midnam = exportWith(device, names, title, "Midnam Files (*.midnam)", &generateMidnamFile);
+    if (midnam.first.empty())
+        return {};
+    qv::vector<std::string> written = writtenOnly(midnam);
+    const std::string middev = qv::sprintf("%s/%s.middev", GetParentPath(midnam.first), manufacturerText(device));
+    if (generateMiddevFile(device, middev, resolvedTitle(device, title)))
+        written.push_back(middev);
+    else
         reportFailure(middev);
+    return written;
 }

@@ -30,12 +30,13 @@ struct DawExport
 
 // Ask for a file and write the list; a file that cannot be written shows
 // "Cannot save file" with its path. An empty title exports under the
-// device's model name ("MIDI Device" without one).
-void exportSonar(MidiDevice* device, PatchNameProvider names, std::string title);
-void exportCubase(MidiDevice* device, PatchNameProvider names, std::string title);
+// device's model name ("MIDI Device" without one). Each returns the paths of
+// the files it wrote, for the caller's summary (none when cancelled).
+qv::vector<std::string> exportSonar(MidiDevice* device, PatchNameProvider names, std::string title);
+qv::vector<std::string> exportCubase(MidiDevice* device, PatchNameProvider names, std::string title);
 // The MIDNAM document, then "<manufacturer>.middev" in its folder (also when
 // the document could not be written).
-void exportDP(MidiDevice* device, PatchNameProvider names, std::string title);
+qv::vector<std::string> exportDP(MidiDevice* device, PatchNameProvider names, std::string title);
 
 // Write one file whole; false when it cannot be written (an old file then
 // stays as it was). Texts in the two XML files are escaped.

@@ -12,6 +12,7 @@
 #include "core/MessageBoxes.h"
 #include "platform/NativeMenu.h"
 #include "tests/app/AppTestSupport.h"
+#include "tests/app/DialogAnswers.h"
 #include "tests/app/FerrowinTestSupport.h"
 #include "tests/app/PerfTestSupport.h"
 #include "tests/audio/InstrumentFixtures.h"
@@ -19,7 +20,11 @@
 #include "ui/Button.h"
 #include "ui/Command.h"
 #include "ui/FilePrompts.h"
+#include "ui/HistoryCombo.h"
 #include "ui/Menu.h"
+#include "ui/NComposite.h"
+#include "ui/ProgressDlg.h"
+#include "ui/RichLabel.h"
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
@@ -251,12 +256,12 @@ TEST_F(FerrowinFiles, UserAndLibraryExportsFollowTheModelFamily)
             ScriptedSavePanel panel;
             const std::string target = (m_folder / (std::string("out.") + row.extension)).string();
             panel.answers = {target};
+            dialogs.asked.clear();
             w->onCommand(row.id);
             EXPECT_TRUE(std::filesystem::exists(target));
             for (const auto& box : boxes.boxes())
                 ADD_FAILURE() << box.text;
-            for (const auto& text : dialogs.asked)
-                ADD_FAILURE() << text;
+            EXPECT_EQ(dialogs.asked, std::vector<std::string>{"1 File saved\n" + target});
             std::filesystem::remove(target);
         }
         EXPECT_EQ(w->filePath, path);
@@ -337,22 +342,24 @@ TEST_F(FerrowinFiles, PatchNameExportsProposeTheFamilyName)
         }
         const std::filesystem::path out = home().path() / "out";
         std::filesystem::create_directories(out);
+        dialogs.asked.clear();
         {
             ScriptedSavePanel panel;
             panel.answers = {(out / row.written[0]).string()};
             w->onCommand(row.id);
         }
         std::vector<std::string> got = filesIn(out);
+        std::string saved = "1 File saved\n" + (out / row.written[0]).string();
         if (row.id == 20) {
             ASSERT_EQ(got.size(), 2u) << "the device file beside the MIDNAM document";
             EXPECT_EQ(std::filesystem::path(got[0]).extension(), ".middev");
+            saved = "2 Files saved\n" + (out / row.written[0]).string() + "\n" + (out / got[0]).string();
             got.erase(got.begin());
         }
         EXPECT_EQ(got, row.written);
         for (const auto& box : boxes.boxes())
             ADD_FAILURE() << box.text;
-        for (const auto& text : dialogs.asked)
-            ADD_FAILURE() << text;
+        EXPECT_EQ(dialogs.asked, std::vector<std::string>{saved});
         std::filesystem::remove_all(out);
         EXPECT_FALSE(w->isDocumentModified());
     }
@@ -500,6 +507,37 @@ std::string wavChunkOf(const std::filesystem::path& file, const std::string& id)
         at += 8 + size + (size & 1);
     }
     return {};
+}
+
+} // namespace
+
+// ---- What the commands say when they end ---------------------------------------------------
+
+namespace {
+
+// The files under a folder, with their paths, in name order.
+std::vector<std::string> pathsUnder(const std::filesystem::path& folder)
+{
+    std::vector<std::string> out;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(folder))
+        if (e.is_regular_file())
+            out.push_back(e.path().string());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// Whether a progress dialog is on screen.
+bool progressShown()
+{
+    bool shown = false;
+    GList* tops = gtk_window_list_toplevels();
+    for (GList* l = tops; l; l = l->next) {
+        GtkWidget* top = GTK_WIDGET(l->data);
+        if (gtk_widget_get_mapped(top) && dynamic_cast<ProgressDlg*>(ToolkitWindowOf(WindowIdOf(top))))
+            shown = true;
+    }
+    g_list_free(tops);
+    return shown;
 }
 
 } // namespace
@@ -659,6 +697,244 @@ TEST_F(FerrowinFiles, ImportedWavFilesExportSampleForSample)
         }
     }
     SetFilePanels(oldPanels);
+    w->setDocumentModified(false);
+    ferrotest::closeWindow(w);
+}
+
+// Every export chosen from the menu bar, its file or folder typed into the
+// chooser, ends in one notice in the words of Export Keybanks: what was
+// saved over where it went.
+TEST_F(FerrowinFiles, EveryExportEndsSayingWhatItSavedAndWhere)
+{
+    auto w = openUserFile("Song.X7U");
+    ASSERT_TRUE(w);
+    GtkWidget* bar = ui::NativeMenuWidget(*w->menu());
+    const std::filesystem::path out = home().path() / "out";
+    struct Case
+    {
+        std::vector<std::string> menu;
+        std::string typed;   // under `out`: a file, or a folder made first
+        bool folder;
+        std::string heading; // of the notice; its body lists what was written
+    };
+    const Case cases[] = {
+        {{"_File", "Export Library File..."}, "Song.X7L", false, "1 File saved"},
+        {{"_File", "Export _File Catalog..."}, "catalog.txt", false, "1 File saved"},
+        {{"_File", "Export for DAW", "Export for Cubase..."}, "names.txt", false, "1 File saved"},
+        {{"_File", "Export for DAW", "Export for Cakewalk..."}, "names.ins", false, "1 File saved"},
+        {{"_File", "Export for DAW", "Export for Digital Performer..."}, "names.midnam", false, "2 Files saved"},
+        {{"_File", "_Export File Waveforms..."}, "waves", true, "1 Waveform saved"},
+        {{"_Edit", "Keybank", "E_xport Keybanks..."}, "keybanks", true, "1 Keybank saved"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.menu.back());
+        std::filesystem::remove_all(out);
+        std::filesystem::create_directories(c.folder ? out / c.typed : out);
+        ferrotest::AnsweredBoxes boxes;
+        ferrotest::ChooserScript chooser(ferrotest::typed(out / c.typed));
+        std::string miss;
+        EXPECT_TRUE(ferrotest::chooseFromMenuBar(bar, c.menu, true, &miss)) << miss;
+        const bool ended = pumpUntil([&] { return !boxes.shown.empty() && boxes.shown.back().answered; }, 30s);
+        EXPECT_TRUE(chooser.typed) << "the path was typed into the chooser";
+        const std::vector<std::string> written = pathsUnder(out);
+        EXPECT_FALSE(written.empty()) << "nothing written";
+        EXPECT_TRUE(ended) << "no notice";
+        if (written.empty() || !ended)
+            continue;
+        ASSERT_EQ(boxes.shown.size(), 1u) << boxes.texts().front();
+        EXPECT_EQ(boxes.shown[0].heading, c.heading);
+        if (c.folder) {
+            // The folder the export made for the file's waveforms.
+            const std::filesystem::path made = boxes.shown[0].body;
+            EXPECT_EQ(made.parent_path(), out / c.typed) << boxes.shown[0].body;
+            EXPECT_EQ(written.front().rfind(made.string() + "/", 0), 0u) << written.front();
+        } else {
+            std::vector<std::string> listed;
+            std::stringstream lines(boxes.shown[0].body);
+            for (std::string line; std::getline(lines, line);)
+                listed.push_back(line);
+            std::sort(listed.begin(), listed.end());
+            EXPECT_EQ(listed, written);
+        }
+    }
+    EXPECT_EQ(w->filePath, (m_folder / "Song.X7U").string());
+    ferrotest::closeWindow(w);
+}
+
+// Save As from a user file with a library file's name writes a library copy
+// and says so, and where: the window stays on the user file.
+TEST_F(FerrowinFiles, SaveAsALibraryNameSaysWhereTheLibraryCopyWent)
+{
+    auto w = openUserFile("Song.X7U");
+    ASSERT_TRUE(w);
+    const std::filesystem::path copy = m_folder / "lib.X7L";
+    ferrotest::AnsweredBoxes boxes;
+    ferrotest::ChooserScript chooser(ferrotest::typed(copy));
+    std::string miss;
+    EXPECT_TRUE(ferrotest::chooseFromMenuBar(ui::NativeMenuWidget(*w->menu()), {"_File", "Save _As..."}, true, &miss))
+        << miss;
+    const bool ended = pumpUntil([&] { return !boxes.shown.empty() && boxes.shown.back().answered; }, 20s);
+    EXPECT_TRUE(chooser.typed);
+    ASSERT_TRUE(std::filesystem::exists(copy));
+    X7_Document written;
+    ASSERT_TRUE(written.fromFile(copy.string()));
+    EXPECT_TRUE(written.isLibrary());
+    ASSERT_TRUE(ended) << "no word of the copy";
+    EXPECT_EQ(boxes.texts(),
+              std::vector<std::string>{"Library copy saved\n" + copy.string() + "\n\nThis window still shows Song.X7U."});
+    EXPECT_EQ(w->filePath, (m_folder / "Song.X7U").string());
+    EXPECT_EQ(w->windowTitle(), "Song.X7U");
+    ferrotest::closeWindow(w);
+}
+
+// A file that fails to open leaves the window on the document it showed,
+// with its counts in the info line, once the error has been told.
+TEST_F(FerrowinFiles, FailedOpenKeepsTheDocumentAndItsCounts)
+{
+    auto w = ferrotest::shownWindow<Ferrowin>(1);
+    ASSERT_TRUE(w->xdoc());
+    const X7_Document* shown = w->xdoc();
+    const std::string info = w->fileInfo();
+    ASSERT_NE(info.find("Waveforms: 0"), std::string::npos) << info;
+    const std::string title = w->windowTitle();
+    const std::filesystem::path bad = m_folder / "bad.X7U";
+    {
+        std::ofstream(bad, std::ios::binary) << "YAMAHA-YSFC 4.0.5";
+    }
+    ferrotest::AnsweredBoxes boxes;
+    ferrotest::ChooserScript chooser(ferrotest::typed(bad));
+    std::string miss;
+    EXPECT_TRUE(ferrotest::chooseFromMenuBar(ui::NativeMenuWidget(*w->menu()), {"_File", "_Open..."}, true, &miss))
+        << miss;
+    ASSERT_TRUE(pumpUntil([&] { return !boxes.shown.empty() && boxes.shown.back().answered && !w->isLoading(); }, 20s))
+        << "no error for the damaged file";
+    EXPECT_TRUE(chooser.typed);
+    EXPECT_EQ(boxes.shown.size(), 1u);
+    EXPECT_NE(boxes.shown[0].body.find("bad.X7U"), std::string::npos) << boxes.shown[0].body;
+    EXPECT_EQ(w->xdoc(), shown) << "the window shows the document it had";
+    EXPECT_EQ(w->fileInfo(), info);
+    EXPECT_EQ(w->windowTitle(), title);
+    EXPECT_EQ(DocumentWindow::m_windows.size(), 1u);
+    ferrotest::closeWindow(w);
+}
+
+// Import Keybanks with a file it cannot read: the progress dialog has gone
+// before the error is shown.
+TEST_F(FerrowinFiles, ImportKeybanksTellsItsErrorAfterItsProgressHasGone)
+{
+    auto w = openUserFile("Song.X7U");
+    ASSERT_TRUE(w);
+    ASSERT_NE(w->keybankList->native()->waveform(), nullptr);
+    const std::filesystem::path bad = m_folder / "broken.wav";
+    {
+        const std::string junk("RIFF\x10\0\0\0WAVEjunkjunk", 20);
+        std::ofstream(bad, std::ios::binary) << junk;
+    }
+    ferrotest::AnsweredBoxes boxes([] { return progressShown() ? "progress shown" : "progress gone"; });
+    ferrotest::ChooserScript chooser(ferrotest::typed(bad));
+    std::string miss;
+    EXPECT_TRUE(ferrotest::chooseFromMenuBar(ui::NativeMenuWidget(*w->menu()), {"_Edit", "Keybank", "Import _Keybanks..."},
+                                             true, &miss))
+        << miss;
+    ASSERT_TRUE(pumpUntil([&] { return !boxes.shown.empty() && boxes.shown.back().answered; }, 20s)) << "no error";
+    EXPECT_TRUE(chooser.typed);
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_NE(boxes.shown[0].body.find("broken.wav"), std::string::npos) << boxes.shown[0].body;
+    EXPECT_EQ(boxes.shown[0].probed, "progress gone");
+    EXPECT_EQ(w->keybankList->native()->rows(), 1);
+    ferrotest::closeWindow(w);
+}
+
+// The file-name dialog of Import Keybanks says which names its pattern
+// matches: "tone C2" has no velocity part for the first default pattern,
+// which the dialog says; a pattern typed to fit it fills the keybank.
+TEST_F(FerrowinFiles, KeybankNamesDialogSaysWhetherTheNamesMatch)
+{
+    auto w = openUserFile("Song.X7U");
+    ASSERT_TRUE(w);
+    XS_Wave* wave = w->keybankList->native()->waveform();
+    ASSERT_NE(wave, nullptr);
+    const std::filesystem::path tone = m_folder / "tone C2.wav";
+    {
+        const std::vector<uint8_t> bytes = fixtures::wav(3000, 1);
+        std::ofstream(tone, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                   std::streamsize(bytes.size()));
+    }
+    // The dialog driven as it shows, from the GUI thread's loop (it runs
+    // a loop of its own): what it said at first, after the typed pattern,
+    // and whether OK was clicked.
+    struct Seen
+    {
+        int stage = 0;
+        std::string first, firstRow, typed, name, key;
+        bool clicked = false;
+    };
+    auto seen = std::make_shared<Seen>();
+    const auto until = std::chrono::steady_clock::now() + 60s;
+    apptest::pollOnGuiThread([seen, until] {
+        auto statusOf = [](SampleImportDlg& dlg) {
+            std::string text;
+            for (const auto& block : dlg.statusLabel()->richText().blocks())
+                text += block.text;
+            return text;
+        };
+        int& stage = seen->stage;
+        Application* a = Application::instance();
+        auto* dlg = a ? dynamic_cast<SampleImportDlg*>(ui::Window::getWindow(a->activeDialogId())) : nullptr;
+        if (std::chrono::steady_clock::now() > until) {
+            // Given up: the dialog must not hold the test.
+            if (dlg)
+                dlg->endDialog(ui::ResultCancel);
+            return true;
+        }
+        if (!dlg || !ferrotest::isMapped(*dlg))
+            return false;
+        if (stage == 0) {
+            pumpUntil([] { return false; }, 300ms);
+            seen->first = statusOf(*dlg);
+            seen->firstRow = dlg->list()->itemText(0, 2);
+            // A click into the pattern box, its text replaced by typing.
+            const ui::Rect r = dlg->patternBox()->toScreen(
+                ui::Rect{0, 0, dlg->patternBox()->rect().width, dlg->patternBox()->rect().height});
+            ferrotest::xdotool({"windowfocus", "--sync", ferrotest::xidOf(*dlg)});
+            ferrotest::xdotool({"mousemove", std::to_string(int(r.x + 40)), std::to_string(int(r.y + r.height / 2)),
+                                "click", "1"});
+            ferrotest::xdotool({"key", "ctrl+a"});
+            ferrotest::xdotool({"type", "--delay", "20", "{name} {key}"});
+            stage = 1;
+            return false;
+        }
+        if (stage == 1) {
+            if (dlg->list()->itemText(0, 3) != "C2")
+                return false;
+            seen->typed = statusOf(*dlg);
+            seen->name = dlg->list()->itemText(0, 2);
+            seen->key = dlg->list()->itemText(0, 3);
+            ui::Button* ok = dlg->getButton(ui::ResultOK);
+            const ui::Rect r = ok->toScreen(ui::Rect{0, 0, ok->rect().width, ok->rect().height});
+            seen->clicked = ferrotest::xdotool({"mousemove", std::to_string(int(r.x + r.width / 2)),
+                                                std::to_string(int(r.y + r.height / 2)), "click", "1"});
+            stage = 2;
+        }
+        return true;
+    });
+    ferrotest::ChooserScript chooser(ferrotest::typed(tone));
+    std::string miss;
+    EXPECT_TRUE(ferrotest::chooseFromMenuBar(ui::NativeMenuWidget(*w->menu()), {"_Edit", "Keybank", "Import _Keybanks..."},
+                                             true, &miss))
+        << miss;
+    EXPECT_TRUE(pumpUntil([&] { return seen->stage == 2 && wave->data.keybanks.size() == 2; }, 60s))
+        << "stage " << seen->stage << ", first said \"" << seen->first << "\"";
+    EXPECT_TRUE(chooser.typed);
+    EXPECT_EQ(seen->first, "The file name does not match the pattern");
+    EXPECT_EQ(seen->firstRow, "(no match)");
+    EXPECT_EQ(seen->typed, "The file name matches");
+    EXPECT_EQ(seen->name, "tone");
+    EXPECT_EQ(seen->key, "C2");
+    EXPECT_TRUE(seen->clicked);
+    ASSERT_EQ(wave->data.keybanks.size(), 2u);
+    EXPECT_EQ(wave->data.keybanks[1]->note_center, 48);
+    EXPECT_EQ(wave->name(), "tone");
     w->setDocumentModified(false);
     ferrotest::closeWindow(w);
 }

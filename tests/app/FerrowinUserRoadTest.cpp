@@ -29,6 +29,7 @@
 #include "platform/NativeWindowGtk.h"
 #include "platform/ResourcePath.h"
 #include "tests/app/AppTestSupport.h"
+#include "tests/app/DialogAnswers.h"
 #include "tests/app/FerrowinTestSupport.h"
 #include "tests/audio/InstrumentFixtures.h"
 #include "tests/support/DragSourceProgram.h"
@@ -127,103 +128,10 @@ bool clickRow(NListView& list, int row, int column = 1)
 
 // ---- Dialog answers ------------------------------------------------------------------
 
-// Answers the next file chooser from a GLib source of its own (the chooser
-// runs a loop of its own): `act` gets the chooser once it is mapped and
-// tells whether the chooser took the answer as a user gives it.
-class ChooserScript
-{
-public:
-    explicit ChooserScript(std::function<bool(GtkFileChooser*)> act) : m_act(std::move(act))
-    {
-        m_source = g_timeout_add(100, tick, this);
-    }
-    ~ChooserScript()
-    {
-        if (m_source)
-            g_source_remove(m_source);
-    }
-    bool ran = false;
-    bool typed = false;
-
-private:
-    static gboolean tick(gpointer p)
-    {
-        auto* s = static_cast<ChooserScript*>(p);
-        GtkWidget* chooser = nullptr;
-        GList* tops = gtk_window_list_toplevels();
-        for (GList* l = tops; l; l = l->next)
-            if (GTK_IS_FILE_CHOOSER_DIALOG(l->data) && gtk_widget_get_mapped(GTK_WIDGET(l->data)))
-                chooser = GTK_WIDGET(l->data);
-        g_list_free(tops);
-        if (!chooser)
-            return G_SOURCE_CONTINUE;
-        s->m_source = 0;
-        s->ran = true;
-        pump(300ms);
-        s->typed = s->m_act(GTK_FILE_CHOOSER(chooser));
-        return G_SOURCE_REMOVE;
-    }
-    std::function<bool(GtkFileChooser*)> m_act;
-    guint m_source = 0;
-};
-
-// Runs `act` and waits up to 10 s for the chooser's answer (its dialog
-// response); true when it came.
-bool answers(GtkFileChooser* chooser, const std::function<void()>& act)
-{
-    bool answered = false;
-    g_object_ref(chooser);
-    const gulong id = g_signal_connect(chooser, "response",
-                                       G_CALLBACK(+[](GtkDialog*, gint, gpointer p) { *static_cast<bool*>(p) = true; }),
-                                       &answered);
-    act();
-    waitFor([&] { return answered; }, 10s);
-    if (g_signal_handler_is_connected(chooser, id))
-        g_signal_handler_disconnect(chooser, id);
-    g_object_unref(chooser);
-    return answered;
-}
-
-// Gives the chooser the accept answer as its Open or Save button does, again
-// while it still checks the folder or the name. Only the way round a typed
-// answer that went missing: the step has failed already.
-void accept(GtkFileChooser* chooser)
-{
-    for (int attempt = 0; attempt < 10; ++attempt)
-        if (answers(chooser, [&] { gtk_dialog_response(GTK_DIALOG(chooser), GTK_RESPONSE_ACCEPT); }))
-            return;
-}
-
-// Types the path into the chooser as a user does: Ctrl+L, the path, Return.
-// When the chooser does not answer within 10 s the path is given through
-// its API, so that the road goes on, and the result is false: the step
-// that typed it has failed.
-bool typePath(GtkFileChooser* chooser, const fs::path& path)
-{
-    // Ctrl+A: a save chooser proposes a name with its base name selected.
-    // Return again when the first found the chooser still busy with what
-    // was typed, as a user presses it again.
-    const bool typed = answers(chooser, [&] {
-        focus(GTK_WIDGET(chooser));
-        xdotool({"key", "ctrl+l"});
-        xdotool({"key", "ctrl+a"});
-        xdotool({"type", "--delay", "20", path.string()});
-        xdotool({"key", "Return"});
-    }) || answers(chooser, [&] { xdotool({"key", "Return"}); });
-    if (typed)
-        return true;
-    std::cout << "road: the typed path " << path << " got no answer from the chooser\n";
-    if (gtk_file_chooser_get_action(chooser) == GTK_FILE_CHOOSER_ACTION_SAVE) {
-        gtk_file_chooser_set_current_folder(chooser, path.parent_path().c_str());
-        pump(300ms);
-        gtk_file_chooser_set_current_name(chooser, path.filename().c_str());
-    } else {
-        gtk_file_chooser_set_filename(chooser, path.c_str());
-    }
-    pump(300ms);
-    accept(chooser);
-    return false;
-}
+using ferrotest::accept;
+using ferrotest::answers;
+using ferrotest::ChooserScript;
+using ferrotest::typed;
 
 // The chooser's list of files (its only tree view shown).
 GtkTreeView* fileListOf(GtkWidget* widget)
@@ -253,11 +161,6 @@ void clickFirstRow(GtkTreeView* tree)
     gtk_widget_get_allocation(GTK_WIDGET(tree), &a);
     const auto [cx, cy] = centreOf(GTK_WIDGET(tree));
     xdotool({"mousemove", std::to_string(cx - a.width / 2 + x), std::to_string(cy - a.height / 2 + y), "click", "1"});
-}
-
-std::function<bool(GtkFileChooser*)> typed(const fs::path& path)
-{
-    return [path](GtkFileChooser* chooser) { return typePath(chooser, path); };
 }
 
 // The screen centre of a toolkit widget.

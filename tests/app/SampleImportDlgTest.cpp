@@ -128,11 +128,11 @@ TEST_F(SampleImportDlgTest, InvalidPatternsShowTheirErrorInRedAndClearEveryRow)
     const struct
     {
         const char* pattern;
-        std::string status; // empty: valid
+        std::string status; // a valid pattern says how many names match
     } rows[] = {
         {"{name} {key", "Syntax error: {} mismatch"},
         {"*{name}", "Syntax error: " + Regex("*(.*)").error()},
-        {"{name}(", ""},
+        {"{name}(", "No file name matches the pattern"},
     };
     for (const auto& r : rows) {
         dlg.patternBox()->setText("{name} {key} {velo}");
@@ -140,7 +140,7 @@ TEST_F(SampleImportDlgTest, InvalidPatternsShowTheirErrorInRedAndClearEveryRow)
         dlg.patternBox()->setText(r.pattern);
         dlg.reparse();
         EXPECT_EQ(statusText(dlg), r.status) << r.pattern;
-        if (!r.status.empty()) {
+        {
             const auto& blocks = dlg.statusLabel()->richText().blocks();
             ASSERT_EQ(blocks.size(), 1u);
             const Color c = blocks[0].color();
@@ -150,6 +150,41 @@ TEST_F(SampleImportDlgTest, InvalidPatternsShowTheirErrorInRedAndClearEveryRow)
         }
     }
     EXPECT_NE(Regex("*(.*)").error(), "");
+}
+
+// A valid pattern says how many file names it matches, in red when none
+// does, and marks the rows it does not match.
+TEST_F(SampleImportDlgTest, TheStatusSaysHowManyFileNamesMatch)
+{
+    const struct
+    {
+        qv::vector<std::string> files;
+        const char* pattern;
+        std::string status;
+        bool red;
+        V unmatchedRows; // the "#" of each row marked
+    } rows[] = {
+        {files, "{name} {key} {velo}", "3 of 4 file names match", false, {"4"}},
+        {{files[0], files[1]}, "{name} {key} {velo}", "All 2 file names match", false, {}},
+        {{"/s/tone C2.wav"}, "{name} {key} {velo}", "The file name does not match the pattern", true, {"1"}},
+        {{"/s/tone C2.wav"}, "{name} {key}", "The file name matches", false, {}},
+        {files, "{name}_{key}", "No file name matches the pattern", true, {"1", "2", "3", "4"}},
+    };
+    for (const auto& r : rows) {
+        SampleImportDlg dlg(r.files);
+        dlg.patternBox()->setText(r.pattern);
+        dlg.reparse();
+        EXPECT_EQ(statusText(dlg), r.status) << r.pattern;
+        const auto& blocks = dlg.statusLabel()->richText().blocks();
+        ASSERT_EQ(blocks.size(), 1u);
+        const bool red = blocks[0].color && blocks[0].color().red() == 170 && blocks[0].color().green() == 0;
+        EXPECT_EQ(red, r.red) << r.status;
+        V unmatched;
+        for (int row = 0; row < dlg.list()->rows(); ++row)
+            if (dlg.list()->itemText(row, 2) == "(no match)")
+                unmatched.push_back(dlg.list()->itemText(row, 0));
+        EXPECT_EQ(unmatched, r.unmatchedRows) << r.pattern;
+    }
 }
 
 TEST_F(SampleImportDlgTest, TheFieldMenuAppendsPlaceholdersAndThePreviewFollowsTheTimer)
@@ -255,9 +290,11 @@ TEST_F(SampleImportDlgTest, TypedPatternInARealWindow)
     EXPECT_TRUE(red);
 
     ASSERT_TRUE(pt::xdotool({"type", "--delay", "20", "} {velo}"}));
-    ASSERT_TRUE(pt::pumpTasksUntil([&] { return statusText(dlg).empty() && dlg.list()->itemText(2, 2) == "Grand Piano"; },
-                                  8s))
+    ASSERT_TRUE(pt::pumpTasksUntil(
+        [&] { return statusText(dlg) == "3 of 4 file names match" && dlg.list()->itemText(2, 2) == "Grand Piano"; },
+        8s))
         << dlg.patternBox()->text();
+    EXPECT_EQ(dlg.list()->itemText(3, 2), "(no match)");
     EXPECT_EQ(dlg.list()->itemText(0, 3), "C2");
     EXPECT_EQ(dlg.list()->itemText(1, 4), "127");
     pt::pumpTasksUntil([] { return false; }, 300ms);

@@ -104,7 +104,8 @@ TEST_F(XViewFileOps, CatalogueGoesToTheChosenFileUnderTheRememberedFolderKey)
     EXPECT_NE(asked.find("txt"), std::string::npos);
     EXPECT_EQ(qv::file_to_string(target), FileCatalogText(*doc, theMidiApp()->device()));
     EXPECT_NE(qv::file_to_string(target).find("0001 Grand\n"), std::string::npos);
-    EXPECT_TRUE(boxes.asked.empty());
+    EXPECT_EQ(boxes.asked, std::vector<std::string>{"1 File saved\n" + target});
+    boxes.asked.clear();
 
     // A cancelled panel writes nothing and says nothing.
     std::filesystem::remove(target);

@@ -368,14 +368,16 @@ TEST_F(AudioSetupTest, TestPlaysA440HzToneThatReleasesAfterTheWait)
     const int opens = audio->openCount;
     ToneRecorder recorder(*audio, dlg.testVoice, 100);
 
-    const auto before = std::chrono::steady_clock::now();
     dlg.testButton->clicked();
-    EXPECT_GE(std::chrono::steady_clock::now() - before, 690ms);
+    // The call returns with the key held: a timer of the window lifts it.
+    EXPECT_TRUE(dlg.testVoice.keyDown.load());
+    EXPECT_FALSE(dlg.testButton->isEnabled());
     EXPECT_EQ(audio->openCount, opens + 1);
     EXPECT_TRUE(boxes.boxes().empty());
     const double rate = AudioOut::sampleRate();
     EXPECT_EQ(rate, 44100.0);
     ASSERT_TRUE(recorder.waitPaused());
+    ASSERT_TRUE(pumpUntil([&] { return !dlg.testVoice.keyDown.load(); }, 10s));
 
     // The key is up but the release has not rendered yet: a click now is
     // ignored.
@@ -458,12 +460,13 @@ TEST_F(AudioSetupTest, TestToneOnTheAlsaNullDeviceThroughPortAudio)
     Audio::shutdown();
 }
 
-// The labels of the dialog's layout in order, with their tops.
+// The labels of the dialog's layout that show a text, in order, with their
+// tops.
 std::vector<std::pair<std::string, float>> labelsOf(const ui::Window& w)
 {
     std::vector<std::pair<std::string, float>> out;
     w.windowLayout()->visitWidgets([&](ui::AnyWidget any) {
-        if (auto* label = dynamic_cast<ui::Label*>(any.widget()))
+        if (auto* label = dynamic_cast<ui::Label*>(any.widget()); label && !label->text().empty())
             out.emplace_back(label->text(), label->rect().y);
     });
     return out;
@@ -477,6 +480,77 @@ ui::GroupWidget* groupOf(const ui::Window& w)
             group = g;
     });
     return group;
+}
+
+// Test clicked in the real window, on the ALSA null device: the dialog
+// says the tone is playing, with the button off, until the tone has ended;
+// then the button alone again.
+TEST_F(AudioSetupTest, TestClickedShowsTheToneIsPlayingUntilItEnds)
+{
+    audio.reset(); // PortAudio itself from here on
+    Audio::init();
+    {
+        AudioMidiSetupDlg dlg(Audio::Settings{0, "", 512, false}, &*client);
+        ASSERT_FALSE(dlg.deviceCombo->items().empty()) << "no output device; is ALSA_CONFIG_PATH set?";
+        auto saysPlaying = [&] {
+            for (const auto& [text, top] : labelsOf(dlg))
+                if (text == "Playing test tone...")
+                    return true;
+            return false;
+        };
+        // Dark (text) pixels left of the Test button, where the state shows.
+        auto inkBesideTheButton = [&] {
+            GdkPixbuf* shot = realwin::grab(dlg);
+            if (!shot)
+                return -1;
+            const ui::Rect b = dlg.testButton->rect();
+            int ink = 0;
+            for (int y = int(b.y); y < int(b.y + b.height); ++y)
+                for (int x = int(b.x) - 200; x < int(b.x) - 4; ++x) {
+                    const auto p = realwin::pixelOf(shot, x, y);
+                    ink += p[0] + p[1] + p[2] < 3 * 110 ? 1 : 0;
+                }
+            if (ink > 0)
+                realwin::saveShot(shot, "issue89-test-tone-playing");
+            g_object_unref(shot);
+            return ink;
+        };
+        int stage = 0;
+        int waited = 10; // ticks for the first paint after mapping
+        bool clicked = false, playing = false, ended = false;
+        int inkBefore = -1, inkPlaying = -1;
+        realwin::runModal(dlg, [&] {
+            if (stage == 0 && realwin::isMapped(dlg) && waited-- <= 0) {
+                EXPECT_FALSE(saysPlaying());
+                inkBefore = inkBesideTheButton();
+                const ui::Rect r = dlg.testButton->toScreen(
+                    ui::Rect{0, 0, dlg.testButton->rect().width, dlg.testButton->rect().height});
+                clicked = realwin::xdotool({"mousemove", std::to_string(int(r.x + r.width / 2)),
+                                            std::to_string(int(r.y + r.height / 2)), "click", "1"});
+                stage = 1;
+            } else if (stage == 1 && saysPlaying() && !dlg.testButton->isEnabled()) {
+                playing = true;
+                waited = 5; // ticks for the paint of the state
+                stage = 2;
+            } else if (stage == 2 && waited-- <= 0) {
+                if (saysPlaying())
+                    inkPlaying = inkBesideTheButton();
+                stage = 3;
+            } else if (stage == 3 && !saysPlaying() && dlg.testButton->isEnabled()) {
+                ended = !dlg.testVoice.playing.load();
+                dlg.endDialog(ui::ResultCancel);
+            }
+        });
+        EXPECT_TRUE(clicked);
+        EXPECT_TRUE(playing) << "no sign that the tone played";
+        EXPECT_EQ(inkBefore, 0);
+        EXPECT_GT(inkPlaying, 20) << "the state is not drawn";
+        EXPECT_TRUE(ended) << "the playing state outlived the tone, or never ended";
+        EXPECT_TRUE(boxes.boxes().empty());
+    }
+    EXPECT_FALSE(AudioOut::isOpen());
+    EXPECT_EQ(currentSource(), &previous);
+    Audio::shutdown();
 }
 
 TEST_F(AudioSetupTest, RealWindowLayoutAndKeys)

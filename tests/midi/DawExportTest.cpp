@@ -115,13 +115,13 @@ const char* const kCubase = R"([cubase parse file]
 TEST_F(DawExportTest, CakewalkAndCubaseFilesAreTheGoldenTexts)
 {
     g_answer = path("synth.ins");
-    exportSonar(&device, names, "Synth X");
+    EXPECT_EQ(exportSonar(&device, names, "Synth X"), qv::vector<std::string>{g_answer});
     EXPECT_EQ(qv::file_to_string(g_answer), withAuthor(kIns));
     ASSERT_EQ(g_asked.size(), 1u);
     EXPECT_EQ(g_asked[0], (std::vector<std::string>{"Instrument Definition Files (*.ins)", "Save", "Synth X", "", "null"}));
 
     g_answer = path("synth.txt");
-    exportCubase(&device, names, "Synth X");
+    EXPECT_EQ(exportCubase(&device, names, "Synth X"), qv::vector<std::string>{g_answer});
     EXPECT_EQ(qv::file_to_string(g_answer), withAuthor(kCubase));
     EXPECT_EQ(g_asked[1][0], "Patch Script Files (*.txt)");
 }
@@ -129,7 +129,7 @@ TEST_F(DawExportTest, CakewalkAndCubaseFilesAreTheGoldenTexts)
 TEST_F(DawExportTest, MidnamAndDeviceTypeFilesAreWellFormedAndEscaped)
 {
     g_answer = path("synth.midnam");
-    exportDP(&device, names, "Synth X");
+    EXPECT_EQ(exportDP(&device, names, "Synth X"), (qv::vector<std::string>{g_answer, path("Generic.middev")}));
     ASSERT_EQ(g_asked.size(), 1u);
     EXPECT_EQ(g_asked[0][0], "Midnam Files (*.midnam)");
     const std::string midnam = qv::file_to_string(g_answer);
@@ -212,15 +212,15 @@ TEST_F(DawExportTest, ABankWithoutNamesWritesAnEmptyList)
 TEST_F(DawExportTest, CancelledOrUnwritableExportsWriteNothing)
 {
     qv::ScopedRecordingMessageBoxes boxes;
-    exportSonar(&device, names, "Synth X");
-    exportDP(&device, names, "Synth X");
+    EXPECT_TRUE(exportSonar(&device, names, "Synth X").empty());
+    EXPECT_TRUE(exportDP(&device, names, "Synth X").empty());
     EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
     EXPECT_TRUE(boxes.boxes().empty());
 
     const std::string missing = path("missing/folder/synth.ins");
     EXPECT_FALSE(generateInsFile(&device, missing, names, "Synth X"));
     g_answer = missing;
-    exportSonar(&device, names, "Synth X");
+    EXPECT_TRUE(exportSonar(&device, names, "Synth X").empty()) << "nothing written";
     ASSERT_EQ(boxes.boxes().size(), 1u);
     EXPECT_EQ(boxes.boxes()[0].text, "Cannot save file\n\n" + missing);
     EXPECT_EQ(boxes.boxes()[0].kind, qv::MessageBoxKind::Error);
@@ -228,7 +228,7 @@ TEST_F(DawExportTest, CancelledOrUnwritableExportsWriteNothing)
     // The device-type file is still tried, and its failure shown too.
     boxes.clear();
     g_answer = path("missing/synth.midnam");
-    exportDP(&device, names, "Synth X");
+    EXPECT_TRUE(exportDP(&device, names, "Synth X").empty());
     ASSERT_EQ(boxes.boxes().size(), 2u);
     EXPECT_EQ(boxes.boxes()[1].text, "Cannot save file\n\n" + path("missing") + "/Generic.middev");
 }

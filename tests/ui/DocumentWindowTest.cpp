@@ -345,6 +345,10 @@ TEST_F(DocWindowTest, FailedLoadKeepsTheWindowAsItWas)
     EXPECT_TRUE(w->isDocumentModified());
     EXPECT_EQ(w->undoList.undoList.size(), 2u);
     EXPECT_EQ(mru(), (Settings::StringList{a}));
+    // The document is the one the title, mark and history speak of: saving
+    // now writes the edited file, not an emptied one.
+    ASSERT_NE(w->doc(), nullptr);
+    EXPECT_EQ(w->doc()->lines, (std::vector<std::string>{"good", "edited"}));
 }
 
 // ---- Save --------------------------------------------------------------------------------
@@ -544,8 +548,11 @@ TEST_F(DocWindowTest, AddedExtensionAsksBeforeReplacing)
         const bool written = c.custom ? w->saveCustom(&w->templates[0], "Export User File") : w->saveAs();
         const bool yes = c.answer == ui::ResultOK;
         EXPECT_EQ(written, yes);
-        ASSERT_EQ(questions.size(), 1u);
+        // An export that wrote says so, and where.
+        ASSERT_EQ(questions.size(), c.custom && yes ? 2u : 1u);
         EXPECT_EQ(questions[0].message, "song.X7U already exists.\nDo you want to replace it?");
+        if (c.custom && yes)
+            EXPECT_EQ(questions[1].message, "1 File saved\n" + song);
         EXPECT_EQ(script().fileStores, yes ? 1 : 0);
         EXPECT_EQ(readText(song), yes ? "X7\nlib\nchanged\n" : "X7\nold song\n");
         EXPECT_FALSE(fs::exists(work.path() / "song"));

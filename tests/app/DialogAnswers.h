@@ -1,0 +1,191 @@
+#pragma once
+// The program's dialogs answered as a user answers them: the desktop's file
+// chooser with a path typed into it (Ctrl+L, the path, Return), and the
+// drawn message boxes read and closed with Return. Each runs from a GLib
+// source of its own, since the dialog runs a loop of its own.
+#include "core/CoreApp.h"
+#include "platform/NativeWindowGtk.h"
+#include "tests/app/FerrowinTestSupport.h"
+#include "ui/Dialog.h"
+#include "ui/MessageBox.h"
+
+#include <gtk/gtk.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <iostream>
+#include <string>
+#include <vector>
+
+namespace ferrotest {
+
+// Answers the next file chooser from a GLib source of its own (the chooser
+// runs a loop of its own): `act` gets the chooser once it is mapped and
+// tells whether the chooser took the answer as a user gives it.
+class ChooserScript
+{
+public:
+    explicit ChooserScript(std::function<bool(GtkFileChooser*)> act) : m_act(std::move(act))
+    {
+        m_source = g_timeout_add(100, tick, this);
+    }
+    ~ChooserScript()
+    {
+        if (m_source)
+            g_source_remove(m_source);
+    }
+    bool ran = false;
+    bool typed = false;
+
+private:
+    static gboolean tick(gpointer p)
+    {
+        auto* s = static_cast<ChooserScript*>(p);
+        GtkWidget* chooser = nullptr;
+        GList* tops = gtk_window_list_toplevels();
+        for (GList* l = tops; l; l = l->next)
+            if (GTK_IS_FILE_CHOOSER_DIALOG(l->data) && gtk_widget_get_mapped(GTK_WIDGET(l->data)))
+                chooser = GTK_WIDGET(l->data);
+        g_list_free(tops);
+        if (!chooser)
+            return G_SOURCE_CONTINUE;
+        s->m_source = 0;
+        s->ran = true;
+        pumpUntil([] { return false; }, std::chrono::milliseconds(300));
+        s->typed = s->m_act(GTK_FILE_CHOOSER(chooser));
+        return G_SOURCE_REMOVE;
+    }
+    std::function<bool(GtkFileChooser*)> m_act;
+    guint m_source = 0;
+};
+
+// Runs `act` and waits up to 10 s for the chooser's answer (its dialog
+// response); true when it came.
+inline bool answers(GtkFileChooser* chooser, const std::function<void()>& act)
+{
+    bool answered = false;
+    g_object_ref(chooser);
+    const gulong id = g_signal_connect(chooser, "response",
+                                       G_CALLBACK(+[](GtkDialog*, gint, gpointer p) { *static_cast<bool*>(p) = true; }),
+                                       &answered);
+    act();
+    pumpUntil([&] { return answered; }, std::chrono::seconds(10));
+    if (g_signal_handler_is_connected(chooser, id))
+        g_signal_handler_disconnect(chooser, id);
+    g_object_unref(chooser);
+    return answered;
+}
+
+// Gives the chooser the accept answer as its Open or Save button does, again
+// while it still checks the folder or the name. Only the way round a typed
+// answer that went missing: the step has failed already.
+inline void accept(GtkFileChooser* chooser)
+{
+    for (int attempt = 0; attempt < 10; ++attempt)
+        if (answers(chooser, [&] { gtk_dialog_response(GTK_DIALOG(chooser), GTK_RESPONSE_ACCEPT); }))
+            return;
+}
+
+// Types the path into the chooser as a user does: Ctrl+L, the path, Return.
+// When the chooser does not answer within 10 s the path is given through
+// its API, so that the test goes on, and the result is false: the step
+// that typed it has failed.
+inline bool typePath(GtkFileChooser* chooser, const std::filesystem::path& path)
+{
+    // Ctrl+A: a save chooser proposes a name with its base name selected.
+    // Return again when the first found the chooser still busy with what
+    // was typed, as a user presses it again.
+    const bool typed = answers(chooser, [&] {
+        xdotool({"windowfocus", "--sync", xidOf(GTK_WIDGET(chooser))});
+        xdotool({"key", "ctrl+l"});
+        xdotool({"key", "ctrl+a"});
+        xdotool({"type", "--delay", "20", path.string()});
+        xdotool({"key", "Return"});
+    }) || answers(chooser, [&] { xdotool({"key", "Return"}); });
+    if (typed)
+        return true;
+    std::cout << "the typed path " << path << " got no answer from the chooser\n";
+    if (gtk_file_chooser_get_action(chooser) == GTK_FILE_CHOOSER_ACTION_SAVE) {
+        gtk_file_chooser_set_current_folder(chooser, path.parent_path().c_str());
+        pumpUntil([] { return false; }, std::chrono::milliseconds(300));
+        gtk_file_chooser_set_current_name(chooser, path.filename().c_str());
+    } else {
+        gtk_file_chooser_set_filename(chooser, path.c_str());
+    }
+    pumpUntil([] { return false; }, std::chrono::milliseconds(300));
+    accept(chooser);
+    return false;
+}
+
+inline std::function<bool(GtkFileChooser*)> typed(const std::filesystem::path& path)
+{
+    return [path](GtkFileChooser* chooser) { return typePath(chooser, path); };
+}
+
+// The message boxes the program draws while the object lives: for each, its
+// heading and body as the box shows them and what `probe` answered as it
+// opened; each box is closed with Return, typed into it once it shows.
+class AnsweredBoxes
+{
+public:
+    struct Box
+    {
+        std::string heading;
+        std::string body;
+        std::string probed;
+        bool answered = false;
+    };
+
+    explicit AnsweredBoxes(std::function<std::string()> probe = {}) : m_probe(std::move(probe))
+    {
+        m_previous = SetMessageDlgOpened([this](ui::Dialog& dialog) { opened(dialog); });
+    }
+    ~AnsweredBoxes() { SetMessageDlgOpened(m_previous); }
+    AnsweredBoxes(const AnsweredBoxes&) = delete;
+    AnsweredBoxes& operator=(const AnsweredBoxes&) = delete;
+
+    // "heading\nbody" of each box, in order.
+    std::vector<std::string> texts() const
+    {
+        std::vector<std::string> out;
+        for (const Box& b : shown)
+            out.push_back(b.body.empty() ? b.heading : b.heading + "\n" + b.body);
+        return out;
+    }
+
+    std::vector<Box> shown;
+
+private:
+    // The text Ctrl+C copies: "[Title]\n<heading>\n\n[Message]\n<body>\n\n[OK]".
+    static std::string between(const std::string& text, const std::string& from, const std::string& to)
+    {
+        const size_t a = text.find(from);
+        if (a == std::string::npos)
+            return {};
+        const size_t b = text.find(to, a + from.size());
+        return text.substr(a + from.size(), b == std::string::npos ? std::string::npos : b - a - from.size());
+    }
+
+    void opened(ui::Dialog& dialog)
+    {
+        const std::string copied = MessageDlgClipboardText(dialog);
+        const size_t index = shown.size();
+        shown.push_back({between(copied, "[Title]\n", "\n\n[Message]\n"), between(copied, "[Message]\n", "\n\n["),
+                         m_probe ? m_probe() : std::string(), false});
+        ui::Dialog* box = &dialog;
+        CoreApp::post([this, box, index] {
+            GtkWidget* top = GTK_WIDGET(GtkWindowOf(box->windowId()));
+            if (!top || !pumpUntil([&] { return gtk_widget_get_mapped(top); }, std::chrono::seconds(5)))
+                return;
+            pumpUntil([] { return false; }, std::chrono::milliseconds(150));
+            xdotool({"windowfocus", "--sync", xidOf(top)});
+            shown[index].answered = xdotool({"key", "Return"});
+        });
+    }
+
+    std::function<std::string()> m_probe;
+    std::function<void(ui::Dialog&)> m_previous;
+};
+
+} // namespace ferrotest
