@@ -507,23 +507,19 @@ bool DocumentWindow::saveAs()
     const std::string path = PromptFileSave(filter, "Save File", filePath, {}, nullptr);
     if (path.empty())
         return false;
-    // "name.X7L" typed for a backup comes back as "name.X7L.X7A": the user
-    // asked for the other type.
-    if (type && !type->extensions.empty()) {
-        const std::string added = "." + type->extensions.front();
-        if (path.size() > added.size() && qv::l_iequals(path.substr(path.size() - added.size()), added)) {
-            const std::string typed = path.substr(0, path.size() - added.size());
-            const std::string ext = GetFileExtension(typed);
-            for (const DocTemplate& other : templates) {
-                if (other.id == type->id || ext.empty())
-                    continue;
-                for (const std::string& e : other.extensions)
-                    if (qv::l_iequals(e, ext))
-                        return saveAsType(other, typed);
-            }
-        }
-    }
+    // "name.X7L" typed for a backup: the user asked for the other type.
+    if (type)
+        if (const DocTemplate* other = typedOtherType(path, {type->id}))
+            return saveAsType(*other, path);
     return saveDocument(path);
+}
+
+const DocTemplate* DocumentWindow::typedOtherType(const std::string& path, const std::vector<int>& types) const
+{
+    for (const DocTemplate& t : templates)
+        if (std::find(types.begin(), types.end(), t.id) == types.end() && MatchesExtensions(path, t.extensions))
+            return &t;
+    return nullptr;
 }
 
 bool DocumentWindow::saveAsType(const DocTemplate& type, const std::string& path)
@@ -584,6 +580,9 @@ bool DocumentWindow::saveCustom(const DocTemplate* type, const std::string& titl
     const std::string path = PromptFileSave(type->buildFilter(), title, GetFileTitle(filePath), {}, nullptr);
     if (path.empty())
         return false;
+    // A name typed with the extension of a third type asks for that type.
+    if (const DocTemplate* other = typedOtherType(path, {type->id, docTemplateId}))
+        return saveAsType(*other, path);
     return writeCopy(path);
 }
 
