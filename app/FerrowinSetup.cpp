@@ -10,6 +10,8 @@
 #include "app/PreferencesDlg.h"
 #include "app/WaveListView.h"
 #include "audio/AudioOut.h"
+#include "core/FileOperations.h"
+#include "core/Formatter.h"
 #include "core/OSServices.h"
 #include "core/Startup.h"
 #include "editor/AudioMidiSetupDlg.h"
@@ -17,6 +19,7 @@
 #include "ui/Application.h"
 #include "ui/Command.h"
 #include "ui/ItemPrompts.h"
+#include "ui/MessageBox.h"
 #include "ui/Menu.h"
 #include "ui/NComposite.h"
 
@@ -120,10 +123,19 @@ void Ferrowin::onSetupCommand(int id)
         if (app)
             app->about();
         return;
-    case 184:
+    case 184: {
+        const std::string manual = GetAssetPath("Ferrowin.pdf");
         // An empty path (no manual in the resources) says "File not found!".
-        PromptShellOpen(GetAssetPath("Ferrowin.pdf"));
+        if (!FileExists(manual)) {
+            PromptShellOpen(manual);
+            return;
+        }
+        // Without a desktop opener the user is told where to find it.
+        std::string why;
+        if (!ShellOpen(manual, &why))
+            error(qv::sprintf("The manual could not be opened\n\n%s\n\n%s", manual, why), {}, windowId());
         return;
+    }
     case 190:
         if (app)
             ShellOpen(app->productPage());

@@ -40,6 +40,17 @@ public:
 
     std::vector<AudioWave> waves;
     std::vector<Instrument> instruments;
+    // Why fromFile read nothing, or not all, in the user's words: the file
+    // cannot be read ("No such file", "The file is empty"), the reader that
+    // took it refused it or found no waveform in it, or the file ends before
+    // all it announces. "" when nothing is known.
+    std::string status;
+    // Sets the status unless a reader tried before has given its reason.
+    void refuse(const std::string& why)
+    {
+        if (status.empty())
+            status = why;
+    }
 
     // ---- Import dispatch ---------------------------------------------------
     // Empties the file and reads path into it with the first reader that
@@ -47,7 +58,8 @@ public:
     // instrument named after the file, or, with singleCycle, the cycle spread
     // over ten band-limited keybanks), then the installed importers of the
     // instrument's own files, then SoundFont 2, SFZ, DLS/GigaSampler, Akai
-    // and XML programs. Reports nothing: a file no reader accepts stays empty.
+    // and XML programs. Reports nothing itself: a file no reader accepts
+    // stays empty, with `status` saying why when that is known.
     void fromFile(const std::string& path, bool singleCycle);
 
     // The extensions (without dots) that fromFile reads: those of the
@@ -69,7 +81,8 @@ public:
     bool importSingleCycleWaveform(Instrument& instrument, Sample& sample);
 
     // An importer of the instrument's own files: appends to file and returns
-    // true when it read path.
+    // true when it read path. One that takes the file for its own and cannot
+    // read it leaves why in the file's status.
     using Importer = bool (*)(InstrumentFile& file, const std::string& path);
     struct ImporterEntry
     {

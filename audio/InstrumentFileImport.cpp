@@ -98,8 +98,11 @@ bool InstrumentFile::importDoc(const std::string& path)
     }
     // Some readers are large; keep them off the worker's stack.
     auto doc = std::make_unique<T>();
-    if (!doc->fromFile(path))
+    if (!doc->fromFile(path)) {
+        if constexpr (requires { doc->status; })
+            refuse(doc->status);
         return false;
+    }
     *this = std::move(resultOf(*doc));
     return true;
 }
@@ -203,6 +206,15 @@ bool InstrumentFile::importSingleCycleWaveform(Instrument& instrument, Sample& s
 void InstrumentFile::fromFile(const std::string& path, bool singleCycle)
 {
     reset();
+    // What no reader can get past is said once, in the system's terms.
+    status = qv::unreadable_reason(path);
+    if (!status.empty())
+        return;
+    // A reader that takes the file for its own but finds nothing in it.
+    auto read = [this] {
+        if (instruments.empty())
+            refuse("The file holds no waveforms");
+    };
     Sample sample;
     if (sample.fromFile(path)) {
         Instrument instrument;
@@ -218,16 +230,21 @@ void InstrumentFile::fromFile(const std::string& path, bool singleCycle)
         instruments.push_back(std::move(instrument));
         return;
     }
+    refuse(sample.status);
 
     for (const ImporterEntry& entry : Importers()) {
         reset();
-        if (entry.import && entry.import(*this, path))
+        if (entry.import && entry.import(*this, path)) {
+            read();
             return;
+        }
     }
     // Each reader starts from an empty file; a declining one leaves it so.
     reset();
     if (importDoc<SF2_Document>(path) || importDoc<SFZ_Document>(path) || importDoc<GIG_Document>(path) ||
-        importDoc<AKP_Document>(path) || importDoc<XPM_Document>(path))
+        importDoc<AKP_Document>(path) || importDoc<XPM_Document>(path)) {
+        read();
         return;
+    }
     reset();
 }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <vector>
 
 // ---------------------------------------------------------------- RIFF_Chunk
 
@@ -20,6 +21,7 @@ bool RIFF_Chunk::read(Archive& archive, int depth, std::string_view leftInFile)
     uint64_t length = archive.readValue_LE(4);
     if (archive.pos() >= archive.size())
         return false;
+    cut = static_cast<long long>(length) > archive.size() - archive.pos();
     padded = (length & 1) != 0;
     if (padded)
         ++length;
@@ -118,6 +120,20 @@ void RIFF_Document::clearDocument()
     root.children.deleteAll();
     root.data = {};
     root.size = 0;
+}
+
+bool RIFF_Document::endsEarly() const
+{
+    std::vector<const RIFF_Chunk*> open{&root};
+    while (!open.empty()) {
+        const RIFF_Chunk* chunk = open.back();
+        open.pop_back();
+        if (chunk->cut)
+            return true;
+        for (const RIFF_Chunk* child : chunk->children)
+            open.push_back(child);
+    }
+    return false;
 }
 
 bool RIFF_Document::loadDocument(Archive& archive)

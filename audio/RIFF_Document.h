@@ -60,6 +60,8 @@ public:
     // The length of the data without the pad byte (body().size(), also for
     // a chunk left in the file).
     long long bodyLength() const;
+    // The size field asked for more bytes than the file holds from here on.
+    bool cut = false;
     qv::ptr_vector<RIFF_Chunk> children;
 };
 
@@ -74,6 +76,9 @@ public:
     // Deletes the top-level chunks.
     void clearDocument() override;
     bool loadDocument(Archive& archive) override;
+    // Whether a chunk read asked for more bytes than the file holds: the
+    // file ends early.
+    bool endsEarly() const;
     // Only the WAV document writes.
     bool storeDocument(Archive& archive) override;
 

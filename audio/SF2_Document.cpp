@@ -106,6 +106,18 @@ bool SF2_Document::loadDocument(Archive& archive)
         return false;
 
     readRecords();
+    // SoundFont 3 keeps its samples compressed (version 3 in "ifil", sample
+    // types with the compression bit): read as SoundFont 2 they would be
+    // noise.
+    const RIFF_Chunk* ifil = root.getChunk("INFO", "ifil");
+    const bool version3 = ifil && ifil->data.size() >= 2 && le(ifil->data, 0, 2) >= 3;
+    const bool compressed =
+        std::any_of(samples.begin(), samples.end(), [](const SF2_Sample& s) { return (s.type & 0x10) != 0; });
+    if (version3 || compressed) {
+        clearDocument();
+        status = "This is a SoundFont 3 file (compressed samples); only SoundFont 2 files can be read";
+        return false;
+    }
     readZones();
     buildInstruments();
     sampleData = {};

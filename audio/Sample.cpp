@@ -16,8 +16,11 @@ bool Sample::importDoc(const std::string& path)
     Doc doc;
     if (!doc.checkHeader(path))
         return false;
-    if (!doc.fromFile(path))
+    if (!doc.fromFile(path)) {
+        if (status.empty())
+            status = doc.status;
         return false;
+    }
     audio = std::move(doc.audio);
     zone = doc.zone;
     return true;
@@ -31,6 +34,7 @@ bool Sample::fromFile(const std::string& path)
     audio.left.clear();
     audio.right.clear();
     zone = Keybank{};
+    status.clear();
     return importDoc<WAV_Document>(path) || importDoc<AIFF_Document>(path) || wave_ex_read_mp3(path, audio) ||
            wave_ex_read_ogg(path, audio) || wave_ex_read_flac(path, audio);
 }

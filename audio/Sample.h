@@ -17,6 +17,9 @@ class Sample
 public:
     AudioWave audio;
     Keybank zone;  // its wave index stays -1
+    // Why the last fromFile failed, when a reader took the file for its own
+    // and refused it ("This WAV has no audio channels"); "" otherwise.
+    std::string status;
 
     // Empties the audio's channel data, resets the zone, then tries the WAV,
     // AIFF, MP3, Ogg Vorbis and FLAC readers in turn; false when none

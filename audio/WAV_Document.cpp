@@ -177,9 +177,10 @@ bool WAV_Document::readWAV(const RIFF_Chunk& parent)
 {
     clearSmplHeader();
 
+    // A chunk that runs past the end of the file can hide the ones after it.
     const RIFF_Chunk* fmt = parent.getChunk("fmt ");
     if (!fmt) {
-        status = "No fmt chunk!";
+        status = endsEarly() ? "The file ends early" : "No fmt chunk!";
         return false;
     }
     Archive in;
@@ -192,7 +193,7 @@ bool WAV_Document::readWAV(const RIFF_Chunk& parent)
     audio.bits = static_cast<int>(in.readValue_LE(2));
 
     if (audio.channels == 0) {
-        status = "no channels";
+        status = "This WAV has no audio channels";
         return false;
     }
     // The field is signed in the format: zero, negative or past what it holds
@@ -214,7 +215,7 @@ bool WAV_Document::readWAV(const RIFF_Chunk& parent)
 
     const RIFF_Chunk* data = parent.getChunk("data");
     if (!data) {
-        status = "No data chunk!";
+        status = endsEarly() ? "The file ends early" : "No data chunk!";
         return false;
     }
 

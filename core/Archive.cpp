@@ -100,10 +100,13 @@ bool Archive::openFileRead(const std::string& path)
     // bytes are read rather than mapped, so a file cut short by another
     // process while it is open cannot fault a reader.
     // An empty file opens nothing, as before.
+    openFailure.clear();
     long long size = 0;
     const int fd = qv::open_regular_file(path, size);
-    if (fd < 0)
+    if (fd < 0) {
+        openFailure = qv::file_error_text(errno, false);
         return false;
+    }
     if (size >= kLazyRead) {
         // Address space for the whole file; its pages take memory only
         // where a read fills them.
@@ -117,6 +120,7 @@ bool Archive::openFileRead(const std::string& path)
             } catch (const std::bad_alloc&) {
                 ::close(fd);
                 close();
+                openFailure = "Out of memory";
                 return false;
             }
             readFd = fd;
@@ -127,6 +131,8 @@ bool Archive::openFileRead(const std::string& path)
         }
     }
     bool ok = size > 0;
+    if (!ok)
+        openFailure = "The file is empty";
     try {
         if (ok) {
             // Not cleared first: the read fills every byte the span shows.
@@ -136,9 +142,12 @@ bool Archive::openFileRead(const std::string& path)
             ok = got > 0;
             if (ok)
                 fileBytesLength = static_cast<size_t>(got);
+            else
+                openFailure = got < 0 ? qv::file_error_text(errno, false) : "The file is empty";
         }
     } catch (const std::bad_alloc&) {
         ok = false;
+        openFailure = "Out of memory";
     }
     ::close(fd);
     if (!ok) {
@@ -203,9 +212,12 @@ bool Archive::openFileWrite(const std::string& path)
 {
     close();
     writeFailed = false;
+    openFailure.clear();
     FILE* f = std::fopen(path.c_str(), "wbe");
-    if (!f)
+    if (!f) {
+        openFailure = qv::file_error_text(errno, true);
         return false;
+    }
     file = f;
     fileName = path;
     mode = FileWrite;
@@ -216,15 +228,19 @@ bool Archive::openNewFileWrite(const std::string& path)
 {
     close();
     writeFailed = false;
+    openFailure.clear();
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0)
+    if (fd < 0) {
+        openFailure = qv::file_error_text(errno, true);
         return false;
+    }
     FILE* f = ::fdopen(fd, "wb");
     if (!f) {
         const int saved = errno;
         ::close(fd);
         ::unlink(path.c_str());
         errno = saved;
+        openFailure = qv::file_error_text(saved, true);
         return false;
     }
     file = f;

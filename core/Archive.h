@@ -95,6 +95,10 @@ public:
     // File-read mode: true once a read found the file shorter than it was
     // when opened (the missing bytes read as zeros).
     bool cutShort() const { return readCut; }
+    // Why the last file open failed, in the user's words ("No such file",
+    // "The file is empty", "The disk is read-only" ...); "" after an open that
+    // worked.
+    const std::string& openError() const { return openFailure; }
 
     int getMode() const { return mode; }
     // The path being written (file write) or read (file read); "" otherwise.
@@ -247,4 +251,5 @@ private:
     int mode = BufferWrite;
     std::vector<long long> sizeStack;
     bool writeFailed = false;
+    std::string openFailure;
 };

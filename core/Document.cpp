@@ -122,8 +122,10 @@ bool Document::fromFile(const std::string& path)
     clearDocument();
 
     Archive archive;
-    if (!archive.openFileRead(path))
+    if (!archive.openFileRead(path)) {
+        status = archive.openError();
         return false;
+    }
     try {
         if (loadDocument(archive))
             return true;
@@ -161,8 +163,10 @@ bool Document::toFile(const std::string& path)
 
     Archive archive;
     const std::string partPath = openSaveFile(archive, target);
-    if (partPath.empty())
+    if (partPath.empty()) {
+        status = archive.openError();
         return false;
+    }
     PartialFile part(partPath);
     // The file is synced once complete: its pieces start for the disk as
     // they are written.

@@ -46,7 +46,9 @@ public:
     // Bytes a save will take as far as the subclass can tell; 0 is unknown.
     virtual uint64_t estimatedSize();
 
-    // Loads the document from the file (runs on a worker thread).
+    // Loads the document from the file (runs on a worker thread). A file that
+    // cannot be opened leaves why in `status` ("No such file", "The file is
+    // empty", "No permission to read it").
     bool fromFile(const std::string& path);
     // Saves the document to the file.
     bool toFile(const std::string& path);

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <random>
+#include <system_error>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -31,16 +32,72 @@ file::~file()
 
 // ---------------------------------------------------------------- read_regular_file
 
+std::string file_error_text(int error, bool writing)
+{
+    switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+        return writing ? "The folder does not exist" : "No such file";
+    case EACCES:
+    case EPERM:
+        return writing ? "No permission to write there" : "No permission to read it";
+    case EROFS:
+        return "The disk is read-only";
+    case ENOSPC:
+    case EDQUOT:
+        return "The disk is full";
+    case EISDIR:
+        return "It is a folder";
+    case ENODEV:
+    case ENXIO:
+        return "It is not a regular file";
+    case EFBIG:
+        return "The file is too large";
+    case ENAMETOOLONG:
+        return "The name is too long";
+    case EIO:
+        return writing ? "The disk could not be written" : "The disk could not be read";
+    case ENOMEM:
+        return "Out of memory";
+    case EMFILE:
+    case ENFILE:
+        return "Too many files are open";
+    case ELOOP:
+        return "The path loops through symbolic links";
+    default:
+        return std::generic_category().message(error);
+    }
+}
+
+std::string unreadable_reason(const std::string& path)
+{
+    long long size = 0;
+    const int fd = open_regular_file(path, size);
+    if (fd < 0)
+        return file_error_text(errno, false);
+    ::close(fd);
+    return size == 0 ? "The file is empty" : std::string();
+}
+
 int open_regular_file(const std::string& path, long long& size)
 {
     size = 0;
-    if (path.empty() || path.find('\0') != std::string::npos) return -1;
+    if (path.empty() || path.find('\0') != std::string::npos) {
+        errno = ENOENT;
+        return -1;
+    }
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) return -1;
     struct stat st{};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0 ||
-        static_cast<unsigned long long>(st.st_size) > SIZE_MAX / 2) {
+    if (::fstat(fd, &st) != 0) {
+        const int error = errno;
         ::close(fd);
+        errno = error;
+        return -1;
+    }
+    if (!S_ISREG(st.st_mode) || st.st_size < 0 || static_cast<unsigned long long>(st.st_size) > SIZE_MAX / 2) {
+        ::close(fd);
+        errno = S_ISDIR(st.st_mode) ? EISDIR : S_ISREG(st.st_mode) ? EFBIG : ENODEV;
         return -1;
     }
     size = static_cast<long long>(st.st_size);

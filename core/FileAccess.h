@@ -39,6 +39,17 @@ private:
     std::string m_path; // kept only when the file opened
 };
 
+// Why a file could not be read (writing false) or written (writing true), in
+// the user's words, from the system's error number: "No such file", "No
+// permission to read it", "The disk is read-only", "The disk is full" ...
+// Numbers without words of their own give the system's text.
+std::string file_error_text(int error, bool writing);
+
+// Why the file cannot be read, in the user's words ("No such file", "No
+// permission to read it", "The file is empty", "It is a folder" ...), or ""
+// when it is a regular file with bytes in it.
+std::string unreadable_reason(const std::string& path);
+
 // Reads a whole regular file into `bytes` through one descriptor: the file is
 // opened without blocking (a FIFO or device put in its place never stalls
 // the reader), checked to be a regular file on that descriptor, and read
@@ -49,7 +60,9 @@ bool read_regular_file(const std::string& path, Buffer& bytes);
 
 // The two halves of read_regular_file. open_regular_file opens the path
 // without blocking and checks on that descriptor that it is a regular file;
-// it returns the descriptor (the caller closes it) and its size, or -1.
+// it returns the descriptor (the caller closes it) and its size, or -1 with
+// errno set (EISDIR for a folder, ENODEV for anything else that is no
+// regular file).
 // pread_fully reads up to n bytes at the offset, retrying short reads; it
 // returns the count read (less at the end of a file that shrank), or -1 on
 // a read error.

@@ -17,6 +17,7 @@
 #include <sys/statvfs.h>
 #include <sys/utsname.h>
 #include <sys/wait.h>
+#include <system_error>
 #include <thread>
 #include <unistd.h>
 
@@ -60,17 +61,18 @@ qv::launcher_fn& launcherSlot()
     return f;
 }
 
-void launch(const std::vector<std::string>& argv, bool wait)
+// The result of spawn_process; an installed launcher counts as success.
+int launch(const std::vector<std::string>& argv, bool wait)
 {
     qv::launcher_fn f;
     {
         std::lock_guard lock(launcherMutex());
         f = launcherSlot();
     }
-    if (f)
-        f(argv, wait);
-    else
-        qv::spawn_process(argv, wait);
+    if (!f)
+        return qv::spawn_process(argv, wait);
+    f(argv, wait);
+    return 0;
 }
 
 // A target that begins with '-' would be read as an option, and a relative
@@ -210,39 +212,64 @@ void set_launcher(launcher_fn launcher)
     launcherSlot() = std::move(launcher);
 }
 
-void spawn_process(const std::vector<std::string>& argv, bool wait)
+int spawn_process(const std::vector<std::string>& argv, bool wait)
 {
-    if (argv.empty() || argv[0].empty()) return;
+    if (argv.empty() || argv[0].empty()) {
+        errno = ENOENT;
+        return -1;
+    }
     std::vector<char*> args;
     args.reserve(argv.size() + 1);
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
     pid_t pid = 0;
-    if (::posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) return;
+    if (const int error = ::posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ); error != 0) {
+        errno = error;
+        return -1;
+    }
     auto reap = [pid] {
         int status = 0;
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        while (::waitpid(pid, &status, 0) < 0) {
+            if (errno != EINTR)
+                return 0; // reaped elsewhere: nothing more is known
         }
+        if (WIFEXITED(status))
+            return WEXITSTATUS(status);
+        return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : 0;
     };
     if (wait)
-        reap();
-    else
-        std::thread(reap).detach(); // collects the child when it ends, so none is left a zombie
+        return reap();
+    std::thread([reap] { reap(); }).detach(); // collects the child when it ends, so none is left a zombie
+    return 0;
 }
 
 } // namespace qv
 
-void ShellOpen(const std::string& target)
+bool ShellOpen(const std::string& target, std::string* why)
 {
-    if (target.empty()) return;
+    const auto refused = [why](std::string text) {
+        if (why)
+            *why = std::move(text);
+        return false;
+    };
+    if (target.empty())
+        return refused("No file was given");
     std::error_code ec;
     const bool isFile = fs::exists(fs::path(target), ec);
     if (!isFile) {
         const std::string scheme = schemeOf(target);
         if (!scheme.empty() && scheme != "http" && scheme != "https" && scheme != "mailto" && scheme != "file")
-            return;
+            return refused("Addresses of this kind are not opened");
     }
-    launch({"xdg-open", notAnOption(target, isFile)}, true);
+    const int result = launch({"xdg-open", notAnOption(target, isFile)}, true);
+    if (result == 0)
+        return true;
+    if (result < 0 && errno == ENOENT)
+        return refused("No desktop opener (xdg-open) is installed");
+    if (result < 0)
+        return refused("The desktop opener (xdg-open) could not be started: " +
+                       std::generic_category().message(errno));
+    return refused("The desktop opener (xdg-open) could not open it");
 }
 
 void Execute(const std::string& application, const std::string& document)

@@ -42,8 +42,10 @@ int64_t fd_size(int fd);
 
 // Hands a file, folder or web address to the desktop's default application
 // ("xdg-open", started without a shell, waited for). Addresses with a scheme
-// other than http, https, mailto or file are refused.
-void ShellOpen(const std::string& target);
+// other than http, https, mailto or file are refused. True when the opener
+// took the target; otherwise false, with why in the user's words in `why`
+// when given (no opener installed, or the opener failed).
+bool ShellOpen(const std::string& target, std::string* why = nullptr);
 // Starts the application with the document as its own argument, or opens
 // the application itself when the document is empty.
 void Execute(const std::string& application, const std::string& document);
@@ -55,8 +57,10 @@ namespace qv {
 using launcher_fn = std::function<void(const std::vector<std::string>& argv, bool wait)>;
 // Installs a launcher; an empty function restores the default (posix_spawnp).
 void set_launcher(launcher_fn launcher);
-// The default launcher.
-void spawn_process(const std::vector<std::string>& argv, bool wait);
+// The default launcher: -1, with errno set, when the program could not be
+// started; when waited for, its exit status (128 + the signal's number when
+// a signal ended it); otherwise 0.
+int spawn_process(const std::vector<std::string>& argv, bool wait);
 } // namespace qv
 
 // The "file://" URI text of the path, with a leading "~" expanded to the home

@@ -232,7 +232,9 @@ public:
         // One waveform per instrument that gave keybanks, in file order; in
         // no bank yet.
         qv::ptr_vector<XS_Wave> waves;
-        // Why reading stopped early ("Out of memory"); empty otherwise.
+        // Why reading stopped early ("Out of memory", "The file ends early"),
+        // or why the file gave no waveform at all ("The file is empty");
+        // empty otherwise.
         std::string reason;
     };
     // Reads the file and converts its instruments into detached waveforms.

@@ -61,8 +61,10 @@ bool ImportYamahaDoc(InstrumentFile& file, const std::string& path)
     // Set before the load: a source document builds no dependency tables,
     // so its load posts nothing to the GUI thread.
     doc->importSource = true;
-    if (!doc->fromFile(path))
+    if (!doc->fromFile(path)) {
+        file.refuse(doc->status);
         return false;
+    }
     ImportWaveforms(file, *doc);
     return true;
 }
@@ -136,9 +138,14 @@ bool Import_XS(InstrumentFile& file, const std::string& path)
     if (!MatchesExtensions(path, XS_Formats()))
         return false;
     auto doc = std::make_unique<motif_xs::X0V_Document>();
-    if (!doc->fromFile(path))
+    if (!doc->fromFile(path)) {
+        file.refuse(doc->status);
         return false;
+    }
     ImportWaveforms(file, *doc);
+    // What was read before the cut stands; the user hears of the rest.
+    if (doc->endsEarly)
+        file.refuse("The file ends early");
     return true;
 }
 
@@ -264,6 +271,8 @@ X7_Document::ReadWaveforms X7_Document::readWaveforms(const std::string& path, b
             break;
         }
     }
+    if (read.reason.empty())
+        read.reason = file.status;
     return read;
 }
 

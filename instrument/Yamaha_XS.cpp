@@ -19,6 +19,7 @@ namespace {
 
 const std::string kHeader(ysfc::kHeaderTag);
 const char* const kIllegal = "Illegal file";
+const char* const kEndsEarly = "The file ends early";
 
 void warningToStderr(std::string_view message, std::string_view title)
 {
@@ -53,6 +54,7 @@ bool XS_Document::checkHeader(const std::string& path) const
 void XS_Document::clearDocument()
 {
     chunks.deleteAll();
+    endsEarly = false;
 }
 
 void XS_Document::newDocument(int newKind)
@@ -148,8 +150,14 @@ bool XS_Document::loadDocument(Archive& archive)
     try {
         for (size_t c = 0; c < chunks.size(); ++c) {
             XS_Chunk& chunk = *chunks[c];
+            // A chunk of the catalogue that is not there, or that runs past
+            // the file's end: the file was cut short.
+            if (archive.size() - archive.pos() < 8)
+                endsEarly = true;
             archive.readText(4);
             const unsigned size = archive.readValue_BE(4);
+            if (static_cast<long long>(size) > archive.size() - archive.pos())
+                endsEarly = true;
             const bool images = chunk.id == "DWIM";
             if (skipSampleImages && images) {
                 archive.readData(static_cast<long long>(size));
@@ -163,13 +171,13 @@ bool XS_Document::loadDocument(Archive& archive)
                 if (tag == ysfc::ItemTag::End)
                     break;
                 if (tag == ysfc::ItemTag::Illegal) {
-                    status = kIllegal;
+                    status = endsEarly ? kEndsEarly : kIllegal;
                     clearDocument();
                     return false;
                 }
                 chunk.items.push_back(new XS_Item());
                 if (!readChunkItem(chunk, static_cast<int>(i - 1), archive)) {
-                    status = kIllegal;
+                    status = endsEarly ? kEndsEarly : kIllegal;
                     clearDocument();
                     return false;
                 }

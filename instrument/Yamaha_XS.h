@@ -555,6 +555,9 @@ public:
     qv::ptr_vector<XS_Chunk> chunks;
     bool skipSampleImages = false;
     ProgressIndicator* progress = nullptr;
+    // The last load found the file shorter than its chunks say: what was
+    // read stands, the rest is missing.
+    bool endsEarly = false;
 };
 
 // The document the importer reads: waveforms, arpeggios and voices.

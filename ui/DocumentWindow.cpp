@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <mutex>
@@ -63,30 +64,39 @@ std::string folderOf(const std::string& path)
     return parent.empty() ? std::string(".") : parent.string();
 }
 
-// Whether a save to the path can succeed as far as the permissions tell,
-// without opening, creating or truncating anything: the new file is written
-// beside the target and renamed over it, so the folder must take new files,
-// and an existing target must be writable. Through a symbolic link the
-// target is the link's target, and its folder the one written.
-bool canWriteTo(const std::string& path)
+// Why a save to the path cannot succeed as far as the file system tells, in
+// the user's words; "" when it can. Nothing is opened, created or truncated:
+// the new file is written beside the target and renamed over it, so the
+// folder must take new files, and an existing target must be writable.
+// Through a symbolic link the target is the link's target, and its folder
+// the one written.
+std::string whyNotWritable(const std::string& path)
 {
     if (path.empty())
-        return false;
+        return qv::file_error_text(ENOENT, true);
     const std::string target = qv::link_target(path);
     struct stat folder{};
     const std::string dir = folderOf(target);
-    if (::stat(dir.c_str(), &folder) != 0 || !S_ISDIR(folder.st_mode))
-        return false;
+    if (::stat(dir.c_str(), &folder) != 0)
+        return qv::file_error_text(errno, true);
+    if (!S_ISDIR(folder.st_mode))
+        return qv::file_error_text(ENOTDIR, true);
     if (::access(dir.c_str(), W_OK | X_OK) != 0)
-        return false;
+        return qv::file_error_text(errno, true);
     struct stat file{};
     if (::stat(target.c_str(), &file) == 0) {
         if (S_ISDIR(file.st_mode))
-            return false;
+            return qv::file_error_text(EISDIR, true);
         if (::access(target.c_str(), W_OK) != 0)
-            return false;
+            return qv::file_error_text(errno, true);
     }
-    return true;
+    return {};
+}
+
+// "Cannot save file" with the file's name and why.
+void cannotSave(const std::string& path, const std::string& why, WindowId window)
+{
+    qv::error(qv::sprintf("Cannot save file\n\n%s\n\n%s", GetFileName(path), why), "", window);
 }
 
 void unsupportedFile(const std::string& path, WindowId window)
@@ -528,23 +538,19 @@ bool DocumentWindow::saveAs()
     const std::string path = PromptFileSave(filter, "Save File", filePath, {}, nullptr);
     if (path.empty())
         return false;
-    // "name.X7L" typed for a backup comes back as "name.X7L.X7A": the user
-    // asked for the other type.
-    if (type && !type->extensions.empty()) {
-        const std::string added = "." + type->extensions.front();
-        if (path.size() > added.size() && qv::l_iequals(path.substr(path.size() - added.size()), added)) {
-            const std::string typed = path.substr(0, path.size() - added.size());
-            const std::string ext = GetFileExtension(typed);
-            for (const DocTemplate& other : templates) {
-                if (other.id == type->id || ext.empty())
-                    continue;
-                for (const std::string& e : other.extensions)
-                    if (qv::l_iequals(e, ext))
-                        return saveAsType(other, typed);
-            }
-        }
-    }
+    // "name.X7L" typed for a backup: the user asked for the other type.
+    if (type)
+        if (const DocTemplate* other = typedOtherType(path, {type->id}))
+            return saveAsType(*other, path);
     return saveDocument(path);
+}
+
+const DocTemplate* DocumentWindow::typedOtherType(const std::string& path, const std::vector<int>& types) const
+{
+    for (const DocTemplate& t : templates)
+        if (std::find(types.begin(), types.end(), t.id) == types.end() && MatchesExtensions(path, t.extensions))
+            return &t;
+    return nullptr;
 }
 
 bool DocumentWindow::saveAsType(const DocTemplate& type, const std::string& path)
@@ -559,8 +565,8 @@ bool DocumentWindow::writeCopy(const std::string& path)
 {
     if (!m_document || isLoading() || m_saving)
         return false;
-    if (!canWriteTo(path)) {
-        qv::error(qv::sprintf("Cannot save file\n\n%s", GetFileName(path)), "", windowId());
+    if (const std::string why = whyNotWritable(path); !why.empty()) {
+        cannotSave(path, why, windowId());
         return false;
     }
     WaitCursor wait(true);
@@ -576,8 +582,8 @@ bool DocumentWindow::saveDocument(const std::string& path)
 {
     if (!m_document || isLoading() || m_saving)
         return false;
-    if (!canWriteTo(path)) {
-        qv::error(qv::sprintf("Cannot save file\n\n%s", GetFileName(path)), "", windowId());
+    if (const std::string why = whyNotWritable(path); !why.empty()) {
+        cannotSave(path, why, windowId());
         return saveAs();
     }
     WaitCursor wait(true);
@@ -605,6 +611,9 @@ bool DocumentWindow::saveCustom(const DocTemplate* type, const std::string& titl
     const std::string path = PromptFileSave(type->buildFilter(), title, GetFileTitle(filePath), {}, nullptr);
     if (path.empty())
         return false;
+    // A name typed with the extension of a third type asks for that type.
+    if (const DocTemplate* other = typedOtherType(path, {type->id, docTemplateId}))
+        return saveAsType(*other, path);
     if (!writeCopy(path))
         return false;
     infoSavedFiles({path}, windowId());

@@ -108,10 +108,10 @@ public:
     bool saveDocument(const std::string& path);
     // Writes the document under another type; the window stays as it is.
     bool saveCustom(const DocTemplate* type, const std::string& title);
-    // Save As answered with a name of another of the window's types (the
-    // prompt added this type's extension after it; `path` is the name as
-    // typed): this refuses with a message; a window whose documents can be
-    // written as that type writes them (writeCopy). True when written.
+    // Save As, or an export, answered with a name typed with the extension of
+    // another of the window's types: this refuses with a message; a window
+    // whose documents can be written as that type writes them (writeCopy).
+    // True when written.
     virtual bool saveAsType(const DocTemplate& type, const std::string& path);
     // Writes the document to the path; the window's path, mark and history
     // stay as they are. Reports a failure itself.
@@ -149,6 +149,8 @@ private:
     // and its completion does nothing. Never waits.
     void cancelLoad();
     bool typeKnown(const std::string& path) const;
+    // The first type, none of `types`, whose extensions the path ends in.
+    const DocTemplate* typedOtherType(const std::string& path, const std::vector<int>& types) const;
     // A new, unsaved and unedited document, with no load running.
     bool isUntouched() const;
     void restartIdle();

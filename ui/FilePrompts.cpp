@@ -9,6 +9,7 @@
 #include "ui/MessageBox.h"
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <mutex>
 #include <utility>
@@ -49,6 +50,24 @@ void writePath(const std::string& id, const std::string& path)
 {
     if (Application* app = Application::instance())
         app->writeFileDialogPath(id, path);
+}
+
+// Whether a name typed into the panel ends in an extension of its own: a dot
+// and letters and digits with a letter among them ("cubase.xml"), not a
+// version or the end of a sentence ("Pad 1.0", "Dr. Pad").
+bool hasOwnExtension(const std::string& name)
+{
+    const std::string ext = GetFileExtension(name);
+    if (ext.empty())
+        return false;
+    bool letter = false;
+    for (const char c : ext) {
+        const auto u = static_cast<unsigned char>(c);
+        if (!std::isalnum(u))
+            return false;
+        letter = letter || std::isalpha(u);
+    }
+    return letter;
 }
 
 } // namespace
@@ -112,7 +131,9 @@ std::string PromptFileSave(const std::string& filter, std::string_view title, co
     FixPath(initial);
     const FilePanels p = panels();
     const std::string chosen = p.save ? p.save(parent, title, initial, trimFilter(filter)) : std::string();
-    std::string result = add_first_ext(chosen, extensions);
+    // A name the user typed with an extension of its own is taken as typed;
+    // one without gets the filter's first.
+    std::string result = hasOwnExtension(chosen) ? chosen : add_first_ext(chosen, extensions);
     // The panel confirmed the name as typed; a file under the completed name
     // would be overwritten unasked.
     if (result != chosen) {

@@ -2,7 +2,7 @@
 // The file and folder prompts around the platform's open, save and folder
 // panels. Each prompt has a dialog id ("" stands for "app") under which the
 // folder last chosen is remembered (settings section "FileDialog"); a name
-// without one of the filter's extensions gets the first one. GUI thread only.
+// without an extension gets the filter's first one. GUI thread only.
 #include "core/Vector.h"
 #include "ui/WindowId.h"
 
@@ -16,8 +16,10 @@ std::string PromptFileOpen(const std::string& filter, std::string_view title, co
 // The chosen files in natural order, empty when cancelled.
 qv::vector<std::string> PromptFilesOpen(const std::string& filter, std::string_view title,
                                         const std::string& dialogId = {}, WindowId parent = nullptr);
-// The file to write, with the filter's first extension added when the
-// answer has none of its extensions, or "". When the added extension names
+// The file to write, or "". The proposed name gets the filter's first
+// extension when it has none of the filter's; so does the name the user
+// chose, unless it ends in an extension of its own ("cubase.xml" stays as
+// typed, "Pad 1.0" becomes "Pad 1.0.txt"). When the added extension names
 // an existing file the user is asked whether to replace it.
 std::string PromptFileSave(const std::string& filter, std::string_view title, const std::string& fileName = {},
                            const std::string& dialogId = {}, WindowId parent = nullptr);

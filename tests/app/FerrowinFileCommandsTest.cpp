@@ -288,6 +288,25 @@ TEST_F(FerrowinFiles, SaveAsUnderAnotherTypesExtensionExportsOrRefuses)
         EXPECT_EQ(user->filePath, (m_folder / "Song.X7U").string());
         EXPECT_TRUE(boxes.boxes().empty());
     }
+    // The exports take a name typed with a third type's extension the same
+    // way: a library copy is written, a backup refused.
+    {
+        ScriptedSavePanel panel;
+        panel.answers = {(m_folder / "copy.X7L").string(), (m_folder / "all.X7A").string()};
+        user->onCommand(12);
+        EXPECT_EQ(filesIn(m_folder), (std::vector<std::string>{"Kick.wav", "Song.X7U", "copy.X7L", "lib.X7L"}));
+        X7_Document copy;
+        ASSERT_TRUE(copy.fromFile((m_folder / "copy.X7L").string())) << copy.status;
+        EXPECT_TRUE(copy.isLibrary());
+        EXPECT_TRUE(boxes.boxes().empty());
+        user->onCommand(13);
+        EXPECT_EQ(filesIn(m_folder), (std::vector<std::string>{"Kick.wav", "Song.X7U", "copy.X7L", "lib.X7L"}));
+        ASSERT_EQ(boxes.boxes().size(), 1u);
+        EXPECT_EQ(boxes.boxes()[0].text,
+                  "Cannot save file\n\nall.X7A\n\nThis document cannot be written as Zodover Backup Files.");
+        EXPECT_EQ(user->filePath, (m_folder / "Song.X7U").string());
+        boxes.clear();
+    }
     ferrotest::closeWindow(user);
 
     const std::filesystem::path backup = m_folder / "All.X7A";

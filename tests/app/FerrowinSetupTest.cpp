@@ -21,6 +21,8 @@
 #include "tests/audio/FakeAudioBackend.h"
 #include "tests/support/FakeMidiBackend.h"
 #include "tests/support/FakeMidiDevice.h"
+#include "tests/support/ScopedEnv.h"
+#include "tests/support/TempDir.h"
 #include "ui/Button.h"
 #include "ui/ColorButton.h"
 #include "ui/Command.h"
@@ -592,7 +594,8 @@ TEST_F(FerrowinFixture, ManualMissingFromTheResourcesIsNotFound)
 }
 
 // F1 in the window opens the manual built with the program, found where the
-// program looks for its resources. No product page address is configured,
+// program looks for its resources; without a desktop opener that works it
+// says so and where the manual is. No product page address is configured,
 // so Product Page is disabled rather than doing nothing.
 TEST_F(FerrowinFixture, F1OpensTheManualShippedWithTheProgram)
 {
@@ -623,6 +626,47 @@ TEST_F(FerrowinFixture, F1OpensTheManualShippedWithTheProgram)
     EXPECT_EQ(pdf.substr(0, 5), "%PDF-");
     EXPECT_NE(pdf.find("/Title (Ferrowin User Guide)"), std::string::npos);
     EXPECT_EQ(pdf.find("/Count 1\n"), std::string::npos) << "the guide runs over more than one page";
+
+    // The desktop's own opener on a PATH that holds none, or one that fails:
+    // F1 says that the manual could not be opened, where it lies and why.
+    gchar* found = g_find_program_in_path("xdotool");
+    ASSERT_NE(found, nullptr);
+    const fs::path xdotoolPath = found;
+    g_free(found);
+    testsupport::TempDir bins;
+    const fs::path none = bins.path() / "none", failing = bins.path() / "failing";
+    for (const fs::path& folder : {none, failing}) {
+        fs::create_directories(folder);
+        fs::create_symlink(xdotoolPath, folder / "xdotool");
+    }
+    {
+        std::ofstream script(failing / "xdg-open");
+        script << "#!/bin/sh\nexit 3\n";
+    }
+    fs::permissions(failing / "xdg-open", fs::perms::owner_all);
+    const std::string manual = (resources / "Ferrowin.pdf").string();
+    const struct
+    {
+        const char* name;
+        fs::path path;
+        std::string message;
+    } openers[] = {
+        {"no opener", none, "No desktop opener (xdg-open) is installed"},
+        {"an opener that fails", failing, "The desktop opener (xdg-open) could not open it"},
+    };
+    SetResourceFolder(resources.string());
+    for (const auto& opener : openers) {
+        SCOPED_TRACE(opener.name);
+        const testsupport::ScopedEnv path("PATH", opener.path.string());
+        boxes.asked.clear();
+        xdotool({"windowfocus", "--sync", xid});
+        pumpUntil([&] { return w->isWindowActivated(); }, 3s);
+        xdotool({"key", "--window", xid, "F1"});
+        ASSERT_TRUE(pumpUntil([&] { return !boxes.asked.empty(); }, 5s)) << "F1 said nothing";
+        EXPECT_EQ(boxes.asked, (std::vector<std::string>{"The manual could not be opened\n\n" + manual + "\n\n" +
+                                                         opener.message}));
+    }
+    SetResourceFolder("");
 
     ASSERT_NE(w->command(190), nullptr);
     EXPECT_FALSE(w->command(190)->isEnabled());

@@ -735,6 +735,7 @@ TEST(FerrowinUserRoad, ImportAuditionSaveReopenUndoAndExport)
         // 18, 19, 20: patch script, instrument definition, MIDNAM.
         {
             const fs::path txt = dir / "names.txt", ins = dir / "names.ins", midnam = dir / "names.midnam";
+            const fs::path cubaseXml = dir / "cubase.xml";
             struct Export
             {
                 int id;
@@ -743,7 +744,8 @@ TEST(FerrowinUserRoad, ImportAuditionSaveReopenUndoAndExport)
             };
             const Export exports[] = {{18, "Export for Cubase...", txt},
                                       {19, "Export for Cakewalk...", ins},
-                                      {20, "Export for Digital Performer...", midnam}};
+                                      {20, "Export for Digital Performer...", midnam},
+                                      {18, "Export for Cubase...", cubaseXml}};
             for (const Export& entry : exports) {
                 const fs::path& path = entry.path;
                 ChooserScript script(typed(path));
@@ -756,6 +758,8 @@ TEST(FerrowinUserRoad, ImportAuditionSaveReopenUndoAndExport)
             step("18 writes the patch script naming the performances",
                  !script.empty() && script.find("Kick") != std::string::npos);
             step("19 writes the instrument definition", !readText(ins).empty());
+            step("cubase.xml typed with an extension of its own is written under that name",
+                 readText(cubaseXml) == script && !fs::exists(dir / "cubase.xml.txt"));
             // The MIDNAM read with the framework's XML reader; the device
             // description ("<manufacturer>.middev") beside it; the "VOICES"
             // bank set names the user performances made from the waveforms.

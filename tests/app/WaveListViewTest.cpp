@@ -16,13 +16,17 @@
 #include "core/TextConversions.h"
 #include "instrument/X7_Document.h"
 #include "instrument/XS_Clipboard.h"
+#include "instrument/X7_Import.h"
 #include "platform/CairoPainter.h"
 #include "platform/DragDrop.h"
 #include "platform/NListViewGtk.h"
+#include "tests/audio/ImportFixtures.h"
 #include "tests/audio/InstrumentFixtures.h"
+#include "tests/instrument/YamahaXSFixtures.h"
 #include "tests/platform/NativeTestSupport.h"
 #include "tests/app/XViewFixtures.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/Unprivileged.h"
 #include "ui/AnyWidget.h"
 #include "ui/Application.h"
 #include "ui/ColorSettings.h"
@@ -33,6 +37,8 @@
 #include "ui/ProgressDlg.h"
 
 #include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <filesystem>
@@ -1071,6 +1077,156 @@ TEST_F(WaveList, ImportCancelledOrEmpty)
     EXPECT_EQ(lw->selection(), (std::vector<int>{0}));
     EXPECT_EQ(lw->snapshots(), snapshots + 1);
     EXPECT_EQ(boxes->seen().size(), 1u);
+}
+
+// Each file that cannot be imported or opened is named with its cause in
+// the user's words, as the system or the reader knows it: the list imports
+// what Import Waveforms chose, the window's open loads; a save onto a
+// read-only disk says so before Save As. A row that needs what the system does not allow here
+// (acting as another user, mounting a disk) is left out and named.
+TEST_F(WaveList, FailuresSayWhy)
+{
+    spy.emplace();
+    ASSERT_TRUE(open());
+    const auto importers = InstrumentFile::Importers();
+    InstallYamahaImporters();
+    const FilePanels panels = SetFilePanels({});
+
+    // A Motif XS waveform file of 2000 frames, cut inside its sample image
+    // and cut before it.
+    xsfx::Record record;
+    record.loopEnd = 2000;
+    record.end = 2000;
+    xsfx::Entry wfm;
+    wfm.number = 1;
+    wfm.size = 4000;
+    wfm.name = "Motif";
+    wfm.filename = "wave.wfm";
+    xsfx::Container motif;
+    motif.version = "1.0.0";
+    motif.chunks = {{"EWFM", {xsfx::entr(wfm.body("Motif XS"))}},
+                    {"DWFM", {xsfx::data(xsfx::dwfmBody("Motif XS", {record}))}},
+                    {"EWIM", {xsfx::entr(wfm.body("Motif XS"))}},
+                    {"DWIM", {xsfx::data(xsfx::dwimBody({std::vector<uint8_t>(4000, 7)}))}}};
+    const std::vector<uint8_t> whole = motif.build();
+    const std::vector<uint8_t> cutInImage(whole.begin(), whole.end() - 2000);
+    const std::vector<uint8_t> cutBefore(whole.begin(), whole.begin() + 200);
+    // A voice file with arpeggios and no waveform.
+    xsfx::Container voices;
+    voices.version = "1.0.0";
+    voices.chunks = {{"EARP", {}}, {"DARP", {}}};
+    // WAV files: no channels; a format chunk that claims more than the file.
+    testsupport::Bytes noChannels;
+    noChannels.le16(1).le16(0).le32(44100).le32(88200).le16(2).le16(16);
+    testsupport::Bytes bigFormat;
+    bigFormat.text("RIFF").le32(60).text("WAVE").text("fmt ").le32(0x7FFFFFF0);
+    bigFormat.le16(1).le16(1).le32(44100).le32(88200).le16(2).le16(16);
+    bigFormat.text("data").le32(8).zeros(8);
+    // A SoundFont 3: version 3 in "ifil".
+    std::vector<uint8_t> sf3 = importfixtures::soundFont(1);
+    const std::string ifil = "ifil";
+    const auto at = std::search(sf3.begin(), sf3.end(), ifil.begin(), ifil.end());
+    ASSERT_NE(at, sf3.end());
+    *(at + 8) = 3;
+
+    const std::string missing = dir.file("Missing.wav");
+    const std::string lockedWav = dir.write("Locked.wav", fixtures::wav(64));
+    const std::string lockedX7U = dir.file("Locked.X7U");
+    {
+        X7_Document user;
+        user.newDocument(kUserKind);
+        ASSERT_TRUE(user.toFile(lockedX7U)) << user.status;
+    }
+    ::chmod(lockedWav.c_str(), 0);
+    ::chmod(lockedX7U.c_str(), 0);
+
+    const auto importError = [](const std::string& path, const std::string& reason) {
+        return "Error importing instrument file\n\n  " + GetCompactPath(path) + "\n\n" + reason + "!";
+    };
+    const auto openError = [](const std::string& path, const std::string& reason) {
+        return "Error loading file\n\n" + GetFileName(path) + "\n\nStatus: " + reason;
+    };
+    enum Road { Import, Open };
+    struct Case
+    {
+        Road road;
+        std::string path;
+        bool unprivileged;
+        std::string kind;
+        std::string text;
+    };
+    const std::string cut = dir.write("Cut.X0W", cutInImage), early = dir.write("Early.X0W", cutBefore);
+    const std::string noWaves = dir.write("Voices.X0V", voices.build()), empty = dir.write("Empty.wav", "");
+    const std::string silent = dir.write("NoChannels.wav", fixtures::riff("WAVE", {fixtures::chunk("fmt ", noChannels.data()),
+                                                                                  fixtures::dataChunk(8)}));
+    const std::string big = dir.write("BigFormat.wav", bigFormat.data());
+    const std::string compressed = dir.write("Compressed.sf3", sf3);
+    const std::string emptyX7U = dir.write("Empty.X7U", "");
+    const Case cases[] = {
+        {Import, cut, false, "warning",
+         "Not all waveforms could be imported from\n\n  " + GetCompactPath(cut) + "\n\nThe file ends early!"},
+        {Import, early, false, "error", importError(early, "The file ends early")},
+        {Import, noWaves, false, "error", importError(noWaves, "The file holds no waveforms")},
+        {Import, empty, false, "error", importError(empty, "The file is empty")},
+        {Import, silent, false, "error", importError(silent, "This WAV has no audio channels")},
+        {Import, big, false, "error", importError(big, "The file ends early")},
+        {Import, missing, false, "error", importError(missing, "No such file")},
+        {Import, lockedWav, true, "error", importError(lockedWav, "No permission to read it")},
+        {Import, compressed, false, "error",
+         importError(compressed, "This is a SoundFont 3 file (compressed samples); only SoundFont 2 files can be read")},
+        {Open, emptyX7U, false, "error", openError(emptyX7U, "The file is empty")},
+        {Open, lockedX7U, true, "error", openError(lockedX7U, "No permission to read it")},
+    };
+    std::vector<std::string> leftOut;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        boxes->clear();
+        std::optional<testsupport::ScopedUnprivileged> nobody;
+        if (c.unprivileged) {
+            nobody.emplace(dir.path());
+            if (!nobody->active()) {
+                leftOut.push_back(GetFileName(c.path) + ": " + nobody->why());
+                continue;
+            }
+        }
+        if (c.road == Import) {
+            lw->list->importFiles(0, false, {c.path});
+            ASSERT_TRUE(spy->wait());
+        } else {
+            lw->view->openFile(c.path);
+            ASSERT_TRUE(runUntil([&] { return !lw->view->isLoading() && !boxes->seen().empty(); }, 10s));
+        }
+        nobody.reset();
+        // The save question for the waveform read from the cut file is
+        // answered Don't Save before the window opens another file.
+        std::vector<Box> seen = boxes->seen();
+        std::erase_if(seen, [](const Box& b) { return b.kind == "question"; });
+        ASSERT_EQ(seen.size(), 1u);
+        EXPECT_EQ(seen[0].kind, c.kind);
+        EXPECT_EQ(seen[0].text, c.text);
+    }
+
+    // A read-only disk: named before Save As is offered (cancelled here).
+    const std::filesystem::path readOnly = dir.path() / "disk";
+    std::filesystem::create_directories(readOnly);
+    if (::mount("tmpfs", readOnly.c_str(), "tmpfs", MS_RDONLY, "size=64k") == 0) {
+        boxes->clear();
+        EXPECT_FALSE(lw->view->saveDocument((readOnly / "Song.X7U").string()));
+        ::umount2(readOnly.c_str(), MNT_DETACH);
+        const auto seen = boxes->seen();
+        ASSERT_EQ(seen.size(), 1u);
+        EXPECT_EQ(seen[0].text, "Cannot save file\n\nSong.X7U\n\nThe disk is read-only");
+    } else {
+        leftOut.push_back("a read-only disk: no tmpfs could be mounted");
+    }
+
+    SetFilePanels(panels);
+    InstrumentFile::SetImporters(importers);
+    std::string named;
+    for (const std::string& row : leftOut)
+        named += (named.empty() ? "" : "; ") + row;
+    if (!named.empty())
+        GTEST_SKIP() << "left out: " << named;
 }
 
 // The import reads on a worker while the GUI thread keeps painting and

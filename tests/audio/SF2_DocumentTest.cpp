@@ -45,6 +45,8 @@ struct SoundFontBuilder
     std::vector<Instrument> instruments;
     std::vector<Sample> samples;
     std::vector<int16_t> data;
+    uint8_t major = 2;         // the version in "ifil"
+    uint16_t sampleType = 1;   // of every sample header
 
     // A sample of n frames with its loop given relative to its start.
     int addSample(const std::string& name, int frames, int loopStart, int loopEnd, uint8_t pitch = 60)
@@ -79,7 +81,7 @@ struct SoundFontBuilder
         igen.le16(0).le16(0);
         for (const Sample& s : samples) {
             shdr.fixed(s.name, 20).le32(s.start).le32(s.end).le32(s.loopStart).le32(s.loopEnd).le32(44100);
-            shdr.u8(s.pitch).u8(0).le16(0).le16(1);
+            shdr.u8(s.pitch).u8(0).le16(0).le16(sampleType);
         }
         shdr.fixed("EOS", 20).zeros(26);
         for (int16_t v : data)
@@ -89,7 +91,7 @@ struct SoundFontBuilder
             pdta.push_back(chunk("ibag", ibag.data()));
         pdta.push_back(chunk("igen", igen.data()));
         pdta.push_back(chunk("shdr", shdr.data()));
-        return fixtures::riff("sfbk", {list("INFO", {chunk("ifil", {2, 0, 1, 0})}),
+        return fixtures::riff("sfbk", {list("INFO", {chunk("ifil", {major, 0, 1, 0})}),
                                        list("sdta", {chunk("smpl", smpl.data())}), list("pdta", pdta)});
     }
 };
@@ -303,6 +305,36 @@ TEST(SF2_DocumentTest, NotASoundFont)
     EXPECT_FALSE(doc.fromBuffer(fixtures::riff("WAVE", {})));
     EXPECT_TRUE(doc.fromBuffer(fixtures::riff("sfbk", {})));
     EXPECT_TRUE(doc.file.instruments.empty());
+}
+
+// SoundFont 3 keeps its samples compressed: known by its version or by the
+// compression bit of its sample types, it is refused with a reason rather
+// than read as noise.
+TEST(SF2_DocumentTest, SoundFont3IsRefused)
+{
+    const struct
+    {
+        const char* name;
+        uint8_t major;
+        uint16_t sampleType;
+        bool read;
+    } cases[] = {
+        {"SoundFont 2", 2, 1, true},
+        {"version 3", 3, 1, false},
+        {"compressed samples", 2, 0x11, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SoundFontBuilder sf;
+        const int sample = sf.addSample("Piano", 32, 0, 32);
+        sf.instruments.push_back({"Grand", {{{53, uint16_t(sample)}}}});
+        sf.major = c.major;
+        sf.sampleType = c.sampleType;
+        SF2_Document doc;
+        EXPECT_EQ(doc.fromBuffer(sf.build()), c.read);
+        EXPECT_EQ(doc.file.instruments.size(), c.read ? 1u : 0u);
+        EXPECT_EQ(doc.status, c.read ? "" : "This is a SoundFont 3 file (compressed samples); only SoundFont 2 files can be read");
+    }
 }
 
 TEST(SF2_DocumentTest, MutatedFilesLoadSafely)

@@ -71,7 +71,7 @@ TEST(WAV_Document, RefusesWithItsMessages)
         {"no fmt", WavBuilder().data({1, 2}).done(), "No fmt chunk!"},
         {"no data", WavBuilder().fmt(1, 1, 8000, 16).done(), "No data chunk!"},
         {"negative rate", WavBuilder().fmt(1, 1, -44100, 16).data({1, 2}).done(), "invalid sample rate"},
-        {"no channels", WavBuilder().fmt(1, 0, 8000, 16, 2).data({1, 2}).done(), "no channels"},
+        {"no channels", WavBuilder().fmt(1, 0, 8000, 16, 2).data({1, 2}).done(), "This WAV has no audio channels"},
         {"extensible adpcm", WavBuilder().fmtExtensible(2, 1, 8000, 16).data({1, 2}).done(), "unsupported WAV format"},
     };
     for (const Case& c : cases) {

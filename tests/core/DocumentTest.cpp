@@ -174,10 +174,12 @@ TEST_F(DocumentTest, LoadFailures)
     doc.content = {5};
     const std::string empty = dir.write("empty.bin", std::string_view{});
     EXPECT_FALSE(doc.fromFile(empty));
-    EXPECT_EQ(doc.status, "");
+    EXPECT_EQ(doc.status, "The file is empty");
     EXPECT_EQ(doc.calls, (std::vector<std::string>{"clear"}));
     EXPECT_FALSE(doc.fromFile(dir.file("missing.bin")));
-    EXPECT_EQ(doc.status, "");
+    EXPECT_EQ(doc.status, "No such file");
+    EXPECT_FALSE(doc.fromFile(dir.path().string()));
+    EXPECT_EQ(doc.status, "It is a folder");
 
     const std::string data = dir.write("data.bin", std::string_view("abc"));
     doc.calls.clear();
@@ -256,7 +258,7 @@ TEST_F(DocumentTest, ErrorBoxText)
     doc.fromFile(dir.file("missing.bin"));
     doc.showDocError(dir.file("missing.bin"));
     ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0].message, "Error loading file\n\nmissing.bin");
+    EXPECT_EQ(shown[0].message, "Error loading file\n\nmissing.bin\n\nStatus: No such file");
     shown.clear();
     doc.aborted = true;
     doc.showDocError(dir.file("missing.bin"));
@@ -324,11 +326,11 @@ TEST_F(DocumentTest, SaveThroughALinkKeepsTheLinkAndThePermissions)
     EXPECT_EQ(filesIn(dir.path()), 2);
 }
 
-TEST_F(DocumentTest, SaveIntoAMissingFolderFailsWithoutStatus)
+TEST_F(DocumentTest, SaveIntoAMissingFolderSaysSo)
 {
     FakeDocument doc;
     doc.content = {1};
     EXPECT_FALSE(doc.toFile(dir.file("no/such/Bank.bin")));
-    EXPECT_EQ(doc.status, "");
+    EXPECT_EQ(doc.status, "The folder does not exist");
     EXPECT_TRUE(doc.calls.empty());
 }

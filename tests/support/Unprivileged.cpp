@@ -1,6 +1,7 @@
 #include "tests/support/Unprivileged.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -69,6 +70,41 @@ std::optional<bool> asUnprivileged(const std::filesystem::path& folder, const st
         return std::nullopt;
     }
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+ScopedUnprivileged::ScopedUnprivileged(const std::filesystem::path& folder)
+{
+    if (::geteuid() != 0) {
+        m_active = true;
+        return;
+    }
+    const passwd* nobody = ::getpwnam("nobody");
+    if (!nobody) {
+        m_why = "no user \"nobody\"";
+        return;
+    }
+    ::chmod(folder.c_str(), 0755);
+    // The C library hands the change to every thread of the process.
+    if (::setegid(nobody->pw_gid) != 0 || ::seteuid(nobody->pw_uid) != 0) {
+        ::setegid(0);
+        m_why = "cannot act as \"nobody\"";
+        return;
+    }
+    m_switched = true;
+    struct stat st;
+    if (::stat(folder.c_str(), &st) != 0) {
+        m_why = "the test folder cannot be reached as \"nobody\"";
+        return;
+    }
+    m_active = true;
+}
+
+ScopedUnprivileged::~ScopedUnprivileged()
+{
+    if (!m_switched)
+        return;
+    if (::seteuid(0) != 0 || ::setegid(0) != 0)
+        ::abort();
 }
 
 } // namespace testsupport

@@ -339,6 +339,31 @@ TEST_F(DialogsTest, WorkerBoxIsUndecoratedAndEscapeFromXdotoolAnswersIt)
     CoreApp::runPendingTasks();
 }
 
+// A name typed with an extension of its own stays as typed; one without,
+// or whose last dot starts a version or a word, gets the filter's.
+TEST_F(DialogsTest, TypedNameKeepsAnExtensionOfItsOwn)
+{
+    testsupport::TempDir tmp;
+    const std::string t = tmp.path().string();
+    std::string answer;
+    FilePanels panels;
+    panels.save = [&](WindowId, std::string_view, const std::string&, std::string_view) { return answer; };
+    const FilePanels old = SetFilePanels(panels);
+    const struct
+    {
+        const char* typed;
+        const char* written;
+    } cases[] = {
+        {"cubase.xml", "cubase.xml"}, {"names", "names.txt"},     {"names.TXT", "names.TXT"},
+        {"take.mp3", "take.mp3"},     {"Pad 1.0", "Pad 1.0.txt"}, {"Dr. Pad", "Dr. Pad.txt"},
+    };
+    for (const auto& c : cases) {
+        answer = t + "/" + c.typed;
+        EXPECT_EQ(PromptFileSave("Patch Script Files (*.txt)", "Save", "MODX", "typed"), t + "/" + c.written);
+    }
+    SetFilePanels(old);
+}
+
 TEST_F(DialogsTest, RealSavePanelAsksBeforeTheAddedExtensionReplacesAFile)
 {
     testsupport::TempDir dir;

@@ -448,7 +448,7 @@ TEST_F(DocWindowTest, ReadOnlyFolderGoesToSaveAs)
     const std::optional<bool> result = testsupport::asUnprivileged(folder.path(), [&] {
         const bool saved = w->saveDocument(a);
         const auto boxes = recorded->boxes();
-        return !saved && boxes.size() == 1 && boxes[0].text == "Cannot save file\n\na.X7U" && boxes[0].title.empty() &&
+        return !saved && boxes.size() == 1 && boxes[0].text == "Cannot save file\n\na.X7U\n\nNo permission to write there" && boxes[0].title.empty() &&
                savePanels.size() == 1 && script().fileStores == 0;
     }, why);
     ::chmod(folder.path().c_str(), 0755);
@@ -505,7 +505,7 @@ TEST_F(DocWindowTest, SaveThroughALinkChecksTheTargetsFolder)
             if (c.saved)
                 return ran && written && savePanels.empty() && fs::is_symlink(link) &&
                        readText(target) == "X7\nkeep\nmore\n";
-            return !ran && boxes.size() == boxesBefore + 1 && boxes.back().text == "Cannot save file\n\na.X7U" &&
+            return !ran && boxes.size() == boxesBefore + 1 && boxes.back().text == "Cannot save file\n\na.X7U\n\nNo permission to write there" &&
                    savePanels.size() == 1 && script().fileStores == 0 && fs::is_symlink(link);
         }, why);
         DocumentWindow::setFileWorkRunner(previous);
