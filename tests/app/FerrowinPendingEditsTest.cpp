@@ -224,23 +224,23 @@ TEST_F(PendingEdits, PanelChangeThenUndoOrSaveAtOnce)
 TEST_F(PendingEdits, ClosingAndQuittingRecordTheChangeFirst)
 {
     Questions questions;
-    Ferrowin* w = openWindow();
-    ASSERT_TRUE(w);
-    const unsigned long xid = ferrotest::xidNumberOf(GTK_WIDGET(GtkWindowOf(w->windowId())));
-    const std::function<bool()> closeBox = [xid] { return ferrotest::askToClose(xid); };
-    const std::function<bool()> ctrlW = [] { return xdotool(keys({"ctrl+w"})); };
-    const std::function<bool()> ctrlQ = [] { return xdotool(keys({"ctrl+q"})); };
+    using Closer = std::function<bool(Ferrowin&)>;
+    const Closer closeBox = [](Ferrowin& w) {
+        return ferrotest::askToClose(ferrotest::xidNumberOf(GTK_WIDGET(GtkWindowOf(w.windowId()))));
+    };
+    const Closer ctrlW = [](Ferrowin&) { return xdotool(keys({"ctrl+w"})); };
+    const Closer ctrlQ = [](Ferrowin&) { return xdotool(keys({"ctrl+q"})); };
     // Ctrl+Q in another main window (an untouched one, which the quit
     // closes), which has the keyboard focus then.
     Ferrowin* other = nullptr;
-    const std::function<bool()> ctrlQElsewhere = [&other] {
+    const Closer ctrlQElsewhere = [&other](Ferrowin&) {
         return xdotool({"windowfocus", "--sync", ferrotest::xidOf(*other), "key", "ctrl+q"});
     };
     const struct
     {
         const char* name;
         std::vector<std::string> typed;
-        const std::function<bool()>& close;
+        const Closer& close;
         bool secondWindow;
     } cases[] = {
         {"Return, Ctrl+W", {"3", "1", "Return"}, ctrlW, false},
@@ -251,8 +251,13 @@ TEST_F(PendingEdits, ClosingAndQuittingRecordTheChangeFirst)
         {"digits, Ctrl+Q", {"3", "6"}, ctrlQ, false},
         {"digits, Ctrl+Q in a second window", {"3", "7"}, ctrlQElsewhere, true},
     };
+    Ferrowin* w = nullptr;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        // A window that closed in the case before is opened again.
+        if (!w || !alive(w))
+            w = openWindow();
+        ASSERT_TRUE(w);
         saveNow();
         if (c.secondWindow) {
             other = ferrotest::shownWindow<Ferrowin>().release();
@@ -264,10 +269,20 @@ TEST_F(PendingEdits, ClosingAndQuittingRecordTheChangeFirst)
         questions.asked.clear();
         const int typed = std::stoi(c.typed[0] + c.typed[1]);
         ASSERT_TRUE(xdotool(keys(c.typed)));
-        ASSERT_TRUE(c.close());
+        ASSERT_TRUE(c.close(*w));
         ASSERT_TRUE(pumpUntil([&] { return !questions.asked.empty() || !alive(w); }, 5s))
             << "neither asked nor closed";
-        ASSERT_TRUE(alive(w)) << "closed without a question: the change was lost";
+        if (c.secondWindow) {
+            EXPECT_TRUE(pumpUntil([&] { return !alive(other); }, 5s)) << "the untouched window closed";
+            if (alive(other)) {
+                std::unique_ptr<Ferrowin> owned(other);
+                ferrotest::closeWindow(owned);
+            }
+        }
+        if (!alive(w)) {
+            ADD_FAILURE() << "closed without a question: the change was lost";
+            continue;
+        }
         ASSERT_EQ(questions.asked.size(), 1u);
         EXPECT_EQ(questions.asked[0], "Save changes to Pending.X7U?\nYour changes will be lost if you don't save.");
         pumpUntil([] { return false; }, kSettle);
@@ -276,13 +291,6 @@ TEST_F(PendingEdits, ClosingAndQuittingRecordTheChangeFirst)
         EXPECT_FALSE(w->changeTimer.isRunning());
         EXPECT_EQ(w->undoList.undoList.size(), 2u) << "one undo step for the change";
         EXPECT_EQ(questions.asked.size(), 1u);
-        if (c.secondWindow) {
-            EXPECT_TRUE(pumpUntil([&] { return !alive(other); }, 5s)) << "the untouched window closed";
-            if (alive(other)) {
-                std::unique_ptr<Ferrowin> owned(other);
-                ferrotest::closeWindow(owned);
-            }
-        }
     }
 }
 
