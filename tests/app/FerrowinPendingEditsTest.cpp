@@ -192,13 +192,21 @@ TEST_F(PendingEdits, PanelChangeThenUndoOrSaveAtOnce)
     ASSERT_TRUE(w);
     ASSERT_TRUE(focusLevel());
 
-    // Level 10, recorded once the burst is over.
-    ASSERT_TRUE(xdotool(keys({"1", "0", "Return"})));
-    ASSERT_TRUE(pumpUntil([&] { return level(*w) == 10; }, 3s));
-    EXPECT_TRUE(w->isDocumentModified()) << "marked when the change lands";
-    ASSERT_TRUE(pumpUntil([&] { return w->undoList.undoList.size() == 2u; }, 3s));
+    const int initial = level(*w);
+    ASSERT_NE(initial, 10);
+
+    // The first change and Undo at once: Undo is there for it at once.
+    ASSERT_TRUE(xdotool(keys({"1", "0", "Return", "ctrl+z"})));
+    pumpUntil([] { return false; }, kSettle);
+    EXPECT_EQ(level(*w), initial) << "the change undone";
+    EXPECT_TRUE(w->canRedo());
+    ASSERT_TRUE(xdotool(keys({"ctrl+y"})));
+    ASSERT_TRUE(pumpUntil([&] { return level(*w) == 10; }, 3s)) << "Redo brings the change back";
+    EXPECT_TRUE(w->isDocumentModified());
+    ASSERT_EQ(w->undoList.undoList.size(), 2u);
 
     // Level 20 and Undo at once: one step undone, Redo intact.
+    ASSERT_TRUE(focusLevel());
     ASSERT_TRUE(xdotool(keys({"2", "0", "Return", "ctrl+z"})));
     pumpUntil([] { return false; }, kSettle);
     EXPECT_EQ(level(*w), 10) << "one step undone";
@@ -206,6 +214,13 @@ TEST_F(PendingEdits, PanelChangeThenUndoOrSaveAtOnce)
     EXPECT_TRUE(w->canRedo()) << "Redo intact";
     ASSERT_TRUE(xdotool(keys({"ctrl+y"})));
     EXPECT_TRUE(pumpUntil([&] { return level(*w) == 20; }, 3s)) << "Redo brings the change back";
+
+    // A change is marked modified when it lands, before its undo step.
+    saveNow();
+    ASSERT_TRUE(focusLevel());
+    ASSERT_TRUE(xdotool(keys({"3", "0", "Return"})));
+    EXPECT_TRUE(w->isDocumentModified());
+    pumpUntil([] { return false; }, kSettle);
 
     // Level 40 and Save at once: saved with it, and stays unmodified.
     ASSERT_TRUE(focusLevel());

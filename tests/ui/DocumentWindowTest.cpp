@@ -415,7 +415,10 @@ TEST_F(DocWindowTest, WorkArrivingDuringASaveWaitsOrKeepsTheDocumentModified)
 {
     // Posted commands reach the windows the application lists.
     AppShell shell;
-    shell.windows = [] { return qv::vector<ui::Window*>(DocumentWindow::m_windows.begin(), DocumentWindow::m_windows.end()); };
+    shell.windows = [] {
+        const auto& all = DocumentWindow::m_windows;
+        return qv::vector<ui::Window*>(all.begin(), all.end());
+    };
     SetAppShell(shell);
     FakeWindow* w = window();
     const std::string a = file("a.X7U", {"keep"});
@@ -427,9 +430,11 @@ TEST_F(DocWindowTest, WorkArrivingDuringASaveWaitsOrKeepsTheDocumentModified)
         std::function<void()> during;
         std::string file;
         std::vector<std::string> after;
+        // What Undo then restores; empty: not tried.
+        std::vector<std::string> undone;
     } cases[] = {
         {"posted command", [&] { app->postCommand(*w, FakeWindow::kEditCommand); }, "X7\nkeep\nsaved\n",
-         {"keep", "saved", "posted"}},
+         {"keep", "saved", "posted"}, {"keep", "saved"}},
         {"mark and snapshot",
          [w] {
              CoreApp::post([w] {
@@ -437,7 +442,7 @@ TEST_F(DocWindowTest, WorkArrivingDuringASaveWaitsOrKeepsTheDocumentModified)
                  w->undoCheck();
              });
          },
-         "X7\nkeep\nsaved\nposted\nsaved\n", {"keep", "saved", "posted", "saved"}},
+         "X7\nkeep\nsaved\nposted\nsaved\n", {"keep", "saved", "posted", "saved"}, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -454,9 +459,14 @@ TEST_F(DocWindowTest, WorkArrivingDuringASaveWaitsOrKeepsTheDocumentModified)
         for (const auto& [command, besideAStore] : w->commandsRun)
             EXPECT_FALSE(besideAStore) << command;
         script().storeDelayMs = 0;
+        if (!c.undone.empty()) {
+            // The late edit has an undo step of its own, after the saved state.
+            w->undo();
+            EXPECT_EQ(w->doc()->lines, c.undone);
+            w->redo();
+            EXPECT_EQ(w->doc()->lines, c.after);
+        }
     }
-    // The posted edit has its own undo step after the save.
-    ASSERT_TRUE(w->canUndo());
 
     // Closing with Save: an edit arriving during that save brings the
     // question back, and Don't Save then closes.
