@@ -152,9 +152,17 @@ XView::XView() : DocumentWindow(nullptr), MidiDeviceClient(appDevice())
     keybankPanel->setPadding(6, 2);
     keybankPanel->setControlWidth(53);
     keybankPanel->loadSection("Keybank", Iter(), std::string());
+    // A panel change is in the keybank at once and the document is marked
+    // modified with it; a burst of changes becomes one refresh and one undo
+    // step 500 ms after the last (or sooner, when something needs the step).
     connect(keybankPanel->valueChanged, [this](IMidiCtrl*, int, int) {
         documentTouched();
+        setDocumentModified(true);
+        const bool first = !m_panelChangePending;
+        m_panelChangePending = true;
         changeTimer.restart(std::chrono::milliseconds(500));
+        if (first)
+            pendingEditChanged();
     });
 
     waveEditor = new WaveEditor(*this, false);
@@ -164,13 +172,7 @@ XView::XView() : DocumentWindow(nullptr), MidiDeviceClient(appDevice())
     keybankList = new ui::NComposite<KeybankListView>(*this, this);
     connect(keybankList->native()->selChanged, [this] { onKeybankSelected(); });
 
-    changeTimer.callback = [this] {
-        onKeybankSelected();
-        updateView(false);
-        loadSynthWaves();
-        setDocumentModified(true);
-        undoCheck();
-    };
+    changeTimer.callback = [this] { whenNotSaving([this] { commitPendingEdit(); }); };
 
     if (SynthDevice* synth = previewSynth()) {
         synthCtrl = new WaveSynthCtrl(synth, 8.0f, 4.45f, *this);
@@ -345,6 +347,21 @@ void XView::onResize(ui::Size size)
         m_minWidth = least;
         setMinClientSize({float(least), 0});
     }
+}
+
+bool XView::hasPendingEdit() const { return m_panelChangePending; }
+
+void XView::commitPendingEdit()
+{
+    if (!m_panelChangePending)
+        return;
+    changeTimer.cancel();
+    m_panelChangePending = false;
+    onKeybankSelected();
+    updateView(false);
+    loadSynthWaves();
+    setDocumentModified(true);
+    undoCheck();
 }
 
 void XView::listEdited(bool refreshView)

@@ -121,6 +121,10 @@ public:
     // The library tabs are disabled while a file loads.
     void onLoadingChanged(bool loading) override;
     void reportProgress(int position, int total) override;
+    // A burst of keybank panel changes whose refresh and undo step are
+    // still to come; commitPendingEdit takes them now.
+    bool hasPendingEdit() const override;
+    void commitPendingEdit() override;
 
     // The document, or null.
     X7_Document* xdoc();
@@ -233,5 +237,6 @@ private:
     bool m_layoutMade = false;
     int m_minWidth = 0;
     bool m_exportFailed = false;
+    bool m_panelChangePending = false;
     XS_Keybank* m_boundKeybank = nullptr;
 };

@@ -613,6 +613,7 @@ void MidiEdit::onKeyDown(const KeyEvent& e)
     // Return applies the typing (no tap) and still reaches the dialog.
     if ((e.key == Key::Return || e.key == Key::Enter) && m_entry.commit())
         return;
+    m_entry.beforeKey(e.key);
     const ParamInfo& p = info.param;
     const KeyboardState keys;
     if (isNoteField()) {

@@ -350,6 +350,7 @@ void MidiKnob::onKeyDown(const KeyEvent& e)
         m_entry.commit();
         return;
     }
+    m_entry.beforeKey(e.key);
     if (!KeyboardState().none())
         return;
     const ParamInfo& p = info.param;

@@ -416,6 +416,7 @@ void MidiRange::onKeyDown(const KeyEvent& e)
     // Return applies the typing and still reaches the dialog.
     if ((e.key == Key::Return || e.key == Key::Enter) && m_entry.commit())
         return;
+    m_entry.beforeKey(e.key);
     if (learns()) {
         if (e.key == Key::F1 + 1) {
             e.handled = true;

@@ -3,6 +3,7 @@
 #include "ui/AboutDlg.h"
 #include "ui/AppearanceDlg.h"
 #include "ui/ColorSettings.h"
+#include "ui/DocumentWindow.h"
 #include "ui/ProfileColor.h"
 #include "ui/ThemeList.h"
 #include "ui/UIX.h"
@@ -113,7 +114,12 @@ void Application::postCommand(ui::Window& window, int id)
         if (!app)
             return;
         const auto list = app->windows();
-        if (std::find(list.begin(), list.end(), target) != list.end())
+        if (std::find(list.begin(), list.end(), target) == list.end())
+            return;
+        // A document being written takes the command once the write has ended.
+        if (auto* documentWindow = dynamic_cast<DocumentWindow*>(target))
+            documentWindow->whenNotSaving([target, id] { target->onCommand(id); });
+        else
             target->onCommand(id);
     });
 }

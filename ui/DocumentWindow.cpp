@@ -36,8 +36,10 @@ std::mutex g_runnerMutex;
 DocumentWindow::FileWorkRunner g_runner;
 
 // Runs the work on the worker pool. The GUI thread waits a moment, then
-// shows a progress dialog (modal, so the document cannot change meanwhile)
-// and keeps handling events until the work has ended.
+// shows a progress dialog (modal: no input reaches the window) and keeps
+// handling events until the work has ended. Timers and posted tasks still
+// run meanwhile: the window holds those that would touch the document
+// (DocumentWindow::whenNotSaving).
 bool runOnPool(const std::function<bool()>& work)
 {
     CoreApp* app = CoreApp::instance();
@@ -254,6 +256,7 @@ void DocumentWindow::newView(int id)
     if (!type)
         return;
     const std::string name = type->name.empty() ? std::string("Untitled") : type->name;
+    finishEdits();
     docTemplateId = id;
     stopIdle();
     qv::scope_guard idle([this] { restartIdle(); });
@@ -347,6 +350,9 @@ void DocumentWindow::onInstanceData(const std::string& path)
     }
     if (type->id == -1)
         return;
+    // What is typed or pending counts as an edit: the file then opens in a
+    // new window.
+    finishEdits();
     DocumentWindow* target = this;
     if (!isUntouched()) {
         Application* app = Application::instance();
@@ -403,6 +409,7 @@ void DocumentWindow::openDocument(const std::string& path)
     if (type->id == -1)
         return;
     const int id = type->id;
+    finishEdits();
     // One load at a time: the running one ends before its document goes.
     cancelLoad();
     stopIdle();
@@ -514,14 +521,36 @@ bool DocumentWindow::runFileWork(const std::function<bool()>& work)
     return runner ? runner(work) : runOnPool(work);
 }
 
-bool DocumentWindow::writeTo(const std::string& path)
+bool DocumentWindow::writeTo(const std::string& path, bool& editedMeanwhile)
 {
+    editedMeanwhile = false;
     if (!m_document || isLoading() || m_saving)
         return false;
     m_saving = true;
+    m_editedWhileSaving = false;
     qv::scope_guard saving([this] { m_saving = false; });
     Document* doc = m_document.get();
-    return runFileWork([doc, path] { return doc->toFile(path); });
+    const bool written = runFileWork([doc, path] { return doc->toFile(path); });
+    editedMeanwhile = m_editedWhileSaving;
+    return written;
+}
+
+void DocumentWindow::releaseHeldWork()
+{
+    std::vector<std::function<void()>> held;
+    held.swap(m_held);
+    for (const std::function<void()>& work : held)
+        work();
+}
+
+void DocumentWindow::whenNotSaving(std::function<void()> work)
+{
+    if (!work)
+        return;
+    if (m_saving)
+        m_held.push_back(std::move(work));
+    else
+        work();
 }
 
 bool DocumentWindow::save()
@@ -533,6 +562,7 @@ bool DocumentWindow::save()
 
 bool DocumentWindow::saveAs()
 {
+    finishEdits();
     const DocTemplate* type = templateById(docTemplateId);
     const std::string filter = type ? type->buildFilter() : buildMultiFilter("All Documents");
     const std::string path = PromptFileSave(filter, "Save File", filePath, {}, nullptr);
@@ -565,12 +595,15 @@ bool DocumentWindow::writeCopy(const std::string& path)
 {
     if (!m_document || isLoading() || m_saving)
         return false;
+    finishEdits();
     if (const std::string why = whyNotWritable(path); !why.empty()) {
         cannotSave(path, why, windowId());
         return false;
     }
     WaitCursor wait(true);
-    const bool written = writeTo(path);
+    bool editedMeanwhile = false;
+    const bool written = writeTo(path, editedMeanwhile);
+    releaseHeldWork();
     if (!written) {
         wait.close();
         m_document->showDocError(path);
@@ -582,13 +615,15 @@ bool DocumentWindow::saveDocument(const std::string& path)
 {
     if (!m_document || isLoading() || m_saving)
         return false;
+    finishEdits();
     if (const std::string why = whyNotWritable(path); !why.empty()) {
         cannotSave(path, why, windowId());
         return saveAs();
     }
     WaitCursor wait(true);
-    const bool written = writeTo(path);
-    if (written) {
+    bool editedMeanwhile = false;
+    const bool written = writeTo(path, editedMeanwhile);
+    if (written && !editedMeanwhile) {
         setFilePath(path);
         invalidateWindow();
         setDocumentModified(false);
@@ -596,8 +631,18 @@ bool DocumentWindow::saveDocument(const std::string& path)
         m_document->validateDocument();
         undoList.checkPoint();
         onDocumentChanged();
+    } else if (written) {
+        // An edit was marked while the file was written: the file may lack
+        // it, so the document stays modified and its history goes on.
+        setFilePath(path);
+        invalidateWindow();
+        onDocumentChanged();
     } else {
         invalidateWindow();
+    }
+    // What waited for the write lands now, after its result.
+    releaseHeldWork();
+    if (!written) {
         wait.close();
         m_document->showDocError(path);
     }
@@ -624,20 +669,27 @@ bool DocumentWindow::saveCustom(const DocTemplate* type, const std::string& titl
 
 bool DocumentWindow::mayClose()
 {
-    if (!isDocumentModified())
-        return true;
-    const int answer = promptSave(filePath, {}, windowId());
-    if (answer == ui::ResultNo)
-        return true;
-    if (answer != ui::ResultYes)
-        return false;
-    return typeKnown(filePath) ? saveDocument(filePath) : saveAs();
+    finishEdits();
+    // An edit that landed while the answer was being saved is not in the
+    // file: the question comes again.
+    while (isDocumentModified()) {
+        const int answer = promptSave(filePath, {}, windowId());
+        if (answer == ui::ResultNo)
+            return true;
+        if (answer != ui::ResultYes)
+            return false;
+        if (!(typeKnown(filePath) ? saveDocument(filePath) : saveAs()))
+            return false;
+    }
+    return true;
 }
 
 bool DocumentWindow::onCloseWindow()
 {
     if (m_saving)
         return false;
+    // The digits still being typed and a pending edit are in the document
+    // before the question.
     if (!mayClose())
         return false;
     // A running load is left to stop on its own.
@@ -649,8 +701,29 @@ bool DocumentWindow::onCloseWindow()
 
 // ---- Undo --------------------------------------------------------------------------------
 
+void DocumentWindow::setDocumentModified(bool modified)
+{
+    if (modified && m_saving)
+        m_editedWhileSaving = true;
+    ui::Window::setDocumentModified(modified);
+}
+
+void DocumentWindow::finishEdits()
+{
+    finishTyping(true);
+    if (hasPendingEdit())
+        commitPendingEdit();
+}
+
+void DocumentWindow::pendingEditChanged() { undoChanged(canUndo(), canRedo()); }
+
 void DocumentWindow::undoCheck()
 {
+    if (m_saving) {
+        // No snapshot is stored beside the write.
+        whenNotSaving([this] { undoCheck(); });
+        return;
+    }
     if (!m_document || isLoading())
         return;
     m_document->validateDocument();
@@ -660,16 +733,18 @@ void DocumentWindow::undoCheck()
 
 bool DocumentWindow::canUndo() const
 {
-    return m_document && !isLoading() && undoList.enabled && undoList.undoList.size() >= 2;
+    return m_document && !isLoading() && undoList.enabled && (undoList.undoList.size() >= 2 || hasPendingEdit());
 }
 
 bool DocumentWindow::canRedo() const
 {
-    return m_document && !isLoading() && undoList.enabled && !undoList.redoList.empty();
+    // A pending edit takes its step before a redo and so clears the redo list.
+    return m_document && !isLoading() && undoList.enabled && !undoList.redoList.empty() && !hasPendingEdit();
 }
 
 void DocumentWindow::undo()
 {
+    finishEdits();
     if (!canUndo())
         return;
     resetView();
@@ -681,6 +756,7 @@ void DocumentWindow::undo()
 
 void DocumentWindow::redo()
 {
+    finishEdits();
     if (!canRedo())
         return;
     resetView();

@@ -12,8 +12,10 @@
 // window has no document, so nothing on the GUI thread reads or changes the
 // one being filled; the one it showed waits aside and comes back when the
 // load fails. A cancelled load is left to end on its own; the window
-// never waits for it. The live document windows are listed, in order of
-// construction, in m_windows.
+// never waits for it. Saves run on the worker pool too: while the document
+// is being written, the work that would edit or snapshot it waits for the
+// write to end (whenNotSaving). The live document windows are listed, in
+// order of construction, in m_windows.
 #include "core/ProgressIndicator.h"
 #include "core/Signal.h"
 #include "core/UndoList.h"
@@ -59,6 +61,9 @@ public:
     void onInitWindow() override;
     bool onCloseWindow() override;
     bool openFile(const std::string& path) override;
+    // A mark set while the document is being written leaves it modified
+    // after the write: that edit may not be in the file.
+    void setDocumentModified(bool modified) override;
 
     // ---- Hooks ---------------------------------------------------------------
     Document* document() override { return m_document.get(); }
@@ -121,8 +126,29 @@ public:
     // The save question; false keeps the window open.
     bool mayClose();
 
+    // ---- Edits on their way -----------------------------------------------------
+    // Applies what is still being typed in the window and takes the undo step
+    // of an edit still pending, so that what follows (undo, redo, save,
+    // close, a new or loaded document) finds every edit recorded.
+    void finishEdits();
+    // An edit is in the document whose undo step is still to come (the view
+    // takes one step for a burst of changes). The view reports it with
+    // pendingEditChanged and takes the step in commitPendingEdit.
+    virtual bool hasPendingEdit() const { return false; }
+    virtual void commitPendingEdit() {}
+    // Undo and Redo follow an edit that became pending.
+    void pendingEditChanged();
+
+    // Whether the document is being written on the worker pool.
+    bool isSaving() const { return m_saving; }
+    // Runs the work now or, while the document is being written, once the
+    // write has ended and its result is in, in the order held; work held by
+    // a window that goes is dropped.
+    void whenNotSaving(std::function<void()> work);
+
     // ---- Undo ------------------------------------------------------------------
     // After every edit (the caller has refreshed the view and set the mark).
+    // While the document is being written, the snapshot waits for the end.
     void undoCheck();
     bool canUndo() const;
     bool canRedo() const;
@@ -156,7 +182,11 @@ private:
     void restartIdle();
     class Load;
     void loadCompleted(const std::shared_ptr<Load>& load, bool ok);
-    bool writeTo(const std::string& path);
+    // Writes the document on the worker pool; `editedMeanwhile` tells
+    // whether the document was marked modified while it was written. The
+    // caller takes in the result, then runs releaseHeldWork.
+    bool writeTo(const std::string& path, bool& editedMeanwhile);
+    void releaseHeldWork();
 
     std::unique_ptr<Document> m_document;
     // The document shown before the running load; it comes back when the
@@ -167,6 +197,9 @@ private:
     uint64_t m_generation = 0;
     uint64_t m_loadingGeneration = 0;
     bool m_saving = false;
+    bool m_editedWhileSaving = false;
+    // Work that waits for the write to end.
+    std::vector<std::function<void()>> m_held;
     // Expires when the destructor starts; posted completions hold it weakly.
     std::shared_ptr<int> m_alive = std::make_shared<int>(0);
 };

@@ -1,5 +1,7 @@
 #include "ui/TypedEntry.h"
 
+#include "ui/Events.h"
+
 #include <utility>
 
 namespace ui {
@@ -33,6 +35,29 @@ void TypedEntry::clear()
 {
     m_timer.cancel();
     m_text.clear();
+}
+
+void TypedEntry::beforeKey(int key)
+{
+    if (m_text.empty())
+        return;
+    switch (key) {
+    case Key::Escape:
+        clear();
+        break;
+    case Key::Up:
+    case Key::Down:
+    case Key::Left:
+    case Key::Right:
+    case Key::PageUp:
+    case Key::PageDown:
+    case Key::Home:
+    case Key::End:
+        commit();
+        break;
+    default:
+        break;
+    }
 }
 
 void TypedEntry::finish(bool apply)

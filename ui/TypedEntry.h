@@ -1,8 +1,8 @@
 #pragma once
 // The characters typed into a value field, waiting to be applied: 750 ms
 // after the last one, or at once when the field commits them (Return, focus
-// loss, a new binding or range, its dialog ending). The field applies the
-// text its own way. The text is taken before the apply runs, so a shot that
+// loss, a new binding or range, its dialog ending, a command or the window
+// closing). Escape drops them. The field applies the text its own way. The text is taken before the apply runs, so a shot that
 // was already on its way after a commit finds nothing to do, and a value
 // never lands on what the field shows later.
 #include "core/Timer.h"
@@ -31,6 +31,11 @@ public:
     void clear();
     // commit() when `apply`, else clear().
     void finish(bool apply);
+    // A key reaching the field, before the field acts on it: Escape drops
+    // the pending text; a key that steps the value (an arrow, Page Up or
+    // Down, Home, End) applies it first, so that the step starts from the
+    // typed value instead of being overwritten by it a moment later.
+    void beforeKey(int key);
     bool pending() const { return !m_text.empty(); }
     const std::string& text() const { return m_text; }
 

@@ -220,6 +220,7 @@ void ValueCombo::onMouseWheel(const MouseEvent& e)
 
 void ValueCombo::onKeyDown(const KeyEvent& e)
 {
+    m_entry.beforeKey(e.key);
     const int mods = qkeyboard_state() & 7;
     if (m_radio) {
         if (mods == 0 && e.key == ' ' && !m_items.empty())

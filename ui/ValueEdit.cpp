@@ -143,6 +143,7 @@ void ValueEdit::onKeyDown(const KeyEvent& e)
         m_entry.commit();
         return;
     }
+    m_entry.beforeKey(e.key);
     if (qkeyboard_state() & 7)
         return;
     switch (e.key) {

@@ -150,7 +150,7 @@ public:
     void setWindowTitle(std::string_view title);
     std::string windowTitle() const;
     void setDocumentTitle(const std::string& path);
-    void setDocumentModified(bool modified);
+    virtual void setDocumentModified(bool modified);
     bool isDocumentModified() const;
     void removeWindowTitle();
     void showWindow(bool show = true);

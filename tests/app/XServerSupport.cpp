@@ -14,6 +14,24 @@ unsigned long xidNumberOf(GtkWidget* widget)
 
 std::string xidOf(GtkWidget* widget) { return std::to_string(xidNumberOf(widget)); }
 
+bool askToClose(unsigned long window)
+{
+    Display* display = window ? XOpenDisplay(nullptr) : nullptr;
+    if (!display)
+        return false;
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = window;
+    e.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = long(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    e.xclient.data.l[1] = CurrentTime;
+    const bool sent = XSendEvent(display, window, False, NoEventMask, &e) != 0;
+    XSync(display, False);
+    XCloseDisplay(display);
+    return sent;
+}
+
 struct RootEvents::Impl
 {
     Display* display = nullptr;

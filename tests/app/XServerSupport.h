@@ -15,6 +15,11 @@ namespace ferrotest {
 std::string xidOf(GtkWidget* widget);
 unsigned long xidNumberOf(GtkWidget* widget);
 
+// Asks the window to close as a window manager does for its close box and
+// Alt+F4 (WM_DELETE_WINDOW of WM_PROTOCOLS), from a connection of the
+// test's own; false when the message could not be sent.
+bool askToClose(unsigned long window);
+
 class RootEvents
 {
 public:

@@ -303,6 +303,33 @@ TEST_F(MidiEditTest, TypedDigitsCommitAfterThePause)
     EXPECT_EQ(f->value(), 12) << "the typed text was cleared";
 }
 
+// Escape drops the digits still being typed; a step key applies them first
+// and steps from the typed value, which then does not land over the step.
+TEST_F(MidiEditTest, EscapeDropsTypedDigitsAndStepKeysStepFromThem)
+{
+    const struct
+    {
+        int32_t key;
+        int expected;
+    } cases[] = {{Key::Escape, 50}, {Key::Up, 13}, {Key::Down, 11}, {Key::PageUp, 32}, {Key::Home, 127}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        auto f = field(numeric());
+        f->setValue(50);
+        CharEvent ch;
+        for (char digit : std::string("12")) {
+            ch.ch = static_cast<unsigned char>(digit);
+            f->onChar(ch);
+        }
+        f->onKeyDown(key(c.key));
+        EXPECT_EQ(f->value(), c.expected);
+        EXPECT_FALSE(f->isTyping());
+        // Nothing lands after the pause.
+        waitUntil([] { return false; }, std::chrono::milliseconds(900));
+        EXPECT_EQ(f->value(), c.expected);
+    }
+}
+
 TEST_F(MidiEditTest, KeysStepPagesAndEnds)
 {
     auto f = field(numeric());

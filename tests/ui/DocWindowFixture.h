@@ -3,7 +3,7 @@
 // window, its templates, recent files and window menu: the fake document
 // ("X7" on the first line, then one entry per line) loads with a scripted
 // delay that watches the cancel flag, reports three steps of progress and
-// can fail halfway through a save. Windows get a headless native part that
+// can fail halfway through a save; stores that overlap are counted. Windows get a headless native part that
 // can be activated and closed; boxes, panels and the existence check are
 // scripted and recorded.
 #include "core/Archive.h"
@@ -56,6 +56,9 @@ struct Script
     // loader stays in it while parkLoad is set, at most 5 s.
     std::atomic<bool> parkLoad{false};
     std::atomic<bool> parked{false};
+    // Stores running now, and how often one began while another ran.
+    std::atomic<int> storing{0};
+    std::atomic<int> overlappingStores{0};
     std::mutex mutex;
     std::vector<std::thread::id> loadThreads;
 
@@ -69,6 +72,8 @@ struct Script
         cancelledLoads = 0;
         parkLoad = false;
         parked = false;
+        storing = 0;
+        overlappingStores = 0;
         std::lock_guard lock(mutex);
         loadThreads.clear();
     }
@@ -132,6 +137,12 @@ public:
     }
     bool storeDocument(Archive& archive) override
     {
+        if (script().storing++ > 0)
+            ++script().overlappingStores;
+        struct Done
+        {
+            ~Done() { --script().storing; }
+        } done;
         std::string text = "X7\n";
         for (const std::string& l : lines)
             text += l + "\n";
@@ -188,6 +199,15 @@ public:
         DocumentWindow::onInstanceData(path);
     }
 
+    // A command that edits, as the lists post their Paste.
+    static constexpr int kEditCommand = 9001;
+    void onCommand(int id) override
+    {
+        commandsRun.emplace_back(id, script().storing > 0);
+        if (id == kEditCommand)
+            edit("posted");
+    }
+
     FakeDoc* doc() { return static_cast<FakeDoc*>(document()); }
     // An edit as the view makes it.
     void edit(const std::string& line)
@@ -207,6 +227,8 @@ public:
     bool throwOnCreate = false;
     std::vector<std::pair<bool, bool>> undoStates;
     std::vector<std::string> instanceData;
+    // The commands run, each with whether a store was running then.
+    std::vector<std::pair<int, bool>> commandsRun;
 
 private:
     std::mutex m_mutex;

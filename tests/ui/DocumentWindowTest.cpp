@@ -409,6 +409,82 @@ TEST_F(DocWindowTest, SlowSaveRunsOffTheGuiThreadAndHoldsTheWindow)
     EXPECT_FALSE(w->isDocumentModified());
 }
 
+// Work that reaches the window while the file is written on the worker
+// pool (queued before the write began, run by its event loop): a posted
+// command that edits, and an edit's mark with its undo snapshot as the
+// view's burst timer takes them. Neither an edit nor a second store meets
+// the writing worker in the document; the edit waits for the write to end
+// or, when it landed meanwhile, leaves the document modified.
+TEST_F(DocWindowTest, WorkArrivingDuringASaveWaitsOrKeepsTheDocumentModified)
+{
+    // Posted commands reach the windows the application lists.
+    AppShell shell;
+    shell.windows = [] {
+        const auto& all = DocumentWindow::m_windows;
+        return qv::vector<ui::Window*>(all.begin(), all.end());
+    };
+    SetAppShell(shell);
+    FakeWindow* w = window();
+    const std::string a = file("a.X7U", {"keep"});
+    w->openDocument(a);
+    ASSERT_TRUE(loaded(w));
+    const struct
+    {
+        const char* name;
+        std::function<void()> during;
+        std::string file;
+        std::vector<std::string> after;
+        // What Undo then restores; empty: not tried.
+        std::vector<std::string> undone;
+    } cases[] = {
+        {"posted command", [&] { app->postCommand(*w, FakeWindow::kEditCommand); }, "X7\nkeep\nsaved\n",
+         {"keep", "saved", "posted"}, {"keep", "saved"}},
+        {"mark and snapshot",
+         [w] {
+             CoreApp::post([w] {
+                 w->setDocumentModified(true);
+                 w->undoCheck();
+             });
+         },
+         "X7\nkeep\nsaved\nposted\nsaved\n", {"keep", "saved", "posted", "saved"}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        w->edit("saved");
+        script().storeDelayMs = 600;
+        script().overlappingStores = 0;
+        w->commandsRun.clear();
+        c.during();
+        ASSERT_TRUE(w->save());
+        EXPECT_EQ(script().overlappingStores, 0) << "a store beside the write";
+        EXPECT_EQ(readText(a), c.file);
+        EXPECT_EQ(w->doc()->lines, c.after);
+        EXPECT_TRUE(w->isDocumentModified()) << "the file lacks what came after its bytes";
+        for (const auto& [command, besideAStore] : w->commandsRun)
+            EXPECT_FALSE(besideAStore) << command;
+        script().storeDelayMs = 0;
+        if (!c.undone.empty()) {
+            // The late edit has an undo step of its own, after the saved state.
+            w->undo();
+            EXPECT_EQ(w->doc()->lines, c.undone);
+            w->redo();
+            EXPECT_EQ(w->doc()->lines, c.after);
+        }
+    }
+
+    // Closing with Save: an edit arriving during that save brings the
+    // question back, and Don't Save then closes.
+    script().storeDelayMs = 600;
+    questions.clear();
+    answers = {ui::ResultYes, ui::ResultNo};
+    app->postCommand(*w, FakeWindow::kEditCommand);
+    w->closeWindow();
+    EXPECT_EQ(questions.size(), 2u);
+    EXPECT_TRUE(w->isDismissed());
+    EXPECT_EQ(readText(a), "X7\nkeep\nsaved\nposted\nsaved\n");
+    CoreApp::runPendingTasks();
+}
+
 TEST_F(DocWindowTest, ProbingTheTargetDoesNotTouchIt)
 {
     FakeWindow* w = window();
