@@ -366,8 +366,7 @@ ui::Size XView::minimumClientSize() const
     // height but the wave display and the keybank list, which take their
     // least heights.
     const ui::Margins page = wavePage->pixelMargins();
-    const ui::Widget* handle = m_listSizer;
-    const int handleWidth = m_listSizer ? static_cast<int>(12 * handle->scaleUIX()) : 0;
+    const int handleWidth = m_listSizer ? static_cast<int>(12 * m_listSizer->scaleUIX()) : 0;
     const int pageWidth = page.left + static_cast<int>(200 * scaleUIX()) + handleWidth
                           + m_rightColumn->defaultWidth() + page.right;
     const int column = m_rightColumn->defaultHeight() - waveEditor->defaultHeight() - keybankList->defaultHeight()
