@@ -154,17 +154,23 @@ void SlotListView::onContextMenu(const MouseEvent&)
 {
     const bool any = selectedRowsCount() > 0;
     const bool canPaste = any && clipboard() && !clipboard()->empty();
+    // Copy and Delete act on what the slots hold: empty slots alone (the
+    // faded rows) give them nothing.
+    bool held = false;
+    for (const int row : selectedRows())
+        if (const XS_DLST::Slot* slot = slotAt(row); slot && slot->used)
+            held = true;
     RunLiveMenu({
         {"Select Performance", {}, {}, any, [this] { selectPerf(); }},
         {"Rename", {}, {}, any, [this] { renameSlot(); }},
         {},
-        {"Copy", "Ctrl+C", "copy.png", any, [this] { copySlots(); }},
+        {"Copy", "Ctrl+C", "copy.png", held, [this] { copySlots(); }},
         {"Paste", "Ctrl+V", "paste.png", canPaste,
          [this] {
              if (qv::vector<XS_DLST::Slot>* c = clipboard())
                  pasteSlots(qv::vector<XS_DLST::Slot>(*c), -1);
          }},
-        {"Delete", "Del", "delete.png", any, [this] { deleteSelected(); }},
+        {"Delete", "Del", "delete.png", held, [this] { deleteSelected(); }},
     });
 }
 

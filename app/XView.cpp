@@ -13,6 +13,7 @@
 #include "audio/MultiAudioSource.h"
 #include "audio/SynthDevice.h"
 #include "audio/WaveSynth.h"
+#include "core/CoreApp.h"
 #include "core/Formatter.h"
 #include "core/NumberText.h"
 #include "core/StringUtils.h"
@@ -36,10 +37,14 @@
 #include "ui/InputState.h"
 #include "ui/Layout.h"
 #include "ui/NComposite.h"
+#include "ui/NListView.h"
 #include "ui/Painter.h"
 #include "ui/StatusBar.h"
+#include "ui/Sizer.h"
 #include "ui/TabCtrl.h"
+#include "ui/TextMeasure.h"
 #include "ui/ToolBar.h"
+#include "ui/WindowPlacement.h"
 
 
 #include <algorithm>
@@ -212,8 +217,14 @@ XView::~XView()
     if (MultiAudioSource* mixer = appMixer())
         mixer->removeSource(&waveEditor->source);
     waveEditor->source.stopVoice();
-    if (m_layoutMade)
+    if (m_layoutMade) {
+        // The settings keep the dividers where the user left them, not
+        // where a small window pushed them.
+        for (auto [sizer, divider] : {std::pair{m_listSizer, m_listDivider}, std::pair{m_displaySizer, m_displayDivider}})
+            if (sizer && divider.wanted >= 0)
+                sizer->setPosition(divider.wanted);
         return;
+    }
     // Never placed: the window's layout does not own the widgets.
     for (ui::Widget* w : std::initializer_list<ui::Widget*>{m_mainArea, libraryTabs, libraryGap, pageTabs, waveList,
                                                              keybankList, keybankPanel, waveEditor, arpList,
@@ -253,6 +264,8 @@ void XView::createLayout()
     auto* b = new ui::VLayout(*this);
     b->setMargins(2, 2, 2, 2);
     a->addExpanded(b, 1);
+    m_mainLayout = a;
+    m_pageFrame = b;
 
     auto* info = new ui::DrawableCtrl<ui::Widget>(*this, std::string());
     info->setTabStop(false);
@@ -266,8 +279,20 @@ void XView::createLayout()
         const float shift = float(int(6 * info->scaleUIX()));
         r.x += shift;
         r.width -= shift;
-        painter.drawText(r, FileInfoShown(fileInfo()), ui::TextAlign(1));
+        // A line longer than the window ends in an ellipsis; the tip holds
+        // all of it.
+        ui::DrawTextOptions options;
+        options.overflow = ui::EllipsisEnd;
+        painter.drawText(r, FileInfoShown(fileInfo()), ui::TextAlign(1), options);
     });
+    info->setTip(std::function<std::string()>([this, info] {
+        const Application* app = Application::instance();
+        if (!app)
+            return std::string();
+        const std::string text = FileInfoShown(fileInfo());
+        const float room = info->rect().width - float(int(6 * info->scaleUIX()));
+        return GetTextWidthF(info->scaleDPI(), app->font(), text) > room ? text : std::string();
+    }));
     a->addRow(info);
     infoLine = info;
 
@@ -284,7 +309,7 @@ void XView::createLayout()
     }
 
     wavePage->addExpanded(waveList, 1);
-    wavePage->addSizer(*this, "Sizer0", 355, 12);
+    m_listSizer = wavePage->addSizer(*this, "Sizer0", 355, 12);
     auto* d = new ui::VLayout(*this, 12);
     wavePage->addExpanded(d, 1);
     d->addCell(keybankPanel);
@@ -293,8 +318,10 @@ void XView::createLayout()
     if (synthCtrl)
         d->addCell(synthCtrl);
     e->addExpanded(waveEditor, 1);
-    e->addSizer(*this, "Sizer1", 135, 12);
+    m_displaySizer = e->addSizer(*this, "Sizer1", 135, 12);
     e->addExpanded(keybankList, 1);
+    m_rightColumn = d;
+    m_displayColumn = e;
 
     arpPage->addExpanded(arpList, 1);
     curvePage->addExpanded(curveList, 1);
@@ -315,38 +342,129 @@ void XView::createLayout()
         root->addRow(statusBar);
     setWindowLayout(root);
     m_layoutMade = true;
-    setMinClientSize({float(minimumClientWidth()), 0});
+    applyMinimumSize();
     onPageTab();
 }
 
-int XView::minimumClientWidth() const
+int XView::leastDisplayHeight() const { return static_cast<int>(40 * waveEditor->scaleUIX()); }
+
+int XView::leastKeybankListHeight() const
 {
-    // The keybank panel and the synthesizer's controls keep the widths the
-    // layout gives them whatever the window's width.
-    int right = 0;
-    for (const ui::Widget* w : {static_cast<const ui::Widget*>(keybankPanel), static_cast<const ui::Widget*>(synthCtrl)})
-        if (w)
-            right = std::max(right, static_cast<int>(w->rect().width > 0 ? w->rect().width : float(w->defaultWidth())));
-    // The margins of the main area, the page frame and the page on both
-    // sides, a waveform list of 200 units and the sizer beside it.
-    return static_cast<int>(float(2 * (12 + 2 + 12) + 200 + 12) * scaleUIX()) + right;
+    // The header, five rows and a scroll bar under them, with half a row
+    // for the frame and the header's own padding.
+    const NListView* list = keybankList->native();
+    const int header = list->native()->headerHeight();
+    const int row = list->modelRowHeight();
+    return (header > 0 ? header : row) + 5 * row + row / 2 + list->native()->scrollerWidth();
+}
+
+ui::Size XView::minimumClientSize() const
+{
+    const ui::BoxLayout* root = rootLayout();
+    if (!m_layoutMade || !root)
+        return {};
+    // The waveform page at its least: beside a list of 200 units, the right
+    // column at its full width; in that column everything at its full
+    // height but the wave display and the keybank list, which take their
+    // least heights.
+    const ui::Margins page = wavePage->pixelMargins();
+    const int handleWidth = m_listSizer ? static_cast<int>(12 * m_listSizer->scaleUIX()) : 0;
+    const int pageWidth = page.left + static_cast<int>(200 * scaleUIX()) + handleWidth
+                          + m_rightColumn->defaultWidth() + page.right;
+    const int column = m_rightColumn->defaultHeight() - waveEditor->defaultHeight() - keybankList->defaultHeight()
+                       + leastDisplayHeight() + leastKeybankListHeight();
+    const int pageHeight = page.top + std::max(column, waveList->defaultHeight()) + page.bottom;
+
+    // Around the pages: the tab rows, the summary line, the tool and status
+    // bars as the window's layout has them, in place of the page shown (the
+    // least size is the same on every page).
+    int shownHeight = 0;
+    for (const ui::HLayout* p : {wavePage, arpPage, curvePage, perfPage, livePage})
+        if (p->isVisible())
+            shownHeight = std::max(shownHeight, p->defaultHeight());
+    const ui::Margins a = m_mainLayout->pixelMargins(), b = m_pageFrame->pixelMargins();
+    ui::Size least{static_cast<float>(std::max(root->defaultWidth(), a.left + b.left + pageWidth + b.right + a.right)),
+                   static_cast<float>(root->defaultHeight() - shownHeight + pageHeight)};
+
+    // A screen too small for all of it: the window still fits on it.
+    if (const auto& area = GetScreenQueries().workspaceRect) {
+        const ui::Rect screen = area(windowId());
+        const ui::Rect frame = windowRect();
+        const ui::Size client = clientSize();
+        if (screen.width > 0 && screen.height > 0 && client.width > 0 && client.height > 0) {
+            least.width = std::min(least.width, screen.width - std::max(0.0f, frame.width - client.width));
+            least.height = std::min(least.height, screen.height - std::max(0.0f, frame.height - client.height));
+        }
+    }
+    return least;
+}
+
+void XView::applyMinimumSize()
+{
+    const ui::Size least = minimumClientSize();
+    if (least.width == m_minSize.width && least.height == m_minSize.height)
+        return;
+    m_minSize = least;
+    setMinClientSize(least);
+}
+
+void XView::fitDividers()
+{
+    if (!m_layoutMade || !wavePage->isVisible())
+        return;
+    bool moved = false;
+    // Keeps `after` pixels after the divider and at least `before` before
+    // it, in a run `length` pixels long.
+    auto fit = [&moved](ui::Sizer* sizer, Divider& divider, float length, int before, int after) {
+        if (!sizer || length <= 0)
+            return;
+        if (sizer->position() != divider.placed)
+            divider.wanted = sizer->position();
+        const float s = sizer->scaleUIX();
+        const int room = static_cast<int>(length) - static_cast<int>(12 * s) - after;
+        int units = divider.wanted;
+        if (static_cast<int>(static_cast<float>(units) * s) > room)
+            units = std::min(units, static_cast<int>(static_cast<float>(std::max(before, room)) / s));
+        if (units != sizer->position()) {
+            sizer->setPosition(units);
+            moved = true;
+        }
+        divider.placed = units;
+    };
+    const ui::Margins page = wavePage->pixelMargins();
+    fit(m_listSizer, m_listDivider, wavePage->rect().width - page.left - page.right, static_cast<int>(200 * scaleUIX()),
+        m_rightColumn->defaultWidth());
+    if (moved)
+        wavePage->reposition();
+    fit(m_displaySizer, m_displayDivider, m_displayColumn->rect().height, leastDisplayHeight(), leastKeybankListHeight());
+    if (moved) {
+        m_displayColumn->reposition();
+        repaintAll();
+    }
 }
 
 void XView::onRescale()
 {
-    if (m_layoutMade)
-        setMinClientSize({float(minimumClientWidth()), 0});
+    if (!m_layoutMade)
+        return;
+    // The widgets take the new scale and are laid out after this: measure
+    // then.
+    std::weak_ptr<void> alive = liveness();
+    CoreApp::post([this, alive] {
+        if (alive.expired())
+            return;
+        applyMinimumSize();
+        fitDividers();
+    });
 }
 
 void XView::onResize(ui::Size size)
 {
     DocumentWindow::onResize(size);
-    // The first layout gives the right column its width.
-    const int least = m_layoutMade ? minimumClientWidth() : 0;
-    if (least != m_minWidth) {
-        m_minWidth = least;
-        setMinClientSize({float(least), 0});
-    }
+    if (!m_layoutMade)
+        return;
+    fitDividers();
+    applyMinimumSize();
 }
 
 bool XView::hasPendingEdit() const { return m_panelChangePending; }
@@ -555,6 +673,8 @@ void XView::onPageTab()
     perfPage->setVisible(p == PerfPageId);
     livePage->setVisible(p == LivePageId);
     updateLayout();
+    // The window may have been narrowed while another page was shown.
+    fitDividers();
     selectFirstItem();
 }
 

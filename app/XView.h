@@ -44,7 +44,9 @@ class XS_Wave;
 struct KeyEvent;
 
 namespace ui {
+class BoxLayout;
 class HLayout;
+class Sizer;
 class TabCtrl;
 class Widget;
 template <class T>
@@ -103,9 +105,13 @@ public:
     // Places the widgets; the subclass calls it once, after it has set
     // toolBar and statusBar.
     void createLayout();
-    // The least client width that shows the waveform page whole: the list
-    // beside the keybank panel and the preview keyboard at their full width.
-    int minimumClientWidth() const;
+    // The least client size that shows every page whole at the window's
+    // font: the tool bar, the tab rows and the summary line, and on the
+    // waveform page a list beside the keybank panel and the preview
+    // synthesizer at their full size, above and below a wave display and a
+    // keybank list of a few rows. Never more than the screen's work area
+    // holds.
+    ui::Size minimumClientSize() const;
 
     // ---- Overrides ----------------------------------------------------------
     int colorSettingsId() const override;
@@ -221,6 +227,17 @@ private:
     std::function<Color()> shadedTabColor() const;
 
     void repaintAll();
+    // The least heights of the wave display and of the keybank list.
+    int leastDisplayHeight() const;
+    int leastKeybankListHeight() const;
+    // Moves a divider of the waveform page back where the window is too
+    // small for what lies after it at its least size: the keybank panel and
+    // the synthesizer beside the list, the keybank list under the wave
+    // display (the list and the display keep their least sizes). With room
+    // again the divider goes back where the user left it.
+    void fitDividers();
+    // Asks the window for the least size, when it changed.
+    void applyMinimumSize();
 
     // The document changed (an edit, undo, a load): the preview samples are
     // checked against their keybanks at the next loadSynthWaves.
@@ -235,7 +252,25 @@ private:
     uint64_t m_synthRevision = 0;
     XS_Wave::SynthSampleKeys m_synthKeys;
     bool m_layoutMade = false;
-    int m_minWidth = 0;
+    ui::Size m_minSize{};
+    // The layouts around the pages (the main area's and the page frame's),
+    // the right column of the waveform page and its wave display above the
+    // keybank list, and the two dividers.
+    ui::BoxLayout* m_mainLayout = nullptr;
+    ui::BoxLayout* m_pageFrame = nullptr;
+    ui::BoxLayout* m_rightColumn = nullptr;
+    ui::BoxLayout* m_displayColumn = nullptr;
+    ui::Sizer* m_listSizer = nullptr;
+    ui::Sizer* m_displaySizer = nullptr;
+    // A divider's position as the user left it (dragged, or kept in the
+    // settings), in UI units, and where fitDividers last put it.
+    struct Divider
+    {
+        int wanted = -1;
+        int placed = -1;
+    };
+    Divider m_listDivider;
+    Divider m_displayDivider;
     bool m_exportFailed = false;
     bool m_panelChangePending = false;
     XS_Keybank* m_boundKeybank = nullptr;

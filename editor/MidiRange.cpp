@@ -290,7 +290,8 @@ void MidiRange::applyTyped(const std::string& typed)
         return;
     const bool low = m_waitLow;
     const ParamInfo& p = param(low);
-    const int v = p.parseText(typed, false);
+    // Digits are the note number where the ends show note names.
+    const int v = p.parseText(typed, p.numbers < 0);
     if (v != -1 && v >= p.min && v <= p.max)
         changeValue(low, v);
 }

@@ -6,6 +6,7 @@
 #include "platform/AppShell.h"
 #include "platform/NativeModal.h"
 #include "platform/NativeWindowGtk.h"
+#include "platform/Screens.h"
 
 #include <algorithm>
 #include <gtk/gtk.h>
@@ -47,9 +48,28 @@ GtkWidget* makeDialog(WindowId parent, const char* title, GtkFileChooserAction a
     return dialog;
 }
 
+// The chooser sizes itself by the font when it shows and centres itself on
+// its parent: with a large font it would reach past the screen's edges, its
+// name field and buttons out of reach. Its size is held to the work area of
+// its parent's screen, where the centring then keeps it whole.
+void holdInsideWorkArea(GtkWidget* dialog)
+{
+    GtkWindow* window = GTK_WINDOW(dialog);
+    GtkWindow* parent = gtk_window_get_transient_for(window);
+    const ui::Rect area = GetWorkspaceRect(parent ? WindowIdOf(GTK_WIDGET(parent)) : WindowId{});
+    if (area.width <= 0 || area.height <= 0)
+        return;
+    GdkGeometry hints{};
+    hints.max_width = static_cast<int>(area.width);
+    hints.max_height = static_cast<int>(area.height);
+    gtk_window_set_geometry_hints(window, nullptr, &hints, GDK_HINT_MAX_SIZE);
+    gtk_window_set_position(window, GTK_WIN_POS_CENTER_ON_PARENT);
+}
+
 // Runs the dialog in its own loop; the GUI task queue waits until it ends.
 bool runDialog(GtkWidget* dialog)
 {
+    holdInsideWorkArea(dialog);
     const NativeModal::Scope modal;
     return gtk_dialog_run(GTK_DIALOG(dialog)) == GTK_RESPONSE_ACCEPT;
 }

@@ -12,6 +12,7 @@
 #include "ui/NWidget.h"
 #include "ui/Widget.h"
 #include "ui/Window.h"
+#include "ui/WindowPlacement.h"
 #include "ui/WindowPrivate.h"
 
 #include <algorithm>
@@ -333,7 +334,10 @@ void NativeWindowGtk::setFrame(ui::Rect r)
             gtk_widget_set_size_request(m_box, static_cast<int>(r.width), static_cast<int>(r.height));
         return;
     }
-    // A window that cannot be resized takes the size its content asks for.
+    // The frame that SetWindowRect gives: inside the work area of its
+    // screen. A window that cannot be resized takes that size too, so that
+    // its content does not ask for more than the screen has.
+    r = FitRectInside(r, GetWorkspaceRect(FixOffScreenPoint(windowId(), r.origin())));
     if (!isResizable() && m_fixed) {
         const ui::Size dec = frameSizeForClient({0, 0});
         gtk_widget_set_size_request(m_fixed, std::max(1, static_cast<int>(r.width - dec.width)),
@@ -485,12 +489,26 @@ void NativeWindowGtk::setMinClientSize(ui::Size size)
 {
     if (!m_ownsWindow || !m_window)
         return;
+    m_minClient = size;
     // The hints hold for the window's content: the client plus the menu bar
     // above it, which adds height only.
     GdkGeometry hints{};
     // -1: what the content asks for.
     hints.min_width = size.width > 0 ? static_cast<int>(size.width) : -1;
-    hints.min_height = size.height > 0 ? static_cast<int>(size.height) : -1;
+    int above = 0;
+    if (size.height > 0 && m_box) {
+        GList* children = gtk_container_get_children(GTK_CONTAINER(m_box));
+        for (GList* l = children; l; l = l->next) {
+            GtkWidget* child = GTK_WIDGET(l->data);
+            int low = 0, natural = 0;
+            if (child != m_fixed && gtk_widget_get_visible(child)) {
+                gtk_widget_get_preferred_height(child, &low, &natural);
+                above += natural;
+            }
+        }
+        g_list_free(children);
+    }
+    hints.min_height = size.height > 0 ? static_cast<int>(size.height) + above : -1;
     gtk_window_set_geometry_hints(GTK_WINDOW(m_window), nullptr, &hints, GDK_HINT_MIN_SIZE);
 }
 
@@ -622,6 +640,9 @@ bool NativeWindowGtk::attachMenuBar(ui::Menu& bar)
     if (m_menuBarAttached || !m_ownsWindow || !m_window)
         return false;
     m_menuBarAttached = ui::AttachMenuBar(bar, m_window) != nullptr;
+    // The least height now counts the bar as well.
+    if (m_menuBarAttached && m_minClient.height > 0)
+        setMinClientSize(m_minClient);
     return m_menuBarAttached;
 }
 

@@ -115,6 +115,8 @@ private:
     bool m_edited = false;
     bool m_titleRemoved = false;
     bool m_menuBarAttached = false;
+    // The least client size asked for (0: none).
+    ui::Size m_minClient{};
     bool m_registered = false;
     bool m_ownsWindow = true;
     bool m_hiddenInactive = false;

@@ -163,7 +163,10 @@ void SetWindowRect(WindowId id, ui::Rect r)
     if (!w)
         return;
     const ui::Point p = FixOffScreenPoint(id, r.origin());
-    const ui::Rect f = ui::Rect{p.x, p.y, r.width, r.height}.pixelized();
+    // The whole frame stays in the work area of the screen it starts on:
+    // a window larger than the screen is made to fit rather than reaching
+    // past its edges, where its controls could not be reached.
+    const ui::Rect f = FitRectInside(ui::Rect{p.x, p.y, r.width, r.height}, GetWorkspaceRect(p)).pixelized();
     int dw = 0, dh = 0;
     decoration(w, dw, dh);
     const int x = static_cast<int>(f.x), y = static_cast<int>(f.y);
@@ -180,7 +183,11 @@ void SetWindowPoint(WindowId id, ui::Point p)
     GtkWindow* w = GtkWindowOf(id);
     if (!w)
         return;
-    const ui::Point q = FixOffScreenPoint(id, p);
+    ui::Point q = FixOffScreenPoint(id, p);
+    // Moved so that the whole frame stays in the work area (a frame larger
+    // than the area keeps its top-left corner in it).
+    const ui::Rect frame = GetWindowRect(id);
+    q = FitRectInside({q.x, q.y, frame.width, frame.height}, GetWorkspaceRect(q)).origin();
     gtk_window_move(w, static_cast<int>(std::floor(q.x)), static_cast<int>(std::floor(q.y)));
 }
 

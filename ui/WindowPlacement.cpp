@@ -1,5 +1,7 @@
 #include "ui/WindowPlacement.h"
 
+#include <algorithm>
+
 namespace {
 ScreenQueries& queries()
 {
@@ -28,4 +30,15 @@ ui::Point FixOffScreenPoint(WindowId window, ui::Point p)
         if (!q.isPointOffScreen(c))
             return c;
     return {area.x, area.y};
+}
+
+ui::Rect FitRectInside(ui::Rect frame, ui::Rect area)
+{
+    if (area.width <= 0 || area.height <= 0)
+        return frame;
+    frame.width = std::min(frame.width, area.width);
+    frame.height = std::min(frame.height, area.height);
+    frame.x = std::clamp(frame.x, area.x, area.x + area.width - frame.width);
+    frame.y = std::clamp(frame.y, area.y, area.y + area.height - frame.height);
+    return frame;
 }

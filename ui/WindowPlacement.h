@@ -24,3 +24,8 @@ const ScreenQueries& GetScreenQueries();
 // or both replaced by the left or top edge of the usable area of the
 // window's screen, the first of these that lies on a screen.
 ui::Point FixOffScreenPoint(WindowId window, ui::Point p);
+
+// The frame moved and, where it must, shrunk so that it lies whole inside
+// the area: no side longer than the area's, no edge past the area's. An
+// empty area (no screen) leaves the frame as it is.
+ui::Rect FitRectInside(ui::Rect frame, ui::Rect area);

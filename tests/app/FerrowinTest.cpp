@@ -11,6 +11,7 @@
 #include "platform/AppShell.h"
 #include "platform/NativeMenu.h"
 #include "platform/NativeWindowGtk.h"
+#include "platform/Screens.h"
 #include "tests/app/FerrowinGolden.h"
 #include "tests/app/FerrowinTestSupport.h"
 #include "tests/audio/FakeAudioBackend.h"
@@ -421,5 +422,10 @@ TEST_F(FerrowinFixture, DefaultSizeAtTwiceTheScale)
     ASSERT_FLOAT_EQ(w->scaleUIX(), 2.0f);
     w->showWindow(true);
     ASSERT_TRUE(ferrotest::pumpUntil([&] { return ferrotest::isMapped(*w); }, 5s));
-    EXPECT_EQ(w->clientSize(), (ui::Size{2330, 1760}));
+    // Twice 1165 by 880 units is more than the screen holds: the window
+    // takes the screen's work area whole instead of reaching past it.
+    const ui::Rect area = GetWorkspaceRect(w->windowId());
+    ASSERT_LT(area.width, 2330.0f);
+    ASSERT_LT(area.height, 1760.0f);
+    EXPECT_EQ(w->windowRect(), area);
 }

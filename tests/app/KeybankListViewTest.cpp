@@ -8,6 +8,7 @@
 #include "app/TransposeDlg.h"
 #include "app/XView.h"
 #include "audio/Sample.h"
+#include "core/IniFile.h"
 #include "core/MessageBoxes.h"
 #include "core/NoteNames.h"
 #include "core/Paths.h"
@@ -700,6 +701,11 @@ TEST_F(KeybankListTest, TheParameterPanelEditsTheKeybankFields)
     // The program's own description section, on the test device.
     std::ifstream in(std::string(FERROWIN_SOURCE_DIR) + "/resources/device-src/Ferrowin.xml", std::ios::binary);
     fake->addXml(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
+    // And its tables (the note names).
+    if (!fake->ini().sections.contains("Notes")) {
+        std::ifstream tables(std::string(FERROWIN_SOURCE_DIR) + "/resources/device-src/midi-data.ini", std::ios::binary);
+        fake->addIni(std::string((std::istreambuf_iterator<char>(tables)), std::istreambuf_iterator<char>()));
+    }
     XS_Wave* wave = fill({10, 20});
     XS_Keybank& k = *wave->data.keybanks[1];
     k.volume = 200;
@@ -721,6 +727,8 @@ TEST_F(KeybankListTest, TheParameterPanelEditsTheKeybankFields)
         EXPECT_EQ(level->value(), 200);
         EXPECT_EQ(keys->value(true), 5);
         EXPECT_EQ(keys->value(false), 30);
+        // As note names, as the keybank list shows them.
+        EXPECT_EQ(keys->text(), "F-2|F#0");
         level->changeValue(90);
         keys->changeHighValue(40);
         dialog.showModeless();

@@ -12,7 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <optional>
 #include <string>
+#include <vector>
 
 using listtest::settle;
 using listtest::dlstBytes;
@@ -307,4 +310,133 @@ TEST_F(LiveDlgTest, RightClickOnTheSlotsShowsTheirMenuAndEscapeClosesOnlyIt)
     EXPECT_TRUE(openAfterEscape);
     EXPECT_FALSE(live.data.pages[0].slots[0].used) << "the edit made before the menu is kept";
     EXPECT_TRUE(view->isDocumentModified());
+}
+
+namespace {
+
+// Whether the item of that label in the menu is enabled; nullopt without one.
+std::optional<bool> itemEnabled(GtkWidget* menu, const std::string& label)
+{
+    std::optional<bool> enabled;
+    GList* items = gtk_container_get_children(GTK_CONTAINER(menu));
+    for (GList* i = items; i; i = i->next)
+        if (GTK_IS_MENU_ITEM(i->data) && gtk_menu_item_get_label(GTK_MENU_ITEM(i->data))
+            && label == gtk_menu_item_get_label(GTK_MENU_ITEM(i->data)))
+            enabled = gtk_widget_get_sensitive(GTK_WIDGET(i->data));
+    g_list_free(items);
+    return enabled;
+}
+
+} // namespace
+
+// The slot menu opened with the real pointer on an empty slot offers no
+// Copy or Delete (there is nothing to copy or delete), while a performance
+// can still be chosen; on a used slot it offers both.
+TEST_F(LiveDlgTest, SlotMenuOffersCopyAndDeleteOnlyForUsedSlots)
+{
+    if (!pt::xdotool({"sleep", "0"}))
+        GTEST_SKIP() << "no xdotool";
+    struct NativeMenus
+    {
+        NativeMenus() : previous(ui::SetMenuBackend({})) { ui::InstallMenuBackend(); }
+        ~NativeMenus() { ui::SetMenuBackend(std::move(previous)); }
+        ui::MenuBackend previous;
+    } menus;
+    LiveListView list(*view, view.get());
+    XS_Bank<XS_Live>* user = doc->lives.findBank(1);
+    list.setBank(user);
+    XS_Live& live = *user->items[1];
+    live.initLiveSet(1, 8);
+    // Page 2: slots 1 and 2 used, the rest empty.
+    live.data.pages = usedData().pages;
+
+    struct Case
+    {
+        int row;
+        bool used;
+    };
+    const Case cases[] = {{5, false}, {1, true}, {2, false}, {0, true}};
+    struct Seen
+    {
+        std::optional<bool> choose, copy, remove;
+    };
+    std::vector<Seen> seen;
+    size_t next = 0;
+    int step = 0;
+    std::string failure;
+    const auto started = std::chrono::steady_clock::now();
+    auto stepStarted = started;
+    auto previous = LiveDlg::SetOpened([&](LiveDlg& dlg) {
+        apptest::pollOnGuiThread([&, d = &dlg]() -> bool {
+            const auto now = std::chrono::steady_clock::now();
+            if (now - started > std::chrono::seconds(60)) {
+                failure = "timed out at case " + std::to_string(next) + " step " + std::to_string(step);
+                d->endModal(ui::ResultCancel);
+                return true;
+            }
+            GtkWidget* top = pt::toplevelOf(*d);
+            PageListView* pages = d->pageList();
+            SlotListView* slots = d->slotList();
+            if (!top || !gtk_widget_get_mapped(top))
+                return false;
+            switch (step) {
+            case 0: {
+                if (pages->curSel() != 1) {
+                    pages->setCurSel(1, {});
+                    return false;
+                }
+                if (slots->page() != pages->pageAt(1))
+                    return false;
+                if (next == std::size(cases)) {
+                    d->endModal(ui::ResultCancel);
+                    return true;
+                }
+                // A right-click on the slot's Slot Name cell.
+                const GdkRectangle cell = pt::listCellOnToplevel(*slots, top, cases[next].row, 2);
+                int ox = 0, oy = 0;
+                gdk_window_get_origin(gtk_widget_get_window(top), &ox, &oy);
+                pt::xdotoolAsync({"mousemove", std::to_string(ox + cell.x + 10),
+                                  std::to_string(oy + cell.y + cell.height / 2), "sleep", "0.2", "click", "3"});
+                step = 1;
+                stepStarted = now;
+                return false;
+            }
+            case 1: {
+                GtkWidget* menu = mappedMenuWith("Select Performance");
+                if (!menu) {
+                    if (now - stepStarted > std::chrono::seconds(5)) {
+                        failure = "no menu for row " + std::to_string(cases[next].row);
+                        d->endModal(ui::ResultCancel);
+                        return true;
+                    }
+                    return false;
+                }
+                seen.push_back({itemEnabled(menu, "Select Performance"), itemEnabled(menu, "Copy"),
+                                itemEnabled(menu, "Delete")});
+                pt::xdotoolAsync({"key", "Escape"});
+                step = 2;
+                return false;
+            }
+            case 2:
+                if (mappedMenuWith("Select Performance"))
+                    return false;
+                ++next;
+                step = 0;
+                return false;
+            }
+            return true;
+        });
+    });
+    list.setCurSel(1, {});
+    list.editLiveSet();
+    LiveDlg::SetOpened(previous);
+
+    EXPECT_EQ(failure, "");
+    ASSERT_EQ(seen.size(), std::size(cases));
+    for (size_t i = 0; i < seen.size(); ++i) {
+        SCOPED_TRACE("slot " + std::to_string(cases[i].row + 1));
+        EXPECT_EQ(seen[i].choose, std::optional<bool>(true));
+        EXPECT_EQ(seen[i].copy, std::optional<bool>(cases[i].used));
+        EXPECT_EQ(seen[i].remove, std::optional<bool>(cases[i].used));
+    }
 }

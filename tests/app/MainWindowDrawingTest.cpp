@@ -381,7 +381,7 @@ TEST_F(FerrowinFixture, NarrowWindowKeepsThePageAndTheColumnHeadersWhole)
         w->showWindow(true);
         ASSERT_TRUE(pumpUntil([&] { return ferrotest::isMapped(*w); }, 5s));
         GtkWidget* top = gtk_widget_get_toplevel(ContentViewOf(*w));
-        const int least = w->minimumClientWidth();
+        const int least = int(w->minimumClientSize().width);
         const ui::Rect panel0 = w->keybankPanel->rect();
         EXPECT_GE(float(least), panel0.width + 200 * w->scaleUIX()) << "the panel beside a list";
         // What a window manager reads: at least the width the page needs.

@@ -5,6 +5,7 @@
 
 #include "app/AppDelegate.h"
 #include "editor/MidiEdit.h"
+#include "editor/MidiRange.h"
 #include "platform/CairoPainter.h"
 #include "tests/platform/NativeTestSupport.h"
 #include "tests/ui/SavedBackends.h"
@@ -318,4 +319,29 @@ TEST_F(XViewWindowTest, TypedRootLandsOnTheKeybankItWasTypedFor)
     EXPECT_EQ(wave->data.keybanks[1]->note_center, 60) << "the second keybank keeps its root";
     EXPECT_EQ(root->value(), 60);
     EXPECT_EQ(root->text(), "C3");
+}
+
+// The panel's Key Range shows the ends as note names, as Root and the
+// keybank list's Key Range column do.
+TEST_F(XViewWindowTest, KeyRangeShowsNoteNamesAsTheKeybankListDoes)
+{
+    TestView& v = open(3);
+    addWave(v, 1, 0, "Pad", {{0, 62, 60}, {48, 59, 48}, {61, 61, 61}, {127, 127, 127}});
+    v.refresh();
+    ASSERT_TRUE(pt::showAt(v, {40, 40, 1100, 800}));
+    v.selectWaveRow(0);
+    auto* keys = dynamic_cast<MidiRange*>(v.keybankPanel->itemFromTitle("Key Range", int(ItemType::Range), 0));
+    ASSERT_NE(keys, nullptr);
+    const struct
+    {
+        int row;
+        const char* shown;
+        const char* listed;
+    } cases[] = {{0, "C-2|D3", "C-2 - D3"}, {1, "C2|B2", "C2 - B2"}, {2, "C#3|C#3", "C#3 - C#3"}, {3, "G8|G8", "G8 - G8"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.listed);
+        v.selectKeybankRow(c.row);
+        EXPECT_EQ(keys->text(), c.shown);
+        EXPECT_EQ(v.keybanks()->itemText(c.row, 4), c.listed);
+    }
 }

@@ -28,6 +28,21 @@ void stopServer()
     }
 }
 
+// The screen a test asked for with FERROWIN_TEST_SCREEN ("1600x1000"), or
+// empty.
+std::string askedScreen()
+{
+    const char* s = std::getenv("FERROWIN_TEST_SCREEN");
+    if (!s)
+        return {};
+    const std::string text(s);
+    const size_t x = text.find('x');
+    const bool digits = x != std::string::npos && x > 0 && x + 1 < text.size()
+                        && text.find_first_not_of("0123456789x") == std::string::npos
+                        && text.find('x', x + 1) == std::string::npos;
+    return digits ? text : std::string();
+}
+
 // Starts "Xvfb -displayfd N" and reads the display number it chose.
 bool startServer()
 {
@@ -35,7 +50,9 @@ bool startServer()
     if (pipe(fds) != 0)
         return false;
     const std::string fdText = std::to_string(fds[1]);
-    const char* argv[] = {"Xvfb", "-displayfd", fdText.c_str(), "-screen", "0", "1280x1024x24",
+    const std::string asked = askedScreen();
+    const std::string screen = (asked.empty() ? std::string("1280x1024") : asked) + "x24";
+    const char* argv[] = {"Xvfb", "-displayfd", fdText.c_str(), "-screen", "0", screen.c_str(),
                           "-nolisten", "tcp", "-noreset", nullptr};
 
     posix_spawn_file_actions_t actions;
@@ -82,8 +99,9 @@ bool ensureDisplay()
     static std::once_flag once;
     static bool ok = false;
     std::call_once(once, [] {
+        // A test that asks for a screen size gets a server of its own.
         const char* d = std::getenv("DISPLAY");
-        ok = (d && *d) ? true : startServer();
+        ok = (d && *d && askedScreen().empty()) ? true : startServer();
     });
     return ok;
 }
