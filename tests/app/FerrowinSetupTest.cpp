@@ -591,44 +591,6 @@ TEST_F(FerrowinFixture, ManualMissingFromTheResourcesIsNotFound)
     EXPECT_TRUE(launched.empty());
 }
 
-// F1 in the window opens the manual built with the program, found where the
-// program looks for its resources. No product page address is configured,
-// so Product Page is disabled rather than doing nothing.
-TEST_F(FerrowinFixture, F1OpensTheManualShippedWithTheProgram)
-{
-    ScriptedBoxes boxes;
-    const fs::path resources = fs::path(FERROWIN_PROGRAM).parent_path() / "resources";
-    SetResourceFolder(resources.string());
-    std::vector<std::vector<std::string>> launched;
-    qv::set_launcher([&](const std::vector<std::string>& argv, bool) { launched.push_back(argv); });
-    ferrotest::ScopedScale scale(1);
-    auto w = std::make_unique<Ferrowin>();
-    w->showView(1);
-    ASSERT_TRUE(pumpUntil([&] { return ferrotest::isMapped(*w); }, 5s));
-    GtkWidget* top = gtk_widget_get_toplevel(ContentViewOf(*w));
-    const std::string xid = std::to_string(GDK_WINDOW_XID(gtk_widget_get_window(top)));
-    xdotool({"windowfocus", "--sync", xid});
-    pumpUntil([&] { return w->isWindowActivated(); }, 3s);
-    xdotool({"key", "--window", xid, "F1"});
-    const bool opened = pumpUntil([&] { return !launched.empty() || !boxes.asked.empty(); }, 5s);
-    qv::set_launcher({});
-    SetResourceFolder("");
-    ASSERT_TRUE(opened) << "F1 did nothing";
-    EXPECT_TRUE(boxes.asked.empty()) << boxes.asked.front();
-    ASSERT_EQ(launched.size(), 1u);
-    ASSERT_FALSE(launched[0].empty());
-    EXPECT_EQ(launched[0].back(), (resources / "Ferrowin.pdf").string());
-    std::ifstream in(resources / "Ferrowin.pdf", std::ios::binary);
-    const std::string pdf((std::istreambuf_iterator<char>(in)), {});
-    EXPECT_EQ(pdf.substr(0, 5), "%PDF-");
-    EXPECT_NE(pdf.find("/Title (Ferrowin User Guide)"), std::string::npos);
-    EXPECT_EQ(pdf.find("/Count 1\n"), std::string::npos) << "the guide runs over more than one page";
-
-    ASSERT_NE(w->command(190), nullptr);
-    EXPECT_FALSE(w->command(190)->isEnabled());
-    ferrotest::closeWindow(w);
-}
-
 // The program as installed: F1 in its window hands the manual that ships in
 // the resources beside it to the desktop (a recording xdg-open first on
 // PATH), as one argument.
@@ -702,10 +664,11 @@ TEST(FerrowinHelp, F1OpensTheManualShippedBesideTheProgram)
     ASSERT_FALSE(window.empty()) << "the program showed its window";
     const fs::path shipped = fs::path(FERROWIN_PROGRAM).parent_path() / "resources" / "Ferrowin.pdf";
     EXPECT_EQ(manual, shipped.string() + "\n") << "one argument: the manual beside the program";
-    std::ifstream pdf(shipped, std::ios::binary);
-    std::string head(5, '\0');
-    pdf.read(head.data(), 5);
-    EXPECT_EQ(head, "%PDF-") << "the manual is a PDF document";
+    std::ifstream in(shipped, std::ios::binary);
+    const std::string pdf((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(pdf.substr(0, 5), "%PDF-") << "the manual is a PDF document";
+    EXPECT_NE(pdf.find("/Title (Ferrowin User Guide)"), std::string::npos);
+    EXPECT_EQ(pdf.find("/Count 1\n"), std::string::npos) << "the guide runs over more than one page";
 }
 
 // The program has no product page of its own: Help > Product Page is off,
