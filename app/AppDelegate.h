@@ -3,9 +3,9 @@
 // preview synthesizer, the audio mixer that feeds the output, the audio
 // settings and the start-up and colouring options; it starts them when the
 // program has launched and stores and closes them when it ends.
+#include "audio/Audio.h"
 #include "audio/MultiAudioSource.h"
 #include "audio/SynthDevice.h"
-#include "audio/portaudio_p.h"
 #include "core/Color.h"
 #include "core/Signal.h"
 #include "librarian/DependencyOptions.h"

@@ -1,6 +1,7 @@
 // Ferrowin program entry.
 #include "app/StartupServices.h"
 #include "core/HeapPolicy.h"
+#include "core/SanitizerSuppressions.h"
 #include "core/Startup.h"
 
 extern "C" {
@@ -12,12 +13,11 @@ const char* __lsan_default_suppressions()
            "leak:libpango\nleak:libcairo\nleak:libX11\nleak:libharfbuzz\nleak:libfreetype\nleak:libdbus\n"
            "leak:libatk\nleak:libasound\nleak:libportaudio\nleak:librsvg\n";
 }
-// Thread sanitizer builds: races inside system libraries not built for it
-// (GLib's and GIO's own threads, fontconfig's caches, the audio stack), whose
-// locks it cannot see.
+// Thread sanitizer builds: races inside the system libraries not built for
+// it (core/SanitizerSuppressions.h).
 const char* __tsan_default_suppressions()
 {
-    return "race:libasound\nrace:libportaudio\nrace:libfontconfig\nrace:libglib\nrace:libgio\n";
+    return kThreadSanitizerSuppressions;
 }
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "audio/IAudioSource.h"
+#include "audio/portaudio_p.h"
 #include "dsp/AudioBuffer.h"
 #include "dsp/simd.h"
 

@@ -7,7 +7,9 @@
 #include <chrono>
 #include <string>
 
-#include "audio/portaudio_p.h"
+#include "audio/Audio.h"
+#include "core/StrongType.h"
+#include "core/Vector.h"
 #include "dsp/AudioRunning.h"
 
 class IAudioSource;

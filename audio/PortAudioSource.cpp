@@ -2,7 +2,11 @@
 
 #include <algorithm>
 
+#include "audio/portaudio_p.h"
+
 PortAudioSource::PortAudioSource() : stream(std::make_unique<pa::Stream>()) {}
+
+bool PortAudioSource::isStarted() const { return stream->isOpen(); }
 
 PortAudioSource::~PortAudioSource()
 {
@@ -65,7 +69,7 @@ bool PortAudioSource::start(Audio::Settings settings)
 }
 
 int PortAudioSource::callback(const void* input, void*, unsigned long frames, const PaStreamCallbackTimeInfo*,
-                              PaStreamCallbackFlags, void* userData)
+                              unsigned long, void* userData)
 {
     auto* self = static_cast<PortAudioSource*>(userData);
     const auto* const* in = static_cast<const float* const*>(input);

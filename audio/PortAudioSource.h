@@ -5,9 +5,14 @@
 #include <memory>
 #include <string>
 
+#include "audio/Audio.h"
 #include "audio/BufferingAudioSource.h"
-#include "audio/portaudio_p.h"
 #include "core/Vector.h"
+
+namespace pa {
+class Stream;
+}
+struct PaStreamCallbackTimeInfo;
 
 class PortAudioSource : public BufferingAudioSource
 {
@@ -28,7 +33,7 @@ public:
     // Closes the input stream, then clears the converter and the rings.
     void stop();
 
-    bool isStarted() const { return stream->isOpen(); }
+    bool isStarted() const;
 
     double inputRate = 22050.0;
     int inputBlockSize = 2;
@@ -37,5 +42,5 @@ public:
 
 private:
     static int callback(const void* input, void* output, unsigned long frames, const PaStreamCallbackTimeInfo* time,
-                        PaStreamCallbackFlags flags, void* userData);
+                        unsigned long flags, void* userData);
 };

@@ -1,7 +1,7 @@
 #pragma once
-// The thin layer over PortAudio: host APIs and their devices by name
-// (`Audio`, `pa::`), the user's audio settings with their profile keys
-// (`Audio::Settings`) and the stream wrapper `pa::Stream`.
+// The thin layer over PortAudio, private to audio/: host APIs and their
+// devices by name (`pa::`) and the stream wrapper `pa::Stream`. The rest of
+// the program reaches host APIs and settings through audio/Audio.h.
 //
 // Every PortAudio call goes through `pa::Backend`, a small seam: the program
 // uses PortAudio itself (ALSA on Linux), tests install a scripted backend with
@@ -102,30 +102,3 @@ private:
 };
 
 } // namespace pa
-
-class Audio
-{
-public:
-    static void init();
-    static void shutdown();
-    // Terminate and initialise again, so that newly plugged devices appear.
-    static void rescan();
-
-    static int apiCount();
-    // A host API of type 13 is named "WASAPI".
-    static std::string apiName(int hostApi);
-    static bool hasSetup(int hostApi);          // ASIO
-    static bool hasExclusiveCheck(int hostApi); // WASAPI
-
-    struct Settings
-    {
-        int apiIndex = 0;
-        std::string deviceName; // empty: the host API's default output
-        int bufferSize = 512;   // never stored
-        bool exclusive = false;
-
-        // Profile section "Audio" of the application core (GUI thread).
-        void fromRegistry();
-        void toRegistry() const;
-    };
-};

@@ -6,8 +6,8 @@
 // dialog's own test voice; when the dialog ends (or is destroyed without
 // ending) the output is closed again and the previous source comes back, so
 // that the caller reopens the output with the chosen settings.
+#include "audio/Audio.h"
 #include "audio/OscillatorSource.h"
-#include "audio/portaudio_p.h"
 #include "core/Timer.h"
 #include "midi/MidiClient.h"
 #include "ui/Dialog.h"

@@ -10,6 +10,7 @@
 #include "audio/Sample.h"
 #include "core/CoreApp.h"
 #include "core/MessageBoxes.h"
+#include "instrument/X7_Document.h"
 #include "platform/NativeMenu.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/app/DialogAnswers.h"
@@ -272,42 +273,45 @@ TEST_F(FerrowinFiles, UserAndLibraryExportsFollowTheModelFamily)
 }
 
 // Save As with a name ending in the extension of another type of the family:
-// a user file is written as a library file (the window keeps its file); a
-// backup cannot be one and says so, writing nothing.
+// a user file is written as a library file of its model (the window keeps
+// its file); a backup cannot be one and says so, writing nothing.
 TEST_F(FerrowinFiles, SaveAsUnderAnotherTypesExtensionExportsOrRefuses)
 {
     qv::ScopedRecordingMessageBoxes boxes;
     perftest::ScriptedBoxes dialogs;
-    auto user = openUserFile("Song.X7U");
-    ASSERT_TRUE(user);
-    {
-        ScriptedSavePanel panel;
-        panel.answers = {(m_folder / "lib.X7L").string()};
-        EXPECT_TRUE(user->saveAs());
-        EXPECT_EQ(filesIn(m_folder), (std::vector<std::string>{"Kick.wav", "Song.X7U", "lib.X7L"}));
-        EXPECT_EQ(user->filePath, (m_folder / "Song.X7U").string());
+    const std::pair<std::string, std::string> copies[] = {{"Song.X7U", "lib.X7L"}, {"Song.X8U", "lib.X8L"}};
+    for (const auto& [file, copy] : copies) {
+        SCOPED_TRACE(file + " as " + copy);
+        auto user = openUserFile(file);
+        ASSERT_TRUE(user);
+        const std::string model = user->xdoc()->model;
+        std::vector<std::string> files = filesIn(m_folder);
+        files.push_back(copy);
+        std::sort(files.begin(), files.end());
+        {
+            ScriptedSavePanel panel;
+            panel.answers = {(m_folder / copy).string()};
+            EXPECT_TRUE(user->saveAs());
+        }
+        EXPECT_EQ(filesIn(m_folder), files);
+        EXPECT_EQ(user->filePath, (m_folder / file).string());
+        EXPECT_TRUE(user->xdoc()->isUser());
         EXPECT_TRUE(boxes.boxes().empty());
+        ferrotest::closeWindow(user);
+
+        // The copy reads back as a library file of the same model holding
+        // the user file's waveform.
+        X7_Document written;
+        ASSERT_TRUE(written.fromFile((m_folder / copy).string())) << written.status;
+        EXPECT_TRUE(written.isLibrary());
+        EXPECT_EQ(written.model, model);
+        std::vector<std::string> waves;
+        for (const XS_Bank<XS_Wave>* bank : written.waves)
+            for (const XS_Wave* wave : bank->items)
+                if (wave->hasData())
+                    waves.push_back(wave->name());
+        EXPECT_EQ(waves, std::vector<std::string>{"Kick"});
     }
-    // The exports take a name typed with a third type's extension the same
-    // way: a library copy is written, a backup refused.
-    {
-        ScriptedSavePanel panel;
-        panel.answers = {(m_folder / "copy.X7L").string(), (m_folder / "all.X7A").string()};
-        user->onCommand(12);
-        EXPECT_EQ(filesIn(m_folder), (std::vector<std::string>{"Kick.wav", "Song.X7U", "copy.X7L", "lib.X7L"}));
-        X7_Document copy;
-        ASSERT_TRUE(copy.fromFile((m_folder / "copy.X7L").string())) << copy.status;
-        EXPECT_TRUE(copy.isLibrary());
-        EXPECT_TRUE(boxes.boxes().empty());
-        user->onCommand(13);
-        EXPECT_EQ(filesIn(m_folder), (std::vector<std::string>{"Kick.wav", "Song.X7U", "copy.X7L", "lib.X7L"}));
-        ASSERT_EQ(boxes.boxes().size(), 1u);
-        EXPECT_EQ(boxes.boxes()[0].text,
-                  "Cannot save file\n\nall.X7A\n\nThis document cannot be written as Zodover Backup Files.");
-        EXPECT_EQ(user->filePath, (m_folder / "Song.X7U").string());
-        boxes.clear();
-    }
-    ferrotest::closeWindow(user);
 
     const std::filesystem::path backup = m_folder / "All.X7A";
     ASSERT_FALSE(ferrotest::makeUserFile(backup, {"Pad"}).empty());
@@ -318,6 +322,31 @@ TEST_F(FerrowinFiles, SaveAsUnderAnotherTypesExtensionExportsOrRefuses)
         ScriptedSavePanel panel;
         panel.answers = {(m_folder / "l1.X7L").string()};
         EXPECT_FALSE(w->saveAs());
+    }
+    // The exports take a name typed with a third type's extension the same
+    // way: a library copy is written, a backup refused.
+    {
+        auto user = openUserFile("Song.X7U");
+        ASSERT_TRUE(user);
+        std::vector<std::string> files = filesIn(m_folder);
+        files.push_back("copy.X7L");
+        std::sort(files.begin(), files.end());
+        ScriptedSavePanel panel;
+        panel.answers = {(m_folder / "copy.X7L").string(), (m_folder / "all.X7A").string()};
+        user->onCommand(12);
+        EXPECT_EQ(filesIn(m_folder), files);
+        X7_Document copy;
+        ASSERT_TRUE(copy.fromFile((m_folder / "copy.X7L").string())) << copy.status;
+        EXPECT_TRUE(copy.isLibrary());
+        EXPECT_TRUE(boxes.boxes().empty());
+        user->onCommand(13);
+        EXPECT_EQ(filesIn(m_folder), files);
+        ASSERT_EQ(boxes.boxes().size(), 1u);
+        EXPECT_EQ(boxes.boxes()[0].text,
+                  "Cannot save file\n\nall.X7A\n\nThis document cannot be written as Zodover Backup Files.");
+        EXPECT_EQ(user->filePath, (m_folder / "Song.X7U").string());
+        boxes.clear();
+        ferrotest::closeWindow(user);
     }
     EXPECT_EQ(filesIn(m_folder), before);
     ASSERT_EQ(boxes.boxes().size(), 1u);

@@ -593,7 +593,7 @@ TEST_F(FerrowinFixture, ManualMissingFromTheResourcesIsNotFound)
     EXPECT_TRUE(launched.empty());
 }
 
-// F1 in the window opens the manual built with the program, found where the
+// F1 in the window hands the manual built with the program to the opener, found where the
 // program looks for its resources; without a desktop opener that works it
 // says so and where the manual is. No product page address is configured,
 // so Product Page is disabled rather than doing nothing.
@@ -621,11 +621,6 @@ TEST_F(FerrowinFixture, F1OpensTheManualShippedWithTheProgram)
     ASSERT_EQ(launched.size(), 1u);
     ASSERT_FALSE(launched[0].empty());
     EXPECT_EQ(launched[0].back(), (resources / "Ferrowin.pdf").string());
-    std::ifstream in(resources / "Ferrowin.pdf", std::ios::binary);
-    const std::string pdf((std::istreambuf_iterator<char>(in)), {});
-    EXPECT_EQ(pdf.substr(0, 5), "%PDF-");
-    EXPECT_NE(pdf.find("/Title (Ferrowin User Guide)"), std::string::npos);
-    EXPECT_EQ(pdf.find("/Count 1\n"), std::string::npos) << "the guide runs over more than one page";
 
     // The desktop's own opener on a PATH that holds none, or one that fails:
     // F1 says that the manual could not be opened, where it lies and why.
@@ -746,10 +741,11 @@ TEST(FerrowinHelp, F1OpensTheManualShippedBesideTheProgram)
     ASSERT_FALSE(window.empty()) << "the program showed its window";
     const fs::path shipped = fs::path(FERROWIN_PROGRAM).parent_path() / "resources" / "Ferrowin.pdf";
     EXPECT_EQ(manual, shipped.string() + "\n") << "one argument: the manual beside the program";
-    std::ifstream pdf(shipped, std::ios::binary);
-    std::string head(5, '\0');
-    pdf.read(head.data(), 5);
-    EXPECT_EQ(head, "%PDF-") << "the manual is a PDF document";
+    std::ifstream in(shipped, std::ios::binary);
+    const std::string pdf((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(pdf.substr(0, 5), "%PDF-") << "the manual is a PDF document";
+    EXPECT_NE(pdf.find("/Title (Ferrowin User Guide)"), std::string::npos);
+    EXPECT_EQ(pdf.find("/Count 1\n"), std::string::npos) << "the guide runs over more than one page";
 }
 
 // The program has no product page of its own: Help > Product Page is off,

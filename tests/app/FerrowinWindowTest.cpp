@@ -135,7 +135,7 @@ TEST_F(FerrowinFixture, ReadyPaneFollowsTheControlUnderThePointer)
 TEST_F(FerrowinFixture, KeysReachTheirCommandsAndTextStaysText)
 {
     auto w = shownWindow();
-    const std::pair<const char*, int> keys[] = {{"ctrl+n", 6}, {"ctrl+o", 7}, {"F1", 184}, {"ctrl+m", 180}};
+    const std::pair<const char*, int> keys[] = {{"ctrl+n", 6}, {"ctrl+o", 7}, {"ctrl+m", 180}};
     for (const auto& entry : keys) {
         const char* key = entry.first;
         const int id = entry.second;

@@ -444,18 +444,25 @@ TEST_F(LiveList, PastedBackALiveSetKeepsItsOwnPerformances)
     }
 }
 
+// The live-set editor opened on a live set and closed with OK, nothing
+// changed in it: the document stays as it was, with no undo step.
 TEST_F(LiveList, OkWithoutAnEditTakesNoSnapshot)
 {
-    auto previous = LiveDlg::SetOpened([](LiveDlg& dlg) {
+    std::vector<std::string> opened;
+    auto previous = LiveDlg::SetOpened([&](LiveDlg& dlg) {
+        opened.push_back(dlg.windowTitle());
         ui::Dialog* d = &dlg;
         CoreApp::post([d] { d->endModal(ui::ResultOK); });
     });
     giveLive(*user->items[2], "Ballads", 3);
     doc->calcDepends();
+    const Buffer before = stored();
     const size_t shots = snapshots();
     list->setCurSel(2, {});
     list->editLiveSet();
     LiveDlg::SetOpened(previous);
+    EXPECT_EQ(opened, std::vector<std::string>{"Live Set 3 - Ballads"}) << "the editor opened once, on the live set";
+    EXPECT_EQ(stored(), before);
     EXPECT_EQ(snapshots(), shots);
     EXPECT_FALSE(view->isDocumentModified());
 }

@@ -1,4 +1,5 @@
 #include "audio/PortAudioSource.h"
+#include "audio/portaudio_p.h"
 
 #include <cmath>
 #include <mutex>

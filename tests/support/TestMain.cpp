@@ -1,6 +1,8 @@
 // Entry of every test binary. Before any test runs, the process is given an
 // environment of its own: ALSA's null output device, and a home and
 // configuration folder inside the build tree, never the user's real ones.
+#include "core/SanitizerSuppressions.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -17,14 +19,11 @@ const char* __lsan_default_suppressions()
            "leak:libgtk\nleak:libgdk\nleak:libfontconfig\nleak:libpango\nleak:libcairo\n"
            "leak:libX11\nleak:libdbus\nleak:libharfbuzz\nleak:libfreetype\nleak:librsvg\n";
 }
-// Races reported inside system libraries that are not built for the thread
-// sanitizer: GLib and GIO hand memory between their own threads (pango's font
-// look-ups, GIO's task pool) under futex-based locks it cannot see, and
-// fontconfig shares its caches under its own atomics. Only accesses made by
-// those libraries themselves match (our code's frames are never theirs).
+// Races inside the system libraries not built for the thread sanitizer
+// (core/SanitizerSuppressions.h).
 const char* __tsan_default_suppressions()
 {
-    return "race:libasound\nrace:libportaudio\nrace:libfontconfig\nrace:libglib\nrace:libgio\n";
+    return kThreadSanitizerSuppressions;
 }
 }
 

@@ -1,10 +1,12 @@
 #include "tests/support/Unprivileged.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,7 +16,93 @@ namespace {
 
 constexpr int kUnreachable = 77;
 
+void handOver(const std::filesystem::path& folder, uid_t uid, gid_t gid)
+{
+    std::error_code ec;
+    for (auto it = std::filesystem::recursive_directory_iterator(folder, ec);
+         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
+        ::lchown(it->path().c_str(), uid, gid);
+}
+
+// The C library's set*id calls change every thread of the process; the
+// system calls themselves change only the calling one.
+bool setThreadGroups(const std::vector<gid_t>& groups)
+{
+    return ::syscall(SYS_setgroups, groups.size(), groups.data()) == 0;
+}
+bool setThreadGids(gid_t real, gid_t effective, gid_t saved)
+{
+    return ::syscall(SYS_setresgid, real, effective, saved) == 0;
+}
+bool setThreadUids(uid_t real, uid_t effective, uid_t saved)
+{
+    return ::syscall(SYS_setresuid, real, effective, saved) == 0;
+}
+
 } // namespace
+
+UnprivilegedThread::UnprivilegedThread(const std::filesystem::path& folder) : m_folder(folder)
+{
+    if (::geteuid() != 0)
+        return;
+    const passwd* nobody = ::getpwnam("nobody");
+    if (!nobody) {
+        m_why = "no user \"nobody\"";
+        return;
+    }
+    const uid_t uid = nobody->pw_uid;
+    const gid_t gid = nobody->pw_gid;
+    if (::chown(folder.c_str(), uid, gid) != 0) {
+        m_why = "cannot hand the folder over";
+        return;
+    }
+    handOver(folder, uid, gid);
+    m_handedOver = true;
+    const int count = ::getgroups(0, nullptr);
+    m_groups.resize(count > 0 ? size_t(count) : 0);
+    if (count > 0 && ::getgroups(count, m_groups.data()) != count) {
+        m_why = "cannot read the thread's groups";
+        restore();
+        return;
+    }
+    ::getresuid(&m_uids[0], &m_uids[1], &m_uids[2]);
+    ::getresgid(&m_gids[0], &m_gids[1], &m_gids[2]);
+    // The saved ids stay root's, so that the thread can take its rights back.
+    m_dropped = true;
+    if (!setThreadGroups({}) || !setThreadGids(gid, gid, m_gids[2]) || !setThreadUids(uid, uid, m_uids[2])) {
+        m_why = "cannot drop the thread to \"nobody\"";
+        restore();
+        return;
+    }
+    struct stat st;
+    if (::stat(folder.c_str(), &st) != 0) {
+        m_why = "the test folder cannot be reached as \"nobody\"";
+        restore();
+    }
+}
+
+UnprivilegedThread::~UnprivilegedThread()
+{
+    restore();
+}
+
+void UnprivilegedThread::restore()
+{
+    if (m_dropped) {
+        m_dropped = false;
+        // A thread left as "nobody" would fail every test after this one.
+        if (!setThreadUids(m_uids[0], m_uids[1], m_uids[2]) || !setThreadGids(m_gids[0], m_gids[1], m_gids[2])
+            || !setThreadGroups(m_groups)) {
+            std::fprintf(stderr, "UnprivilegedThread: cannot take root's rights back\n");
+            std::abort();
+        }
+    }
+    if (m_handedOver) {
+        m_handedOver = false;
+        handOver(m_folder, 0, 0);
+        ::chown(m_folder.c_str(), 0, 0);
+    }
+}
 
 std::optional<bool> asUnprivileged(const std::filesystem::path& folder, const std::function<bool()>& check,
                                    std::string& why)
@@ -29,14 +117,11 @@ std::optional<bool> asUnprivileged(const std::filesystem::path& folder, const st
     const uid_t uid = nobody->pw_uid;
     const gid_t gid = nobody->pw_gid;
     // The folder and everything in it belong to the user for the check.
-    std::error_code ec;
     if (::chown(folder.c_str(), uid, gid) != 0) {
         why = "cannot hand the folder over";
         return std::nullopt;
     }
-    for (auto it = std::filesystem::recursive_directory_iterator(folder, ec);
-         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
-        ::lchown(it->path().c_str(), uid, gid);
+    handOver(folder, uid, gid);
 
     const pid_t child = ::fork();
     if (child < 0) {
@@ -61,9 +146,7 @@ std::optional<bool> asUnprivileged(const std::filesystem::path& folder, const st
     while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
     // Back to root for the clean-up of the folder.
-    for (auto it = std::filesystem::recursive_directory_iterator(folder, ec);
-         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
-        ::lchown(it->path().c_str(), 0, 0);
+    handOver(folder, 0, 0);
     ::chown(folder.c_str(), 0, 0);
     if (WIFEXITED(status) && WEXITSTATUS(status) == kUnreachable) {
         why = "the test folder cannot be reached as \"nobody\"";

@@ -7,6 +7,8 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <sys/types.h>
+#include <vector>
 
 namespace testsupport {
 
@@ -37,6 +39,38 @@ public:
 private:
     bool m_switched = false;
     bool m_active = false;
+    std::string m_why;
+};
+
+// Drops the calling thread alone to the user "nobody" while the object lives,
+// `folder` and everything in it handed over to that user (as root; as any
+// other user nothing changes). The other threads keep their rights, so the
+// program's workers do their file work as before: what this tests is a
+// decision the calling thread takes (a window checking a folder before it
+// hands a save to a worker), with everything after it running as in the
+// program. The check may use GoogleTest assertions: it runs in place. The
+// thread gets its rights back and the folder is handed back at the end.
+class UnprivilegedThread
+{
+public:
+    explicit UnprivilegedThread(const std::filesystem::path& folder);
+    ~UnprivilegedThread();
+    UnprivilegedThread(const UnprivilegedThread&) = delete;
+    UnprivilegedThread& operator=(const UnprivilegedThread&) = delete;
+
+    // False, with the reason in why(), when no unprivileged user can run it.
+    bool ok() const { return m_why.empty(); }
+    const std::string& why() const { return m_why; }
+
+private:
+    void restore();
+
+    std::filesystem::path m_folder;
+    std::vector<gid_t> m_groups;
+    uid_t m_uids[3] = {};
+    gid_t m_gids[3] = {};
+    bool m_handedOver = false;
+    bool m_dropped = false;
     std::string m_why;
 };
 

@@ -536,7 +536,9 @@ TEST_F(DocWindowTest, ReadOnlyFolderGoesToSaveAs)
 
 // Through a symbolic link the folder that matters is the target's: a link
 // in a read-only folder to a file in a writable one saves, the link staying
-// a link; a link to a file in a read-only folder goes to Save As at once.
+// a link and the window taking the saved state; a link to a file in a
+// read-only folder goes to Save As at once, the file and the window as they
+// were.
 TEST_F(DocWindowTest, SaveThroughALinkChecksTheTargetsFolder)
 {
     struct Case
@@ -546,6 +548,7 @@ TEST_F(DocWindowTest, SaveThroughALinkChecksTheTargetsFolder)
         bool saved;
     };
     for (const Case c : {Case{false, true, true}, Case{true, false, false}}) {
+        SCOPED_TRACE(c.saved ? "target folder writable" : "target folder read-only");
         testsupport::TempDir root;
         const fs::path links = root.path() / "links", files = root.path() / "files";
         fs::create_directories(links);
@@ -562,37 +565,46 @@ TEST_F(DocWindowTest, SaveThroughALinkChecksTheTargetsFolder)
         savePanels.clear();
         script().fileStores = 0;
         const std::size_t boxesBefore = recorded->boxes().size();
+        app->writeProfileStrings("", "MRU", {});
         ::chmod(links.c_str(), c.linkFolderWritable ? 0755 : 0555);
         ::chmod(files.c_str(), c.targetFolderWritable ? 0755 : 0555);
+        bool saved = false;
         std::string why;
-        // As root the check runs in a child process, which has no worker
-        // threads: the file is written on the calling thread, and the window
-        // is told the save failed so that it does not go on to the recent
-        // file list (which asks the workers).
-        bool ran = false, written = false;
-        const auto previous = DocumentWindow::setFileWorkRunner([&](const std::function<bool()>& work) {
-            ran = true;
-            written = work();
-            return false;
-        });
-        const std::optional<bool> result = testsupport::asUnprivileged(root.path(), [&] {
-            w->saveDocument(link);
-            const auto boxes = recorded->boxes();
-            if (c.saved)
-                return ran && written && savePanels.empty() && fs::is_symlink(link) &&
-                       readText(target) == "X7\nkeep\nmore\n";
-            return !ran && boxes.size() == boxesBefore + 1 && boxes.back().text == "Cannot save file\n\na.X7U\n\nNo permission to write there" &&
-                   savePanels.size() == 1 && script().fileStores == 0 && fs::is_symlink(link);
-        }, why);
-        DocumentWindow::setFileWorkRunner(previous);
+        {
+            // The window checks the folder on this thread, as "nobody";
+            // its worker writes the file.
+            const testsupport::UnprivilegedThread unprivileged(root.path());
+            why = unprivileged.why();
+            if (unprivileged.ok())
+                saved = w->saveDocument(link);
+        }
         ::chmod(links.c_str(), 0755);
         ::chmod(files.c_str(), 0755);
-        if (!result)
+        if (!why.empty())
             GTEST_SKIP() << why;
-        EXPECT_TRUE(*result) << "link folder writable " << c.linkFolderWritable;
-        if (!c.saved) {
+
+        EXPECT_EQ(saved, c.saved);
+        EXPECT_TRUE(fs::is_symlink(link));
+        EXPECT_EQ(fs::read_symlink(link), "../files/a.X7U");
+        EXPECT_EQ(w->filePath, link);
+        EXPECT_EQ(w->windowTitle(), "a.X7U");
+        if (c.saved) {
+            EXPECT_EQ(readText(target), "X7\nkeep\nmore\n");
+            EXPECT_EQ(script().fileStores, 1);
+            EXPECT_TRUE(savePanels.empty());
+            EXPECT_EQ(recorded->boxes().size(), boxesBefore) << recorded->boxes().back().text;
+            EXPECT_FALSE(w->isDocumentModified());
+            EXPECT_EQ(mru(), Settings::StringList{link});
+        } else {
             EXPECT_EQ(readText(target), "X7\nkeep\n");
+            EXPECT_EQ(script().fileStores, 0);
+            EXPECT_EQ(savePanels.size(), 1u);
+            ASSERT_EQ(recorded->boxes().size(), boxesBefore + 1);
+            EXPECT_EQ(recorded->boxes().back().text, "Cannot save file\n\na.X7U\n\nNo permission to write there");
+            EXPECT_TRUE(w->isDocumentModified());
+            EXPECT_TRUE(mru().empty());
         }
+        EXPECT_EQ(folderNames(files), std::vector<std::string>{"a.X7U"}) << "no part file left";
         delete w;
         CoreApp::runPendingTasks();
     }
