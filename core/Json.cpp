@@ -4,6 +4,11 @@
 #include <cstring>
 #include <string_view>
 
+// Pointers kept whole: with the 48-bit packing rapidjson stores the flags in
+// a pointer's top bits, and the leak checker of the sanitizer builds then
+// no longer sees that the tree still holds the member lists and texts that
+// its values own.
+#define RAPIDJSON_48BITPOINTER_OPTIMIZATION 0
 #include <rapidjson/document.h>
 #include <rapidjson/prettywriter.h>
 #include <rapidjson/stringbuffer.h>
