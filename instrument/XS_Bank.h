@@ -12,6 +12,7 @@
 // number names).
 #include "core/Vector.h"
 
+#include <atomic>
 #include <cstddef>
 #include <iterator>
 #include <memory>
@@ -109,7 +110,7 @@ public:
 
     // The slot's item when it has been made; null for a blank slot that has
     // not been asked for (it holds no data).
-    T* made(size_t i) const { return m_items[i]; }
+    T* made(size_t i) const { return std::atomic_ref<T*>(m_items[i]).load(std::memory_order_acquire); }
 
     // Takes ownership of the item as the next slot.
     void push_back(T* item) { m_items.push_back(item); }
@@ -152,12 +153,15 @@ private:
     T*& slot(size_t i) const
     {
         T*& item = m_items[i];
-        if (!item) {
+        std::atomic_ref<T*> shared(item);
+        if (!shared.load(std::memory_order_acquire)) {
             auto blank = std::make_unique<T>();
             blank->setLocation(m_blank.bank, static_cast<int>(i), m_blank.model);
             if (m_blank.emptied)
                 blank->deleteData();
-            item = blank.release();
+            T* none = nullptr;
+            if (shared.compare_exchange_strong(none, blank.get(), std::memory_order_acq_rel))
+                blank.release();
         }
         return item;
     }
@@ -169,7 +173,8 @@ private:
         bool emptied = false;
     };
     // Null for a blank slot not made yet. Made on first use, from const
-    // users too (a document is used by one thread at a time).
+    // users too, and atomically: a window may still paint the document's
+    // lists while a worker saves it, and both may ask for the same slot.
     mutable std::vector<T*> m_items;
     Blank m_blank;
 };
