@@ -62,9 +62,8 @@ void FindDuplicateWaves(const X7_Document& document, Duplicates<WaveItem>& table
     };
     std::vector<Entry> all;
     for (const XS_Bank<XS_Wave>* bank : document.waves)
-        for (XS_Wave* wave : bank->items)
-            if (wave->hasData())
-                all.push_back({wave, wave->totalSize()});
+        for (XS_Wave* wave : bank->filled())
+            all.push_back({wave, wave->totalSize()});
     // One stable pass with the key of the last sort first: size descending,
     // then the name, then the position the collection gave.
     const NaturalSorter<qv::SortDir::Ascending> byName;
@@ -107,9 +106,8 @@ qv::vector<int> RemapIdenticalDuplicates(X7_Document& document, const DuplicateI
     }
     if (!oldIds.empty())
         for (XS_Bank<XS_Perf>* bank : document.perfs)
-            for (XS_Perf* perf : bank->items)
-                if (perf->hasData())
-                    perf->remapWaveforms(document.model, oldIds, newIds);
+            for (XS_Perf* perf : bank->filled())
+                perf->remapWaveforms(document.model, oldIds, newIds);
     return takenOver;
 }
 

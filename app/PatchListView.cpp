@@ -373,8 +373,8 @@ void PatchListView::onItemClicked(int, int column)
     if (id == -1 || !document)
         return;
     for (XS_Bank<XS_Wave>* bank : document->waves)
-        for (XS_Wave* wave : bank->items)
-            if (wave->contentNumber() == id) {
+        for (size_t i = 0; i < bank->items.size(); ++i)
+            if (XS_Wave* wave = bank->items.made(i); wave && wave->contentNumber() == id) {
                 if (wave->hasData())
                     m_view->selectWaveform(wave);
                 return;

@@ -146,7 +146,7 @@ int WaveListView::appendPosition() const
     if (!m_bank)
         return 0;
     for (int r = static_cast<int>(m_bank->items.size()) - 1; r >= 0; --r)
-        if (const XS_Wave* w = m_bank->items[static_cast<size_t>(r)]; w && w->hasData())
+        if (const XS_Wave* w = m_bank->items.made(static_cast<size_t>(r)); w && w->hasData())
             return r + 1;
     return 0;
 }

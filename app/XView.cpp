@@ -91,10 +91,8 @@ bool bankHasData(const XS_Bank<T>* bank)
 {
     if (!bank)
         return false;
-    for (const T* item : bank->items)
-        if (item && item->hasData())
-            return true;
-    return false;
+    const auto filled = bank->filled();
+    return filled.begin() != filled.end();
 }
 
 template <class T>

@@ -91,8 +91,8 @@ void appendSection(std::string& out, const char* header, const X7_Document& docu
         out += X7_Document::BankName(bank->bank, document.model);
         out += "\n\n";
         for (std::size_t i = 0; i < bank->items.size(); ++i)
-            if (bank->items[i]->hasData())
-                out += line(*bank, static_cast<int>(i), *bank->items[i]);
+            if (const T* item = bank->items.made(i); item && item->hasData())
+                out += line(*bank, static_cast<int>(i), *item);
         out += "\n";
     }
 }

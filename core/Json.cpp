@@ -4,18 +4,30 @@
 #include <cstring>
 #include <string_view>
 
+// Pointers kept whole: with the 48-bit packing rapidjson stores the flags in
+// a pointer's top bits, and the leak checker of the sanitizer builds then
+// no longer sees that the tree still holds the member lists and texts that
+// its values own.
+#define RAPIDJSON_48BITPOINTER_OPTIMIZATION 0
 #include <rapidjson/document.h>
 #include <rapidjson/prettywriter.h>
 #include <rapidjson/stringbuffer.h>
 
+// Values own their memory and free it when they are overwritten: the
+// settings are written to for as long as the program runs, and rapidjson's
+// default pool allocator would keep every replaced text and member list
+// until the tree is dropped.
+namespace {
+using Tree = rapidjson::GenericDocument<rapidjson::UTF8<>, rapidjson::CrtAllocator>;
+using Value = Tree::ValueType;
+} // namespace
+
 struct Json::Impl
 {
-    rapidjson::Document doc;
+    Tree doc;
 };
 
 namespace {
-
-using Value = rapidjson::Value;
 
 // Names and texts end at their first NUL byte.
 std::string_view cText(const std::string& s)
@@ -23,7 +35,7 @@ std::string_view cText(const std::string& s)
     return std::string_view(s.c_str(), std::strlen(s.c_str()));
 }
 
-Value makeString(std::string_view text, rapidjson::Document::AllocatorType& alloc)
+Value makeString(std::string_view text, Tree::AllocatorType& alloc)
 {
     Value v;
     v.SetString(text.data(), static_cast<rapidjson::SizeType>(text.size()), alloc);
@@ -54,7 +66,7 @@ const Value* findMember(const Value& obj, std::string_view name)
 
 // The value of a key, or null when the section or the key is absent or a
 // container is not an object.
-const Value* lookup(const rapidjson::Document& doc, const std::string& section, const std::string& key)
+const Value* lookup(const Tree& doc, const std::string& section, const std::string& key)
 {
     const Value* container = &doc;
     if (!section.empty() && !(container = findMember(doc, cText(section))))
@@ -64,7 +76,7 @@ const Value* lookup(const rapidjson::Document& doc, const std::string& section, 
     return findMember(*container, cText(key));
 }
 
-void store(rapidjson::Document& doc, const std::string& section, const std::string& key, Value&& value)
+void store(Tree& doc, const std::string& section, const std::string& key, Value&& value)
 {
     auto& alloc = doc.GetAllocator();
     if (!doc.IsObject())
@@ -109,7 +121,7 @@ bool Json::fromString(const std::string& text)
 
 bool Json::toString(std::string& out) const
 {
-    const rapidjson::Document& doc = impl->doc;
+    const Tree& doc = impl->doc;
     if (doc.IsNull() || (doc.IsObject() && doc.MemberCount() == 0)) {
         out = "{}";
         return true;

@@ -6,6 +6,7 @@
 #include "core/Formatter.h"
 #include "instrument/XS_DeviceLookup.h"
 
+#include <map>
 #include <vector>
 
 namespace {
@@ -16,41 +17,50 @@ bool bankHasItems(const XS_Patches<T>& patches, int bank)
     const XS_Bank<T>* b = patches.findBank(bank);
     if (!b)
         return false;
-    for (const T* item : b->items)
-        if (item->hasData())
-            return true;
-    return false;
+    const auto filled = b->filled();
+    return filled.begin() != filled.end();
 }
 
 // Library-slot banks of the performances (or smart morphs) get the contents
 // of the bank each library was stored under; every item keeps its own
-// content numbers.
+// content numbers. Only made items are copied: a blank slot not made yet
+// holds nothing to move, and one that would only receive a blank stays as it
+// is.
 template <class T, class Keep>
 void moveLibraries(XS_Patches<T>& patches, const std::map<int, int>& map, int lastBank, Keep keepNumbers)
 {
-    std::map<int, std::vector<T>> staging;
+    // Per library bank, the items it receives by slot position.
+    std::map<int, std::map<size_t, T>> staging;
     for (const XS_Bank<T>* b : patches)
         if (b->bank >= 2 && b->bank <= lastBank)
-            staging[b->bank].resize(b->items.size());
+            staging[b->bank];
     for (const auto& [stored, slot] : map) {
         if (slot < 2 || slot > lastBank)
             continue;
         const XS_Bank<T>* from = patches.findBank(stored);
         auto row = staging.find(slot);
-        if (!from || row == staging.end())
+        const XS_Bank<T>* to = patches.findBank(slot);
+        if (!from || row == staging.end() || !to)
             continue;
-        const size_t n = std::min(from->items.size(), row->second.size());
+        const size_t n = std::min(from->items.size(), to->items.size());
         for (size_t i = 0; i < n; ++i)
-            row->second[i].assignFrom(*from->items[i]);
+            if (const T* item = from->items.made(i))
+                row->second[i].assignFrom(*item);
+            else if (const auto it = row->second.find(i); it != row->second.end())
+                it->second.assignFrom(T()); // a later pair brings a blank
     }
+    const T blank;
     for (XS_Bank<T>* b : patches) {
         const auto row = staging.find(b->bank);
         if (row == staging.end())
             continue;
         for (size_t i = 0; i < b->items.size(); ++i) {
+            const auto moved = row->second.find(i);
+            if (moved == row->second.end() && !b->items.made(i))
+                continue;
             T& item = *b->items[i];
             const auto numbers = keepNumbers(item);
-            item.assignFrom(row->second[i]);
+            item.assignFrom(moved != row->second.end() ? moved->second : blank);
             keepNumbers(item, numbers);
         }
     }
@@ -60,52 +70,22 @@ void moveLibraries(XS_Patches<T>& patches, const std::map<int, int>& map, int la
 
 void X7_Document::initItemSlots()
 {
-    const bool backup = isBackup();
-    const int libraries = libraryBankCount();
-    const qv::vector<int>& starts = perf_banks_start(model);
-    const int perfBanks = backup ? 1 + libraries : 1;
-
+    const int banks = isBackup() ? 1 + libraryBankCount() : 1;
     perfs.deleteAll();
     morphs.deleteAll();
-    for (int fileBank = 0; fileBank < perfBanks; ++fileBank) {
-        for (int sub = 0; sub < 5; ++sub) {
-            for (int program = 0; program < 128; ++program) {
-                const Patch patch(uint32_t(((starts[size_t(fileBank)] + sub) << 8) | program));
-                XS_Perf perf;
-                perf.setPatch(patch, model);
-                perfs.appendPatch(perf, model);
-                XS_Morph morph;
-                morph.setPerf(patch, model);
-                morphs.appendPatch(morph, model);
-            }
-        }
-    }
-
     waves.deleteAll();
     arps.deleteAll();
     curves.deleteAll();
     lives.deleteAll();
-    for (int bank = 1; bank <= perfBanks; ++bank) {
-        for (int i = 0; i < 1024; ++i) {
-            XS_Wave wave;
-            wave.setLocation(bank, i, model);
-            waves.appendPatch(wave, model);
-        }
-        for (int i = 0; i < 256; ++i) {
-            XS_Arp arp;
-            arp.setLocation(bank, i, model);
-            arps.appendPatch(arp, model);
-        }
-        for (int i = 0; i < 32; ++i) {
-            XS_Curve curve;
-            curve.setLocation(bank, i, model);
-            curves.appendPatch(curve, model);
-        }
-        for (int i = 0, n = bank == 1 ? 8 : 1; i < n; ++i) {
-            XS_Live live;
-            live.setLocation(bank, i, model);
-            lives.appendPatch(live, model);
-        }
+    // Each slot's item is made blank, at its place, when it is first asked
+    // for (XS_Bank.h).
+    for (int bank = 1; bank <= banks; ++bank) {
+        perfs.layBlankSlots(bank, 5 * 128, model);
+        morphs.layBlankSlots(bank, 5 * 128, model);
+        waves.layBlankSlots(bank, 1024, model);
+        arps.layBlankSlots(bank, 256, model);
+        curves.layBlankSlots(bank, 32, model);
+        lives.layBlankSlots(bank, bank == 1 ? 8 : 1, model);
     }
 }
 
@@ -144,9 +124,8 @@ void X7_Document::onChunksLoaded()
         return m.entry.content_number;
     });
     for (XS_Bank<XS_Live>* b : lives)
-        for (XS_Live* live : b->items)
-            if (live->hasData())
-                live->remapLibPerfs(model, libraryMap);
+        for (XS_Live* live : b->filled())
+            live->remapLibPerfs(model, libraryMap);
 }
 
 bool X7_Document::bankHoldsItems(int bank) const

@@ -303,10 +303,11 @@ XS_Morph* X7_Document::perfMorph(const XS_Perf* perf) const
         return nullptr;
     const int content = perf->contentNumber();
     for (XS_Bank<XS_Morph>* b : morphs)
-        for (XS_Morph* m : b->items)
-            if (m->contentNumber() == content)
+        for (size_t i = 0; i < b->items.size(); ++i)
+            if (XS_Morph* m = b->items.made(i); m && m->contentNumber() == content)
                 return m;
-    return nullptr;
+    // A blank slot not made yet holds the number of its own place.
+    return morphs.findPatch(content, model);
 }
 
 qv::vector<XS_Morph*> X7_Document::perfsMorphs(const qv::vector<XS_Perf*>& list) const
@@ -360,9 +361,7 @@ void X7_Document::calcDepends()
         return;
     clearDepends();
     for (XS_Bank<XS_Perf>* b : perfs)
-        for (XS_Perf* perf : b->items) {
-            if (!perf->hasData())
-                continue;
+        for (XS_Perf* perf : b->filled()) {
             for (const int c : perf->waveforms(model))
                 wavePerfs[c].push_back(perf);
             for (const int c : perf->userArps(model))
@@ -371,9 +370,7 @@ void X7_Document::calcDepends()
                 curvePerfs[c].push_back(perf);
         }
     for (XS_Bank<XS_Live>* b : lives)
-        for (XS_Live* live : b->items) {
-            if (!live->hasData())
-                continue;
+        for (XS_Live* live : b->filled()) {
             for (const int value : live->userPerfs(model))
                 perfLives[value].push_back(live);
         }

@@ -33,11 +33,9 @@ const qv::vector<std::string>& XS_Formats()
 void ImportWaveforms(InstrumentFile& file, const X7_Document& doc)
 {
     for (const XS_Bank<XS_Wave>* bank : doc.waves) {
-        if (!bank || bank->nonEmptyCount() == 0)
+        if (!bank)
             continue;
-        for (const XS_Wave* wave : bank->items) {
-            if (!wave || !wave->hasData())
-                continue;
+        for (const XS_Wave* wave : bank->filled()) {
             Instrument instrument;
             instrument.name = wave->name();
             for (const XS_Keybank* keybank : wave->data.keybanks) {

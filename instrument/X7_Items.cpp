@@ -179,9 +179,7 @@ void X7_Document::warnIncompleteKeybanks(int cutKeybanks, const std::set<const X
     long long incomplete = cutKeybanks;
     long long total = 0;
     for (const XS_Bank<XS_Wave>* bank : waves)
-        for (const XS_Wave* wave : bank->items) {
-            if (!wave->hasData())
-                continue;
+        for (const XS_Wave* wave : bank->filled()) {
             const long long keybanks = static_cast<long long>(wave->data.keybanks.size());
             total += keybanks;
             if (!imagesRead.count(wave))
@@ -387,9 +385,7 @@ std::vector<XS_Morph*> X7_Document::storedMorphs() const
     // the save, and file and document must agree.
     std::vector<XS_Morph*> result;
     for (XS_Bank<XS_Morph>* b : morphs)
-        for (XS_Morph* m : b->items) {
-            if (!m->hasData())
-                continue;
+        for (XS_Morph* m : b->filled()) {
             if (const XS_Perf* perf = perfs.findPatch(m->contentNumber(), model); perf && perf->morphReset)
                 continue;
             result.push_back(m);
@@ -452,9 +448,7 @@ void X7_Document::storeVolatileInfo()
 
     long long offset = kFirst;
     for (XS_Bank<XS_Perf>* b : perfs)
-        for (XS_Perf* perf : b->items) {
-            if (!perf->hasData())
-                continue;
+        for (XS_Perf* perf : b->filled()) {
             Archive scratch;
             perf->data.toArchive(model, scratch);
             const int size = perf->data.size;
@@ -471,9 +465,7 @@ void X7_Document::storeVolatileInfo()
     long long imageOffset = kFirst;
     uint32_t keybankNumber = 1;
     for (XS_Bank<XS_Wave>* b : waves)
-        for (XS_Wave* wave : b->items) {
-            if (!wave->hasData())
-                continue;
+        for (XS_Wave* wave : b->filled()) {
             for (XS_Keybank* k : wave->data.keybanks) {
                 k->validateLength();
                 k->wave_id = keybankNumber;
@@ -512,9 +504,7 @@ void X7_Document::storeVolatileInfo()
     auto buffers = [&](auto& banks) {
         long long at = kFirst;
         for (auto* b : banks)
-            for (auto* item : b->items) {
-                if (!item->hasData())
-                    continue;
+            for (auto* item : b->filled()) {
                 const long long size = static_cast<long long>(item->data.size());
                 item->entry.volatile_data_size = static_cast<int32_t>(size);
                 item->entry.volatile_data_offset = static_cast<int32_t>(at);
@@ -528,9 +518,7 @@ void X7_Document::storeVolatileInfo()
 
     offset = kFirst;
     for (XS_Bank<XS_Live>* b : lives)
-        for (XS_Live* live : b->items) {
-            if (!live->hasData())
-                continue;
+        for (XS_Live* live : b->filled()) {
             Archive scratch;
             live->data.toArchive(model, scratch);
             const int size = live->data.size;
@@ -550,7 +538,8 @@ void X7_Document::storeVolatileInfo()
             count = b->items.size();
             favourites = std::make_unique<bool[]>(count);
             for (size_t j = 0; j < count; ++j)
-                favourites[j] = b->items[j]->entry.fav_flag != 0;
+                if (const XS_Perf* perf = b->items.made(j))
+                    favourites[j] = perf->entry.fav_flag != 0;
         }
         fillLibraryInfo(bank, printRealBankName(bank), dataTotal[bank], imageTotal[bank],
                         std::span<const bool>(favourites.get(), count));
@@ -565,9 +554,7 @@ uint64_t X7_Document::estimatedSize()
 {
     uint64_t total = 0;
     for (const XS_Bank<XS_Wave>* b : waves)
-        for (const XS_Wave* wave : b->items) {
-            if (!wave->hasData())
-                continue;
+        for (const XS_Wave* wave : b->filled()) {
             for (const XS_Keybank* k : wave->data.keybanks)
                 total += static_cast<uint32_t>(k->audio.left.size() + k->audio.right.size());
         }
@@ -578,8 +565,8 @@ void X7_Document::checkFileInvariants()
 {
     for (const XS_Bank<XS_Wave>* b : waves) {
         const XS_Wave* over = nullptr;
-        for (const XS_Wave* wave : b->items)
-            if (wave->hasData() && wave->data.keybanks.size() > static_cast<size_t>(kMaxKeybanks)) {
+        for (const XS_Wave* wave : b->filled())
+            if (wave->data.keybanks.size() > static_cast<size_t>(kMaxKeybanks)) {
                 over = wave;
                 break;
             }
@@ -618,17 +605,24 @@ void X7_Document::validateDocument()
         XS_Bank<XS_Morph>* morphBank = morphs.findBank(b->bank);
         if (!morphBank)
             continue;
+        // A blank performance not made yet carries the flag of the blanks
+        // of its bank; it is put back for all of them below.
+        const bool blanksReset = b->items.blanksEmptied();
         for (size_t i = 0; i < b->items.size(); ++i) {
-            XS_Perf* perf = b->items[i];
-            const bool reset = perf->morphReset;
-            perf->morphReset = false;
+            XS_Perf* perf = b->items.made(i);
+            const bool reset = perf ? perf->morphReset : blanksReset;
+            if (perf)
+                perf->morphReset = false;
             if (!reset || i >= morphBank->items.size())
                 continue;
-            XS_Morph* m = morphBank->items[i];
+            XS_Morph* m = morphBank->items.made(i);
+            if (!m)
+                continue; // a blank smart morph is empty already
             m->entry.volatile_data_size = 0;
             m->entry2.volatile_data_size = 0;
             m->data.clear();
             m->data2.clear();
         }
+        b->items.keepBlanksAsMade();
     }
 }

@@ -69,30 +69,26 @@ int referenceNumber(const XS_Perf& item, const std::string& model)
 void remapReferences(X7_Document& doc, const XS_Arp*, const qv::vector<int>& o, const qv::vector<int>& n)
 {
     for (XS_Bank<XS_Perf>* b : doc.perfs)
-        for (XS_Perf* perf : b->items)
-            if (perf->hasData())
-                perf->remapArps(doc.model, o, n);
+        for (XS_Perf* perf : b->filled())
+            perf->remapArps(doc.model, o, n);
 }
 void remapReferences(X7_Document& doc, const XS_Curve*, const qv::vector<int>& o, const qv::vector<int>& n)
 {
     for (XS_Bank<XS_Perf>* b : doc.perfs)
-        for (XS_Perf* perf : b->items)
-            if (perf->hasData())
-                perf->remapCurves(doc.model, o, n);
+        for (XS_Perf* perf : b->filled())
+            perf->remapCurves(doc.model, o, n);
 }
 void remapReferences(X7_Document& doc, const XS_Wave*, const qv::vector<int>& o, const qv::vector<int>& n)
 {
     for (XS_Bank<XS_Perf>* b : doc.perfs)
-        for (XS_Perf* perf : b->items)
-            if (perf->hasData())
-                perf->remapWaveforms(doc.model, o, n);
+        for (XS_Perf* perf : b->filled())
+            perf->remapWaveforms(doc.model, o, n);
 }
 void remapReferences(X7_Document& doc, const XS_Perf*, const qv::vector<int>& o, const qv::vector<int>& n)
 {
     for (XS_Bank<XS_Live>* b : doc.lives)
-        for (XS_Live* live : b->items)
-            if (live->hasData())
-                live->remapUserPerfs(doc.model, o, n);
+        for (XS_Live* live : b->filled())
+            live->remapUserPerfs(doc.model, o, n);
 }
 
 // Re-indexes the two banks of a move in one pass over the references. Two
@@ -161,9 +157,8 @@ void renumberAndRemap(XS_Bank<T>& bank, const PerfBanks& perfBanks, const std::s
     numberSlots(bank, model);
     const qv::vector<int> newIds = slotNumbers(bank);
     for (XS_Bank<XS_Perf>* b : perfBanks)
-        for (XS_Perf* perf : b->items)
-            if (perf->hasData())
-                (perf->*remap)(model, oldIds, newIds);
+        for (XS_Perf* perf : b->filled())
+            (perf->*remap)(model, oldIds, newIds);
 }
 
 } // namespace
@@ -202,9 +197,8 @@ void X7_Document::fixIndexes(XS_Bank<XS_Perf>* bank)
     numberSlots(*bank, model);
     const qv::vector<int> newPatches = slotPatches(*bank, model);
     for (XS_Bank<XS_Live>* b : lives)
-        for (XS_Live* live : b->items)
-            if (live->hasData())
-                live->remapUserPerfs(model, oldPatches, newPatches);
+        for (XS_Live* live : b->filled())
+            live->remapUserPerfs(model, oldPatches, newPatches);
 }
 
 void X7_Document::fixIndexes(XS_Bank<XS_Live>* bank)

@@ -37,9 +37,8 @@ void remapAll(XS_Patches<XS_Perf>& perfs, const std::string& model, const qv::ve
               const qv::vector<int>& newIds)
 {
     for (XS_Bank<XS_Perf>* b : perfs)
-        for (XS_Perf* perf : b->items)
-            if (perf->hasData())
-                perf->remapWaveforms(model, oldIds, newIds);
+        for (XS_Perf* perf : b->filled())
+            perf->remapWaveforms(model, oldIds, newIds);
 }
 
 std::string trimmed(std::string text)
@@ -331,9 +330,8 @@ void X7_Document::deleteWaves(const qv::vector<XS_Wave*>& list, bool anyLibrary)
             wave->deleteData();
     for (XS_Bank<XS_Perf>* b : perfs) {
         const Remap& r = remaps[b->bank >= 2 ? b->bank : 0];
-        for (XS_Perf* perf : b->items)
-            if (perf->hasData())
-                perf->remapWaveforms(model, r.oldIds, r.newIds);
+        for (XS_Perf* perf : b->filled())
+            perf->remapWaveforms(model, r.oldIds, r.newIds);
     }
 }
 
@@ -361,9 +359,8 @@ int X7_Document::keybankCount(const XS_Bank<XS_Wave>* bank) const
 {
     int count = 0;
     if (bank)
-        for (const XS_Wave* wave : bank->items)
-            if (wave->hasData())
-                count += static_cast<int>(wave->data.keybanks.size());
+        for (const XS_Wave* wave : bank->filled())
+            count += static_cast<int>(wave->data.keybanks.size());
     return count;
 }
 
@@ -371,9 +368,8 @@ int64_t X7_Document::totalWaveSize(const XS_Bank<XS_Wave>* bank) const
 {
     int64_t total = 0;
     if (bank)
-        for (const XS_Wave* wave : bank->items)
-            if (wave->hasData())
-                for (const XS_Keybank* keybank : wave->data.keybanks)
-                    total += keybank->sampleSize();
+        for (const XS_Wave* wave : bank->filled())
+            for (const XS_Keybank* keybank : wave->data.keybanks)
+                total += keybank->sampleSize();
     return total;
 }

@@ -16,10 +16,19 @@
 //   libsndfile's sf_readf_short into memory; and read into the program's
 //   editing form (doubles), beside sf_readf_float and sf_readf_double;
 // - a 24-bit FLAC file read into keybanks, beside libFLAC decoding to 16-bit
-//   samples in memory.
+//   samples in memory;
+// - a small user file and a small backup (two waveforms) loaded, beside `cat`
+//   reading them (bench_fresh_start times the program started on them).
+//
+// Beside them, rows timed in this process on memory it has used before (the
+// file in the page cache, the heap in use), as when a user imports many files
+// into one running program: the 16-bit WAV file read into keybanks beside
+// sf_readf_short, and into the program's doubles beside sf_readf_double.
 #include "audio/AudioWave.h"
 #include "audio/Sample.h"
 #include "bench/support/AudioPeers.h"
+#include "bench/support/FreshProcess.h"
+#include "bench/support/UserFiles.h"
 #include "core/HeapPolicy.h"
 #include "instrument/X7_Document.h"
 
@@ -32,17 +41,18 @@
 #include <cstring>
 #include <map>
 #include <string>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
 
-using benchsupport::runTool;
 using benchsupport::fileSize;
+using benchsupport::makeFile;
+using benchsupport::RunResult;
+using benchsupport::runFresh;
+using benchsupport::runTool;
 using benchsupport::scratchFolder;
+using benchsupport::self;
+using benchsupport::smallFiles;
 using benchsupport::statusKiB;
 using Clock = std::chrono::steady_clock;
 
@@ -59,15 +69,15 @@ size_t importToKeybanks(const std::string& path)
     return bytes;
 }
 
-// A user file of 100 waveforms, each the audio file imported; true when saved.
-bool makeUserFile(const std::string& audio, const std::string& path)
+// The samples of the audio file read into the program's editing form
+// (doubles).
+size_t readToDoubles(const std::string& path)
 {
-    X7_Document doc;
-    doc.newDocument(XS_Document::TypeOfFilename("big.X7U"));
-    bool full = false;
-    for (int i = 0; i < 100; ++i)
-        doc.importWaveform(1, i, audio, false, nullptr, full);
-    return doc.toFile(path);
+    Sample s;
+    s.fromFile(path);
+    Wave w;
+    fromAudioWave(w, s.audio);
+    return w.left.size() + w.right.size();
 }
 
 // Runs one side; prints "<milliseconds of the work> <peak KiB over the start>
@@ -88,16 +98,15 @@ int runChild(int argc, char** argv)
         const auto t1 = Clock::now();
         const bool saved = loaded && doc.toFile(out);
         check = saved ? std::chrono::duration<double>(t1 - t0).count() * 1e3 : -1.0; // the load's share
-    } else if (mode == "makeuser") {
-        check = makeUserFile(in, out) ? 1.0 : -1.0;
+    } else if (mode == "load") {
+        X7_Document doc;
+        check = doc.fromFile(in) ? double(doc.waves.nonEmptyCount()) : -1.0;
+    } else if (mode == "makefile") {
+        check = makeFile(in, out, argc > 5 ? std::atoi(argv[5]) : 100) ? 1.0 : -1.0;
     } else if (mode == "import") {
         check = double(importToKeybanks(in));
     } else if (mode == "wave") {
-        Sample s;
-        s.fromFile(in);
-        Wave w;
-        fromAudioWave(w, s.audio);
-        check = double(w.left.size() + w.right.size());
+        check = double(readToDoubles(in));
     } else if (mode == "sf16") {
         check = double(benchsupport::sndfileRead<int16_t>(in).size());
     } else if (mode == "sffloat") {
@@ -110,74 +119,11 @@ int runChild(int argc, char** argv)
         return 2;
     }
     const double ms = std::chrono::duration<double>(Clock::now() - t0).count() * 1e3;
-    std::printf("%.3f %lld %.1f\n", ms, statusKiB("VmHWM") - base, check);
+    std::printf("%.3f %lld %.6f\n", ms, statusKiB("VmHWM") - base, check);
     return 0;
 }
 
 // ---- The parent: the rows ---------------------------------------------------
-
-struct RunResult
-{
-    double wallMs = 0.0;  // from start to exit
-    double workMs = 0.0;  // the work alone, as the child timed it
-    double cpuMs = 0.0;   // user and system time of the process
-    double peakKiB = 0.0; // peak resident size over the child's start
-    double check = 0.0;
-    bool ok = false;
-};
-
-// Runs a command in a fresh process; its first output line is read when it
-// is a run of this executable.
-RunResult runFresh(std::vector<std::string> args, bool ours)
-{
-    RunResult r;
-    int pipeFd[2];
-    if (::pipe(pipeFd) != 0)
-        return r;
-    const auto t0 = Clock::now();
-    const pid_t pid = ::fork();
-    if (pid < 0) {
-        ::close(pipeFd[0]);
-        ::close(pipeFd[1]);
-        return r;
-    }
-    if (pid == 0) {
-        ::dup2(pipeFd[1], 1);
-        ::close(pipeFd[0]);
-        ::close(pipeFd[1]);
-        std::vector<char*> argv;
-        for (std::string& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        ::execvp(argv[0], argv.data());
-        _exit(127);
-    }
-    ::close(pipeFd[1]);
-    std::string text;
-    char buf[256];
-    for (ssize_t n; (n = ::read(pipeFd[0], buf, sizeof buf)) > 0;)
-        text.append(buf, size_t(n));
-    ::close(pipeFd[0]);
-    int status = 0;
-    struct rusage usage{};
-    ::wait4(pid, &status, 0, &usage);
-    r.wallMs = std::chrono::duration<double>(Clock::now() - t0).count() * 1e3;
-    r.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    r.peakKiB = double(usage.ru_maxrss);
-    r.cpuMs = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
-              double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
-    if (ours && r.ok)
-        r.ok = std::sscanf(text.c_str(), "%lf %lf %lf", &r.workMs, &r.peakKiB, &r.check) == 3;
-    return r;
-}
-
-std::vector<std::string> self(const char* mode, const std::string& in, const std::string& out = "")
-{
-    std::vector<std::string> a{"/proc/self/exe", "--run", mode, in};
-    if (!out.empty())
-        a.push_back(out);
-    return a;
-}
 
 // One row: `pairs` runs of each side in alternating order.
 void freshRow(benchmark::State& state, const std::vector<std::string>& ours, const std::vector<std::string>& peer,
@@ -243,7 +189,7 @@ const std::string& bigUserFile()
                       "gain", "-3"}))
             return std::string();
         const std::string user = scratchFolder() + "/big.X7U";
-        const bool made = makeUserFile(wav, user);
+        const bool made = makeFile(wav, user, 100);
         std::remove(wav.c_str());
         return made ? user : std::string();
     }();
@@ -339,6 +285,68 @@ void registerAudioRows()
             ->Unit(benchmark::kMillisecond)
             ->Iterations(15);
 }
+
+// ---- Small files ---------------------------------------------------------------
+
+// The load alone of a small file (X7_Document::fromFile) in a fresh
+// process, beside `cat` reading the file.
+void BM_Fresh_SmallFileLoad(benchmark::State& state, const char* name)
+{
+    const std::string path = benchsupport::namedInput(state, smallFiles(), name, "small file not made (sox)");
+    if (path.empty())
+        return;
+    runTool({"cat", path});
+    freshRow(state, self("load", path), {"cat", path}, double(fileSize(path)), false, "waveforms");
+}
+BENCHMARK_CAPTURE(BM_Fresh_SmallFileLoad, small_X7U_vs_cat, "user")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(21);
+BENCHMARK_CAPTURE(BM_Fresh_SmallFileLoad, small_X7A_vs_cat, "backup")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(21);
+
+// ---- Warm rows ----------------------------------------------------------------
+
+// The 16-bit WAV file read in this process again and again, beside a peer's
+// reading of it; one untimed round of each first, so that the allocator has
+// settled as in a program that has been running.
+template <class Ours, class Peer>
+void warmRow(benchmark::State& state, Ours ours, Peer peer)
+{
+    const std::string path = audioInput(state, "w16");
+    if (path.empty())
+        return;
+    auto runOurs = [&] { benchmark::DoNotOptimize(ours(path)); };
+    auto runPeer = [&] { benchmark::DoNotOptimize(peer(path).size()); };
+    benchsupport::SideBySide side; // the program's heap policy first
+    runOurs();
+    runPeer();
+    for (auto _ : state)
+        side.iteration(state, runOurs, runPeer);
+    side.report(state);
+    state.counters["file_MB"] = double(fileSize(path)) / 1e6;
+}
+
+void BM_Warm_Wav16ToKeybank(benchmark::State& state)
+{
+    warmRow(state, importToKeybanks, benchsupport::sndfileRead<int16_t>);
+}
+void BM_Warm_Wav16ToDoubles(benchmark::State& state)
+{
+    warmRow(state, readToDoubles, benchsupport::sndfileRead<double>);
+}
+BENCHMARK(BM_Warm_Wav16ToKeybank)
+    ->Name("BM_Warm_Audio/wav16_to_keybank_vs_sf_readf_short")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(21);
+BENCHMARK(BM_Warm_Wav16ToDoubles)
+    ->Name("BM_Warm_Audio/wav16_to_doubles_vs_sf_readf_double")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(21);
 
 } // namespace
 

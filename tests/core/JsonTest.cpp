@@ -1,6 +1,9 @@
 #include "core/Json.h"
 
+#include "tests/support/AllocationCounter.h"
+
 #include <cmath>
+#include <functional>
 #include <gtest/gtest.h>
 #include <limits>
 #include <string>
@@ -210,4 +213,48 @@ TEST(JsonTest, FindString)
     EXPECT_FALSE(json.findString("b"));
     EXPECT_FALSE(json.findString("c"));
     EXPECT_FALSE(json.findString("missing"));
+}
+
+// The settings are written to for as long as the program runs (a font or a
+// folder stored each time the user picks one): a value written over another
+// gives the old one's memory back.
+TEST(JsonTest, RewritingValuesKeepsTheTreeItsSize)
+{
+    if (!testsupport::liveHeapBytes())
+        GTEST_SKIP() << "needs a sanitizer build to read the heap's size";
+    const std::string longText(100, 'f'), otherText(120, 'g');
+    struct Case
+    {
+        const char* name;
+        std::function<void(Json&, int round)> write;
+    };
+    const Case cases[] = {
+        {"a long text over a long text",
+         [&](Json& j, int round) { j.writeString("Appearance", "font", round % 2 ? longText : otherText); }},
+        {"a text over a number and back",
+         [&](Json& j, int round) {
+             if (round % 2)
+                 j.writeString("Color0", "color01", longText);
+             else
+                 j.writeInt("Color0", "color01", round);
+         }},
+        {"a section over a text and back",
+         [&](Json& j, int round) {
+             if (round % 2)
+                 j.writeString("", "Audio", longText);
+             else
+                 j.writeString("Audio", "DeviceName", otherText);
+         }},
+    };
+    for (const Case& c : cases) {
+        Json json = parsed("{\"Appearance\": {\"font\": \"" + longText + "\"}, \"Audio\": 1}");
+        for (int round = 0; round < 20; ++round)
+            c.write(json, round);
+        const std::size_t before = *testsupport::liveHeapBytes();
+        for (int round = 0; round < 2000; ++round)
+            c.write(json, round);
+        const std::size_t after = *testsupport::liveHeapBytes();
+        // 2,000 writes of 100 bytes and more: anything kept per write shows.
+        EXPECT_LT(after, before + 8192) << c.name << ": grew by " << after - before << " bytes";
+    }
 }

@@ -4,6 +4,8 @@
 #include "instrument/X7_Document.h"
 
 #include "FakeDeviceLookup.h"
+#include "tests/support/AllocationCounter.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -46,6 +48,23 @@ void giveData(XS_Perf& perf, unsigned char tag)
 {
     perf.data.size = 10;
     perf.data.common = Buffer(20, tag);
+}
+
+// Each slot of a new document is the one its content number names: a
+// document that has not used its slots yet finds every one by its number.
+template <class T>
+void expectEverySlotFoundByItsNumber(const XS_Patches<T>& numbered, const XS_Patches<T>& unused,
+                                     const std::string& model)
+{
+    ASSERT_EQ(numbered.size(), unused.size());
+    for (size_t b = 0; b < numbered.size(); ++b)
+        for (size_t i = 0; i < numbered[b]->items.size(); ++i) {
+            const int content = numbered[b]->items[i]->contentNumber();
+            const T* found = unused.findPatch(content, model);
+            ASSERT_TRUE(found) << "bank " << numbered[b]->bank << " slot " << i;
+            ASSERT_EQ(found, unused[b]->items[i]) << "bank " << numbered[b]->bank << " slot " << i;
+            ASSERT_EQ(found->contentNumber(), content);
+        }
 }
 
 } // namespace
@@ -96,6 +115,60 @@ TEST(X7_Banks, SlotLayoutOfANewDocument)
     }
     const auto m = newDoc(8);
     EXPECT_EQ(m->perfs[0]->items[639]->entry.content_number, ((0x4000 + 4) << 8) | 127);
+}
+
+TEST(X7_Banks, EverySlotIsFoundByItsNumber)
+{
+    for (const char* name : {"a.X7U", "a.X7A", "a.X8A", "a.Y2U"}) {
+        SCOPED_TRACE(name);
+        const int kind = XS_Document::TypeOfFilename(name);
+        const auto numbered = newDoc(kind), unused = newDoc(kind);
+        const std::string& model = numbered->model;
+        expectEverySlotFoundByItsNumber(numbered->perfs, unused->perfs, model);
+        expectEverySlotFoundByItsNumber(numbered->morphs, unused->morphs, model);
+        expectEverySlotFoundByItsNumber(numbered->waves, unused->waves, model);
+        expectEverySlotFoundByItsNumber(numbered->arps, unused->arps, model);
+        expectEverySlotFoundByItsNumber(numbered->curves, unused->curves, model);
+        expectEverySlotFoundByItsNumber(numbered->lives, unused->lives, model);
+    }
+}
+
+// A load makes the items the file holds; the other slots of its banks
+// (2,600 in a user file, 23,400 in a backup) cost nothing until something
+// asks for them.
+TEST(X7_Banks, LoadingAFileMakesTheItemsItHolds)
+{
+    if (!testsupport::allocationHooksInstalled())
+        GTEST_SKIP() << "needs a sanitizer build to count allocations";
+    testsupport::TempDir dir;
+    for (const char* name : {"small.X7U", "small.X7A"}) {
+        SCOPED_TRACE(name);
+        const std::string path = dir.file(name);
+        {
+            const auto doc = newDoc(XS_Document::TypeOfFilename(name));
+            for (int i = 0; i < 2; ++i) {
+                XS_Wave* wave = doc->waves[0]->items[size_t(10 + i)];
+                wave->setName("Wave " + std::to_string(i));
+                auto* keybank = new XS_Keybank();
+                keybank->audio.left.resize(400, 7);
+                keybank->validateLength();
+                wave->data.keybanks << keybank;
+            }
+            doc->arps[0]->items[3]->entry.content_name = "Arp";
+            doc->arps[0]->items[3]->data = Buffer(64, 1);
+            ASSERT_TRUE(doc->toFile(path));
+        }
+        X7_Document doc;
+        doc.importSource = true;
+        bool loaded = false;
+        const int allocations = testsupport::countAllocations([&] { loaded = doc.fromFile(path); });
+        ASSERT_TRUE(loaded);
+        EXPECT_EQ(doc.waves.nonEmptyCount(), 2);
+        EXPECT_EQ(doc.arps.nonEmptyCount(), 1);
+        EXPECT_EQ(doc.waves[0]->items[11]->name(), "Wave 1");
+        EXPECT_EQ(doc.arps[0]->items[3]->data, Buffer(64, 1));
+        EXPECT_LT(allocations, 1000);
+    }
 }
 
 TEST(X7_Banks, AddPatchReplacesOrAppends)

@@ -6,10 +6,12 @@
 
 #include <cstddef>
 #include <cstdlib>
+#include <optional>
 
 extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*, std::size_t),
                                                          void (*free_hook)(const volatile void*))
     __attribute__((weak));
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes() __attribute__((weak));
 
 namespace testsupport {
 
@@ -54,6 +56,15 @@ int countAllocations(F&& f)
     f();
     t_countingAllocations = false;
     return t_allocations;
+}
+
+// The bytes the process holds allocated on the heap (freed blocks that the
+// sanitizer still quarantines do not count); none without a sanitizer.
+inline std::optional<std::size_t> liveHeapBytes()
+{
+    if (__sanitizer_get_current_allocated_bytes == nullptr)
+        return std::nullopt;
+    return __sanitizer_get_current_allocated_bytes();
 }
 
 } // namespace testsupport
