@@ -313,16 +313,6 @@ TEST_F(FerrowinFiles, SaveAsUnderAnotherTypesExtensionExportsOrRefuses)
         EXPECT_EQ(waves, std::vector<std::string>{"Kick"});
     }
 
-    const std::filesystem::path backup = m_folder / "All.X7A";
-    ASSERT_FALSE(ferrotest::makeUserFile(backup, {"Pad"}).empty());
-    auto w = ferrotest::showFileWindow(backup);
-    ASSERT_TRUE(w);
-    const std::vector<std::string> before = filesIn(m_folder);
-    {
-        ScriptedSavePanel panel;
-        panel.answers = {(m_folder / "l1.X7L").string()};
-        EXPECT_FALSE(w->saveAs());
-    }
     // The exports take a name typed with a third type's extension the same
     // way: a library copy is written, a backup refused.
     {
@@ -347,6 +337,17 @@ TEST_F(FerrowinFiles, SaveAsUnderAnotherTypesExtensionExportsOrRefuses)
         EXPECT_EQ(user->filePath, (m_folder / "Song.X7U").string());
         boxes.clear();
         ferrotest::closeWindow(user);
+    }
+
+    const std::filesystem::path backup = m_folder / "All.X7A";
+    ASSERT_FALSE(ferrotest::makeUserFile(backup, {"Pad"}).empty());
+    auto w = ferrotest::showFileWindow(backup);
+    ASSERT_TRUE(w);
+    const std::vector<std::string> before = filesIn(m_folder);
+    {
+        ScriptedSavePanel panel;
+        panel.answers = {(m_folder / "l1.X7L").string()};
+        EXPECT_FALSE(w->saveAs());
     }
     EXPECT_EQ(filesIn(m_folder), before);
     ASSERT_EQ(boxes.boxes().size(), 1u);
