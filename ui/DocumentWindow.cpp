@@ -207,6 +207,9 @@ DocumentWindow::~DocumentWindow()
     m_alive.reset();
     // A running load ends on its own; its document goes with it.
     cancelLoad();
+    // Nothing typed into a field or a row's editor lands in the document
+    // once it has gone.
+    finishTyping(false);
     m_document.reset();
     m_shown.reset();
 }

@@ -1,9 +1,12 @@
 #include "ui/Window.h"
 
+#include "ui/InlineEdit.h"
+
 #include "core/CoreApp.h"
 #include "core/Paths.h"
 #include "ui/Application.h"
 #include "ui/Command.h"
+#include "ui/InlineEdit.h"
 #include "ui/InputState.h"
 #include "ui/Layout.h"
 #include "ui/Menu.h"
@@ -713,6 +716,8 @@ void Window::finishTyping(bool apply)
 {
     if (Widget* f = d->focusWidget)
         f->finishTyping(apply);
+    else if (auto* editor = dynamic_cast<InlineEdit*>(d->focusNWidget()))
+        editor->dismiss(apply);
 }
 
 std::optional<AnyWidget> Window::anyFocusWidget() const

@@ -220,7 +220,8 @@ public:
     Widget* focusWidget() const;
     // Moves the toolkit focus (see the source).
     void setFocusWidget(Widget* w);
-    // finishTyping of the focused widget, the only one typing reaches.
+    // finishTyping of the focused widget, the only one typing reaches; an
+    // in-place editor in the focus ends (committed when apply).
     void finishTyping(bool apply);
     // The native focus widget, else the toolkit focus widget, else nothing.
     std::optional<AnyWidget> anyFocusWidget() const;

@@ -337,3 +337,50 @@ TEST_F(PendingEdits, EscapeDropsTypedDigitsAndArrowsStepFromThem)
     }
     EXPECT_TRUE(questions.asked.empty());
 }
+
+// A waveform's new name still being typed in its row when the window's close
+// box is clicked: the name is in the document, as an edit, before the save
+// question; answered Don't Save, the window goes with its editor.
+TEST_F(PendingEdits, ARenameBeingTypedLandsBeforeTheCloseQuestion)
+{
+    Questions questions;
+    Ferrowin* w = openWindow();
+    ASSERT_TRUE(w);
+    const auto closeBox = [w] { return ferrotest::askToClose(ferrotest::xidNumberOf(GTK_WIDGET(GtkWindowOf(w->windowId())))); };
+    saveNow();
+    ASSERT_TRUE(xdotool(keys({"F2"})));
+    GtkWindow* top = GtkWindowOf(w->windowId());
+    ASSERT_TRUE(pumpUntil(
+        [&] {
+            GtkWidget* focus = gtk_window_get_focus(top);
+            return GTK_IS_ENTRY(focus) && gtk_widget_get_mapped(focus);
+        },
+        5s))
+        << "an in-place editor opened on the waveform's name";
+    ASSERT_TRUE(xdotool({"key", "ctrl+a"}));
+    ASSERT_TRUE(xdotool({"type", "--delay", "20", "Lead"}));
+    ASSERT_TRUE(closeBox());
+    ASSERT_TRUE(pumpUntil([&] { return !questions.asked.empty() || !alive(w); }, 5s)) << "neither asked nor closed";
+    ASSERT_TRUE(alive(w)) << "closed without a question: the new name was lost";
+    EXPECT_EQ(w->xdoc()->waves.findBank(1)->items[0]->name(), "Lead");
+    EXPECT_TRUE(w->isDocumentModified());
+    EXPECT_EQ(w->undoList.undoList.size(), 2u) << "one undo step for the rename";
+
+    // Renaming again, then closing without saving.
+    ASSERT_TRUE(xdotool(keys({"F2"})));
+    ASSERT_TRUE(pumpUntil(
+        [&] {
+            GtkWidget* focus = gtk_window_get_focus(top);
+            return GTK_IS_ENTRY(focus) && gtk_widget_get_mapped(focus);
+        },
+        5s));
+    ASSERT_TRUE(xdotool({"type", "--delay", "20", "Bass"}));
+    questions.asked.clear();
+    questions.answers = {ui::ResultNo};
+    ASSERT_TRUE(closeBox());
+    EXPECT_TRUE(pumpUntil([&] { return !alive(w); }, 5s));
+    EXPECT_EQ(questions.asked.size(), 1u);
+    m_window = nullptr;
+    // Whatever the closed window's editor still had queued runs now.
+    pumpUntil([] { return false; }, 500ms);
+}
