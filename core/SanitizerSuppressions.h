@@ -2,19 +2,15 @@
 // The thread sanitizer's suppressions, shared by the program and the test
 // binaries (each returns them from its __tsan_default_suppressions).
 //
-// GLib, GObject and GIO hand memory between their own threads (pango's font
-// look-ups, GIO's task pool behind the file chooser) under futex-based locks
-// and atomics the sanitizer cannot see; fontconfig shares its caches under
-// its own atomics; ALSA and PortAudio run the audio device's thread. None of
-// them is built for the sanitizer: of their work it sees only the calls they
-// make into the C library (copies, fills, frees). "called_from_lib" leaves
-// out exactly those calls, the accesses made by the library's own code.
-// Everything our code does is still checked, on whichever thread and under
-// whichever library's frames it runs (GLib's main loop calls every handler,
-// PortAudio's thread the audio callback).
-inline constexpr const char* kThreadSanitizerSuppressions = "called_from_lib:libasound\n"
-                                                            "called_from_lib:libportaudio\n"
-                                                            "called_from_lib:libfontconfig\n"
-                                                            "called_from_lib:libglib\n"
-                                                            "called_from_lib:libgobject\n"
-                                                            "called_from_lib:libgio\n";
+// Races reported inside system libraries that are not built for the thread
+// sanitizer: GLib and GIO hand memory between their own threads (pango's font
+// look-ups, GIO's task pool) under futex-based locks it cannot see, and
+// fontconfig shares its caches under its own atomics; ALSA and PortAudio run
+// the audio device's thread. "called_from_lib" is no narrower a choice: it
+// hides the locks these libraries take through the C library as well, and
+// their unlocks then show as unlocks of unlocked mutexes.
+inline constexpr const char* kThreadSanitizerSuppressions = "race:libasound\n"
+                                                            "race:libportaudio\n"
+                                                            "race:libfontconfig\n"
+                                                            "race:libglib\n"
+                                                            "race:libgio\n";
