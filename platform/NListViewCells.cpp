@@ -1,5 +1,5 @@
-// The cells of a list's table: one painting cell renderer per column that
-// hands its cell to the list's onDrawItem, every row background painted
+// The cells of a list's table: each column's painting cell renderer hands
+// its cell to the list's onDrawItem, every row background painted
 // full width under GTK's transparent rows, and the cells' tool tips.
 #include "platform/NListViewGtkPrivate.h"
 
@@ -8,54 +8,6 @@
 #include "ui/Window.h"
 
 #include <algorithm>
-
-G_DEFINE_TYPE(FwCellRenderer, fw_cell_renderer, GTK_TYPE_CELL_RENDERER)
-
-static void fw_cell_renderer_init(FwCellRenderer* c)
-{
-    c->row = -1;
-    c->column = 0;
-    c->owner = nullptr;
-}
-
-static void cellRender(GtkCellRenderer* cell, cairo_t* cr, GtkWidget*, const GdkRectangle*, const GdkRectangle* area,
-                       GtkCellRendererState);
-static void cellPreferredWidth(GtkCellRenderer*, GtkWidget*, gint* min, gint* nat);
-static void cellPreferredHeight(GtkCellRenderer* cell, GtkWidget*, gint* min, gint* nat);
-
-static void fw_cell_renderer_class_init(FwCellRendererClass* k)
-{
-    GtkCellRendererClass* c = GTK_CELL_RENDERER_CLASS(k);
-    c->render = cellRender;
-    c->get_preferred_width = cellPreferredWidth;
-    c->get_preferred_height = cellPreferredHeight;
-}
-
-static void cellRender(GtkCellRenderer* cell, cairo_t* cr, GtkWidget*, const GdkRectangle*, const GdkRectangle* area,
-                       GtkCellRendererState)
-{
-    auto* c = reinterpret_cast<FwCellRenderer*>(cell);
-    if (c->owner)
-        c->owner->renderCell(c, cr, area);
-}
-
-static void cellPreferredWidth(GtkCellRenderer*, GtkWidget*, gint* min, gint* nat)
-{
-    if (min)
-        *min = 1;
-    if (nat)
-        *nat = 1;
-}
-
-static void cellPreferredHeight(GtkCellRenderer* cell, GtkWidget*, gint* min, gint* nat)
-{
-    auto* c = reinterpret_cast<FwCellRenderer*>(cell);
-    const int h = c->owner ? std::max(1, c->owner->rowHeight()) : 1;
-    if (min)
-        *min = h;
-    if (nat)
-        *nat = h;
-}
 
 ui::Painter& ListGtk::painter()
 {
@@ -66,10 +18,11 @@ ui::Painter& ListGtk::painter()
     return *m_painter;
 }
 
-void ListGtk::renderCell(FwCellRenderer* cell, cairo_t* cr, const GdkRectangle* area)
+void ListGtk::renderCell(FwPaintedCell* cell, cairo_t* cr, const GdkRectangle*, const GdkRectangle* area)
 {
     NListView& l = list();
-    if (cell->row < 0 || cell->row >= l.rows() || cell->column >= l.columns())
+    const int row = cell->iter.stamp != 0 ? rowOf(&cell->iter) : -1;
+    if (row < 0 || row >= l.rows() || cell->column >= l.columns())
         return;
     ui::ScopedDrawContext scope(cr);
     ui::Painter& p = painter();
@@ -77,13 +30,8 @@ void ListGtk::renderCell(FwCellRenderer* cell, cairo_t* cr, const GdkRectangle* 
     l.onDrawItem(p,
                  ui::Rect{static_cast<float>(area->x), static_cast<float>(area->y), static_cast<float>(area->width),
                           static_cast<float>(area->height)},
-                 cell->row, cell->column);
+                 row, cell->column);
     p.endDraw();
-}
-
-void ListGtk::cellData(GtkTreeViewColumn*, GtkCellRenderer* cell, GtkTreeModel*, GtkTreeIter* it, gpointer)
-{
-    reinterpret_cast<FwCellRenderer*>(cell)->row = rowOf(it);
 }
 
 gboolean ListGtk::onDraw(GtkWidget* w, cairo_t* cr, ListGtk* self)

@@ -55,7 +55,7 @@ void ListGtk::disconnect()
     for (GtkTreeViewColumn* c : m_cols) {
         GList* cells = gtk_cell_layout_get_cells(GTK_CELL_LAYOUT(c));
         for (GList* i = cells; i; i = i->next)
-            reinterpret_cast<FwCellRenderer*>(i->data)->owner = nullptr;
+            reinterpret_cast<FwPaintedCell*>(i->data)->owner = nullptr;
         g_list_free(cells);
     }
     if (m_model)
@@ -79,18 +79,12 @@ void ListGtk::onTreeDestroyed(GtkWidget*, ListGtk* self)
 
 void ListGtk::build(ui::Window& window)
 {
-    m_tree = gtk_tree_view_new();
-    g_object_ref_sink(m_tree);
+    m_tree = NewPaintedTreeView();
     GtkTreeView* tv = tree();
-    gtk_tree_view_set_enable_search(tv, FALSE);
     gtk_tree_view_set_reorderable(tv, FALSE);
     gtk_tree_view_set_headers_clickable(tv, TRUE);
     gtk_tree_view_set_rubber_banding(tv, FALSE);
     gtk_widget_set_has_tooltip(m_tree, TRUE);
-    SetWidgetCss(m_tree, "treeview.view, treeview.view:selected, treeview.view:selected:focus, treeview.view:hover "
-                         "{ background-color: transparent; color: inherit; outline-width: 0; "
-                         "-GtkTreeView-vertical-separator: 0; -GtkTreeView-horizontal-separator: 0; "
-                         "-GtkTreeView-grid-line-width: 0; }");
     m_model = static_cast<FwListModel*>(g_object_new(fw_list_model_get_type(), nullptr));
     m_model->list = &list();
     gtk_tree_view_set_model(tv, GTK_TREE_MODEL(m_model));
@@ -104,14 +98,10 @@ void ListGtk::build(ui::Window& window)
         gtk_widget_get_preferred_height(button, nullptr, &m_wantedHeader);
     gtk_tree_view_remove_column(tv, probe);
 
-    m_scroll = gtk_scrolled_window_new(nullptr, nullptr);
-    g_object_ref_sink(m_scroll);
     // The columns never widen the list past the rect it is given: a
     // horizontal scroll bar shows the columns that do not fit.
-    gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(m_scroll), GTK_POLICY_AUTOMATIC, GTK_POLICY_ALWAYS);
-    gtk_scrolled_window_set_shadow_type(GTK_SCROLLED_WINDOW(m_scroll), GTK_SHADOW_NONE);
+    m_scroll = NewTreeScroller(m_tree, GTK_POLICY_AUTOMATIC, GTK_POLICY_ALWAYS);
     gtk_scrolled_window_set_overlay_scrolling(GTK_SCROLLED_WINDOW(m_scroll), FALSE);
-    gtk_container_add(GTK_CONTAINER(m_scroll), m_tree);
 
     g_signal_connect(m_tree, "destroy", GUARDED_CALLBACK(onTreeDestroyed), this);
     g_signal_connect(m_tree, "draw", GUARDED_CALLBACK(onDraw), this);
@@ -169,16 +159,10 @@ void ListGtk::rebuild(int rowHeight, const std::vector<std::string>& titles, con
     m_columns = static_cast<int>(titles.size());
     m_widths = widths;
     for (int i = 0; i < m_columns; ++i) {
-        GtkCellRenderer* cell = GTK_CELL_RENDERER(g_object_new(fw_cell_renderer_get_type(), nullptr));
-        auto* fc = reinterpret_cast<FwCellRenderer*>(cell);
-        fc->owner = this;
-        fc->column = i;
-        gtk_cell_renderer_set_padding(cell, 0, 0);
         GtkTreeViewColumn* c = gtk_tree_view_column_new();
         gtk_tree_view_column_set_title(c, titles[static_cast<std::size_t>(i)].c_str());
         gtk_tree_view_column_set_widget(c, headerLabel(titles[static_cast<std::size_t>(i)].c_str()));
-        gtk_tree_view_column_pack_start(c, cell, TRUE);
-        gtk_tree_view_column_set_cell_data_func(c, cell, cellData, nullptr, nullptr);
+        PackPaintedCell(c, this, i, 1);
         gtk_tree_view_column_set_sizing(c, GTK_TREE_VIEW_COLUMN_FIXED);
         gtk_tree_view_column_set_resizable(c, TRUE);
         gtk_tree_view_column_set_clickable(c, TRUE);
@@ -226,11 +210,8 @@ void ListGtk::setRowHeight(int h)
     if (m_gone)
         return;
     m_rowHeight = h;
-    if (m_columns > 0) {
-        gtk_tree_view_set_fixed_height_mode(tree(), FALSE);
-        gtk_tree_view_columns_autosize(tree());
-        gtk_tree_view_set_fixed_height_mode(tree(), TRUE);
-    }
+    if (m_columns > 0)
+        RemeasureRows(tree());
 }
 
 void ListGtk::onMapped(GtkWidget*, ListGtk* self)
@@ -285,8 +266,7 @@ void ListGtk::setBackground(std::optional<Color> c)
 {
     if (m_gone)
         return;
-    SetWidgetCss(m_scroll, c ? "scrolledwindow { background-color: " + CssColor(*c) + "; }"
-                             : std::string("scrolledwindow { background-color: transparent; }"));
+    SetScrollerBackground(m_scroll, c);
 }
 
 std::pair<int, int> ListGtk::hit(double x, double y) const

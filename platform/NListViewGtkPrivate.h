@@ -1,13 +1,13 @@
 #pragma once
 // The GTK part of one NListView, private to the platform layer: a
 // GtkTreeView over a virtual list model in a GtkScrolledWindow, with one
-// painting cell renderer per column. Its work is spread over files named
+// painting cell renderer per column (PaintedTreeViewGtk.h). Its work is spread over files named
 // after their concerns:
 //   NListViewGtk.cpp        the part's life, its table and scroller, its
 //                           geometry and the maker
 //   NListViewModel.cpp      the virtual list model (the row in the iterator)
-//   NListViewCells.cpp      the painting cell renderer, the row backgrounds
-//                           and the cells' tool tips
+//   NListViewCells.cpp      the cells (painted by the list), the row
+//                           backgrounds and the cells' tool tips
 //   NListViewColumns.cpp    the columns, their headers and widths
 //   NListViewSelection.cpp  the selection, the cursor and scrolling to rows
 //   NListViewInput.cpp      keys, presses, moves and the context menu
@@ -15,6 +15,7 @@
 #include "platform/NListViewGtk.h"
 
 #include "platform/DragDrop.h"
+#include "platform/PaintedTreeViewGtk.h"
 #include "ui/NListView.h"
 #include "ui/Painter.h"
 
@@ -46,26 +47,6 @@ GType fw_list_model_get_type();
 // The row of an iterator of the list model.
 inline int rowOf(const GtkTreeIter* it) { return GPOINTER_TO_INT(it->user_data); }
 
-// ---- The painting cell renderer ------------------------------------------------------
-
-class ListGtk;
-
-extern "C" {
-struct FwCellRenderer
-{
-    GtkCellRenderer parent;
-    int row;
-    int column;
-    ListGtk* owner;
-};
-struct FwCellRendererClass
-{
-    GtkCellRendererClass parent_class;
-};
-}
-
-GType fw_cell_renderer_get_type();
-
 // ---- ListGtk ---------------------------------------------------------------------------
 
 inline constexpr const char* kColumnIndexKey = "ferrowin-column";
@@ -74,7 +55,7 @@ inline constexpr const char* kRowsTarget = "application/x-ferrowin-list-rows";
 inline constexpr const char* kListKey = "ferrowin-list";
 inline constexpr const char* kUriTarget = "text/uri-list";
 
-class ListGtk final : public NListViewPrivate
+class ListGtk final : public NListViewPrivate, public PaintedCellOwner
 {
 public:
     explicit ListGtk(ui::NWidget* owner) : NListViewPrivate(owner) {}
@@ -107,8 +88,9 @@ public:
     void setBackground(std::optional<Color> c) override;
 
     GtkTreeView* tree() const { return GTK_TREE_VIEW(m_tree); }
-    int rowHeight() const { return m_rowHeight; }
-    void renderCell(FwCellRenderer* cell, cairo_t* cr, const GdkRectangle* area);
+    int rowHeight() const override { return m_rowHeight; }
+    void renderCell(FwPaintedCell* cell, cairo_t* cr, const GdkRectangle* background,
+                    const GdkRectangle* area) override;
     // The row and column at a point of the bin window; -1 where none.
     std::pair<int, int> hit(double x, double y) const;
     ui::Painter& painter();
@@ -129,7 +111,6 @@ private:
     static void onTreeDestroyed(GtkWidget*, ListGtk* self);
     static gboolean onQueryTooltip(GtkWidget* w, gint x, gint y, gboolean keyboard, GtkTooltip* tip, ListGtk* self);
     static void onAllocated(GtkWidget*, GdkRectangle* a, ListGtk* self);
-    static void cellData(GtkTreeViewColumn*, GtkCellRenderer* cell, GtkTreeModel*, GtkTreeIter* it, gpointer);
     // Drag and drop.
     static void onDragBegin(GtkWidget*, GdkDragContext* c, ListGtk* self);
     static void onDragEnd(GtkWidget*, GdkDragContext*, ListGtk* self);

@@ -78,11 +78,8 @@ gboolean ListGtk::onPress(GtkWidget* w, GdkEventButton* e, ListGtk* self)
     if (!NativePress(*e, buttons, count))
         return TRUE;
     const CurrentEventState scope(e->state);
-    int tx = 0, ty = 0;
-    gtk_tree_view_convert_bin_window_to_widget_coords(GTK_TREE_VIEW(w), static_cast<int>(e->x),
-                                                      static_cast<int>(e->y), &tx, &ty);
     std::weak_ptr<int> alive = self->m_alive;
-    const bool handled = ui::NWidget_onMouseDown(&l, buttons, count, {static_cast<float>(tx), static_cast<float>(ty)});
+    const bool handled = ui::NWidget_onMouseDown(&l, buttons, count, BinToWidget(GTK_TREE_VIEW(w), e->x, e->y));
     if (alive.expired())
         return TRUE;
     const guint mods = e->state & gtk_accelerator_get_default_mod_mask();
@@ -142,12 +139,10 @@ gboolean ListGtk::onMotion(GtkWidget* w, GdkEventMotion* e, ListGtk* self)
         // Plain moves over the rows reach the list (hover effects), in the
         // same coordinates as its presses.
         if (e->window == gtk_tree_view_get_bin_window(GTK_TREE_VIEW(w))) {
-            int tx = 0, ty = 0;
-            gtk_tree_view_convert_bin_window_to_widget_coords(GTK_TREE_VIEW(w), static_cast<int>(e->x),
-                                                              static_cast<int>(e->y), &tx, &ty);
+            const ui::Point at = BinToWidget(GTK_TREE_VIEW(w), e->x, e->y);
             MouseEvent me;
-            me.x = tx;
-            me.y = ty;
+            me.x = static_cast<int32_t>(at.x);
+            me.y = static_cast<int32_t>(at.y);
             const CurrentEventState scope(e->state);
             self->list().onMouseMove(me);
         }

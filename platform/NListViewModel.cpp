@@ -8,9 +8,8 @@ G_DEFINE_TYPE_WITH_CODE(FwListModel, fw_list_model, G_TYPE_OBJECT,
 
 static void fw_list_model_init(FwListModel* m)
 {
-    static int stamps = 1;
     m->rows = 0;
-    m->stamp = stamps++;
+    m->stamp = NewModelStamp();
     m->list = nullptr;
 }
 
@@ -22,23 +21,15 @@ FwListModel* asModel(GtkTreeModel* m) { return reinterpret_cast<FwListModel*>(m)
 
 gboolean setIter(FwListModel* m, GtkTreeIter* it, int row)
 {
-    if (row < 0 || row >= m->rows) {
-        it->stamp = 0;
-        return FALSE;
-    }
-    it->stamp = m->stamp;
-    it->user_data = GINT_TO_POINTER(row);
-    it->user_data2 = nullptr;
-    it->user_data3 = nullptr;
-    return TRUE;
+    if (row < 0 || row >= m->rows)
+        return EmptyModelIter(it);
+    return FillModelIter(it, m->stamp, GINT_TO_POINTER(row));
 }
 
 GtkTreeModelFlags modelFlags(GtkTreeModel*)
 {
     return static_cast<GtkTreeModelFlags>(GTK_TREE_MODEL_LIST_ONLY | GTK_TREE_MODEL_ITERS_PERSIST);
 }
-gint modelColumns(GtkTreeModel*) { return 1; }
-GType modelColumnType(GtkTreeModel*, gint) { return G_TYPE_STRING; }
 
 gboolean modelGetIter(GtkTreeModel* tm, GtkTreeIter* it, GtkTreePath* path)
 {
@@ -84,17 +75,7 @@ gboolean modelIterParent(GtkTreeModel*, GtkTreeIter*, GtkTreeIter*) { return FAL
 
 static void fw_list_model_iface_init(GtkTreeModelIface* iface)
 {
-    iface->get_flags = modelFlags;
-    iface->get_n_columns = modelColumns;
-    iface->get_column_type = modelColumnType;
-    iface->get_iter = modelGetIter;
-    iface->get_path = modelGetPath;
-    iface->get_value = modelGetValue;
-    iface->iter_next = modelIterNext;
-    iface->iter_previous = modelIterPrevious;
-    iface->iter_children = modelIterChildren;
-    iface->iter_has_child = modelIterHasChild;
-    iface->iter_n_children = modelIterNChildren;
-    iface->iter_nth_child = modelIterNthChild;
-    iface->iter_parent = modelIterParent;
+    SetTextModelCalls(iface, {modelFlags, modelGetIter, modelGetPath, modelGetValue, modelIterNext, modelIterPrevious,
+                              modelIterChildren, modelIterHasChild, modelIterNChildren, modelIterNthChild,
+                              modelIterParent});
 }
