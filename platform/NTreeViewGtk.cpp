@@ -1,10 +1,11 @@
 // The GTK half of NTreeView: a GtkTreeView over a tree model that carries
 // the nodes themselves (the node's address in the iterator), in a
-// GtkScrolledWindow, with one painting cell renderer.
+// GtkScrolledWindow, with one painting cell renderer (PaintedTreeViewGtk.h).
 #include "platform/CairoPainter.h"
 #include "platform/EventTranslation.h"
 #include "platform/GuardedCallback.h"
 #include "platform/NativeControl.h"
+#include "platform/PaintedTreeViewGtk.h"
 #include "ui/ColorSettings.h"
 #include "ui/NTreeView.h"
 #include "ui/Painter.h"
@@ -34,8 +35,7 @@ G_DEFINE_TYPE_WITH_CODE(FwTreeModel, fw_tree_model, G_TYPE_OBJECT,
 
 static void fw_tree_model_init(FwTreeModel* m)
 {
-    static int stamps = 1;
-    m->stamp = stamps++;
+    m->stamp = NewModelStamp();
     m->root = nullptr;
 }
 
@@ -58,16 +58,7 @@ Node* checkedNode(GtkTreeModel* tm, const GtkTreeIter* it)
 
 gboolean setNode(FwTreeModel* m, GtkTreeIter* it, Node* n)
 {
-    if (!n) {
-        it->stamp = 0;
-        it->user_data = nullptr;
-        return FALSE;
-    }
-    it->stamp = m->stamp;
-    it->user_data = n;
-    it->user_data2 = nullptr;
-    it->user_data3 = nullptr;
-    return TRUE;
+    return n ? FillModelIter(it, m->stamp, n) : EmptyModelIter(it);
 }
 
 Node* childAt(Node* parent, int i)
@@ -77,8 +68,6 @@ Node* childAt(Node* parent, int i)
 }
 
 GtkTreeModelFlags treeFlags(GtkTreeModel*) { return GTK_TREE_MODEL_ITERS_PERSIST; }
-gint treeColumns(GtkTreeModel*) { return 1; }
-GType treeColumnType(GtkTreeModel*, gint) { return G_TYPE_STRING; }
 
 gboolean treeGetIter(GtkTreeModel* tm, GtkTreeIter* it, GtkTreePath* path)
 {
@@ -151,64 +140,11 @@ gboolean treeIterParent(GtkTreeModel* tm, GtkTreeIter* it, GtkTreeIter* child)
 
 static void fw_tree_model_iface_init(GtkTreeModelIface* iface)
 {
-    iface->get_flags = treeFlags;
-    iface->get_n_columns = treeColumns;
-    iface->get_column_type = treeColumnType;
-    iface->get_iter = treeGetIter;
-    iface->get_path = treeGetPath;
-    iface->get_value = treeGetValue;
-    iface->iter_next = treeIterNext;
-    iface->iter_previous = treeIterPrevious;
-    iface->iter_children = treeIterChildren;
-    iface->iter_has_child = treeIterHasChild;
-    iface->iter_n_children = treeIterNChildren;
-    iface->iter_nth_child = treeIterNthChild;
-    iface->iter_parent = treeIterParent;
+    SetTextModelCalls(iface, {treeFlags, treeGetIter, treeGetPath, treeGetValue, treeIterNext, treeIterPrevious,
+                              treeIterChildren, treeIterHasChild, treeIterNChildren, treeIterNthChild, treeIterParent});
 }
 
-class TreeGtk;
-
-extern "C" {
-struct FwNodeRenderer
-{
-    GtkCellRenderer parent;
-    Node* node;
-    TreeGtk* owner;
-};
-struct FwNodeRendererClass
-{
-    GtkCellRendererClass parent_class;
-};
-}
-
-G_DEFINE_TYPE(FwNodeRenderer, fw_node_renderer, GTK_TYPE_CELL_RENDERER)
-
-static void fw_node_renderer_init(FwNodeRenderer* r)
-{
-    r->node = nullptr;
-    r->owner = nullptr;
-}
-
-static void nodeRender(GtkCellRenderer* cell, cairo_t* cr, GtkWidget*, const GdkRectangle* background,
-                       const GdkRectangle* area, GtkCellRendererState);
-static void nodePreferredWidth(GtkCellRenderer*, GtkWidget*, gint* min, gint* nat)
-{
-    if (min)
-        *min = 1;
-    if (nat)
-        *nat = 1;
-}
-static void nodePreferredHeight(GtkCellRenderer* cell, GtkWidget*, gint* min, gint* nat);
-
-static void fw_node_renderer_class_init(FwNodeRendererClass* k)
-{
-    GtkCellRendererClass* c = GTK_CELL_RENDERER_CLASS(k);
-    c->render = nodeRender;
-    c->get_preferred_width = nodePreferredWidth;
-    c->get_preferred_height = nodePreferredHeight;
-}
-
-class TreeGtk final : public NTreeViewPrivate
+class TreeGtk final : public NTreeViewPrivate, public PaintedCellOwner
 {
 public:
     explicit TreeGtk(ui::NWidget* owner) : NTreeViewPrivate(owner) {}
@@ -235,20 +171,11 @@ public:
 
     void build(ui::Window& window) override
     {
-        m_tree = gtk_tree_view_new();
-        g_object_ref_sink(m_tree);
+        m_tree = NewPaintedTreeView();
         GtkTreeView* tv = view();
         gtk_tree_view_set_headers_visible(tv, FALSE);
-        gtk_tree_view_set_enable_search(tv, FALSE);
-        SetWidgetCss(m_tree, "treeview.view, treeview.view:selected, treeview.view:selected:focus, "
-                             "treeview.view:hover { background-color: transparent; color: inherit; outline-width: 0; "
-                             "-GtkTreeView-vertical-separator: 0; -GtkTreeView-horizontal-separator: 0; }");
-        m_renderer = reinterpret_cast<FwNodeRenderer*>(g_object_new(fw_node_renderer_get_type(), nullptr));
-        m_renderer->owner = this;
-        gtk_cell_renderer_set_padding(GTK_CELL_RENDERER(m_renderer), 0, 0);
         GtkTreeViewColumn* column = gtk_tree_view_column_new();
-        gtk_tree_view_column_pack_start(column, GTK_CELL_RENDERER(m_renderer), TRUE);
-        gtk_tree_view_column_set_cell_data_func(column, GTK_CELL_RENDERER(m_renderer), cellData, nullptr, nullptr);
+        m_renderer = PackPaintedCell(column, this, 0, 22);
         gtk_tree_view_column_set_sizing(column, GTK_TREE_VIEW_COLUMN_FIXED);
         gtk_tree_view_column_set_expand(column, TRUE);
         gtk_tree_view_append_column(tv, column);
@@ -257,11 +184,7 @@ public:
         newModel();
         gtk_tree_view_set_fixed_height_mode(tv, TRUE);
 
-        m_scroll = gtk_scrolled_window_new(nullptr, nullptr);
-        g_object_ref_sink(m_scroll);
-        gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(m_scroll), GTK_POLICY_EXTERNAL, GTK_POLICY_AUTOMATIC);
-        gtk_scrolled_window_set_shadow_type(GTK_SCROLLED_WINDOW(m_scroll), GTK_SHADOW_NONE);
-        gtk_container_add(GTK_CONTAINER(m_scroll), m_tree);
+        m_scroll = NewTreeScroller(m_tree, GTK_POLICY_EXTERNAL, GTK_POLICY_AUTOMATIC);
         g_signal_connect(gtk_tree_view_get_selection(tv), "changed", GUARDED_CALLBACK(onSelectionChanged), this);
         g_signal_connect(m_tree, "destroy", GUARDED_CALLBACK(onTreeDestroyed), this);
         g_signal_connect(m_tree, "button-press-event", GUARDED_CALLBACK(onPress), this);
@@ -375,8 +298,7 @@ public:
     void setBackground(std::optional<Color> c) override
     {
         if (m_scroll && !m_gone)
-            SetWidgetCss(m_scroll, c ? "scrolledwindow { background-color: " + CssColor(*c) + "; }"
-                                     : std::string("scrolledwindow { background-color: transparent; }"));
+            SetScrollerBackground(m_scroll, c);
     }
 
     void setRowHeight(int h) override
@@ -384,16 +306,16 @@ public:
         m_rowHeight = h;
         if (m_gone)
             return;
-        gtk_tree_view_set_fixed_height_mode(view(), FALSE);
-        gtk_tree_view_columns_autosize(view());
-        gtk_tree_view_set_fixed_height_mode(view(), TRUE);
+        RemeasureRows(view());
     }
 
-    int rowHeight() const { return m_rowHeight; }
+    int rowHeight() const override { return m_rowHeight; }
 
-    void render(FwNodeRenderer* r, cairo_t* cr, const GdkRectangle* background, const GdkRectangle* area)
+    void renderCell(FwPaintedCell* cell, cairo_t* cr, const GdkRectangle* background,
+                    const GdkRectangle* area) override
     {
-        if (!r->node)
+        Node* node = cell->iter.stamp != 0 ? nodeOf(&cell->iter) : nullptr;
+        if (!node)
             return;
         ui::ScopedDrawContext scope(cr);
         if (!m_painter) {
@@ -410,20 +332,15 @@ public:
             row.x += 4;
             row.width -= 8;
         }
-        tree().drawItemBackground(p, row, r->node);
+        tree().drawItemBackground(p, row, node);
         tree().onDrawItem(p,
                           ui::Rect{static_cast<float>(area->x), static_cast<float>(area->y),
                                    static_cast<float>(area->width), static_cast<float>(area->height)},
-                          r->node);
+                          node);
         p.endDraw();
     }
 
 private:
-    static void cellData(GtkTreeViewColumn*, GtkCellRenderer* cell, GtkTreeModel*, GtkTreeIter* it, gpointer)
-    {
-        reinterpret_cast<FwNodeRenderer*>(cell)->node = nodeOf(it);
-    }
-
     // The window went before the tree: the last selection stays readable
     // and nothing touches the dead outline again.
     static void onTreeDestroyed(GtkWidget*, TreeGtk* self)
@@ -467,10 +384,7 @@ private:
         if (!NativePress(*e, buttons, count))
             return FALSE;
         const CurrentEventState scope(e->state);
-        int tx = 0, ty = 0;
-        gtk_tree_view_convert_bin_window_to_widget_coords(GTK_TREE_VIEW(w), static_cast<int>(e->x),
-                                                          static_cast<int>(e->y), &tx, &ty);
-        return ui::NWidget_onMouseDown(self->owner, buttons, count, {static_cast<float>(tx), static_cast<float>(ty)});
+        return ui::NWidget_onMouseDown(self->owner, buttons, count, BinToWidget(GTK_TREE_VIEW(w), e->x, e->y));
     }
 
     static void onExpanded(GtkTreeView*, GtkTreeIter* it, GtkTreePath*, TreeGtk* self)
@@ -547,29 +461,11 @@ private:
     GtkWidget* m_tree = nullptr; // owned reference
     bool m_gone = false;
     FwTreeModel* m_model = nullptr;
-    FwNodeRenderer* m_renderer = nullptr;
+    FwPaintedCell* m_renderer = nullptr;
     std::unique_ptr<ui::Painter> m_painter;
     std::set<Node*> m_expanded;
     int m_rowHeight = 22;
 };
-
-static void nodeRender(GtkCellRenderer* cell, cairo_t* cr, GtkWidget*, const GdkRectangle* background,
-                       const GdkRectangle* area, GtkCellRendererState)
-{
-    auto* r = reinterpret_cast<FwNodeRenderer*>(cell);
-    if (r->owner)
-        r->owner->render(r, cr, background, area);
-}
-
-static void nodePreferredHeight(GtkCellRenderer* cell, GtkWidget*, gint* min, gint* nat)
-{
-    auto* r = reinterpret_cast<FwNodeRenderer*>(cell);
-    const int h = r->owner ? std::max(1, r->owner->rowHeight()) : 22;
-    if (min)
-        *min = h;
-    if (nat)
-        *nat = h;
-}
 
 void InstallTreeViewMaker()
 {
