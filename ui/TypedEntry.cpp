@@ -60,6 +60,14 @@ void TypedEntry::beforeKey(int key)
     }
 }
 
+bool TypedEntry::keyDown(int key)
+{
+    if ((key == Key::Return || key == Key::Enter) && commit())
+        return true;
+    beforeKey(key);
+    return false;
+}
+
 void TypedEntry::finish(bool apply)
 {
     if (apply)

@@ -36,6 +36,10 @@ public:
     // Down, Home, End) applies it first, so that the step starts from the
     // typed value instead of being overwritten by it a moment later.
     void beforeKey(int key);
+    // beforeKey, and Return or Enter applies the pending text: true when it
+    // did, the key then being done with for the field (it still reaches the
+    // dialog).
+    bool keyDown(int key);
     bool pending() const { return !m_text.empty(); }
     const std::string& text() const { return m_text; }
 
