@@ -14,9 +14,10 @@ TypedEntry::TypedEntry(std::function<void(const std::string&)> apply) : m_apply(
 
 TypedEntry::~TypedEntry() { m_timer.cancel(); }
 
-void TypedEntry::add(char c)
+void TypedEntry::add(char c, std::size_t limit)
 {
-    m_text += c;
+    if (m_text.size() < limit)
+        m_text += c;
     m_timer.restart(kDelay);
 }
 

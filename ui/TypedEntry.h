@@ -23,8 +23,9 @@ public:
     TypedEntry(const TypedEntry&) = delete;
     TypedEntry& operator=(const TypedEntry&) = delete;
 
-    // Appends a character and restarts the delay.
-    void add(char c);
+    // Appends a character while the text is shorter than `limit` (further
+    // ones are dropped) and restarts the delay either way.
+    void add(char c, std::size_t limit = std::string::npos);
     // Applies the pending text now; false when none was pending.
     bool commit();
     // Drops the pending text.
