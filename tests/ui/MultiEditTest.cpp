@@ -183,6 +183,23 @@ TEST_F(MultiEditTest, PendingDigitsAreDroppedByEscapeAndAppliedBeforeASteps)
     }
 }
 
+// Focus moving to another control applies the digits at once.
+TEST_F(MultiEditTest, PendingDigitsApplyWhenTheFocusLeaves)
+{
+    ui::MultiEdit other(*window);
+    other.setRect({0, 30, 200, 22});
+    other.setMask("##");
+    edit->setRange(0, 1, 31);
+    edit->setFocused();
+    ASSERT_TRUE(edit->isFocused());
+    type("7", false);
+    other.setFocused();
+    ASSERT_TRUE(other.isFocused());
+    EXPECT_EQ(edit->getNumber(0), 7);
+    EXPECT_EQ(edit->typedText(), "");
+    EXPECT_EQ(reports, (std::vector<std::pair<int, int>>{{0, 7}}));
+}
+
 TEST_F(MultiEditTest, MouseSelectsTheFieldUnderThePointerAndTheWheelSteps)
 {
     paint();
