@@ -35,15 +35,6 @@ std::optional<MidiDeviceLookup> appLookup()
     return std::optional<MidiDeviceLookup>(std::in_place, *device);
 }
 
-// Decimal digits of a row count.
-int digitsOf(int count)
-{
-    int digits = 1;
-    for (int n = count; n >= 10; n /= 10)
-        ++digits;
-    return digits;
-}
-
 const std::unordered_map<int, qv::vector<XS_Perf*>>& usersOf(const X7_Document& doc, const XS_Arp*)
 {
     return doc.arpPerfs;
@@ -51,12 +42,6 @@ const std::unordered_map<int, qv::vector<XS_Perf*>>& usersOf(const X7_Document& 
 const std::unordered_map<int, qv::vector<XS_Perf*>>& usersOf(const X7_Document& doc, const XS_Curve*)
 {
     return doc.curvePerfs;
-}
-
-void deleteItems(X7_Document& doc, XS_Bank<XS_Arp>* bank, const qv::vector<int>& rows) { doc.deleteArps(bank, rows); }
-void deleteItems(X7_Document& doc, XS_Bank<XS_Curve>* bank, const qv::vector<int>& rows)
-{
-    doc.deleteCurves(bank, rows);
 }
 
 qv::vector<int> pasteInto(X7_Document& doc, XS_Bank<XS_Arp>* bank, int start, const qv::vector<XS_Arp*>& items)
@@ -67,8 +52,6 @@ qv::vector<int> pasteInto(X7_Document& doc, XS_Bank<XS_Curve>* bank, int start, 
 {
     return doc.pasteCurves(bank, start, items);
 }
-
-WindowId idOf(const ui::Window* w) { return w ? w->windowId() : nullptr; }
 
 } // namespace
 
@@ -100,48 +83,25 @@ bool ArpCurveSorter<T>::operator()(const T& a, const T& b) const
 // ---- ArpCurveListView ----------------------------------------------------------------------
 
 template <class T>
-ArpCurveListView<T>::ArpCurveListView(ui::Window& window, XView* view) : NListView(window), m_view(view)
+ArpCurveListView<T>::ArpCurveListView(ui::Window& window, XView* view)
+    : Base(window, view, Traits::noun)
 {
-    setDragDropEnabled(true);
-    setFlags(flags() | KeepsReturn);
-    connect(dblClicked, [this](int, int) { editCurveName(); });
-    connect(itemEdited, [this](int row, int, std::string text) {
+    this->connect(this->dblClicked, [this](int, int) { editCurveName(); });
+    this->connect(this->itemEdited, [this](int row, int, std::string text) {
         T* item = itemAt(row);
         if (!item || !item->hasData() || text == item->name())
             return;
         item->setName(text);
-        updateContents(false, false);
-        if (m_view) {
-            m_view->setDocumentModified(true);
-            m_view->undoCheck();
+        this->updateContents(false, false);
+        if (XView* view = this->m_view) {
+            view->setDocumentModified(true);
+            view->undoCheck();
         }
     });
 }
 
 template <class T>
 ArpCurveListView<T>::~ArpCurveListView() = default;
-
-template <class T>
-X7_Document* ArpCurveListView<T>::xdoc() const
-{
-    return m_view ? m_view->xdoc() : nullptr;
-}
-
-template <class T>
-void ArpCurveListView<T>::setBank(XS_Bank<T>* bank)
-{
-    const int row = curSel();
-    m_bank = bank;
-    updateContents(true, false);
-    setCurSel(row >= 0 && row < rows() ? row : 0, {});
-    flushSelectionChanged();
-}
-
-template <class T>
-int ArpCurveListView<T>::rows() const
-{
-    return m_bank ? static_cast<int>(m_bank->items.size()) : 0;
-}
 
 template <class T>
 std::string ArpCurveListView<T>::headerText(int column) const
@@ -164,7 +124,7 @@ std::string ArpCurveListView<T>::itemText(int row, int column) const
     if (!item)
         return {};
     if (column == 0)
-        return qv::itos_width((item->contentNumber() & 0xFFFF) + 1, digitsOf(rows()));
+        return this->numberText(*item);
     if (!item->hasData())
         return {};
     if (column == 1)
@@ -203,7 +163,7 @@ Variant ArpCurveListView<T>::itemValue(int row, int column) const
     if (!item)
         return {};
     if (column == 0)
-        return item->contentNumber() & 0xFFFF;
+        return this->numberValue(*item);
     if (!item->hasData())
         return {};
     if (column == 1)
@@ -291,59 +251,6 @@ void ArpCurveListView<T>::onKeyDown(const KeyEvent& e)
 // ---- Operations ----------------------------------------------------------------------------------
 
 template <class T>
-qv::vector<T*> ArpCurveListView<T>::selectedItems() const
-{
-    qv::vector<T*> items;
-    qv::vector<int> rows = selectedRows();
-    std::sort(rows.begin(), rows.end());
-    for (const int row : rows)
-        if (T* item = itemAt(row); item && item->hasData())
-            items.push_back(item);
-    return items;
-}
-
-template <class T>
-int ArpCurveListView<T>::selectedItemsCount() const
-{
-    int n = 0;
-    visitSelected([&](int row) {
-        const T* item = itemAt(row);
-        n += item && item->hasData() ? 1 : 0;
-    });
-    return n;
-}
-
-template <class T>
-void ArpCurveListView<T>::editCurveName()
-{
-    const int row = curSel();
-    if (const T* item = itemAt(row); item && item->hasData())
-        beginEdit(row, 1, 20);
-}
-
-template <class T>
-void ArpCurveListView<T>::finishEdit(bool updateView)
-{
-    updateContents(false, false);
-    if (m_view)
-        m_view->listEdited(updateView);
-}
-
-template <class T>
-void ArpCurveListView<T>::deleteSelected()
-{
-    X7_Document* doc = xdoc();
-    const int n = selectedRowsCount();
-    if (!doc || !m_bank || n == 0)
-        return;
-    if (!yesNo(qv::sprintf("Are you sure you want to delete the selected %s?", PrintNoun(Traits::noun, n)), "Delete",
-               idOf(parent())))
-        return;
-    deleteItems(*doc, m_bank, selectedRows());
-    finishEdit(true);
-}
-
-template <class T>
 void ArpCurveListView<T>::moveSelected(int bankNumber)
 {
     X7_Document* doc = xdoc();
@@ -372,7 +279,7 @@ void ArpCurveListView<T>::pasteItems(const qv::vector<T*>& items, int position)
     SelectRowBlock(*this, start, n);
     finishEdit(true);
     if (n != static_cast<int>(items.size()))
-        warning(Traits::pasteWarning, {}, idOf(parent()));
+        warning(Traits::pasteWarning, {}, this->parentId());
 }
 
 template <class T>
@@ -387,30 +294,6 @@ void ArpCurveListView<T>::paste(XS_ItemClipboard<T>& clipboard)
 }
 
 template <class T>
-void ArpCurveListView<T>::showInfo()
-{
-    const X7_Document* doc = xdoc();
-    const T* item = itemAt(curSel());
-    if (!item || !doc)
-        return;
-    info(item->info(doc->model), {}, idOf(parent()));
-}
-
-template <class T>
-void ArpCurveListView<T>::onDropMove(int row)
-{
-    X7_Document* doc = xdoc();
-    const qv::vector<int> moved = selectedRows();
-    if (!doc || !m_bank || moved.empty())
-        return;
-    int position = row;
-    if (!doc->reorganizeItems(m_bank, position, moved))
-        return;
-    finishEdit(false);
-    SelectRowBlock(*this, position, static_cast<int>(moved.size()));
-}
-
-template <class T>
 void ArpCurveListView<T>::onDropCopy(int row, NListView* source)
 {
     if (auto* other = dynamic_cast<ArpCurveListView<T>*>(source))
@@ -420,11 +303,7 @@ void ArpCurveListView<T>::onDropCopy(int row, NListView* source)
 template <class T>
 void ArpCurveListView<T>::sortByColumn(int column, qv::SortDir direction)
 {
-    X7_Document* doc = xdoc();
-    if (!doc || !m_bank)
-        return;
-    doc->sortItems(m_bank, ArpCurveSorter<T>(column, direction));
-    finishEdit(false);
+    this->sortItems(ArpCurveSorter<T>(column, direction));
 }
 
 template class ArpCurveSorter<XS_Arp>;

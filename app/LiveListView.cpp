@@ -24,16 +24,6 @@ namespace {
 // Lines of the tool tip before "  ...".
 constexpr int kTipLines = 32;
 
-int digitsOf(int count)
-{
-    int digits = 1;
-    for (int n = count; n >= 10; n /= 10)
-        ++digits;
-    return digits;
-}
-
-WindowId idOf(const ui::Window* w) { return w ? w->windowId() : nullptr; }
-
 void postToWindow(ui::Window* window, int id)
 {
     if (Application* app = Application::instance(); app && window)
@@ -63,10 +53,8 @@ bool LiveSorter::operator()(const XS_Live& a, const XS_Live& b) const
 
 // ---- LiveListView ------------------------------------------------------------------------
 
-LiveListView::LiveListView(ui::Window& window, XView* view) : NListView(window), m_view(view)
+LiveListView::LiveListView(ui::Window& window, XView* view) : BankItemListView(window, view, "Live Set")
 {
-    setDragDropEnabled(true);
-    setFlags(flags() | KeepsReturn);
     connect(dblClicked, [this](int, int) { editLiveSet(); });
     connect(itemEdited, [this](int row, int, std::string text) {
         XS_Live* live = itemAt(row);
@@ -83,19 +71,6 @@ LiveListView::LiveListView(ui::Window& window, XView* view) : NListView(window),
 
 LiveListView::~LiveListView() = default;
 
-X7_Document* LiveListView::xdoc() const { return m_view ? m_view->xdoc() : nullptr; }
-
-void LiveListView::setBank(XS_Bank<XS_Live>* bank)
-{
-    const int row = curSel();
-    m_bank = bank;
-    updateContents(true, false);
-    setCurSel(row >= 0 && row < rows() ? row : 0, {});
-    flushSelectionChanged();
-}
-
-int LiveListView::rows() const { return m_bank ? static_cast<int>(m_bank->items.size()) : 0; }
-
 std::string LiveListView::headerText(int column) const
 {
     static const char* const titles[] = {"No", "Name", "Pages"};
@@ -108,7 +83,7 @@ std::string LiveListView::itemText(int row, int column) const
     if (!live)
         return {};
     if (column == 0)
-        return qv::itos_width((live->contentNumber() & 0xFFFF) + 1, digitsOf(rows()));
+        return numberText(*live);
     if (!live->hasData())
         return {};
     if (column == 1)
@@ -130,7 +105,7 @@ Variant LiveListView::itemValue(int row, int column) const
     if (!live)
         return {};
     if (column == 0)
-        return live->contentNumber() & 0xFFFF;
+        return numberValue(*live);
     if (!live->hasData())
         return {};
     if (column == 1)
@@ -200,42 +175,6 @@ void LiveListView::onKeyDown(const KeyEvent& e)
 
 // ---- Operations ----------------------------------------------------------------------------------
 
-qv::vector<XS_Live*> LiveListView::selectedLives() const
-{
-    qv::vector<XS_Live*> lives;
-    qv::vector<int> rows = selectedRows();
-    std::sort(rows.begin(), rows.end());
-    for (const int row : rows)
-        if (XS_Live* live = itemAt(row); live && !live->isEmpty())
-            lives.push_back(live);
-    return lives;
-}
-
-int LiveListView::selectedLivesCount() const
-{
-    int n = 0;
-    visitSelected([&](int row) {
-        const XS_Live* live = itemAt(row);
-        n += live && !live->isEmpty() ? 1 : 0;
-    });
-    return n;
-}
-
-void LiveListView::finishEdit(bool updateView)
-{
-    updateContents(false, false);
-    if (m_view)
-        m_view->listEdited(updateView);
-}
-
-void LiveListView::showInfo()
-{
-    const XS_Live* live = itemAt(curSel());
-    const X7_Document* doc = xdoc();
-    if (live && doc)
-        info(live->info(doc->model), {}, idOf(parent()));
-}
-
 void LiveListView::initLiveSet()
 {
     if (!m_bank || selectedRowsCount() == 0)
@@ -257,7 +196,7 @@ void LiveListView::editLiveSet()
         return;
     XS_DLST copy = live->data;
     {
-        LiveDlg dialog(row, &copy, m_view, idOf(parent()));
+        LiveDlg dialog(row, &copy, m_view, parentId());
         if (dialog.run() != ui::ResultOK)
             return;
     }
@@ -269,13 +208,6 @@ void LiveListView::editLiveSet()
     live->data.pages = copy.pages;
     doc->calcDepends();
     finishEdit(false);
-}
-
-void LiveListView::editLiveName()
-{
-    const int row = curSel();
-    if (const XS_Live* live = itemAt(row); live && live->hasData())
-        beginEdit(row, 1, 20);
 }
 
 void LiveListView::pasteLives(X7_LiveClipboard& clipboard, int position)
@@ -297,7 +229,7 @@ void LiveListView::pasteLives(X7_LiveClipboard& clipboard, int position)
         if (live && !live->isEmpty()) {
             warning(qv::sprintf("Live Set %d \"%s\" is in use.\nSelect an empty Live Set slot to paste into.",
                                 row + 1, live->name()),
-                    "Paste", idOf(parent()));
+                    "Paste", parentId());
             return;
         }
     }
@@ -315,20 +247,7 @@ void LiveListView::pasteLives(X7_LiveClipboard& clipboard, int position)
         m_view->undoCheck();
     }
     if (n != clipboard.count)
-        warning("Could not paste all Live Sets!", {}, idOf(parent()));
-}
-
-void LiveListView::deleteSelected()
-{
-    X7_Document* doc = xdoc();
-    const int n = selectedRowsCount();
-    if (!doc || !m_bank || n == 0)
-        return;
-    if (!yesNo(qv::sprintf("Are you sure you want to delete the selected %s?", PrintNoun("Live Set", n)), "Delete",
-               idOf(parent())))
-        return;
-    doc->deleteLives(m_bank, selectedRows());
-    finishEdit(true);
+        warning("Could not paste all Live Sets!", {}, parentId());
 }
 
 void LiveListView::moveSelected(int bankNumber)
@@ -361,19 +280,6 @@ void LiveListView::moveSelected(int bankNumber)
     finishEdit(true);
 }
 
-void LiveListView::onDropMove(int row)
-{
-    X7_Document* doc = xdoc();
-    const qv::vector<int> moved = selectedRows();
-    if (!doc || !m_bank || moved.empty())
-        return;
-    int position = row;
-    if (!doc->reorganizeItems(m_bank, position, moved))
-        return;
-    finishEdit(false);
-    SelectRowBlock(*this, position, static_cast<int>(moved.size()));
-}
-
 void LiveListView::onDropCopy(int row, NListView* source)
 {
     auto* other = dynamic_cast<LiveListView*>(source);
@@ -388,9 +294,5 @@ void LiveListView::onDropCopy(int row, NListView* source)
 
 void LiveListView::sortByColumn(int column, qv::SortDir direction)
 {
-    X7_Document* doc = xdoc();
-    if (!doc || !m_bank)
-        return;
-    doc->sortItems(m_bank, LiveSorter(column, direction));
-    finishEdit(false);
+    sortItems(LiveSorter(column, direction));
 }

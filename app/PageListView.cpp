@@ -64,14 +64,6 @@ void RunLiveMenu(const std::vector<LiveMenuEntry>& entries)
             entry->action();
 }
 
-void SelectRowBlock(NListView& list, int first, int count)
-{
-    qv::vector<int> extra;
-    for (int r = first + 1; r < first + count; ++r)
-        extra.push_back(r);
-    list.setCurSel(first, extra);
-}
-
 int UsedSlotCount(const XS_DLST::Page& page)
 {
     return static_cast<int>(std::count_if(page.slots.begin(), page.slots.end(), [](const auto& s) { return s.used; }));
@@ -95,29 +87,15 @@ bool PageSorter::operator()(const XS_DLST::Page& a, const XS_DLST::Page& b) cons
 
 // ---- PageListView -------------------------------------------------------------------------
 
-PageListView::PageListView(ui::Window& window, XS_DLST* data, XView* view) : NListView(window), m_view(view), m_data(data)
+PageListView::PageListView(ui::Window& window, XS_DLST* data, XView* view)
+    : LiveItemListView(window, view), m_data(data)
 {
-    setDragDropEnabled(true);
-    setFlags(flags() | KeepsReturn);
     connect(dblClicked, [this](int, int) { renamePage(); });
-    connect(itemEdited, [this](int row, int, std::string text) {
-        if (XS_DLST::Page* page = pageAt(row)) {
-            page->name = std::move(text);
-            updateContents(false, false);
-        }
-    });
     updateContents(true, false);
     setCurSel(0, {});
 }
 
 PageListView::~PageListView() = default;
-
-X7_Document* PageListView::doc() const
-{
-    return m_view ? dynamic_cast<X7_Document*>(m_view->document()) : nullptr;
-}
-
-qv::vector<XS_DLST::Page>* PageListView::clipboard() const { return m_view ? &m_view->pageClipboard : nullptr; }
 
 int PageListView::rows() const { return m_data ? static_cast<int>(m_data->pages.size()) : 0; }
 
@@ -170,26 +148,6 @@ Variant PageListView::itemValue(int row, int column) const
 }
 
 Color PageListView::itemColor(int, int) const { return textColor(); }
-
-XS_DLST::Page* PageListView::pageAt(int row) const
-{
-    if (!m_data || row < 0 || row >= static_cast<int>(m_data->pages.size()))
-        return nullptr;
-    return &m_data->pages[static_cast<size_t>(row)];
-}
-
-XS_DLST::Page* PageListView::selectedPage() const { return pageAt(curSel()); }
-
-qv::vector<XS_DLST::Page> PageListView::selectedPages() const
-{
-    qv::vector<XS_DLST::Page> pages;
-    qv::vector<int> rows = selectedRows();
-    std::sort(rows.begin(), rows.end());
-    for (const int row : rows)
-        if (const XS_DLST::Page* page = pageAt(row))
-            pages.push_back(*page);
-    return pages;
-}
 
 // ---- Mouse and keys --------------------------------------------------------------------------
 
@@ -247,75 +205,13 @@ void PageListView::initSelected()
 
 void PageListView::deleteSelected()
 {
-    const int n = selectedRowsCount();
-    if (n == 0)
-        return;
-    if (!yesNo(qv::sprintf("Are you sure you want to delete the selected %s?", PrintNoun("Page", n)), "Delete",
-               parent() ? parent()->windowId() : nullptr))
+    if (!confirmDelete())
         return;
     for (const int row : selectedRows())
         if (XS_DLST::Page* page = pageAt(row))
             qv::init(*page);
     updateContents(false, false);
     changed();
-}
-
-void PageListView::copyPages()
-{
-    if (qv::vector<XS_DLST::Page>* c = clipboard())
-        *c = selectedPages();
-}
-
-void PageListView::pastePages(const qv::vector<XS_DLST::Page>& pages, int position)
-{
-    if (pages.empty())
-        return;
-    if (position == -1)
-        position = curSel();
-    if (position == -1)
-        position = 0;
-    const int written = std::max(0, std::min(static_cast<int>(pages.size()), rows() - position));
-    for (int i = 0; i < written; ++i)
-        *pageAt(position + i) = pages[static_cast<size_t>(i)];
-    SelectRowBlock(*this, position, written);
-    updateContents(false, false);
-    changed();
-    if (written < static_cast<int>(pages.size()))
-        warning("Could not paste all Pages!", {}, parent() ? parent()->windowId() : nullptr);
-}
-
-void PageListView::renamePage()
-{
-    const int row = curSel();
-    if (pageAt(row))
-        beginEdit(row, 1, 20);
-}
-
-void PageListView::onDropMove(int row)
-{
-    if (!m_data)
-        return;
-    const qv::vector<int> moved = selectedRows();
-    if (moved.empty())
-        return;
-    int target = std::clamp(row, 0, rows());
-    qv::reorganize(m_data->pages.container(), target, moved);
-    updateContents(false, false);
-    SelectRowBlock(*this, target, static_cast<int>(moved.size()));
-}
-
-void PageListView::onDropCopy(int row, NListView* source)
-{
-    if (auto* pages = dynamic_cast<PageListView*>(source))
-        pastePages(pages->selectedPages(), row);
-}
-
-void PageListView::sortByColumn(int column, qv::SortDir direction)
-{
-    if (!m_data)
-        return;
-    qv::stable_sort(m_data->pages, PageSorter(column, direction));
-    updateContents(false, false);
 }
 
 void PageListView::fillFrom(XS_DLST::Page& page, Patch p) const

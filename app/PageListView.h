@@ -6,12 +6,10 @@
 //
 // The performance chooser that Start From... and the slot list's Select
 // Performance pop up is BankMenu::getPatch unless replaced (tests).
+#include "app/LiveItemListView.h"
 #include "core/NaturalSorter.h"
-#include "core/Signal.h"
-#include "core/Vector.h"
 #include "editor/BankMenu.h"
 #include "instrument/XS_DLST.h"
-#include "ui/NListView.h"
 
 #include <functional>
 #include <string>
@@ -19,8 +17,6 @@
 
 class BankSet;
 class MidiDevice;
-class X7_Document;
-class XView;
 
 // The chooser of one performance: at a screen point, from the device's bank
 // set, with the current patch checked, by category when the table name is
@@ -46,9 +42,6 @@ struct LiveMenuEntry
 // Shows the entries as a pop-up menu at the pointer and runs the chosen one.
 void RunLiveMenu(const std::vector<LiveMenuEntry>& entries);
 
-// Makes `first` the current row and selects `count` rows from it on.
-void SelectRowBlock(NListView& list, int first, int count);
-
 class PageSorter
 {
 public:
@@ -62,49 +55,38 @@ public:
 // The used slots of a page.
 int UsedSlotCount(const XS_DLST::Page& page);
 
-class PageListView : public NListView
+class PageListView : public LiveItemListView<XS_DLST::Page>
 {
 public:
     PageListView(ui::Window& window, XS_DLST* data, XView* view);
     ~PageListView() override;
 
-    qv::signal<> changed;
-
     void onContextMenu(const MouseEvent& e) override;
     void onKeyDown(const KeyEvent& e) override;
     int rows() const override;
-    int columns() const override { return 3; }
     std::string headerText(int column) const override;
     std::string itemText(int row, int column) const override;
     int modelColumnWidth(int column) const override;
     Variant itemValue(int row, int column) const override;
-    int dragColumn() const override { return 1; }
-    void onDropCopy(int row, NListView* source) override;
-    void onDropMove(int row) override;
     Color itemColor(int row, int column) const override;
-    int itemIconIndex(int) const override { return -1; }
-    void sortByColumn(int column, qv::SortDir direction) override;
-    bool enableSort(int column) const override { return column == 1 || column == 2; }
 
     // The page at a row, null when the row is no page.
-    XS_DLST::Page* pageAt(int row) const;
-    XS_DLST::Page* selectedPage() const;
+    XS_DLST::Page* pageAt(int row) const { return itemAt(row); }
+    XS_DLST::Page* selectedPage() const { return itemAt(curSel()); }
     // Copies of the selected pages in ascending row order.
-    qv::vector<XS_DLST::Page> selectedPages() const;
+    qv::vector<XS_DLST::Page> selectedPages() const { return selectedItems(); }
     void initSelected();
     void deleteSelected();
-    void copyPages();
-    void pastePages(const qv::vector<XS_DLST::Page>& pages, int position);
-    void renamePage();
+    void copyPages() { copyItems(); }
+    void pastePages(const qv::vector<XS_DLST::Page>& pages, int position) { pasteItems(pages, position); }
+    void renamePage() { renameItem(); }
     void startFrom();
     // The pages the slots of the current page take from patch p on (the
     // heart of Start From...); p must be complete.
     void fillFrom(XS_DLST::Page& page, Patch p) const;
 
 private:
-    X7_Document* doc() const;
-    qv::vector<XS_DLST::Page>* clipboard() const;
+    qv::vector<XS_DLST::Page>* items() const override { return m_data ? &m_data->pages : nullptr; }
 
-    XView* m_view;
     XS_DLST* m_data;
 };

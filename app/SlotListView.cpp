@@ -31,10 +31,8 @@ bool SlotSorter::operator()(const XS_DLST::Slot& a, const XS_DLST::Slot& b) cons
     }
 }
 
-SlotListView::SlotListView(ui::Window& window, XView* view) : NListView(window), m_view(view)
+SlotListView::SlotListView(ui::Window& window, XView* view) : LiveItemListView(window, view)
 {
-    setDragDropEnabled(true);
-    setFlags(flags() | KeepsReturn);
     connect(dblClicked, [this](int row, int column) {
         if (!slotAt(row))
             return;
@@ -43,24 +41,11 @@ SlotListView::SlotListView(ui::Window& window, XView* view) : NListView(window),
         else if (column == 2)
             renameSlot();
     });
-    connect(itemEdited, [this](int row, int, std::string text) {
-        if (XS_DLST::Slot* slot = slotAt(row)) {
-            slot->name = std::move(text);
-            updateContents(false, false);
-        }
-    });
     updateContents(true, false);
     setCurSel(0, {});
 }
 
 SlotListView::~SlotListView() = default;
-
-X7_Document* SlotListView::doc() const
-{
-    return m_view ? dynamic_cast<X7_Document*>(m_view->document()) : nullptr;
-}
-
-qv::vector<XS_DLST::Slot>* SlotListView::clipboard() const { return m_view ? &m_view->slotClipboard : nullptr; }
 
 void SlotListView::setPage(XS_DLST::Page* page)
 {
@@ -126,26 +111,6 @@ Color SlotListView::itemColor(int row, int) const
 {
     const XS_DLST::Slot* slot = slotAt(row);
     return slot && slot->used ? textColor() : textColor().blended(80);
-}
-
-XS_DLST::Slot* SlotListView::slotAt(int row) const
-{
-    if (!m_page || row < 0 || row >= static_cast<int>(m_page->slots.size()))
-        return nullptr;
-    return &m_page->slots[static_cast<size_t>(row)];
-}
-
-XS_DLST::Slot* SlotListView::selectedSlot() const { return slotAt(curSel()); }
-
-qv::vector<XS_DLST::Slot> SlotListView::selectedSlots() const
-{
-    qv::vector<XS_DLST::Slot> slots;
-    qv::vector<int> rows = selectedRows();
-    std::sort(rows.begin(), rows.end());
-    for (const int row : rows)
-        if (const XS_DLST::Slot* slot = slotAt(row))
-            slots.push_back(*slot);
-    return slots;
 }
 
 // ---- Mouse and keys --------------------------------------------------------------------------
@@ -230,79 +195,13 @@ void SlotListView::selectPerf()
     changed();
 }
 
-void SlotListView::renameSlot()
-{
-    const int row = curSel();
-    if (slotAt(row))
-        beginEdit(row, 2, 20);
-}
-
 void SlotListView::deleteSelected()
 {
-    const int n = selectedRowsCount();
-    if (n == 0 || !m_page)
-        return;
-    if (!yesNo(qv::sprintf("Are you sure you want to delete the selected %s?", PrintNoun("Slot", n)), "Delete",
-               parent() ? parent()->windowId() : nullptr))
+    if (!confirmDelete())
         return;
     for (const int row : selectedRows())
         if (XS_DLST::Slot* slot = slotAt(row))
             *slot = XS_DLST::Slot();
     updateContents(false, false);
     changed();
-}
-
-void SlotListView::copySlots()
-{
-    if (!m_page)
-        return;
-    if (qv::vector<XS_DLST::Slot>* c = clipboard())
-        *c = selectedSlots();
-}
-
-void SlotListView::pasteSlots(const qv::vector<XS_DLST::Slot>& slots, int position)
-{
-    if (slots.empty() || !m_page)
-        return;
-    if (position == -1)
-        position = curSel();
-    if (position == -1)
-        position = 0;
-    const int written = std::max(0, std::min(static_cast<int>(slots.size()), rows() - position));
-    for (int i = 0; i < written; ++i)
-        if (XS_DLST::Slot* slot = slotAt(position + i))
-            *slot = slots[static_cast<size_t>(i)];
-    SelectRowBlock(*this, position, written);
-    updateContents(false, false);
-    changed();
-    if (written < static_cast<int>(slots.size()))
-        warning("Could not paste all Slots!", {}, parent() ? parent()->windowId() : nullptr);
-}
-
-void SlotListView::onDropMove(int row)
-{
-    if (!m_page)
-        return;
-    const qv::vector<int> moved = selectedRows();
-    if (moved.empty())
-        return;
-    int target = std::clamp(row, 0, static_cast<int>(m_page->slots.size()));
-    qv::reorganize(m_page->slots.container(), target, moved);
-    updateContents(false, false);
-    changed();
-    SelectRowBlock(*this, target, static_cast<int>(moved.size()));
-}
-
-void SlotListView::onDropCopy(int row, NListView* source)
-{
-    if (auto* slots = dynamic_cast<SlotListView*>(source))
-        pasteSlots(slots->selectedSlots(), row);
-}
-
-void SlotListView::sortByColumn(int column, qv::SortDir direction)
-{
-    if (!m_page)
-        return;
-    qv::stable_sort(m_page->slots, SlotSorter(column, direction));
-    updateContents(false, false);
 }

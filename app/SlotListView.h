@@ -4,16 +4,11 @@
 // its own name. It works on the dialog's copy of the live-set data: it never
 // marks the document modified; Select Performance, Delete, Paste and
 // reordering by drag emit `changed`.
+#include "app/LiveItemListView.h"
 #include "core/NaturalSorter.h"
-#include "core/Signal.h"
-#include "core/Vector.h"
 #include "instrument/XS_DLST.h"
-#include "ui/NListView.h"
 
 #include <string>
-
-class X7_Document;
-class XView;
 
 class SlotSorter
 {
@@ -25,13 +20,11 @@ public:
     qv::SortDir direction;
 };
 
-class SlotListView : public NListView
+class SlotListView : public LiveItemListView<XS_DLST::Slot>
 {
 public:
     SlotListView(ui::Window& window, XView* view);
     ~SlotListView() override;
-
-    qv::signal<> changed;
 
     // Shows the page (null: none) and reloads the rows.
     void setPage(XS_DLST::Page* page);
@@ -40,34 +33,25 @@ public:
     void onContextMenu(const MouseEvent& e) override;
     void onKeyDown(const KeyEvent& e) override;
     int rows() const override { return XS_DLST::SLOT_COUNT; }
-    int columns() const override { return 3; }
     std::string headerText(int column) const override;
     std::string itemText(int row, int column) const override;
     int modelColumnWidth(int column) const override;
     Variant itemValue(int row, int column) const override;
-    int dragColumn() const override { return 1; }
-    void onDropCopy(int row, NListView* source) override;
-    void onDropMove(int row) override;
     Color itemColor(int row, int column) const override;
-    int itemIconIndex(int) const override { return -1; }
-    void sortByColumn(int column, qv::SortDir direction) override;
-    bool enableSort(int column) const override { return column == 1 || column == 2; }
 
     // The slot at a row of the shown page, null without one.
-    XS_DLST::Slot* slotAt(int row) const;
-    XS_DLST::Slot* selectedSlot() const;
+    XS_DLST::Slot* slotAt(int row) const { return itemAt(row); }
+    XS_DLST::Slot* selectedSlot() const { return itemAt(curSel()); }
     // Copies of the selected slots in ascending row order.
-    qv::vector<XS_DLST::Slot> selectedSlots() const;
+    qv::vector<XS_DLST::Slot> selectedSlots() const { return selectedItems(); }
     void deleteSelected();
-    void copySlots();
-    void pasteSlots(const qv::vector<XS_DLST::Slot>& slots, int position);
-    void renameSlot();
+    void copySlots() { copyItems(); }
+    void pasteSlots(const qv::vector<XS_DLST::Slot>& slots, int position) { pasteItems(slots, position); }
+    void renameSlot() { renameItem(); }
     void selectPerf();
 
 private:
-    X7_Document* doc() const;
-    qv::vector<XS_DLST::Slot>* clipboard() const;
+    qv::vector<XS_DLST::Slot>* items() const override { return m_page ? &m_page->slots : nullptr; }
 
-    XView* m_view;
     XS_DLST::Page* m_page = nullptr;
 };

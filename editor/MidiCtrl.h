@@ -13,12 +13,14 @@
 // instrument must never see: data bytes above 127, parameter data of -1 or
 // wider than the parameter, NRPN numbers outside 0-16383, parameters without
 // an address.
+#include "core/NoteNames.h"
 #include "core/Signal.h"
 #include "editor/CommonInfo.h"
 #include "editor/ParamInfo.h"
 #include "midi/MidiClient.h"
 #include "ui/Button.h"
 #include "ui/Label.h"
+#include "ui/TypedEntry.h"
 #include "ui/Widget.h"
 
 #include <memory>
@@ -194,11 +196,71 @@ public:
 // traffic in both directions and the synthesizer without sending back: the
 // controller, the parameter reply, the NRPN and the synthesizer parameter
 // reach takeValue, a controller reset reaches takeReset.
+//
+// It holds the value (-1: none) and may mirror it in a program variable; a
+// user change is sent by updateSynth. It also takes typed values: printable
+// characters gather into a text that is applied 750 ms after the last one,
+// or at once on Return, on focus loss and when the control commits it; a
+// result of ParamInfo::parseText within the range goes the road of a user
+// change (performValueChange).
 template <class Base, ItemType Kind, class Info>
 class MidiValueCtrl : public MidiCtrl<Base, Kind, Info>
 {
 public:
     using MidiCtrl<Base, Kind, Info>::MidiCtrl;
+
+    // The shown value; -1 none.
+    int value() const { return m_value; }
+    // The parameter data of the value (-1 none or off the table).
+    int getData() const { return this->info.param.valueToData(m_value, nullptr); }
+    // The user change to the value of the data; nothing for data that names
+    // no value.
+    void changeData(int data)
+    {
+        if (data == -1)
+            return;
+        const int v = this->info.param.dataToValue(data);
+        if (v != -1)
+            this->performValueChange(v, 0);
+    }
+    // Mirrors the value in a program variable (width 1, 2, 4 or -1); null
+    // unbinds and empties the control. A value still being typed goes to the
+    // old binding first.
+    void setVariable(void* address, int width)
+    {
+        m_entry.commit();
+        m_variable = VarPointer{address, width};
+        if (address != nullptr)
+            this->takeValue(int(m_variable));
+        else
+            this->resetValues();
+    }
+    void* variable() const { return m_variable.pointer; }
+    // Sends the value: controller, parameter change and then always a
+    // request (the instrument answers with what it stored, also when the
+    // value has no data), NRPN, the panel's request group.
+    void updateSynth()
+    {
+        if (this->device() == nullptr)
+            return;
+        const ParamInfo& p = this->info.param;
+        if (p.controller >= 0)
+            this->sendController(p, m_value);
+        if (p.hasAddress()) {
+            const int data = getData();
+            if (data != -1)
+                this->sendParamChange(p, data, false);
+            this->requestParam(p);
+        }
+        if (p.nrpn != -1)
+            this->sendNrpn(p, m_value);
+        this->requestGroup(this->info.request);
+    }
+
+    // Applies the typed text at once.
+    void onTextEntry() { m_entry.commit(); }
+    bool isTyping() const { return m_entry.pending(); }
+    void finishTyping(bool apply) override { m_entry.finish(apply); }
 
     void onReceive(MidiInPort&, MidiMessage message) override
     {
@@ -224,4 +286,31 @@ public:
     }
     using MidiCtrl<Base, Kind, Info>::onReceive;
     using MidiCtrl<Base, Kind, Info>::onSend;
+
+protected:
+    // A printable 7-bit character joins the typed text; true when it did (the
+    // event is then used).
+    bool typeChar(const CharEvent& e)
+    {
+        if (e.ch < 0x20 || e.ch > 0x7E)
+            return false;
+        e.handled = true;
+        m_entry.add(char(e.ch));
+        return true;
+    }
+    // Whether typed digits name a table item by its data instead of its name.
+    virtual bool typesByNumber() const { return false; }
+
+    int m_value = -1;
+    VarPointer m_variable;
+    ui::TypedEntry m_entry{[this](const std::string& typed) { applyTyped(typed); }};
+
+private:
+    void applyTyped(const std::string& typed)
+    {
+        const ParamInfo& p = this->info.param;
+        const int v = p.parseText(typed, typesByNumber());
+        if (v != -1 && v >= p.min && v <= p.max)
+            this->performValueChange(v, 0);
+    }
 };

@@ -224,11 +224,6 @@ void MidiEdit::updateDisplay()
     invalidate();
 }
 
-int MidiEdit::getData() const
-{
-    return info.param.valueToData(m_value, nullptr);
-}
-
 int MidiEdit::sectionData(int value) const
 {
     const ParamInfo& p = info.param;
@@ -300,25 +295,6 @@ void MidiEdit::changeValue(int v)
         panelOf->onValueChanged(this, m_value, 0);
 }
 
-void MidiEdit::updateSynth()
-{
-    if (device() == nullptr)
-        return;
-    const ParamInfo& p = info.param;
-    if (p.controller >= 0)
-        sendController(p, m_value);
-    if (p.hasAddress()) {
-        // Data -1 (off the table) is no change; the request still goes.
-        const int data = getData();
-        if (data != -1)
-            sendParamChange(p, data, false);
-        requestParam(p);
-    }
-    if (p.nrpn != -1)
-        sendNrpn(p, m_value);
-    requestGroup(info.request);
-}
-
 void MidiEdit::resetValues()
 {
     m_value = -1;
@@ -331,15 +307,6 @@ bool MidiEdit::setData(int data)
         return false;
     const int v = info.param.dataToValue(data);
     return v != -1 && setValue(v);
-}
-
-void MidiEdit::changeData(int data)
-{
-    if (data == -1)
-        return;
-    const int v = info.param.dataToValue(data);
-    if (v != -1)
-        changeValue(v);
 }
 
 void MidiEdit::setItems(const std::string& items, int min, int max)
@@ -404,16 +371,6 @@ void MidiEdit::changeValueText(const std::string& text)
             changeValue(static_cast<int>(k));
             return;
         }
-}
-
-void MidiEdit::setVariable(void* address, int width)
-{
-    m_entry.commit();
-    m_variable = VarPointer{address, width};
-    if (address != nullptr)
-        setValue(int(m_variable));
-    else
-        resetValues();
 }
 
 void MidiEdit::setParamsIter(const Iter& iter)
@@ -584,13 +541,6 @@ void MidiEdit::stopDragging()
     m_drag = 0;
 }
 
-void MidiEdit::applyTyped(const std::string& typed)
-{
-    const int v = info.param.parseText(typed, info.param.numbers < 0);
-    if (v != -1 && v >= info.param.min && v <= info.param.max)
-        changeValue(v);
-}
-
 void MidiEdit::tapTempo()
 {
     const int64_t now = EditClockNow();
@@ -611,9 +561,8 @@ void MidiEdit::tapTempo()
 void MidiEdit::onKeyDown(const KeyEvent& e)
 {
     // Return applies the typing (no tap) and still reaches the dialog.
-    if ((e.key == Key::Return || e.key == Key::Enter) && m_entry.commit())
+    if (m_entry.keyDown(e.key))
         return;
-    m_entry.beforeKey(e.key);
     const ParamInfo& p = info.param;
     const KeyboardState keys;
     if (isNoteField()) {
@@ -707,10 +656,9 @@ void MidiEdit::onKeyDown(const KeyEvent& e)
 
 void MidiEdit::onChar(const CharEvent& e)
 {
-    if (e.ch < 0x20 || e.ch > 0x7E || (info.radio && e.ch == ' '))
-        return;
-    e.handled = true;
-    m_entry.add(char(e.ch));
+    // The space bar steps a grid of cells.
+    if (!(info.radio && e.ch == ' '))
+        typeChar(e);
 }
 
 int MidiEdit::radioHitTest(ui::Point point) const

@@ -12,7 +12,6 @@
 #include "core/Timer.h"
 #include "editor/MidiCtrl.h"
 #include "ui/Image.h"
-#include "ui/TypedEntry.h"
 #include "ui/ValueChanger.h"
 
 #include <array>
@@ -92,8 +91,6 @@ public:
     qv::signal<int> valueChanged;
     qv::signal<int> dataChanged;
 
-    // The shown value; -1 none.
-    int value() const { return m_value; }
     // Shows a value without sending it; false for -1.
     bool setValue(int value);
     // The user's change: clamped, shown, stored, sent, reported.
@@ -101,10 +98,7 @@ public:
     void performValueChange(int value, int) override { changeValue(value); }
     void updateDisplay();
     void resetValues() override;
-    // The parameter data of the value (-1 none or off the table).
-    int getData() const;
     bool setData(int data);
-    void changeData(int data);
     // Binds the device's value table `items` (or a list "a|b|") with the
     // range (max -1: the table's last index; without a name the parameter's
     // full range).
@@ -113,14 +107,7 @@ public:
     void setRange(int first, int last, const std::string& unit);
     std::string itemText(int index) const;
     void changeValueText(const std::string& text);
-    // Mirrors the value in a program variable (width 1, 2, 4 or -1); null
-    // unbinds and empties the field. A value still being typed goes to the
-    // old binding first.
-    void setVariable(void* address, int width);
-    void* variable() const { return m_variable.pointer; }
     void setParamsIter(const Iter& iter) override;
-    // Sends the value: controller, parameter change and request, NRPN, group.
-    void updateSynth();
 
     // Opens or activates the field's own panel dialog with the current value
     // as the section value.
@@ -142,9 +129,6 @@ public:
     void blinkTick();
     void changeToDefaultValue();
     void stopDragging();
-    // Applies the typed text at once.
-    void onTextEntry() { m_entry.commit(); }
-    bool isTyping() const { return m_entry.pending(); }
     void tapTempo();
     const TapTempo& tapState() const { return m_tap; }
     int pageUp() const;
@@ -179,7 +163,6 @@ public:
     void onMouseDoubleClick(const MouseEvent& e) override;
     void onMouseWheel(const MouseEvent& e) override;
     void onKillFocus() override;
-    void finishTyping(bool apply) override { m_entry.finish(apply); }
     void draw(ui::Painter& painter, ui::Rect rect) override;
     int defaultWidth() const override;
     int defaultHeight() const override;
@@ -192,14 +175,13 @@ private:
     int sliderValue(float x) const;
     bool isNoteField() const { return info.param.note || info.param.velocity; }
     void resizeCells();
-    void applyTyped(const std::string& typed);
+    // A negative number width takes typed digits as an item's number.
+    bool typesByNumber() const override { return info.param.numbers < 0; }
     void drawArrows(ui::Painter& painter, ui::Rect rect, bool active);
     void drawSlider(ui::Painter& painter, bool active);
     void drawPiano(ui::Painter& painter, bool active);
     void drawRadio(ui::Painter& painter, ui::Rect rect, bool active);
 
-    int m_value = -1;
-    VarPointer m_variable;
     std::unique_ptr<PanelDlg> m_dialog;
     std::vector<ui::Rect> m_cells;
     ui::Image m_image;
@@ -212,5 +194,4 @@ private:
     ui::ValueChanger m_changer{};
     int m_arrow = 0;
     int64_t m_menuTime = 0;
-    ui::TypedEntry m_entry{[this](const std::string& typed) { applyTyped(typed); }};
 };

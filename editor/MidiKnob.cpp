@@ -128,31 +128,6 @@ void MidiKnob::changeValue(int v)
     paramEdited(info.param, m_value);
 }
 
-int MidiKnob::getData() const
-{
-    return info.param.valueToData(m_value, nullptr);
-}
-
-void MidiKnob::changeData(int data)
-{
-    if (data == -1)
-        return;
-    const int v = info.param.dataToValue(data);
-    if (v == -1)
-        return;
-    changeValue(v);
-}
-
-void MidiKnob::setVariable(void* pointer, int width)
-{
-    m_entry.commit();
-    m_variable = VarPointer{pointer, width};
-    if (pointer)
-        setValue(int(m_variable));
-    else
-        resetValues();
-}
-
 void MidiKnob::setItems(const std::string& items, int min, int max)
 {
     m_entry.commit();
@@ -199,30 +174,6 @@ void MidiKnob::displayTip()
 {
     if (isFocused() && info.value_title == 0)
         setSteadyTip(info.param.displayValue(m_value));
-}
-
-void MidiKnob::updateSynth()
-{
-    if (device() == nullptr)
-        return;
-    const ParamInfo& p = info.param;
-    if (p.controller >= 0)
-        sendController(p, m_value);
-    if (p.hasAddress()) {
-        const int data = getData();
-        if (data != -1)
-            sendParamChange(p, data, true);
-    }
-    if (p.nrpn != -1)
-        sendNrpn(p, m_value);
-    requestGroup(info.request);
-}
-
-void MidiKnob::applyTyped(const std::string& typed)
-{
-    const int v = info.param.parseText(typed, false);
-    if (v != -1 && v >= info.param.min && v <= info.param.max)
-        changeValue(v);
 }
 
 void MidiKnob::stopDragging()
@@ -346,12 +297,7 @@ void MidiKnob::onMouseWheel(const MouseEvent& e)
 void MidiKnob::onKeyDown(const KeyEvent& e)
 {
     // Return applies the typing and still reaches the dialog.
-    if (e.key == Key::Return || e.key == Key::Enter) {
-        m_entry.commit();
-        return;
-    }
-    m_entry.beforeKey(e.key);
-    if (!KeyboardState().none())
+    if (m_entry.keyDown(e.key) || !KeyboardState().none())
         return;
     const ParamInfo& p = info.param;
     int v;
@@ -389,10 +335,7 @@ void MidiKnob::onKeyDown(const KeyEvent& e)
 
 void MidiKnob::onChar(const CharEvent& e)
 {
-    if (e.ch < 0x20 || e.ch > 0x7E)
-        return;
-    e.handled = true;
-    m_entry.add(char(e.ch));
+    typeChar(e);
 }
 
 // ---- Drawing

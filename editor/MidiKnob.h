@@ -5,7 +5,6 @@
 // typed values; it sends controller, parameter change and NRPN, and follows
 // replies, control changes and NRPNs without sending back.
 #include "core/NoteNames.h"
-#include "ui/TypedEntry.h"
 #include "editor/MidiCtrl.h"
 #include "ui/ValueChanger.h"
 
@@ -28,25 +27,16 @@ public:
     qv::signal<int> valueChanged;
     qv::signal<int> dataChanged;
 
-    int value() const { return m_value; }
     // Shows the value without sending; false for -1 or the shown value.
     bool setValue(int v);
     // The user change: clamped, shown, reported, sent, recorded.
     void changeValue(int v);
-    // The parameter data of the value.
-    int getData() const;
-    void changeData(int data);
-    void setVariable(void* pointer, int width);
     void setItems(const std::string& items, int min, int max);
     void setItemList(const qv::vector<std::string>& names);
     void setRange(int from, int to, const std::string& unit);
     void changeToDefaultValue();
     void displayTip();
     void updateDisplay();
-    void updateSynth();
-    // Applies the typed text at once.
-    void onTextEntry() { m_entry.commit(); }
-    bool isTyping() const { return m_entry.pending(); }
     void stopDragging();
     // The next step point above or below the value (see the page keys).
     int pageUp() const;
@@ -69,22 +59,17 @@ public:
     void onKeyDown(const KeyEvent& e) override;
     void onChar(const CharEvent& e) override;
     void onKillFocus() override;
-    void finishTyping(bool apply) override { m_entry.finish(apply); }
     int accessibilityId() const override { return 8; }
 
 private:
     void takeValue(int value) override { setValue(value); }
     void takeReset(int value) override;
     int defaultOrCentre() const;
-    void applyTyped(const std::string& typed);
     void arm(bool on);
 
-    int m_value = -1;
-    VarPointer m_variable;
     int m_drag = 0;
     ui::ValueChanger m_changer{};
     std::optional<ui::Point> m_press;
     bool m_armed = true;
-    ui::TypedEntry m_entry{[this](const std::string& typed) { applyTyped(typed); }};
     ui::Rect m_circle{};
 };

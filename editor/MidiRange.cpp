@@ -415,9 +415,8 @@ void MidiRange::onContextMenu(const MouseEvent& e)
 void MidiRange::onKeyDown(const KeyEvent& e)
 {
     // Return applies the typing and still reaches the dialog.
-    if ((e.key == Key::Return || e.key == Key::Enter) && m_entry.commit())
+    if (m_entry.keyDown(e.key))
         return;
-    m_entry.beforeKey(e.key);
     if (learns()) {
         if (e.key == Key::F1 + 1) {
             e.handled = true;

@@ -5,6 +5,7 @@
 #include "ui/ColorSettings.h"
 #include "ui/Painter.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace ui {
@@ -17,9 +18,9 @@ Color withAlpha(Color c, int alpha)
 }
 } // namespace
 
-MultiEdit::MultiEdit(Window& window) : Widget(window) { m_entryTimer.callback = [this] { commitTyping(); }; }
+MultiEdit::MultiEdit(Window& window) : Widget(window) {}
 
-MultiEdit::~MultiEdit() { m_entryTimer.cancel(); }
+MultiEdit::~MultiEdit() = default;
 
 void MultiEdit::setMask(std::string_view mask)
 {
@@ -31,9 +32,8 @@ void MultiEdit::setMask(std::string_view mask)
             item.digits = *digits;
             m_fields.push_back(item);
         }
-    flushTyping();
+    m_entry.commit();
     m_current = 0;
-    m_typed.clear();
     invalidate();
 }
 
@@ -56,9 +56,8 @@ int MultiEdit::getNumber(int field) const { return m_fields[static_cast<std::siz
 
 void MultiEdit::setCurrentIndex(int field)
 {
-    flushTyping();
+    m_entry.commit();
     m_current = field;
-    m_typed.clear();
     invalidate();
 }
 
@@ -69,10 +68,9 @@ void MultiEdit::changeValue(int value)
     invalidate();
 }
 
-void MultiEdit::commitTyping()
+void MultiEdit::applyTyped(const std::string& typed)
 {
-    const int value = StringToIntBase(m_typed, 10, 0);
-    m_typed.clear();
+    const int value = StringToIntBase(typed, 10, 0);
     invalidate();
     if (m_current < 0 || m_current >= fieldCount())
         return;
@@ -81,18 +79,9 @@ void MultiEdit::commitTyping()
         changeValue(value);
 }
 
-void MultiEdit::flushTyping()
-{
-    if (!m_entryTimer.isRunning())
-        return;
-    m_entryTimer.cancel();
-    commitTyping();
-}
-
 void MultiEdit::dropTyping()
 {
-    m_entryTimer.cancel();
-    m_typed.clear();
+    m_entry.clear();
     invalidate();
 }
 
@@ -104,9 +93,8 @@ bool MultiEdit::selectItemByPosition(int x)
             found = i;
     if (found < 0)
         return false;
-    flushTyping();
+    m_entry.commit();
     m_current = found;
-    m_typed.clear();
     invalidate();
     return true;
 }
@@ -129,17 +117,21 @@ void MultiEdit::onKeyDown(const KeyEvent& e)
     const int n = fieldCount();
     if (n == 0)
         return;
+    // Escape drops the digits typed so far; a step applies them first, so
+    // that it starts from the typed value instead of being overwritten by it.
+    if (e.key == Key::Escape && m_entry.pending()) {
+        dropTyping();
+        return;
+    }
+    m_entry.beforeKey(e.key);
     switch (e.key) {
     case Key::Right:
     case ' ':
-        flushTyping();
-        m_typed.clear();
+        m_entry.commit();
         m_current = (m_current + 1) % n;
         invalidate();
         break;
     case Key::Left:
-        flushTyping();
-        m_typed.clear();
         m_current = (m_current - 1 + n) % n;
         invalidate();
         break;
@@ -168,18 +160,15 @@ void MultiEdit::onChar(const CharEvent& e)
 {
     if (e.ch < '0' || e.ch > '9' || m_fields.empty())
         return;
-    if (static_cast<int>(m_typed.size()) < currentItem().digits) {
-        m_typed.push_back(static_cast<char>(e.ch));
-        invalidate();
-    }
-    m_entryTimer.restart(std::chrono::milliseconds(750));
+    m_entry.add(static_cast<char>(e.ch), static_cast<std::size_t>(std::max(0, currentItem().digits)));
+    invalidate();
 }
 
 std::string MultiEdit::fieldText(int i) const
 {
     const Item& item = field(i);
-    if (i == m_current && !m_typed.empty())
-        return m_typed;
+    if (i == m_current && m_entry.pending())
+        return m_entry.text();
     if (item.value == -1)
         return std::string(static_cast<std::size_t>(item.digits), '_');
     return item.padded ? qv::itos_width(item.value, 2) : qv::itos(item.value);
@@ -217,7 +206,7 @@ void MultiEdit::draw(Painter& painter, Rect rect)
             painter.fillRect({x, rect.y, w, rect.height}, accent);
             ink = Brightness(accent) > 1439 ? cs.darkColor() : cs.lightColor();
         }
-        if (enabled && index == m_current && !m_typed.empty())
+        if (enabled && index == m_current && m_entry.pending())
             ink = withAlpha(ink, Brightness(ink) < 1440 ? 128 : 192);
         painter.setColor(ink);
         painter.drawText({x + inset, rect.y, w - 2 * inset, rect.height}, fieldText(index), Right | VCenter);

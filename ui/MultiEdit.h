@@ -2,9 +2,10 @@
 // A drawn one-line edit of numeric fields with fixed text between them,
 // laid out from a mask ("##/##/####": one field per run of "#"). It moves
 // between fields, steps values, takes typed digits (committed 750 ms after
-// the last one) and reports every change as (field index, value).
-#include "core/Timer.h"
+// the last one, or earlier as ui::TypedEntry says) and reports every change
+// as (field index, value).
 #include "core/Vector.h"
+#include "ui/TypedEntry.h"
 #include "ui/Widget.h"
 
 #include <string>
@@ -53,7 +54,7 @@ public:
     int fieldCount() const { return static_cast<int>(m_fields.size()); }
     const Item& field(int i) const { return m_fields[static_cast<std::size_t>(i)]; }
     const qv::vector<std::variant<std::string, int>>& parts() const { return m_parts; }
-    const std::string& typedText() const { return m_typed; }
+    const std::string& typedText() const { return m_entry.text(); }
     // The text a field shows now.
     std::string fieldText(int field) const;
 
@@ -61,6 +62,8 @@ public:
     void onMouseWheel(const MouseEvent& e) override;
     void onKeyDown(const KeyEvent& e) override;
     void onChar(const CharEvent& e) override;
+    void onKillFocus() override { m_entry.commit(); }
+    void finishTyping(bool apply) override { m_entry.finish(apply); }
     void draw(Painter& painter, Rect rect) override;
     int accessibilityId() const override { return 3; }
 
@@ -68,18 +71,15 @@ public:
     qv::signal<int, int> valueChanged;
 
 private:
-    // The timer's action: the typed number becomes the current field's
-    // value when it lies in the field's range.
-    void commitTyping();
-    // Cancels a running entry timer and commits at once.
-    void flushTyping();
+    // The commit of the typed text: the typed number becomes the current
+    // field's value when it lies in the field's range.
+    void applyTyped(const std::string& typed);
     void step(int delta);
 
     qv::vector<std::variant<std::string, int>> m_parts;
     qv::vector<Item> m_fields;
     int m_current = 0;
-    std::string m_typed;
-    SingleShotTimer m_entryTimer;
+    TypedEntry m_entry{[this](const std::string& typed) { applyTyped(typed); }};
 };
 
 } // namespace ui

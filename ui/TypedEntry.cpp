@@ -14,9 +14,10 @@ TypedEntry::TypedEntry(std::function<void(const std::string&)> apply) : m_apply(
 
 TypedEntry::~TypedEntry() { m_timer.cancel(); }
 
-void TypedEntry::add(char c)
+void TypedEntry::add(char c, std::size_t limit)
 {
-    m_text += c;
+    if (m_text.size() < limit)
+        m_text += c;
     m_timer.restart(kDelay);
 }
 
@@ -58,6 +59,14 @@ void TypedEntry::beforeKey(int key)
     default:
         break;
     }
+}
+
+bool TypedEntry::keyDown(int key)
+{
+    if ((key == Key::Return || key == Key::Enter) && commit())
+        return true;
+    beforeKey(key);
+    return false;
 }
 
 void TypedEntry::finish(bool apply)

@@ -23,8 +23,9 @@ public:
     TypedEntry(const TypedEntry&) = delete;
     TypedEntry& operator=(const TypedEntry&) = delete;
 
-    // Appends a character and restarts the delay.
-    void add(char c);
+    // Appends a character while the text is shorter than `limit` (further
+    // ones are dropped) and restarts the delay either way.
+    void add(char c, std::size_t limit = std::string::npos);
     // Applies the pending text now; false when none was pending.
     bool commit();
     // Drops the pending text.
@@ -36,6 +37,10 @@ public:
     // Down, Home, End) applies it first, so that the step starts from the
     // typed value instead of being overwritten by it a moment later.
     void beforeKey(int key);
+    // beforeKey, and Return or Enter applies the pending text: true when it
+    // did, the key then being done with for the field (it still reaches the
+    // dialog).
+    bool keyDown(int key);
     bool pending() const { return !m_text.empty(); }
     const std::string& text() const { return m_text; }
 

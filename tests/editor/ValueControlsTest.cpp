@@ -54,6 +54,22 @@ bool reddish(cairotest::Pixel p) { return p.a > 100 && p.r > 150 && p.g < 110; }
 
 // ---- Knob
 
+// A value past the end of its table has no data: no change goes out, but
+// the request still does, so that the knob shows what the instrument holds.
+TEST_F(ValueControlsTest, KnobValuePastItsTableStillAsksTheInstrument)
+{
+    KnobInfo k;
+    k.param = addressed(0x102050);
+    MidiKnob knob(*window, &makePanel(), k);
+    device.setTable("THREE", std::vector<std::string>{"a", "b", "c"});
+    knob.setItems("THREE", 0, 5);
+    device.sent.clear();
+    knob.changeValue(4);
+    EXPECT_EQ(takeSent(), (std::vector<std::string>{"request"}));
+    knob.changeValue(1);
+    EXPECT_EQ(takeSent(), (std::vector<std::string>{"change", "request"}));
+}
+
 TEST_F(ValueControlsTest, KnobKeysAndPaging)
 {
     KnobInfo k;

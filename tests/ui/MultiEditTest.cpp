@@ -152,6 +152,54 @@ TEST_F(MultiEditTest, KeysWrapAndStepWithoutTheRange)
     EXPECT_EQ(reports.size(), 4u);
 }
 
+// Digits still being typed: Escape drops them, a step key applies them first
+// and steps from the typed value (which then does not land over the step),
+// and the window ending the typing applies or drops them at once.
+TEST_F(MultiEditTest, PendingDigitsAreDroppedByEscapeAndAppliedBeforeASteps)
+{
+    const struct
+    {
+        int32_t key;
+        bool finish;
+        int expected;
+    } cases[] = {{Key::Escape, false, 20}, {Key::Up, false, 6}, {Key::Down, false, 4}, {Key::Home, false, 1},
+                 {Key::End, false, 31}, {0, true, 5}, {0, false, 20}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "key " << c.key << " finish " << c.finish);
+        edit->setRange(0, 1, 31);
+        edit->setCurrentIndex(0);
+        edit->setNumber(0, 20);
+        edit->setFocused();
+        ASSERT_TRUE(edit->isFocused());
+        type("5", false);
+        if (c.key != 0)
+            edit->onKeyDown(key(c.key));
+        else
+            window->finishTyping(c.finish);
+        EXPECT_EQ(edit->getNumber(0), c.expected);
+        EXPECT_EQ(edit->typedText(), "");
+        gui.runFor(900ms);
+        EXPECT_EQ(edit->getNumber(0), c.expected) << "after the pause";
+    }
+}
+
+// Focus moving to another control applies the digits at once.
+TEST_F(MultiEditTest, PendingDigitsApplyWhenTheFocusLeaves)
+{
+    ui::MultiEdit other(*window);
+    other.setRect({0, 30, 200, 22});
+    other.setMask("##");
+    edit->setRange(0, 1, 31);
+    edit->setFocused();
+    ASSERT_TRUE(edit->isFocused());
+    type("7", false);
+    other.setFocused();
+    ASSERT_TRUE(other.isFocused());
+    EXPECT_EQ(edit->getNumber(0), 7);
+    EXPECT_EQ(edit->typedText(), "");
+    EXPECT_EQ(reports, (std::vector<std::pair<int, int>>{{0, 7}}));
+}
+
 TEST_F(MultiEditTest, MouseSelectsTheFieldUnderThePointerAndTheWheelSteps)
 {
     paint();
