@@ -5,6 +5,7 @@
 // to another bank, paste from the main window's item clipboard, drag and
 // drop, sort, information, and a tip naming the performances that use an
 // item. ArpCurveTraits<T> holds what differs between the two kinds.
+#include "app/ItemListKeys.h"
 #include "core/NaturalSorter.h"
 #include "core/Vector.h"
 #include "instrument/XS_Arp.h"
@@ -30,9 +31,7 @@ struct ArpCurveTraits<XS_Arp>
     static constexpr int lastSortable = 3;
     static constexpr const char* noun = "Arpeggio";
     static constexpr const char* pasteWarning = "Could not paste all Arpeggios!";
-    static constexpr int contextCommand = 195;
-    static constexpr int copyCommand = 119;
-    static constexpr int pasteCommand = 120;
+    static constexpr ItemList list = ItemList::Arpeggios;
 };
 
 template <>
@@ -43,9 +42,7 @@ struct ArpCurveTraits<XS_Curve>
     static constexpr int lastSortable = 2;
     static constexpr const char* noun = "Curve";
     static constexpr const char* pasteWarning = "Could not paste all Curves!";
-    static constexpr int contextCommand = 194;
-    static constexpr int copyCommand = 139;
-    static constexpr int pasteCommand = 140;
+    static constexpr ItemList list = ItemList::Curves;
 };
 
 // The order of a column: items with data before items without in both
