@@ -225,27 +225,20 @@ std::string ArpCurveListView<T>::itemTip(int row, int) const
 template <class T>
 void ArpCurveListView<T>::onContextMenu(const MouseEvent&)
 {
-    if (Application* app = Application::instance(); app && parent())
-        app->postCommand(*parent(), Traits::contextCommand);
+    postItemListContextMenu(Traits::list, parent());
 }
 
 template <class T>
 void ArpCurveListView<T>::onKeyDown(const KeyEvent& e)
 {
-    const KeyboardState keys;
-    Application* app = Application::instance();
-    if (keys.none() && (e.key == Key::Return || e.key == Key::Enter || e.key == Key::F1 + 1)) {
-        editCurveName();
-    } else if (keys.none() && e.key == Key::Delete) {
-        deleteSelected();
-    } else if (keys.ctrl() && (e.key == 'C' || e.key == 'V')) {
-        if (app && parent())
-            app->postCommand(*parent(), e.key == 'C' ? Traits::copyCommand : Traits::pasteCommand);
-    } else {
-        NListView::onKeyDown(e);
-        return;
+    switch (takeItemListKey(Traits::list, e, parent())) {
+    case ListKey::Open:
+    case ListKey::Rename: editCurveName(); break;
+    case ListKey::Delete: deleteSelected(); break;
+    case ListKey::Copy:
+    case ListKey::Paste: break;
+    case ListKey::Other: NListView::onKeyDown(e); break;
     }
-    e.handled = true;
 }
 
 // ---- Operations ----------------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 // drop, sort, information, and a tip naming the performances that use an
 // item. ArpCurveTraits<T> holds what differs between the two kinds.
 #include "app/BankItemListView.h"
+#include "app/ItemListKeys.h"
 #include "core/NaturalSorter.h"
 #include "instrument/XS_Arp.h"
 
@@ -25,9 +26,7 @@ struct ArpCurveTraits<XS_Arp>
     static constexpr int lastSortable = 3;
     static constexpr const char* noun = "Arpeggio";
     static constexpr const char* pasteWarning = "Could not paste all Arpeggios!";
-    static constexpr int contextCommand = 195;
-    static constexpr int copyCommand = 119;
-    static constexpr int pasteCommand = 120;
+    static constexpr ItemList list = ItemList::Arpeggios;
 };
 
 template <>
@@ -38,9 +37,7 @@ struct ArpCurveTraits<XS_Curve>
     static constexpr int lastSortable = 2;
     static constexpr const char* noun = "Curve";
     static constexpr const char* pasteWarning = "Could not paste all Curves!";
-    static constexpr int contextCommand = 194;
-    static constexpr int copyCommand = 139;
-    static constexpr int pasteCommand = 140;
+    static constexpr ItemList list = ItemList::Curves;
 };
 
 // The order of a column: items with data before items without in both

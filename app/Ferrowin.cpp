@@ -2,6 +2,7 @@
 
 #include "app/AppDelegate.h"
 #include "app/ArpListView.h"
+#include "app/CommandIds.h"
 #include "app/CurveListView.h"
 #include "app/KeybankListView.h"
 #include "app/LiveListView.h"
@@ -47,120 +48,117 @@ struct CommandEntry
 // The fixed commands, by the menu they stand in.
 constexpr CommandEntry kCommands[] = {
     // File > New
-    {1, "Zodover User File", "", "X7U.png"},
-    {2, "Zodover Backup File", "", "X7A.png"},
-    {3, "MODX User File", "", "X7U.png"},
-    {4, "MODX Backup File", "", "X7A.png"},
+    {Cmd::NewZodoverUserFile, "Zodover User File", "", "X7U.png"},
+    {Cmd::NewZodoverBackupFile, "Zodover Backup File", "", "X7A.png"},
+    {Cmd::NewModxUserFile, "MODX User File", "", "X7U.png"},
+    {Cmd::NewModxBackupFile, "MODX Backup File", "", "X7A.png"},
     // In no menu
-    {6, "&New...", "Ctrl+N", "new.png"},
+    {Cmd::New, "&New...", "Ctrl+N", "new.png"},
     // File
-    {7, "&Open...", "Ctrl+O", "open.png"},
-    {8, "&Save", "Ctrl+S", "save.png"},
-    {9, "Save &As...", "", ""},
-    {10, "&Close", "", ""},
-    {12, "Export User File...", "", ""},
-    {13, "Export Library File...", "", ""},
-    {15, "&Export File Waveforms...", "", "folder_midi.png"},
-    {16, "Export &File Catalog...", "", ""},
-    {18, "Export for Cubase...", "", ""},
-    {19, "Export for Cakewalk...", "", ""},
-    {20, "Export for Digital Performer...", "", ""},
-    {23, "E&xit", "", ""},
+    {Cmd::Open, "&Open...", "Ctrl+O", "open.png"},
+    {Cmd::Save, "&Save", "Ctrl+S", "save.png"},
+    {Cmd::SaveAs, "Save &As...", "", ""},
+    {Cmd::Close, "&Close", "", ""},
+    {Cmd::ExportUserFile, "Export User File...", "", ""},
+    {Cmd::ExportLibraryFile, "Export Library File...", "", ""},
+    {Cmd::ExportFileWaveforms, "&Export File Waveforms...", "", "folder_midi.png"},
+    {Cmd::ExportFileCatalog, "Export &File Catalog...", "", ""},
+    {Cmd::ExportForCubase, "Export for Cubase...", "", ""},
+    {Cmd::ExportForCakewalk, "Export for Cakewalk...", "", ""},
+    {Cmd::ExportForDigitalPerformer, "Export for Digital Performer...", "", ""},
+    {Cmd::Exit, "E&xit", "", ""},
     // Edit
-    {25, "&Undo", "Ctrl+Z", "undo2.png"},
-    {26, "&Redo", "Ctrl+Y", "redo2.png"},
-    {28, "&Search...", "Ctrl+F", "search-nv.png"},
-    {29, "Remove Unused Waveforms", "", ""},
-    {30, "Remove Duplicate Waveforms...", "", ""},
-    {33, "&Rename", "Ctrl+R", ""},
+    {Cmd::Undo, "&Undo", "Ctrl+Z", "undo2.png"},
+    {Cmd::Redo, "&Redo", "Ctrl+Y", "redo2.png"},
+    {Cmd::Search, "&Search...", "Ctrl+F", "search-nv.png"},
+    {Cmd::RemoveUnusedWaveforms, "Remove Unused Waveforms", "", ""},
+    {Cmd::RemoveDuplicateWaveforms, "Remove Duplicate Waveforms...", "", ""},
+    {Cmd::RenameLibrary, "&Rename", "Ctrl+R", ""},
     // Performance
-    {37, "&Initialize", "", ""},
-    {39, "&Favorite", "", ""},
-    {40, "&Rename", "", ""},
-    {41, "Edit &Category", "", ""},
-    {43, "&Copy", "", "copy.png"},
-    {44, "&Paste", "", "paste.png"},
-    {45, "&Delete", "", "delete.png"},
-    {57, "&Send to Live Sets", "", ""},
+    {Cmd::PerfInitialize, "&Initialize", "", ""},
+    {Cmd::PerfFavorite, "&Favorite", "", ""},
+    {Cmd::PerfRename, "&Rename", "", ""},
+    {Cmd::PerfEditCategory, "Edit &Category", "", ""},
+    {Cmd::PerfCopy, "&Copy", "", "copy.png"},
+    {Cmd::PerfPaste, "&Paste", "", "paste.png"},
+    {Cmd::PerfDelete, "&Delete", "", "delete.png"},
+    {Cmd::PerfSendToLiveSets, "&Send to Live Sets", "", ""},
     // Waveform
-    {61, "&New Waveform", "", ""},
-    {62, "&Rename", "", ""},
-    {64, "Create AWM2 Performances", "", ""},
-    {65, "Create Drum Kit Performance", "", ""},
-    {67, "&Copy", "", "copy.png"},
-    {68, "&Paste", "", "paste.png"},
-    {69, "&Delete", "", "delete.png"},
-    {81, "&Merge Waveforms", "", ""},
-    {83, "Import &Waveforms...", "", "folder_midi.png"},
-    {84, "Import Single &Cycle Waveforms...", "", ""},
-    {85, "Export Waveforms...", "", "folder_midi.png"},
+    {Cmd::WaveNew, "&New Waveform", "", ""},
+    {Cmd::WaveRename, "&Rename", "", ""},
+    {Cmd::WaveCreateAwm2Performances, "Create AWM2 Performances", "", ""},
+    {Cmd::WaveCreateDrumKitPerformance, "Create Drum Kit Performance", "", ""},
+    {Cmd::WaveCopy, "&Copy", "", "copy.png"},
+    {Cmd::WavePaste, "&Paste", "", "paste.png"},
+    {Cmd::WaveDelete, "&Delete", "", "delete.png"},
+    {Cmd::WaveMerge, "&Merge Waveforms", "", ""},
+    {Cmd::WaveImport, "Import &Waveforms...", "", "folder_midi.png"},
+    {Cmd::WaveImportSingleCycle, "Import Single &Cycle Waveforms...", "", ""},
+    {Cmd::WaveExport, "Export Waveforms...", "", "folder_midi.png"},
     // Keybank
-    {89, "&Sample Edit...", "", "loopedit.png"},
-    {90, "Keybank Para&meters...", "", ""},
-    {91, "Play", "Space", "symbol:play"},
-    {93, "&Normalize...", "", "wave_norm.png"},
-    {94, "&Trim", "", "wave_trim.png"},
-    {95, "&Crossfade...", "", "wave_xfade.png"},
-    {96, "Trans&pose...", "", ""},
-    {97, "Convert to &Mono...", "", ""},
-    {98, "Stereo &Invert", "", ""},
-    {100, "&Copy", "", "copy.png"},
-    {101, "&Paste", "", "paste.png"},
-    {102, "&Delete", "", "delete.png"},
-    {104, "Split &Equally", "", ""},
-    {105, "Split &From Roots", "", ""},
-    {106, "Split &To Roots", "", ""},
-    {107, "Split &Around Roots", "", ""},
-    {108, "Split On &Roots", "", ""},
-    {109, "C&hromatic Split", "", ""},
-    {111, "Import &Keybanks...", "", "folder_sound.png"},
-    {112, "E&xport Keybanks...", "", ""},
+    {Cmd::KeybankSampleEdit, "&Sample Edit...", "", "loopedit.png"},
+    {Cmd::KeybankParameters, "Keybank Para&meters...", "", ""},
+    {Cmd::KeybankPlay, "Play", "Space", "symbol:play"},
+    {Cmd::KeybankNormalize, "&Normalize...", "", "wave_norm.png"},
+    {Cmd::KeybankTrim, "&Trim", "", "wave_trim.png"},
+    {Cmd::KeybankCrossfade, "&Crossfade...", "", "wave_xfade.png"},
+    {Cmd::KeybankTranspose, "Trans&pose...", "", ""},
+    {Cmd::KeybankConvertToMono, "Convert to &Mono...", "", ""},
+    {Cmd::KeybankStereoInvert, "Stereo &Invert", "", ""},
+    {Cmd::KeybankCopy, "&Copy", "", "copy.png"},
+    {Cmd::KeybankPaste, "&Paste", "", "paste.png"},
+    {Cmd::KeybankDelete, "&Delete", "", "delete.png"},
+    {Cmd::KeybankSplitEqually, "Split &Equally", "", ""},
+    {Cmd::KeybankSplitFromRoots, "Split &From Roots", "", ""},
+    {Cmd::KeybankSplitToRoots, "Split &To Roots", "", ""},
+    {Cmd::KeybankSplitAroundRoots, "Split &Around Roots", "", ""},
+    {Cmd::KeybankSplitOnRoots, "Split On &Roots", "", ""},
+    {Cmd::KeybankChromaticSplit, "C&hromatic Split", "", ""},
+    {Cmd::KeybankImport, "Import &Keybanks...", "", "folder_sound.png"},
+    {Cmd::KeybankExport, "E&xport Keybanks...", "", ""},
     // Arpeggio
-    {117, "&Rename", "", ""},
-    {119, "&Copy", "", "copy.png"},
-    {120, "&Paste", "", "paste.png"},
-    {121, "&Delete", "", "delete.png"},
+    {Cmd::ArpRename, "&Rename", "", ""},
+    {Cmd::ArpCopy, "&Copy", "", "copy.png"},
+    {Cmd::ArpPaste, "&Paste", "", "paste.png"},
+    {Cmd::ArpDelete, "&Delete", "", "delete.png"},
     // Curve
-    {137, "&Rename", "", ""},
-    {139, "&Copy", "", "copy.png"},
-    {140, "&Paste", "", "paste.png"},
-    {141, "&Delete", "", "delete.png"},
+    {Cmd::CurveRename, "&Rename", "", ""},
+    {Cmd::CurveCopy, "&Copy", "", "copy.png"},
+    {Cmd::CurvePaste, "&Paste", "", "paste.png"},
+    {Cmd::CurveDelete, "&Delete", "", "delete.png"},
     // Live Set
-    {156, "&Initialize", "", ""},
-    {158, "&Edit", "", ""},
-    {159, "&Rename", "", ""},
-    {161, "&Copy", "", "copy.png"},
-    {162, "&Paste", "", "paste.png"},
-    {163, "&Delete", "", "delete.png"},
+    {Cmd::LiveInitialize, "&Initialize", "", ""},
+    {Cmd::LiveEdit, "&Edit", "", ""},
+    {Cmd::LiveRename, "&Rename", "", ""},
+    {Cmd::LiveCopy, "&Copy", "", "copy.png"},
+    {Cmd::LivePaste, "&Paste", "", "paste.png"},
+    {Cmd::LiveDelete, "&Delete", "", "delete.png"},
     // Setup
-    {177, "&Appearance...", "", "colors.png"},
-    {178, "&Preferences...", "", "options.png"},
-    {180, "Audio and MIDI &Setup...", "Ctrl+M", "midi2.png"},
+    {Cmd::Appearance, "&Appearance...", "", "colors.png"},
+    {Cmd::Preferences, "&Preferences...", "", "options.png"},
+    {Cmd::AudioMidiSetup, "Audio and MIDI &Setup...", "Ctrl+M", "midi2.png"},
     // Help
-    {184, "&Manual", "F1", ""},
-    {190, "&Product Page", "", ""},
+    {Cmd::Manual, "&Manual", "F1", ""},
+    {Cmd::ProductPage, "&Product Page", "", ""},
 };
 
-// The number before the first of each family of nine bank commands (bank b
-// is number + b): performances, waveforms, arpeggios, curves, live sets.
-constexpr int kMoveFamilies[] = {46, 70, 122, 142, 164};
-
-// One entry per number from first to last; numbers without a command give
-// separators.
-void addRange(ui::Window& window, ui::Menu* menu, int first, int last)
-{
-    for (int id = first; id <= last; ++id)
-        menu->addCommand(window, id);
-}
+// The first (bank 1) of each family of nine bank commands: performances,
+// waveforms, arpeggios, curves, live sets.
+constexpr Cmd::Id kMoveFamilies[] = {Cmd::PerfMoveToUser, Cmd::WaveMoveToUser, Cmd::ArpMoveToUser,
+                                     Cmd::CurveMoveToUser, Cmd::LiveMoveToUser};
 
 // The commands that need no document: New, Open, Close, Exit, set-up and
 // help. They stay available while a file loads.
 bool needsDocument(int id)
 {
-    static constexpr int kFree[] = {1, 2, 3, 4, 6, 7, 10, 23, 177, 178, 180, 183, 184, 190};
+    static constexpr int kFree[] = {
+        Cmd::NewZodoverUserFile, Cmd::NewZodoverBackupFile, Cmd::NewModxUserFile, Cmd::NewModxBackupFile,
+        Cmd::New, Cmd::Open, Cmd::Close, Cmd::Exit, Cmd::Appearance, Cmd::Preferences, Cmd::AudioMidiSetup,
+        Cmd::About, Cmd::Manual, Cmd::ProductPage};
     return std::find(std::begin(kFree), std::end(kFree), id) == std::end(kFree);
 }
 
+// One entry per command, in order.
 void addEach(ui::Window& window, ui::Menu* menu, std::initializer_list<int> ids)
 {
     for (int id : ids)
@@ -226,17 +224,17 @@ Ferrowin::Ferrowin()
     updatePasteCommands(*this);
     // Without a configured address Product Page would do nothing.
     const Application* app = Application::instance();
-    enableCommand(190, app && !app->productPage().empty());
+    enableCommand(Cmd::ProductPage, app && !app->productPage().empty());
 }
 
 void Ferrowin::updatePasteCommands(ui::Window& window)
 {
-    window.enableCommand(44, m_perf_clipboard.count > 0);
-    window.enableCommand(68, m_wave_clipboard.count > 0);
-    window.enableCommand(101, m_keybank_clipboard.count > 0);
-    window.enableCommand(120, m_arp_clipboard.count > 0);
-    window.enableCommand(140, m_curve_clipboard.count > 0);
-    window.enableCommand(162, m_live_clipboard.count > 0);
+    window.enableCommand(Cmd::PerfPaste, m_perf_clipboard.count > 0);
+    window.enableCommand(Cmd::WavePaste, m_wave_clipboard.count > 0);
+    window.enableCommand(Cmd::KeybankPaste, m_keybank_clipboard.count > 0);
+    window.enableCommand(Cmd::ArpPaste, m_arp_clipboard.count > 0);
+    window.enableCommand(Cmd::CurvePaste, m_curve_clipboard.count > 0);
+    window.enableCommand(Cmd::LivePaste, m_live_clipboard.count > 0);
 }
 
 Ferrowin::~Ferrowin() = default;
@@ -271,9 +269,9 @@ void Ferrowin::onLoadingChanged(bool loading)
         for (const CommandEntry& c : kCommands)
             if (needsDocument(c.id))
                 apply(c.id);
-        for (int family : kMoveFamilies)
+        for (Cmd::Id family : kMoveFamilies)
             for (int bank = 1; bank <= 9; ++bank)
-                apply(family + bank);
+                apply(Cmd::moveTo(family, bank));
     };
     each([this, loading](int id) { enableCommand(id, !loading); });
     if (loading)
@@ -305,83 +303,113 @@ void Ferrowin::createCommands()
 {
     for (const CommandEntry& c : kCommands)
         addCommand(c.id, c.caption, c.shortcut, c.icon);
-    for (int family : kMoveFamilies)
+    for (Cmd::Id family : kMoveFamilies)
         for (int bank = 1; bank <= 9; ++bank)
-            addCommand(family + bank, X7_Document::BankName(bank, "Zodover3"));
+            addCommand(Cmd::moveTo(family, bank), X7_Document::BankName(bank, "Zodover3"));
 }
 
 void Ferrowin::createMenu()
 {
     ui::Window& w = *this;
+    // Cmd::None stands where the numbering leaves a gap: a separator, which
+    // the menu shows only between visible entries.
+    constexpr Cmd::Id _ = Cmd::None;
+
+    // A "Move to" submenu with the family's nine bank commands; returns the
+    // submenu entry's command.
+    auto moveTo = [&](ui::Menu* menu, Cmd::Id user) {
+        ui::Menu* banks = menu->addMenu("Move to");
+        for (int bank = 1; bank <= 9; ++bank)
+            banks->addCommand(w, Cmd::moveTo(user, bank));
+        banks->addCommand(w, Cmd::None);
+        return banks->command();
+    };
 
     ui::Menu* file = addMenu("&File");
     m_new_menu = file->addMenu("New");
-    addRange(w, m_new_menu, 0, 5);
-    addRange(w, file, 7, 14);
-    addEach(w, file, {83, 84, 111});
+    addEach(w, m_new_menu,
+            {_, Cmd::NewZodoverUserFile, Cmd::NewZodoverBackupFile, Cmd::NewModxUserFile, Cmd::NewModxBackupFile, _});
+    addEach(w, file,
+            {Cmd::Open, Cmd::Save, Cmd::SaveAs, Cmd::Close, _, Cmd::ExportUserFile, Cmd::ExportLibraryFile, _});
+    addEach(w, file, {Cmd::WaveImport, Cmd::WaveImportSingleCycle, Cmd::KeybankImport});
     file->addSeparator();
-    addRange(w, file, 15, 16);
-    addRange(w, file->addMenu("Export for DAW"), 17, 21);
+    addEach(w, file, {Cmd::ExportFileWaveforms, Cmd::ExportFileCatalog});
+    addEach(w, file->addMenu("Export for DAW"),
+            {_, Cmd::ExportForCubase, Cmd::ExportForCakewalk, Cmd::ExportForDigitalPerformer, _});
     file->addSeparator();
     addMruMenu(w, file, "Recent Files");
-    addRange(w, file, 22, 23);
+    addEach(w, file, {_, Cmd::Exit});
 
     ui::Menu* edit = addMenu("&Edit");
-    addRange(w, edit, 24, 31);
+    addEach(w, edit,
+            {_, Cmd::Undo, Cmd::Redo, _, Cmd::Search, Cmd::RemoveUnusedWaveforms, Cmd::RemoveDuplicateWaveforms, _});
     edit->addSeparator();
     m_library_menu = edit->addMenu("Library");
-    addRange(w, m_library_menu, 32, 34);
+    addEach(w, m_library_menu, {_, Cmd::RenameLibrary, _});
     edit->addSeparator();
 
-    // An item menu: its entries, the Move to submenu of its bank commands,
-    // then the entries after it; returns the Move to entry's command.
-    auto itemMenu = [&](ui::Menu* menu, int first, int moveFirst, int last) {
-        addRange(w, menu, first, moveFirst - 1);
-        ui::Menu* moveTo = menu->addMenu("Move to");
-        addRange(w, moveTo, moveFirst, moveFirst + 9);
-        addRange(w, menu, moveFirst + 9, last);
-        return moveTo->command();
-    };
-
     m_wave_menu = edit->addMenu("Waveform");
-    m_wave_move_to = itemMenu(m_wave_menu, 59, 71, 86);
+    addEach(w, m_wave_menu,
+            {_, _, Cmd::WaveNew, Cmd::WaveRename, _, Cmd::WaveCreateAwm2Performances,
+             Cmd::WaveCreateDrumKitPerformance, _, Cmd::WaveCopy, Cmd::WavePaste, Cmd::WaveDelete, _});
+    m_wave_move_to = moveTo(m_wave_menu, Cmd::WaveMoveToUser);
+    addEach(w, m_wave_menu, {_, Cmd::WaveMerge, _, Cmd::WaveImport, Cmd::WaveImportSingleCycle, Cmd::WaveExport, _});
 
     m_keybank_menu = edit->addMenu("Keybank");
-    addRange(w, m_keybank_menu, 87, 92);
-    addRange(w, m_keybank_menu->addMenu("Process"), 92, 99);
-    addRange(w, m_keybank_menu, 99, 103);
-    addRange(w, m_keybank_menu->addMenu("Keyboard Split"), 103, 110);
-    addRange(w, m_keybank_menu, 110, 113);
+    addEach(w, m_keybank_menu, {_, _, Cmd::KeybankSampleEdit, Cmd::KeybankParameters, Cmd::KeybankPlay, _});
+    addEach(w, m_keybank_menu->addMenu("Process"),
+            {_, Cmd::KeybankNormalize, Cmd::KeybankTrim, Cmd::KeybankCrossfade, Cmd::KeybankTranspose,
+             Cmd::KeybankConvertToMono, Cmd::KeybankStereoInvert, _});
+    addEach(w, m_keybank_menu, {_, Cmd::KeybankCopy, Cmd::KeybankPaste, Cmd::KeybankDelete, _});
+    addEach(w, m_keybank_menu->addMenu("Keyboard Split"),
+            {_, Cmd::KeybankSplitEqually, Cmd::KeybankSplitFromRoots, Cmd::KeybankSplitToRoots,
+             Cmd::KeybankSplitAroundRoots, Cmd::KeybankSplitOnRoots, Cmd::KeybankChromaticSplit, _});
+    addEach(w, m_keybank_menu, {_, Cmd::KeybankImport, Cmd::KeybankExport, _});
 
     m_arp_menu = edit->addMenu("Arpeggio");
-    m_arp_move_to = itemMenu(m_arp_menu, 114, 123, 133);
-    m_curve_menu = edit->addMenu("Curve");
-    m_curve_move_to = itemMenu(m_curve_menu, 134, 143, 153);
-    m_perf_menu = edit->addMenu("Performance");
-    m_perf_move_to = itemMenu(m_perf_menu, 35, 47, 58);
-    m_live_menu = edit->addMenu("Live Set");
-    m_live_move_to = itemMenu(m_live_menu, 154, 165, 175);
+    addEach(w, m_arp_menu, {_, _, _, Cmd::ArpRename, _, Cmd::ArpCopy, Cmd::ArpPaste, Cmd::ArpDelete, _});
+    m_arp_move_to = moveTo(m_arp_menu, Cmd::ArpMoveToUser);
+    addEach(w, m_arp_menu, {_, _});
 
-    addRange(w, addMenu("&Setup"), 176, 181);
-    addRange(w, addMenu("&Help"), 181, 191);
+    m_curve_menu = edit->addMenu("Curve");
+    addEach(w, m_curve_menu, {_, _, _, Cmd::CurveRename, _, Cmd::CurveCopy, Cmd::CurvePaste, Cmd::CurveDelete, _});
+    m_curve_move_to = moveTo(m_curve_menu, Cmd::CurveMoveToUser);
+    addEach(w, m_curve_menu, {_, _});
+
+    m_perf_menu = edit->addMenu("Performance");
+    addEach(w, m_perf_menu,
+            {_, _, Cmd::PerfInitialize, _, Cmd::PerfFavorite, Cmd::PerfRename, Cmd::PerfEditCategory, _,
+             Cmd::PerfCopy, Cmd::PerfPaste, Cmd::PerfDelete, _});
+    m_perf_move_to = moveTo(m_perf_menu, Cmd::PerfMoveToUser);
+    addEach(w, m_perf_menu, {_, Cmd::PerfSendToLiveSets, _});
+
+    m_live_menu = edit->addMenu("Live Set");
+    addEach(w, m_live_menu,
+            {_, _, Cmd::LiveInitialize, _, Cmd::LiveEdit, Cmd::LiveRename, _, Cmd::LiveCopy, Cmd::LivePaste,
+             Cmd::LiveDelete, _});
+    m_live_move_to = moveTo(m_live_menu, Cmd::LiveMoveToUser);
+    addEach(w, m_live_menu, {_, _});
+
+    addEach(w, addMenu("&Setup"), {_, Cmd::Appearance, Cmd::Preferences, _, Cmd::AudioMidiSetup, _});
+    addEach(w, addMenu("&Help"), {_, _, _, Cmd::Manual, _, _, _, _, _, Cmd::ProductPage, _});
 }
 
 void Ferrowin::createToolbar()
 {
     auto* bar = new ToolBar(*this, ToolBar::Large);
     bar->addDropDown("New", "new.png", *m_new_menu);
-    bar->addCommand(*this, 7);
-    bar->addCommand(*this, 8);
+    bar->addCommand(*this, Cmd::Open);
+    bar->addCommand(*this, Cmd::Save);
     bar->addSeparator();
-    bar->addCommand(*this, 83);
-    bar->addCommand(*this, 111);
+    bar->addCommand(*this, Cmd::WaveImport);
+    bar->addCommand(*this, Cmd::KeybankImport);
     bar->addSeparator();
-    bar->addCommand(*this, 25);
-    bar->addCommand(*this, 26);
+    bar->addCommand(*this, Cmd::Undo);
+    bar->addCommand(*this, Cmd::Redo);
     bar->addSeparator();
-    bar->addCommand(*this, 28);
+    bar->addCommand(*this, Cmd::Search);
     bar->addSeparator();
-    bar->addCommand(*this, 180);
+    bar->addCommand(*this, Cmd::AudioMidiSetup);
     toolBar = bar;
 }
 
@@ -451,8 +479,8 @@ void Ferrowin::onLibraryDoubleClick(int buttons)
 
 void Ferrowin::onUndoChanged(bool canUndo, bool canRedo)
 {
-    enableCommand(25, canUndo);
-    enableCommand(26, canRedo);
+    enableCommand(Cmd::Undo, canUndo);
+    enableCommand(Cmd::Redo, canRedo);
 }
 
 void Ferrowin::onDocumentLoaded()
@@ -460,13 +488,13 @@ void Ferrowin::onDocumentLoaded()
     const X7_Document* doc = xdoc();
     if (!doc)
         return;
-    showCommand(13, doc->isUser());
-    showCommand(12, doc->isLibrary());
+    showCommand(Cmd::ExportLibraryFile, doc->isUser());
+    showCommand(Cmd::ExportUserFile, doc->isLibrary());
     if (m_library_menu)
         m_library_menu->command()->setVisible(doc->isBackup());
-    showCommand(33, doc->isBackup());
-    showCommand(37, XS_Document::ExistsInitForVersion(doc->version));
-    showCommand(57, !XS_Document::IsModelLegacy(doc->model));
+    showCommand(Cmd::RenameLibrary, doc->isBackup());
+    showCommand(Cmd::PerfInitialize, XS_Document::ExistsInitForVersion(doc->version));
+    showCommand(Cmd::PerfSendToLiveSets, !XS_Document::IsModelLegacy(doc->model));
 }
 
 namespace {
@@ -500,12 +528,12 @@ void Ferrowin::onPerfSelection()
     if (!list)
         return;
     const bool any = list->selectedPatchesCount() > 0;
-    enableCommand(37, list->selectedRowsCount() > 0);
-    for (int id : {39, 41, 43, 45, 57})
+    enableCommand(Cmd::PerfInitialize, list->selectedRowsCount() > 0);
+    for (int id : {Cmd::PerfFavorite, Cmd::PerfEditCategory, Cmd::PerfCopy, Cmd::PerfDelete, Cmd::PerfSendToLiveSets})
         enableCommand(id, any);
-    enableCommand(40, currentHoldsData(*list));
+    enableCommand(Cmd::PerfRename, currentHoldsData(*list));
     showSubmenu(m_perf_move_to, isBackup(xdoc()) && any);
-    applyMoveTo(*this, 47, bankOf(*list), any);
+    applyMoveTo(*this, Cmd::PerfMoveToUser, bankOf(*list), any);
 }
 
 void Ferrowin::onWaveSelection()
@@ -518,17 +546,17 @@ void Ferrowin::onWaveSelection()
     const int count = list->selectedWavesCount();
     const bool current = currentHoldsData(*list);
     X7_Document* doc = xdoc();
-    showCommand(81, count >= 2);
-    enableCommand(61, !current);
-    enableCommand(85, current);
-    enableCommand(62, current);
+    showCommand(Cmd::WaveMerge, count >= 2);
+    enableCommand(Cmd::WaveNew, !current);
+    enableCommand(Cmd::WaveExport, current);
+    enableCommand(Cmd::WaveRename, current);
     const bool create = doc && XS_Document::ExistsInitForVersion(doc->version) && count > 0;
-    showCommand(64, create);
-    showCommand(65, create);
-    enableCommand(69, count > 0);
-    enableCommand(67, count > 0);
+    showCommand(Cmd::WaveCreateAwm2Performances, create);
+    showCommand(Cmd::WaveCreateDrumKitPerformance, create);
+    enableCommand(Cmd::WaveDelete, count > 0);
+    enableCommand(Cmd::WaveCopy, count > 0);
     showSubmenu(m_wave_move_to, isBackup(doc) && count > 0);
-    applyMoveTo(*this, 71, bankOf(*list), count > 0);
+    applyMoveTo(*this, Cmd::WaveMoveToUser, bankOf(*list), count > 0);
 }
 
 void Ferrowin::onKeybankSelection()
@@ -542,12 +570,15 @@ void Ferrowin::onKeybankSelection()
     int stereo = 0;
     for (const XS_Keybank* k : list->selectedKeybanks())
         stereo += k && k->isStereo();
-    for (int id : {112, 90, 93, 94, 95, 96, 100, 102, 104, 105, 106, 107, 108, 109})
+    for (int id : {Cmd::KeybankExport, Cmd::KeybankParameters, Cmd::KeybankNormalize, Cmd::KeybankTrim,
+                   Cmd::KeybankCrossfade, Cmd::KeybankTranspose, Cmd::KeybankCopy, Cmd::KeybankDelete,
+                   Cmd::KeybankSplitEqually, Cmd::KeybankSplitFromRoots, Cmd::KeybankSplitToRoots,
+                   Cmd::KeybankSplitAroundRoots, Cmd::KeybankSplitOnRoots, Cmd::KeybankChromaticSplit})
         enableCommand(id, n > 0);
-    enableCommand(89, list->canEdit());
-    enableCommand(91, list->canEdit());
-    enableCommand(97, n > 0 && stereo > 0);
-    enableCommand(98, n > 0 && stereo > 0);
+    enableCommand(Cmd::KeybankSampleEdit, list->canEdit());
+    enableCommand(Cmd::KeybankPlay, list->canEdit());
+    enableCommand(Cmd::KeybankConvertToMono, n > 0 && stereo > 0);
+    enableCommand(Cmd::KeybankStereoInvert, n > 0 && stereo > 0);
 }
 
 void Ferrowin::onArpSelection()
@@ -558,11 +589,11 @@ void Ferrowin::onArpSelection()
     if (!list)
         return;
     const bool any = list->selectedArpsCount() > 0;
-    enableCommand(117, currentHoldsData(*list));
-    enableCommand(119, any);
-    enableCommand(121, any);
+    enableCommand(Cmd::ArpRename, currentHoldsData(*list));
+    enableCommand(Cmd::ArpCopy, any);
+    enableCommand(Cmd::ArpDelete, any);
     showSubmenu(m_arp_move_to, isBackup(xdoc()) && any);
-    applyMoveTo(*this, 123, bankOf(*list), any);
+    applyMoveTo(*this, Cmd::ArpMoveToUser, bankOf(*list), any);
 }
 
 void Ferrowin::onCurveSelection()
@@ -575,11 +606,11 @@ void Ferrowin::onCurveSelection()
     // Copy and Delete follow the current curve.
     const bool current = currentHoldsData(*list);
     const bool any = list->selectedCurvesCount() > 0;
-    enableCommand(137, current);
-    enableCommand(139, current);
-    enableCommand(141, current);
+    enableCommand(Cmd::CurveRename, current);
+    enableCommand(Cmd::CurveCopy, current);
+    enableCommand(Cmd::CurveDelete, current);
     showSubmenu(m_curve_move_to, isBackup(xdoc()) && any);
-    applyMoveTo(*this, 143, bankOf(*list), any);
+    applyMoveTo(*this, Cmd::CurveMoveToUser, bankOf(*list), any);
 }
 
 void Ferrowin::onLiveSelection()
@@ -591,13 +622,13 @@ void Ferrowin::onLiveSelection()
         return;
     const bool any = list->selectedLivesCount() > 0;
     const bool current = currentHoldsData(*list);
-    enableCommand(156, list->selectedRowsCount() > 0);
-    enableCommand(158, current);
-    enableCommand(159, current);
-    enableCommand(161, any);
-    enableCommand(163, any);
+    enableCommand(Cmd::LiveInitialize, list->selectedRowsCount() > 0);
+    enableCommand(Cmd::LiveEdit, current);
+    enableCommand(Cmd::LiveRename, current);
+    enableCommand(Cmd::LiveCopy, any);
+    enableCommand(Cmd::LiveDelete, any);
     showSubmenu(m_live_move_to, isBackup(xdoc()) && any);
-    applyMoveTo(*this, 165, bankOf(*list), any);
+    applyMoveTo(*this, Cmd::LiveMoveToUser, bankOf(*list), any);
 }
 
 // ---- Command dispatch ---------------------------------------------------------------
@@ -634,6 +665,27 @@ void perform(T* target, R (C::*operation)(P...), A&&... args)
         return;
     }
     (owner->*operation)(std::forward<A>(args)...);
+}
+
+// The numbers onSetupCommand carries out: set-up, help and the item lists'
+// context menus.
+bool isSetupCommand(int id)
+{
+    switch (id) {
+    case Cmd::Appearance:
+    case Cmd::Preferences:
+    case Cmd::AudioMidiSetup:
+    case Cmd::About:
+    case Cmd::Manual:
+    case Cmd::ProductPage:
+    case Cmd::LiveContextMenu:
+    case Cmd::PerfContextMenu:
+    case Cmd::CurveContextMenu:
+    case Cmd::ArpContextMenu:
+    case Cmd::WaveContextMenu:
+    case Cmd::KeybankContextMenu: return true;
+    default: return false;
+    }
 }
 
 // The document's family for the user and library exports: Zodover for the
@@ -695,8 +747,9 @@ void Ferrowin::exportFileOfFamily(int id)
     if (!doc)
         return;
     const bool zodover = isZodoverFamily(doc->model);
-    const int kind = id == 12 ? (zodover ? 1 : 5) : (zodover ? 2 : 6);
-    saveCustom(templateById(kind), id == 12 ? "Export User File" : "Export Library File");
+    const bool user = id == Cmd::ExportUserFile;
+    const int kind = user ? (zodover ? 1 : 5) : (zodover ? 2 : 6);
+    saveCustom(templateById(kind), user ? "Export User File" : "Export Library File");
 }
 
 void Ferrowin::exportPatchNames(int id)
@@ -711,9 +764,9 @@ void Ferrowin::exportPatchNames(int id)
     const std::string family = patchNameFamily(xdoc()->model);
     qv::vector<std::string> written;
     switch (id) {
-    case 18: written = exportCubase(device(), std::move(names), family); break;
-    case 19: written = exportSonar(device(), std::move(names), family); break;
-    case 20: written = exportDP(device(), std::move(names), family); break;
+    case Cmd::ExportForCubase: written = exportCubase(device(), std::move(names), family); break;
+    case Cmd::ExportForCakewalk: written = exportSonar(device(), std::move(names), family); break;
+    case Cmd::ExportForDigitalPerformer: written = exportDP(device(), std::move(names), family); break;
     default: break;
     }
     infoSavedFiles(written, windowId());
@@ -721,226 +774,268 @@ void Ferrowin::exportPatchNames(int id)
 
 void Ferrowin::onCommand(int id)
 {
-    PatchListView* perfs = listOf(perfList);
-    WaveListView* waves = listOf(waveList);
-    KeybankListView* keybanks = listOf(keybankList);
-    ArpListView* arps = listOf(arpList);
-    CurveListView* curves = listOf(curveList);
-    LiveListView* lives = listOf(liveList);
-    X7_Document* doc = xdoc();
     // While a file loads the window has no document to work on.
     if (isLoading() && needsDocument(id))
         return;
+    // Each area takes its own numbers; a number no area takes does nothing.
+    if (onFileCommand(id) || onWholeFileCommand(id) || onPerfCommand(id) || onWaveCommand(id) ||
+        onKeybankCommand(id) || onArpCommand(id) || onCurveCommand(id) || onLiveCommand(id))
+        return;
+    if (isSetupCommand(id))
+        perform(this, &Ferrowin::onSetupCommand, id);
+}
+
+void Ferrowin::updatePasteInEveryWindow()
+{
     // Each Paste command is enabled iff its clipboard holds items, in every
-    // main window: the clipboards are shared.
-    // A window loading a file takes its states when the load ends.
-    auto updatePaste = [] {
-        for (DocumentWindow* w : DocumentWindow::m_windows)
-            if (dynamic_cast<Ferrowin*>(w) && !w->isLoading())
-                updatePasteCommands(*w);
-    };
+    // main window: the clipboards are shared. A window loading a file takes
+    // its states when the load ends.
+    for (DocumentWindow* w : DocumentWindow::m_windows)
+        if (dynamic_cast<Ferrowin*>(w) && !w->isLoading())
+            updatePasteCommands(*w);
+}
 
+bool Ferrowin::onFileCommand(int id)
+{
     switch (id) {
-    // ---- File ------------------------------------------------------------------
-    case 1: perform(this, &Ferrowin::newFileWindow, 1); break;
-    case 2: perform(this, &Ferrowin::newFileWindow, 3); break;
-    case 3: perform(this, &Ferrowin::newFileWindow, 5); break;
-    case 4: perform(this, &Ferrowin::newFileWindow, 7); break;
-    case 6: perform(m_new_menu, &ui::Menu::execCommand, std::optional<ui::Point>()); break;
-    case 7: perform(this, &DocumentWindow::open); break;
-    case 8: perform(this, &DocumentWindow::save); break;
-    case 9: perform(this, &DocumentWindow::saveAs); break;
-    case 10: perform(this, &ui::Window::closeWindow); break;
-    case 12:
-    case 13: perform(this, &Ferrowin::exportFileOfFamily, id); break;
-    case 15: perform(this, &XView::exportFileWaveforms); break;
-    case 16: perform(this, &XView::exportFileCatalog); break;
-    case 18:
-    case 19:
-    case 20: perform(this, &Ferrowin::exportPatchNames, id); break;
-    case 23: perform(Application::instance(), &Application::quit); break;
-    case 25: perform(this, &DocumentWindow::undo); break;
-    case 26: perform(this, &DocumentWindow::redo); break;
+    case Cmd::NewZodoverUserFile: perform(this, &Ferrowin::newFileWindow, 1); return true;
+    case Cmd::NewZodoverBackupFile: perform(this, &Ferrowin::newFileWindow, 3); return true;
+    case Cmd::NewModxUserFile: perform(this, &Ferrowin::newFileWindow, 5); return true;
+    case Cmd::NewModxBackupFile: perform(this, &Ferrowin::newFileWindow, 7); return true;
+    case Cmd::New: perform(m_new_menu, &ui::Menu::execCommand, std::optional<ui::Point>()); return true;
+    case Cmd::Open: perform(this, &DocumentWindow::open); return true;
+    case Cmd::Save: perform(this, &DocumentWindow::save); return true;
+    case Cmd::SaveAs: perform(this, &DocumentWindow::saveAs); return true;
+    case Cmd::Close: perform(this, &ui::Window::closeWindow); return true;
+    case Cmd::ExportUserFile:
+    case Cmd::ExportLibraryFile: perform(this, &Ferrowin::exportFileOfFamily, id); return true;
+    case Cmd::ExportFileWaveforms: perform(this, &XView::exportFileWaveforms); return true;
+    case Cmd::ExportFileCatalog: perform(this, &XView::exportFileCatalog); return true;
+    case Cmd::ExportForCubase:
+    case Cmd::ExportForCakewalk:
+    case Cmd::ExportForDigitalPerformer: perform(this, &Ferrowin::exportPatchNames, id); return true;
+    case Cmd::Exit: perform(Application::instance(), &Application::quit); return true;
+    case Cmd::Undo: perform(this, &DocumentWindow::undo); return true;
+    case Cmd::Redo: perform(this, &DocumentWindow::redo); return true;
+    default: return false;
+    }
+}
 
-    // ---- Whole file ------------------------------------------------------------
-    case 28: perform(this, &XView::search); break;
-    case 29: perform(this, &XView::removeUnusedWaveforms); break;
-    case 30: perform(this, &XView::removeDuplicateWaveforms); break;
-    case 33: perform(this, &XView::renameLibrary); break;
+bool Ferrowin::onWholeFileCommand(int id)
+{
+    switch (id) {
+    case Cmd::Search: perform(this, &XView::search); return true;
+    case Cmd::RemoveUnusedWaveforms: perform(this, &XView::removeUnusedWaveforms); return true;
+    case Cmd::RemoveDuplicateWaveforms: perform(this, &XView::removeDuplicateWaveforms); return true;
+    case Cmd::RenameLibrary: perform(this, &XView::renameLibrary); return true;
+    default: return false;
+    }
+}
 
-    // ---- Performances ----------------------------------------------------------
-    case 36: perform(perfs, &PatchListView::showInfo); break;
-    case 37: perform(perfs, &PatchListView::initPatch); break;
-    case 39: perform(perfs, &PatchListView::togglePatchFavorite); break;
-    case 40:
+bool Ferrowin::onPerfCommand(int id)
+{
+    PatchListView* perfs = listOf(perfList);
+    if (const int bank = Cmd::bankOfMove(id, Cmd::PerfMoveToUser)) {
+        perform(perfs, &PatchListView::moveSelected, bank);
+        return true;
+    }
+    switch (id) {
+    case Cmd::PerfInfo: perform(perfs, &PatchListView::showInfo); return true;
+    case Cmd::PerfInitialize: perform(perfs, &PatchListView::initPatch); return true;
+    case Cmd::PerfFavorite: perform(perfs, &PatchListView::togglePatchFavorite); return true;
+    case Cmd::PerfRename:
         showPage(PerfPageId);
         perform(perfs, &PatchListView::editPatchName);
-        break;
-    case 41: perform(perfs, &PatchListView::editPatchCategory); break;
-    case 43:
-        if (doc && perfs) {
+        return true;
+    case Cmd::PerfEditCategory: perform(perfs, &PatchListView::editPatchCategory); return true;
+    case Cmd::PerfCopy:
+        if (X7_Document* doc = xdoc(); doc && perfs) {
             WaitCursor wait(true);
             perform(&m_perf_clipboard, &X7_PerfClipboard::copyPerfs, perfs->selectedPatches(), *doc);
-            updatePaste();
+            updatePasteInEveryWindow();
         }
-        break;
-    case 44:
+        return true;
+    case Cmd::PerfPaste:
         perform(perfs, &PatchListView::pastePerfs, m_perf_clipboard, -1);
-        updatePaste();
-        break;
-    case 45: perform(perfs, &PatchListView::deleteSelected); break;
-    case 47: case 48: case 49: case 50: case 51: case 52: case 53: case 54: case 55:
-        perform(perfs, &PatchListView::moveSelected, id - 46);
-        break;
-    case 57: perform(perfs, &PatchListView::sendToLiveSets); break;
+        updatePasteInEveryWindow();
+        return true;
+    case Cmd::PerfDelete: perform(perfs, &PatchListView::deleteSelected); return true;
+    case Cmd::PerfSendToLiveSets: perform(perfs, &PatchListView::sendToLiveSets); return true;
+    default: return false;
+    }
+}
 
-    // ---- Waveforms -------------------------------------------------------------
-    case 60: perform(waves, &WaveListView::showInfo); break;
-    case 61:
+bool Ferrowin::onWaveCommand(int id)
+{
+    WaveListView* waves = listOf(waveList);
+    if (const int bank = Cmd::bankOfMove(id, Cmd::WaveMoveToUser)) {
+        perform(waves, &WaveListView::moveSelected, bank);
+        return true;
+    }
+    switch (id) {
+    case Cmd::WaveInfo: perform(waves, &WaveListView::showInfo); return true;
+    case Cmd::WaveNew:
         showPage(WavePageId);
         perform(waves, &WaveListView::newWaveform);
-        break;
-    case 62:
+        return true;
+    case Cmd::WaveRename:
         showPage(WavePageId);
         perform(waves, &WaveListView::editWaveformName);
-        break;
-    case 64:
+        return true;
+    case Cmd::WaveCreateAwm2Performances:
         if (waves)
-            perform(perfs, &PatchListView::createPerf_AWM2, waves->selectedWaves());
-        break;
-    case 65:
+            perform(listOf(perfList), &PatchListView::createPerf_AWM2, waves->selectedWaves());
+        return true;
+    case Cmd::WaveCreateDrumKitPerformance:
         if (waves)
-            perform(perfs, &PatchListView::createPerf_Drums, waves->selectedWaves());
-        break;
-    case 67:
-        if (doc && waves) {
+            perform(listOf(perfList), &PatchListView::createPerf_Drums, waves->selectedWaves());
+        return true;
+    case Cmd::WaveCopy:
+        if (X7_Document* doc = xdoc(); doc && waves) {
             WaitCursor wait(true);
             perform(&m_wave_clipboard, &XS_ItemClipboard<XS_Wave>::toClipboard, doc->version, waves->selectedWaves());
-            updatePaste();
+            updatePasteInEveryWindow();
         }
-        break;
-    case 68:
+        return true;
+    case Cmd::WavePaste:
         perform(waves, &WaveListView::paste, m_wave_clipboard);
-        updatePaste();
-        break;
-    case 69: perform(waves, &WaveListView::deleteSelected); break;
-    case 71: case 72: case 73: case 74: case 75: case 76: case 77: case 78: case 79:
-        perform(waves, &WaveListView::moveSelected, id - 70);
-        break;
-    case 81: perform(waves, &WaveListView::mergeWaveforms); break;
-    case 83: perform(waves, &WaveListView::importWaveforms); break;
-    case 84: perform(waves, &WaveListView::importSingleCycleWaveforms); break;
-    case 85: perform(waves, &WaveListView::exportWaveforms); break;
+        updatePasteInEveryWindow();
+        return true;
+    case Cmd::WaveDelete: perform(waves, &WaveListView::deleteSelected); return true;
+    case Cmd::WaveMerge: perform(waves, &WaveListView::mergeWaveforms); return true;
+    case Cmd::WaveImport: perform(waves, &WaveListView::importWaveforms); return true;
+    case Cmd::WaveImportSingleCycle: perform(waves, &WaveListView::importSingleCycleWaveforms); return true;
+    case Cmd::WaveExport: perform(waves, &WaveListView::exportWaveforms); return true;
+    default: return false;
+    }
+}
 
-    // ---- Keybanks --------------------------------------------------------------
-    case 88: perform(keybanks, &KeybankListView::keybankInfo); break;
-    case 89: perform(keybanks, &KeybankListView::keybankEdit); break;
-    case 90: perform(keybanks, &KeybankListView::keybankParams); break;
-    case 91: perform(this, &XView::keybankTogglePlay); break;
-    case 93: perform(keybanks, &KeybankListView::normalizeSelected); break;
-    case 94: perform(keybanks, &KeybankListView::trimSelected); break;
-    case 95: perform(keybanks, &KeybankListView::crossfadeSelected); break;
-    case 96: perform(keybanks, &KeybankListView::transposeSelected); break;
-    case 97: perform(keybanks, &KeybankListView::convertSelectedToMono); break;
-    case 98: perform(keybanks, &KeybankListView::invertSelected); break;
-    case 100:
-        if (doc && keybanks) {
+bool Ferrowin::onKeybankCommand(int id)
+{
+    KeybankListView* keybanks = listOf(keybankList);
+    switch (id) {
+    case Cmd::KeybankInfo: perform(keybanks, &KeybankListView::keybankInfo); return true;
+    case Cmd::KeybankSampleEdit: perform(keybanks, &KeybankListView::keybankEdit); return true;
+    case Cmd::KeybankParameters: perform(keybanks, &KeybankListView::keybankParams); return true;
+    case Cmd::KeybankPlay: perform(this, &XView::keybankTogglePlay); return true;
+    case Cmd::KeybankNormalize: perform(keybanks, &KeybankListView::normalizeSelected); return true;
+    case Cmd::KeybankTrim: perform(keybanks, &KeybankListView::trimSelected); return true;
+    case Cmd::KeybankCrossfade: perform(keybanks, &KeybankListView::crossfadeSelected); return true;
+    case Cmd::KeybankTranspose: perform(keybanks, &KeybankListView::transposeSelected); return true;
+    case Cmd::KeybankConvertToMono: perform(keybanks, &KeybankListView::convertSelectedToMono); return true;
+    case Cmd::KeybankStereoInvert: perform(keybanks, &KeybankListView::invertSelected); return true;
+    case Cmd::KeybankCopy:
+        if (X7_Document* doc = xdoc(); doc && keybanks) {
             WaitCursor wait(true);
             perform(&m_keybank_clipboard, &XS_ItemClipboard<XS_Keybank>::toClipboard, doc->version,
                     keybanks->selectedKeybanks());
-            updatePaste();
+            updatePasteInEveryWindow();
         }
-        break;
-    case 101:
+        return true;
+    case Cmd::KeybankPaste:
         perform(keybanks, &KeybankListView::paste, m_keybank_clipboard);
-        updatePaste();
-        break;
-    case 102: perform(keybanks, &KeybankListView::deleteSelected); break;
-    case 104: perform(keybanks, &KeybankListView::splitNormally); break;
-    case 105: perform(keybanks, &KeybankListView::splitFromRoots); break;
-    case 106: perform(keybanks, &KeybankListView::splitToRoots); break;
-    case 107: perform(keybanks, &KeybankListView::splitAroundRoots); break;
-    case 108: perform(keybanks, &KeybankListView::splitOnRoots); break;
-    case 109: perform(keybanks, &KeybankListView::splitSlices, -1); break;
-    case 111: perform(keybanks, &KeybankListView::importKeybanks); break;
-    case 112: perform(keybanks, &KeybankListView::exportKeybanks); break;
+        updatePasteInEveryWindow();
+        return true;
+    case Cmd::KeybankDelete: perform(keybanks, &KeybankListView::deleteSelected); return true;
+    case Cmd::KeybankSplitEqually: perform(keybanks, &KeybankListView::splitNormally); return true;
+    case Cmd::KeybankSplitFromRoots: perform(keybanks, &KeybankListView::splitFromRoots); return true;
+    case Cmd::KeybankSplitToRoots: perform(keybanks, &KeybankListView::splitToRoots); return true;
+    case Cmd::KeybankSplitAroundRoots: perform(keybanks, &KeybankListView::splitAroundRoots); return true;
+    case Cmd::KeybankSplitOnRoots: perform(keybanks, &KeybankListView::splitOnRoots); return true;
+    case Cmd::KeybankChromaticSplit: perform(keybanks, &KeybankListView::splitSlices, -1); return true;
+    case Cmd::KeybankImport: perform(keybanks, &KeybankListView::importKeybanks); return true;
+    case Cmd::KeybankExport: perform(keybanks, &KeybankListView::exportKeybanks); return true;
+    default: return false;
+    }
+}
 
-    // ---- Arpeggios -------------------------------------------------------------
-    case 115: perform(arps, &ArpListView::showInfo); break;
+bool Ferrowin::onArpCommand(int id)
+{
+    ArpListView* arps = listOf(arpList);
+    if (const int bank = Cmd::bankOfMove(id, Cmd::ArpMoveToUser)) {
+        perform(arps, &ArpListView::moveSelected, bank);
+        return true;
+    }
+    switch (id) {
+    case Cmd::ArpInfo: perform(arps, &ArpListView::showInfo); return true;
     // The shared rename of the arpeggio and curve lists, on the arpeggios.
-    case 117:
+    case Cmd::ArpRename:
         showPage(ArpPageId);
         perform(arps, &ArpListView::editCurveName);
-        break;
-    case 119:
-        if (doc && arps) {
+        return true;
+    case Cmd::ArpCopy:
+        if (X7_Document* doc = xdoc(); doc && arps) {
             WaitCursor wait(true);
             perform(&m_arp_clipboard, &XS_ItemClipboard<XS_Arp>::toClipboard, doc->version, arps->selectedArps());
-            updatePaste();
+            updatePasteInEveryWindow();
         }
-        break;
-    case 120:
+        return true;
+    case Cmd::ArpPaste:
         perform(arps, &ArpListView::paste, m_arp_clipboard);
-        updatePaste();
-        break;
-    case 121: perform(arps, &ArpListView::deleteSelected); break;
-    case 123: case 124: case 125: case 126: case 127: case 128: case 129: case 130: case 131:
-        perform(arps, &ArpListView::moveSelected, id - 122);
-        break;
+        updatePasteInEveryWindow();
+        return true;
+    case Cmd::ArpDelete: perform(arps, &ArpListView::deleteSelected); return true;
+    default: return false;
+    }
+}
 
-    // ---- Curves ----------------------------------------------------------------
-    case 135: perform(curves, &CurveListView::showInfo); break;
-    case 137:
+bool Ferrowin::onCurveCommand(int id)
+{
+    CurveListView* curves = listOf(curveList);
+    if (const int bank = Cmd::bankOfMove(id, Cmd::CurveMoveToUser)) {
+        perform(curves, &CurveListView::moveSelected, bank);
+        return true;
+    }
+    switch (id) {
+    case Cmd::CurveInfo: perform(curves, &CurveListView::showInfo); return true;
+    case Cmd::CurveRename:
         showPage(CurvePageId);
         perform(curves, &CurveListView::editCurveName);
-        break;
-    case 139:
-        if (doc && curves) {
+        return true;
+    case Cmd::CurveCopy:
+        if (X7_Document* doc = xdoc(); doc && curves) {
             WaitCursor wait(true);
             perform(&m_curve_clipboard, &XS_ItemClipboard<XS_Curve>::toClipboard, doc->version,
                     curves->selectedCurves());
-            updatePaste();
+            updatePasteInEveryWindow();
         }
-        break;
-    case 140:
+        return true;
+    case Cmd::CurvePaste:
         perform(curves, &CurveListView::paste, m_curve_clipboard);
-        updatePaste();
-        break;
-    case 141: perform(curves, &CurveListView::deleteSelected); break;
-    case 143: case 144: case 145: case 146: case 147: case 148: case 149: case 150: case 151:
-        perform(curves, &CurveListView::moveSelected, id - 142);
-        break;
+        updatePasteInEveryWindow();
+        return true;
+    case Cmd::CurveDelete: perform(curves, &CurveListView::deleteSelected); return true;
+    default: return false;
+    }
+}
 
-    // ---- Live sets -------------------------------------------------------------
-    case 155: perform(lives, &LiveListView::showInfo); break;
-    case 156: perform(lives, &LiveListView::initLiveSet); break;
-    case 158: perform(lives, &LiveListView::editLiveSet); break;
-    case 159:
+bool Ferrowin::onLiveCommand(int id)
+{
+    LiveListView* lives = listOf(liveList);
+    if (const int bank = Cmd::bankOfMove(id, Cmd::LiveMoveToUser)) {
+        perform(lives, &LiveListView::moveSelected, bank);
+        return true;
+    }
+    switch (id) {
+    case Cmd::LiveInfo: perform(lives, &LiveListView::showInfo); return true;
+    case Cmd::LiveInitialize: perform(lives, &LiveListView::initLiveSet); return true;
+    case Cmd::LiveEdit: perform(lives, &LiveListView::editLiveSet); return true;
+    case Cmd::LiveRename:
         showPage(LivePageId);
         perform(lives, &LiveListView::editLiveName);
-        break;
-    case 161:
-        if (doc && lives) {
+        return true;
+    case Cmd::LiveCopy:
+        if (X7_Document* doc = xdoc(); doc && lives) {
             WaitCursor wait(true);
             perform(&m_live_clipboard, &X7_LiveClipboard::copyLives, lives->selectedLives(), *doc);
-            updatePaste();
+            updatePasteInEveryWindow();
         }
-        break;
-    case 162:
+        return true;
+    case Cmd::LivePaste:
         perform(lives, &LiveListView::pasteLives, m_live_clipboard, -1);
-        updatePaste();
-        break;
-    case 163: perform(lives, &LiveListView::deleteSelected); break;
-    case 165: case 166: case 167: case 168: case 169: case 170: case 171: case 172: case 173:
-        perform(lives, &LiveListView::moveSelected, id - 164);
-        break;
-
-    // ---- Set-up, help and the lists' context menus ------------------------------
-    case 177: case 178: case 180: case 183: case 184: case 190:
-    case 192: case 193: case 194: case 195: case 196: case 197:
-        perform(this, &Ferrowin::onSetupCommand, id);
-        break;
-
-    default: break;
+        updatePasteInEveryWindow();
+        return true;
+    case Cmd::LiveDelete: perform(lives, &LiveListView::deleteSelected); return true;
+    default: return false;
     }
 }

@@ -40,8 +40,9 @@ public:
     // While a file loads every command that needs a document is disabled
     // (and refused when posted); their states come back when it ends.
     void onLoadingChanged(bool loading) override;
-    // Every numbered command of the table, menu entry, tool-bar button,
-    // shortcut or posted number.
+    // Every numbered command of the table (app/CommandIds.h), menu entry,
+    // tool-bar button, shortcut or posted number; each area below takes its
+    // own numbers.
     void onCommand(int id) override;
 
     // ---- Construction steps ---------------------------------------------------
@@ -57,18 +58,33 @@ public:
     // "[<host API> ]Output: <device>" in pane 1.
     void updateStatusBar();
 
+    // ---- The dispatch by area: each returns whether the number is its own --------
+    // New, Open, Save, Close, the exports, Exit, Undo and Redo.
+    bool onFileCommand(int id);
+    // Search, the two waveform clean-ups and the library rename.
+    bool onWholeFileCommand(int id);
+    // The commands of one item list each, Copy and Paste through the shared
+    // clipboards.
+    bool onPerfCommand(int id);
+    bool onWaveCommand(int id);
+    bool onKeybankCommand(int id);
+    bool onArpCommand(int id);
+    bool onCurveCommand(int id);
+    bool onLiveCommand(int id);
+
     // ---- File commands ---------------------------------------------------------
     // A further main window on a new document of the kind (1, 3, 5 or 7);
     // this window keeps its own.
     void newFileWindow(int kind);
-    // Writes the document as a user (12) or library (13) file of its
-    // family into a file the user picks; the window keeps its file.
+    // Writes the document as a user (Cmd::ExportUserFile) or library
+    // (Cmd::ExportLibraryFile) file of its family into a file the user
+    // picks; the window keeps its file.
     void exportFileOfFamily(int id);
     // A user file saved as a library file of its family and the reverse, as
     // the two export commands write them; other types are refused.
     bool saveAsType(const DocTemplate& type, const std::string& path) override;
-    // The patch names of the device's banks for a sequencer: 18 Cubase,
-    // 19 Cakewalk, 20 Digital Performer.
+    // The patch names of the device's banks for a sequencer: Cmd::ExportForCubase,
+    // Cmd::ExportForCakewalk or Cmd::ExportForDigitalPerformer.
     void exportPatchNames(int id);
 
     // ---- Test seam of the dispatch ---------------------------------------------
@@ -87,7 +103,8 @@ public:
     static DispatchProbe setDispatchProbe(DispatchProbe probe);
 
     // ---- Set-up, help and list context-menu commands --------------------------
-    // The commands 177, 178, 180, 183, 184, 190 and 192 to 197.
+    // Appearance, Preferences, Audio and MIDI Setup, About, Manual, Product
+    // Page and the six item lists' context menus.
     void onSetupCommand(int id);
 
     // ---- Command availability (connected in the constructor) ------------------
@@ -119,6 +136,8 @@ public:
 
     // Enables each Paste command of the window iff its clipboard holds items.
     static void updatePasteCommands(ui::Window& window);
+    // The same in every main window that is not loading a file.
+    static void updatePasteInEveryWindow();
 
     // The item clipboards, in the order they are built.
     inline static X7_LiveClipboard m_live_clipboard;

@@ -1,6 +1,7 @@
 // The main window's set-up, help and list context-menu commands.
 #include "app/AppDelegate.h"
 #include "app/ArpListView.h"
+#include "app/CommandIds.h"
 #include "app/CommandShortcutChanger.h"
 #include "app/CurveListView.h"
 #include "app/Ferrowin.h"
@@ -54,9 +55,12 @@ struct ContextMenu
 };
 
 constexpr ContextMenu kContextMenus[] = {
-    {192, &Ferrowin::m_live_menu, 161, 162, 163},    {193, &Ferrowin::m_perf_menu, 43, 44, 45},
-    {194, &Ferrowin::m_curve_menu, 139, 140, 141},   {195, &Ferrowin::m_arp_menu, 119, 120, 121},
-    {196, &Ferrowin::m_wave_menu, 67, 68, 69},       {197, &Ferrowin::m_keybank_menu, 100, 101, 102},
+    {Cmd::LiveContextMenu, &Ferrowin::m_live_menu, Cmd::LiveCopy, Cmd::LivePaste, Cmd::LiveDelete},
+    {Cmd::PerfContextMenu, &Ferrowin::m_perf_menu, Cmd::PerfCopy, Cmd::PerfPaste, Cmd::PerfDelete},
+    {Cmd::CurveContextMenu, &Ferrowin::m_curve_menu, Cmd::CurveCopy, Cmd::CurvePaste, Cmd::CurveDelete},
+    {Cmd::ArpContextMenu, &Ferrowin::m_arp_menu, Cmd::ArpCopy, Cmd::ArpPaste, Cmd::ArpDelete},
+    {Cmd::WaveContextMenu, &Ferrowin::m_wave_menu, Cmd::WaveCopy, Cmd::WavePaste, Cmd::WaveDelete},
+    {Cmd::KeybankContextMenu, &Ferrowin::m_keybank_menu, Cmd::KeybankCopy, Cmd::KeybankPaste, Cmd::KeybankDelete},
 };
 
 // Whether the list of a context menu's kind has the keyboard focus.
@@ -64,12 +68,12 @@ bool listHasFocus(const Ferrowin& w, int menuId)
 {
     auto focused = [](const auto* list) { return list && list->native()->isFocused(); };
     switch (menuId) {
-    case 192: return focused(w.liveList);
-    case 193: return focused(w.perfList);
-    case 194: return focused(w.curveList);
-    case 195: return focused(w.arpList);
-    case 196: return focused(w.waveList);
-    case 197: return focused(w.keybankList);
+    case Cmd::LiveContextMenu: return focused(w.liveList);
+    case Cmd::PerfContextMenu: return focused(w.perfList);
+    case Cmd::CurveContextMenu: return focused(w.curveList);
+    case Cmd::ArpContextMenu: return focused(w.arpList);
+    case Cmd::WaveContextMenu: return focused(w.waveList);
+    case Cmd::KeybankContextMenu: return focused(w.keybankList);
     default: return false;
     }
 }
@@ -107,23 +111,23 @@ void Ferrowin::onSetupCommand(int id)
 {
     Application* app = Application::instance();
     switch (id) {
-    case 177:
+    case Cmd::Appearance:
         if (app)
             app->setupAppearance();
         return;
-    case 178: {
+    case Cmd::Preferences: {
         PreferencesDlg dialog(this);
         dialog.doModal();
         return;
     }
-    case 180:
+    case Cmd::AudioMidiSetup:
         audioMidiSetup(this);
         return;
-    case 183:
+    case Cmd::About:
         if (app)
             app->about();
         return;
-    case 184: {
+    case Cmd::Manual: {
         const std::string manual = GetAssetPath("Ferrowin.pdf");
         // An empty path (no manual in the resources) says "File not found!".
         if (!FileExists(manual)) {
@@ -136,7 +140,7 @@ void Ferrowin::onSetupCommand(int id)
             error(qv::sprintf("The manual could not be opened\n\n%s\n\n%s", manual, why), {}, windowId());
         return;
     }
-    case 190:
+    case Cmd::ProductPage:
         if (app)
             ShellOpen(app->productPage());
         return;

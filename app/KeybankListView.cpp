@@ -1,6 +1,7 @@
 #include "app/KeybankListView.h"
 
 #include "app/EffectDialogs.h"
+#include "app/ItemListKeys.h"
 #include "app/KeybankOperations.h"
 #include "app/LoopEditDlg.h"
 #include "app/SampleImportDlg.h"
@@ -269,31 +270,17 @@ void KeybankListView::sortByColumn(int column, qv::SortDir dir)
 
 void KeybankListView::onKeyDown(const KeyEvent& e)
 {
-    const KeyboardState keys;
-    if (keys.none() && (e.key == Key::Return || e.key == Key::Enter)) {
-        e.handled = true;
-        keybankEdit();
-        return;
+    switch (takeItemListKey(ItemList::Keybanks, e, m_view)) {
+    case ListKey::Open: keybankEdit(); break;
+    case ListKey::Rename: break; // keybanks have no names
+    case ListKey::Delete: deleteSelected(); break;
+    case ListKey::Copy:
+    case ListKey::Paste: break;
+    case ListKey::Other: NListView::onKeyDown(e); break;
     }
-    if (keys.none() && e.key == Key::Delete) {
-        e.handled = true;
-        deleteSelected();
-        return;
-    }
-    if (keys.ctrl() && !keys.alt() && !keys.shift() && (e.key == 67 || e.key == 86)) {
-        e.handled = true;
-        if (m_view && Application::instance())
-            Application::instance()->postCommand(*m_view, e.key == 67 ? CopyKeybanksCommand : PasteKeybanksCommand);
-        return;
-    }
-    NListView::onKeyDown(e);
 }
 
-void KeybankListView::onContextMenu(const MouseEvent&)
-{
-    if (m_view && Application::instance())
-        Application::instance()->postCommand(*m_view, KeybankMenuCommand);
-}
+void KeybankListView::onContextMenu(const MouseEvent&) { postItemListContextMenu(ItemList::Keybanks, m_view); }
 
 bool KeybankListView::acceptsDrop(const ui::AnyWidget& source) const
 {

@@ -54,7 +54,6 @@ public:
     enum SplitType { FromRoots = 0, ToRoots = 1, AroundRoots = 2 };
 
     // Main-window commands the list posts.
-    enum Command { CopyKeybanksCommand = 100, PasteKeybanksCommand = 101, KeybankMenuCommand = 197 };
 
     KeybankListView(ui::Window& window, XView* view);
     ~KeybankListView() override;

@@ -1,5 +1,6 @@
 #include "app/LiveListView.h"
 
+#include "app/ItemListKeys.h"
 #include "app/LiveDlg.h"
 #include "app/PageListView.h"
 #include "app/XView.h"
@@ -23,12 +24,6 @@ namespace {
 
 // Lines of the tool tip before "  ...".
 constexpr int kTipLines = 32;
-
-void postToWindow(ui::Window* window, int id)
-{
-    if (Application* app = Application::instance(); app && window)
-        app->postCommand(*window, id);
-}
 
 } // namespace
 
@@ -153,24 +148,18 @@ std::string LiveListView::itemTip(int row, int) const
 
 // ---- Keys and mouse -------------------------------------------------------------------------------
 
-void LiveListView::onContextMenu(const MouseEvent&) { postToWindow(parent(), 192); }
+void LiveListView::onContextMenu(const MouseEvent&) { postItemListContextMenu(ItemList::LiveSets, parent()); }
 
 void LiveListView::onKeyDown(const KeyEvent& e)
 {
-    const KeyboardState keys;
-    if (keys.none() && (e.key == Key::Return || e.key == Key::Enter)) {
-        editLiveSet();
-    } else if (keys.none() && e.key == Key::Delete) {
-        deleteSelected();
-    } else if (keys.none() && e.key == Key::F1 + 1) {
-        editLiveName();
-    } else if (keys.ctrl() && (e.key == 'C' || e.key == 'V')) {
-        postToWindow(parent(), e.key == 'C' ? 161 : 162);
-    } else {
-        NListView::onKeyDown(e);
-        return;
+    switch (takeItemListKey(ItemList::LiveSets, e, parent())) {
+    case ListKey::Open: editLiveSet(); break;
+    case ListKey::Rename: editLiveName(); break;
+    case ListKey::Delete: deleteSelected(); break;
+    case ListKey::Copy:
+    case ListKey::Paste: break;
+    case ListKey::Other: NListView::onKeyDown(e); break;
     }
-    e.handled = true;
 }
 
 // ---- Operations ----------------------------------------------------------------------------------

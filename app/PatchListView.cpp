@@ -1,6 +1,7 @@
 #include "app/PatchListView.h"
 
 #include "app/AppDelegate.h"
+#include "app/ItemListKeys.h"
 #include "app/PerfCreation.h"
 #include "app/PerfSorter.h"
 #include "app/XView.h"
@@ -30,12 +31,6 @@
 
 namespace {
 
-// Commands of the main window this list posts.
-constexpr int kCopyPerfs = 43;
-constexpr int kPastePerfs = 44;
-constexpr int kPerfContextMenu = 193;
-
-constexpr int kKeyF2 = Key::F1 + 1;
 constexpr int kMaxNameLength = 20;
 
 // Opaque green of a present waveform number, red of a missing one.
@@ -314,32 +309,18 @@ void PatchListView::onMouseMove(const MouseEvent&)
     WaitCursor::setCursor(link != -1 ? ui::PointingHandCursor : ui::ArrowCursor);
 }
 
-void PatchListView::onContextMenu(const MouseEvent&)
-{
-    if (Application* app = Application::instance(); app && parent())
-        app->postCommand(*parent(), kPerfContextMenu);
-}
+void PatchListView::onContextMenu(const MouseEvent&) { postItemListContextMenu(ItemList::Performances, parent()); }
 
 void PatchListView::onKeyDown(const KeyEvent& e)
 {
-    const KeyboardState keys;
-    if (keys.none() && (e.key == Key::Return || e.key == Key::Enter || e.key == kKeyF2)) {
-        editPatchName();
-        e.handled = true;
-        return;
+    switch (takeItemListKey(ItemList::Performances, e, parent())) {
+    case ListKey::Open:
+    case ListKey::Rename: editPatchName(); break;
+    case ListKey::Delete: deleteSelected(); break;
+    case ListKey::Copy:
+    case ListKey::Paste: break;
+    case ListKey::Other: NListView::onKeyDown(e); break;
     }
-    if (keys.none() && e.key == Key::Delete) {
-        deleteSelected();
-        e.handled = true;
-        return;
-    }
-    if (keys.ctrl() && !keys.alt() && !keys.shift() && (e.key == 'C' || e.key == 'V')) {
-        if (Application* app = Application::instance(); app && parent())
-            app->postCommand(*parent(), e.key == 'C' ? kCopyPerfs : kPastePerfs);
-        e.handled = true;
-        return;
-    }
-    NListView::onKeyDown(e);
 }
 
 void PatchListView::onDoubleClicked(int row, int column)

@@ -1,6 +1,7 @@
 #include "app/WaveListView.h"
 
 #include "app/AppDelegate.h"
+#include "app/ItemListKeys.h"
 #include "app/KeybankListView.h"
 #include "app/XView.h"
 #include "audio/InstrumentFile.h"
@@ -33,9 +34,6 @@ namespace {
 constexpr int kRowsWithoutBank = 1024;
 constexpr int kNameLength = 20;
 // Commands of the main window the list posts.
-constexpr int kCopyCommand = 67;
-constexpr int kPasteCommand = 68;
-constexpr int kContextMenuCommand = 196;
 
 // One line "  location name" per performance, at most `limit` of them and
 // then "  ..."; no line break after the last.
@@ -249,33 +247,17 @@ std::string WaveListView::itemTip(int row, int column) const
 
 void WaveListView::onKeyDown(const KeyEvent& e)
 {
-    const KeyboardState keys;
-    if (keys.none()) {
-        if (e.key == Key::Return || e.key == Key::Enter || e.key == Key::F1 + 1) {
-            editWaveformName();
-            e.handled = true;
-            return;
-        }
-        if (e.key == Key::Delete) {
-            deleteSelected();
-            e.handled = true;
-            return;
-        }
+    switch (takeItemListKey(ItemList::Waveforms, e, parent())) {
+    case ListKey::Open:
+    case ListKey::Rename: editWaveformName(); break;
+    case ListKey::Delete: deleteSelected(); break;
+    case ListKey::Copy:
+    case ListKey::Paste: break;
+    case ListKey::Other: NListView::onKeyDown(e); break;
     }
-    if (keys.ctrl() && !keys.alt() && (e.key == 'C' || e.key == 'V')) {
-        if (Application* app = Application::instance(); app && parent())
-            app->postCommand(*parent(), e.key == 'C' ? kCopyCommand : kPasteCommand);
-        e.handled = true;
-        return;
-    }
-    NListView::onKeyDown(e);
 }
 
-void WaveListView::onContextMenu(const MouseEvent&)
-{
-    if (Application* app = Application::instance(); app && parent())
-        app->postCommand(*parent(), kContextMenuCommand);
-}
+void WaveListView::onContextMenu(const MouseEvent&) { postItemListContextMenu(ItemList::Waveforms, parent()); }
 
 void WaveListView::onDoubleClicked(int, int)
 {

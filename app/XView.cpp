@@ -2,6 +2,7 @@
 
 #include "app/AppDelegate.h"
 #include "app/ArpListView.h"
+#include "app/CommandIds.h"
 #include "app/CurveListView.h"
 #include "app/KeybankListView.h"
 #include "app/LiveListView.h"
@@ -51,10 +52,6 @@
 #include <chrono>
 
 namespace {
-
-// Main window commands the view posts or enables.
-constexpr int kCmdRenameLibrary = 33;
-constexpr int kCmdWaveMenu = 197;
 
 MidiDevice* appDevice()
 {
@@ -637,7 +634,7 @@ void XView::updateRenameLibrary()
 {
     X7_Document* doc = xdoc();
     const int i = libraryTabs->selectedTab();
-    if (ui::Command* rename = command(kCmdRenameLibrary))
+    if (ui::Command* rename = command(Cmd::RenameLibrary))
         rename->setEnabled(doc && i >= 1 && i <= 8 && doc->isBankOccupied(i + 1));
 }
 
@@ -760,7 +757,7 @@ void XView::bindKeybank(XS_Keybank* k)
 void XView::onWaveMenu()
 {
     if (Application* app = Application::instance())
-        app->postCommand(*this, kCmdWaveMenu);
+        app->postCommand(*this, Cmd::KeybankContextMenu);
 }
 
 void XView::onWaveEdit() { keybankList->native()->keybankEdit(); }

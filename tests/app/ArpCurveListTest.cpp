@@ -2,6 +2,7 @@
 // kinds, checked side by side where they differ (columns, nouns, warnings,
 // commands) and once where they do not.
 #include "app/ArpListView.h"
+#include "app/CommandIds.h"
 #include "app/CurveListView.h"
 #include "instrument/MidiDeviceLookup.h"
 #include "tests/app/ViewListFixture.h"
@@ -250,7 +251,8 @@ TYPED_TEST(ArpCurveList, KeysAndTheContextMenuPostTheMainWindowsCommands)
     SetInputStateBackend(old);
     list.onContextMenu(MouseEvent{});
     listtest::settle([&] { return this->host->commands.size() == 3; });
-    const std::vector<int> expected = arp ? std::vector<int>{119, 120, 195} : std::vector<int>{139, 140, 194};
+    const std::vector<int> expected = arp ? std::vector<int>{Cmd::ArpCopy, Cmd::ArpPaste, Cmd::ArpContextMenu}
+                                          : std::vector<int>{Cmd::CurveCopy, Cmd::CurvePaste, Cmd::CurveContextMenu};
     EXPECT_EQ(this->host->commands, expected);
 }
 

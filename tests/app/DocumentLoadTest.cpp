@@ -4,6 +4,7 @@
 // may reach the document being filled (the ThreadSanitizer run takes this
 // test too). And the window's commands once a load has ended: after a copy
 // made elsewhere meanwhile, and after a load that failed.
+#include "app/CommandIds.h"
 #include "app/Ferrowin.h"
 #include "app/WaveListView.h"
 #include "platform/NativeMenu.h"
@@ -203,8 +204,8 @@ TEST_F(DocumentLoadThreads, NothingReachesTheDocumentWhileItLoads)
     EXPECT_EQ(withData, kWaves);
     EXPECT_GE(gate.steps.load(), kWaves);
     EXPECT_TRUE(w->libraryTabs->isEnabled());
-    EXPECT_TRUE(w->command(15)->isEnabled());
-    EXPECT_TRUE(w->command(29)->isEnabled());
+    EXPECT_TRUE(w->command(Cmd::ExportFileWaveforms)->isEnabled());
+    EXPECT_TRUE(w->command(Cmd::RemoveUnusedWaveforms)->isEnabled());
     EXPECT_EQ(w->waveList->native()->bank(), user);
     ferrotest::closeWindow(w);
 }
@@ -268,7 +269,7 @@ TEST_F(DocumentLoadEnd, PasteFollowsACopyMadeInAnotherWindowDuringTheLoad)
     ASSERT_TRUE(b->showFile(path.string()));
     ASSERT_TRUE(pumpUntil([&] { return gate.held.load(); }, 20s)) << "the loader never reached its second step";
     ASSERT_TRUE(pumpUntil([&] { return ferrotest::isMapped(*a) && ferrotest::isMapped(*b); }, 10s));
-    EXPECT_FALSE(b->command(68)->isEnabled());
+    EXPECT_FALSE(b->command(Cmd::WavePaste)->isEnabled());
 
     // The loading window aside, the source window in front: its first
     // waveform clicked and copied.
@@ -280,8 +281,8 @@ TEST_F(DocumentLoadEnd, PasteFollowsACopyMadeInAnotherWindowDuringTheLoad)
     ASSERT_TRUE(clickRow(*a->waveList->native(), 0));
     ferrotest::xdotool({"key", "ctrl+c"});
     ASSERT_TRUE(pumpUntil([] { return Ferrowin::m_wave_clipboard.count == 1; }, 5s)) << "Ctrl+C copied nothing";
-    EXPECT_TRUE(a->command(68)->isEnabled());
-    EXPECT_FALSE(b->command(68)->isEnabled()) << "Paste came on in the window whose file is loading";
+    EXPECT_TRUE(a->command(Cmd::WavePaste)->isEnabled());
+    EXPECT_FALSE(b->command(Cmd::WavePaste)->isEnabled()) << "Paste came on in the window whose file is loading";
 
     gate.release = true;
     ASSERT_TRUE(pumpUntil(
@@ -291,7 +292,7 @@ TEST_F(DocumentLoadEnd, PasteFollowsACopyMadeInAnotherWindowDuringTheLoad)
         },
         30s));
     pumpUntil([] { return false; }, 300ms);
-    EXPECT_TRUE(b->command(68)->isEnabled()) << "Paste is off with the clipboard full";
+    EXPECT_TRUE(b->command(Cmd::WavePaste)->isEnabled()) << "Paste is off with the clipboard full";
 
     // Edit > Waveform > Paste on the first empty row of the loaded file.
     ferrotest::xdotool({"windowfocus", "--sync", ferrotest::xidOf(*b)});
@@ -340,9 +341,9 @@ TEST_F(DocumentLoadEnd, AFailedLoadLeavesAnEmptyDocumentToWorkIn)
     EXPECT_NE(doc->waves.findBank(1), nullptr);
     EXPECT_EQ(w->waveList->native()->bank(), doc->waves.findBank(1)) << "the waveform list shows no bank";
     EXPECT_GT(w->pageTabs->count(), 0);
-    EXPECT_FALSE(w->command(25)->isEnabled());
-    EXPECT_FALSE(w->command(68)->isEnabled()) << "Paste with an empty clipboard";
-    EXPECT_TRUE(w->command(8)->isEnabled());
+    EXPECT_FALSE(w->command(Cmd::Undo)->isEnabled());
+    EXPECT_FALSE(w->command(Cmd::WavePaste)->isEnabled()) << "Paste with an empty clipboard";
+    EXPECT_TRUE(w->command(Cmd::Save)->isEnabled());
 
     // Edit > Waveform > New Waveform on the first row makes one there.
     ASSERT_TRUE(clickRow(*w->waveList->native(), 0));
@@ -354,7 +355,7 @@ TEST_F(DocumentLoadEnd, AFailedLoadLeavesAnEmptyDocumentToWorkIn)
         },
         5s))
         << "no waveform was made";
-    EXPECT_TRUE(pumpUntil([&] { return w->command(25)->isEnabled(); }, 3s));
+    EXPECT_TRUE(pumpUntil([&] { return w->command(Cmd::Undo)->isEnabled(); }, 3s));
     // The name it offers for editing is taken as it stands.
     if (pumpUntil([&] { return w->waveList->native()->inlineEdit() != nullptr; }, 2s)) {
         ferrotest::xdotool({"key", "Return"});

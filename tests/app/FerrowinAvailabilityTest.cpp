@@ -2,6 +2,7 @@
 // file show, and what each list's selection enables, disables, shows and
 // hides; the undo state and the library tabs.
 #include "app/ArpListView.h"
+#include "app/CommandIds.h"
 #include "app/CurveListView.h"
 #include "app/Ferrowin.h"
 #include "app/KeybankListView.h"
@@ -102,11 +103,11 @@ TEST_F(FerrowinFixture, LoadedFileShowsTheCommandsOfItsKindAndModel)
     {
         int kind;
         const char* model;
-        bool exportLibrary; // 13
-        bool exportUser;    // 12
-        bool backup;        // Library submenu, 33, Move to submenus
-        bool initialize;    // 37
-        bool sendToLive;    // 57
+        bool exportLibrary; // Cmd::ExportLibraryFile
+        bool exportUser;    // Cmd::ExportUserFile
+        bool backup;        // Library submenu, Cmd::RenameLibrary, Move to submenus
+        bool initialize;    // Cmd::PerfInitialize
+        bool sendToLive;    // Cmd::PerfSendToLiveSets
     };
     const Row rows[] = {
         {1, "", true, false, false, true, true},        {2, "", false, true, false, true, true},
@@ -117,12 +118,12 @@ TEST_F(FerrowinFixture, LoadedFileShowsTheCommandsOfItsKindAndModel)
         SCOPED_TRACE(std::to_string(row.kind) + " " + row.model);
         auto w = openNewFile(home().path(), row.kind, row.model);
         ASSERT_TRUE(w);
-        EXPECT_EQ(shown(*w, 13), row.exportLibrary);
-        EXPECT_EQ(shown(*w, 12), row.exportUser);
+        EXPECT_EQ(shown(*w, Cmd::ExportLibraryFile), row.exportLibrary);
+        EXPECT_EQ(shown(*w, Cmd::ExportUserFile), row.exportUser);
         EXPECT_EQ(w->m_library_menu->command()->isVisible(), row.backup);
-        EXPECT_EQ(shown(*w, 33), row.backup);
-        EXPECT_EQ(shown(*w, 37), row.initialize);
-        EXPECT_EQ(shown(*w, 57), row.sendToLive);
+        EXPECT_EQ(shown(*w, Cmd::RenameLibrary), row.backup);
+        EXPECT_EQ(shown(*w, Cmd::PerfInitialize), row.initialize);
+        EXPECT_EQ(shown(*w, Cmd::PerfSendToLiveSets), row.sendToLive);
 
         // The Move to submenus appear in a backup once a selected item holds
         // data; in user and library files they stay hidden.
@@ -159,24 +160,27 @@ TEST_F(FerrowinFixture, SelectionsSetTheItemCommands)
     listtest::givePerfData(*doc.perfs.createBank(4)->items[0], "Lib3");
     w->updateView(true);
     select(perfs, 0);
-    EXPECT_EQ(shownBanks(*w, 47), (std::vector<int>{2, 3, 4, 5, 6, 7, 8, 9}));
+    EXPECT_EQ(shownBanks(*w, Cmd::PerfMoveToUser), (std::vector<int>{2, 3, 4, 5, 6, 7, 8, 9}));
     perfs->setBank(doc.perfs.findBank(4));
     select(perfs, 0);
-    EXPECT_EQ(shownBanks(*w, 47), (std::vector<int>{1, 2, 3, 5, 6, 7, 8, 9})) << "LIB3 hidden on bank 4";
+    EXPECT_EQ(shownBanks(*w, Cmd::PerfMoveToUser), (std::vector<int>{1, 2, 3, 5, 6, 7, 8, 9}))
+        << "LIB3 hidden on bank 4";
     EXPECT_TRUE(w->m_perf_move_to->isVisible());
-    for (int id : {37, 39, 40, 41, 43, 45, 57})
+    for (int id : {Cmd::PerfInitialize, Cmd::PerfFavorite, Cmd::PerfRename, Cmd::PerfEditCategory, Cmd::PerfCopy,
+        Cmd::PerfDelete, Cmd::PerfSendToLiveSets})
         EXPECT_TRUE(enabled(*w, id)) << id;
     // Only empty slots selected.
     select(perfs, 1, {2, 3});
-    EXPECT_TRUE(enabled(*w, 37));
-    for (int id : {39, 40, 41, 43, 45, 57})
+    EXPECT_TRUE(enabled(*w, Cmd::PerfInitialize));
+    for (int id : {Cmd::PerfFavorite, Cmd::PerfRename, Cmd::PerfEditCategory, Cmd::PerfCopy, Cmd::PerfDelete,
+        Cmd::PerfSendToLiveSets})
         EXPECT_FALSE(enabled(*w, id)) << id;
-    EXPECT_EQ(shownBanks(*w, 47), std::vector<int>{});
+    EXPECT_EQ(shownBanks(*w, Cmd::PerfMoveToUser), std::vector<int>{});
     EXPECT_FALSE(w->m_perf_move_to->isVisible());
     // A slot with data among them, but not current: Rename follows the current one.
     select(perfs, 1, {0});
-    EXPECT_TRUE(enabled(*w, 39));
-    EXPECT_FALSE(enabled(*w, 40));
+    EXPECT_TRUE(enabled(*w, Cmd::PerfFavorite));
+    EXPECT_FALSE(enabled(*w, Cmd::PerfRename));
 
     // Waveforms: mono keybanks in the first, a stereo one in the second.
     XS_Bank<XS_Wave>& user = *doc.waves.findBank(1);
@@ -186,40 +190,42 @@ TEST_F(FerrowinFixture, SelectionsSetTheItemCommands)
     w->updateView(true);
     waves->setBank(&user);
     select(waves, 0);
-    EXPECT_FALSE(shown(*w, 81)) << "one waveform";
-    EXPECT_TRUE(shown(*w, 64));
-    EXPECT_TRUE(shown(*w, 65));
-    EXPECT_FALSE(enabled(*w, 61));
-    EXPECT_TRUE(enabled(*w, 62));
-    EXPECT_TRUE(enabled(*w, 85));
+    EXPECT_FALSE(shown(*w, Cmd::WaveMerge)) << "one waveform";
+    EXPECT_TRUE(shown(*w, Cmd::WaveCreateAwm2Performances));
+    EXPECT_TRUE(shown(*w, Cmd::WaveCreateDrumKitPerformance));
+    EXPECT_FALSE(enabled(*w, Cmd::WaveNew));
+    EXPECT_TRUE(enabled(*w, Cmd::WaveRename));
+    EXPECT_TRUE(enabled(*w, Cmd::WaveExport));
     select(waves, 0, {1});
-    EXPECT_TRUE(shown(*w, 81)) << "two waveforms with data";
+    EXPECT_TRUE(shown(*w, Cmd::WaveMerge)) << "two waveforms with data";
     select(waves, 5, {0});
-    EXPECT_TRUE(enabled(*w, 61)) << "an empty slot current";
-    EXPECT_FALSE(enabled(*w, 62));
-    EXPECT_FALSE(enabled(*w, 85));
-    EXPECT_TRUE(enabled(*w, 67));
-    EXPECT_TRUE(enabled(*w, 69));
-    EXPECT_FALSE(shown(*w, 81));
+    EXPECT_TRUE(enabled(*w, Cmd::WaveNew)) << "an empty slot current";
+    EXPECT_FALSE(enabled(*w, Cmd::WaveRename));
+    EXPECT_FALSE(enabled(*w, Cmd::WaveExport));
+    EXPECT_TRUE(enabled(*w, Cmd::WaveCopy));
+    EXPECT_TRUE(enabled(*w, Cmd::WaveDelete));
+    EXPECT_FALSE(shown(*w, Cmd::WaveMerge));
     select(waves, 5);
-    EXPECT_FALSE(shown(*w, 64)) << "no waveform with data";
-    EXPECT_FALSE(enabled(*w, 67));
-    EXPECT_FALSE(enabled(*w, 69));
+    EXPECT_FALSE(shown(*w, Cmd::WaveCreateAwm2Performances)) << "no waveform with data";
+    EXPECT_FALSE(enabled(*w, Cmd::WaveCopy));
+    EXPECT_FALSE(enabled(*w, Cmd::WaveDelete));
 
     // Keybanks: conversion to mono and invert need a stereo one.
     select(waves, 0);
     ASSERT_EQ(keybanks->waveform(), user.items[0]);
     select(keybanks, 0, {1});
-    EXPECT_FALSE(enabled(*w, 97));
-    EXPECT_FALSE(enabled(*w, 98));
-    for (int id : {90, 93, 94, 95, 96, 100, 102, 104, 109, 112})
+    EXPECT_FALSE(enabled(*w, Cmd::KeybankConvertToMono));
+    EXPECT_FALSE(enabled(*w, Cmd::KeybankStereoInvert));
+    for (int id : {Cmd::KeybankParameters, Cmd::KeybankNormalize, Cmd::KeybankTrim, Cmd::KeybankCrossfade,
+        Cmd::KeybankTranspose, Cmd::KeybankCopy, Cmd::KeybankDelete, Cmd::KeybankSplitEqually,
+        Cmd::KeybankChromaticSplit, Cmd::KeybankExport})
         EXPECT_TRUE(enabled(*w, id)) << id;
-    EXPECT_TRUE(enabled(*w, 89));
-    EXPECT_TRUE(enabled(*w, 91));
+    EXPECT_TRUE(enabled(*w, Cmd::KeybankSampleEdit));
+    EXPECT_TRUE(enabled(*w, Cmd::KeybankPlay));
     select(waves, 1);
     select(keybanks, 0);
-    EXPECT_TRUE(enabled(*w, 97));
-    EXPECT_TRUE(enabled(*w, 98));
+    EXPECT_TRUE(enabled(*w, Cmd::KeybankConvertToMono));
+    EXPECT_TRUE(enabled(*w, Cmd::KeybankStereoInvert));
 
     // Curves follow the current row, arpeggios the selected count.
     for (int i : {0, 1}) {
@@ -228,14 +234,14 @@ TEST_F(FerrowinFixture, SelectionsSetTheItemCommands)
     }
     w->updateView(true);
     select(w->curveList->native(), 4, {0, 1});
-    EXPECT_FALSE(enabled(*w, 139));
-    EXPECT_FALSE(enabled(*w, 141));
-    EXPECT_FALSE(enabled(*w, 137));
-    EXPECT_EQ(shownBanks(*w, 143), (std::vector<int>{2, 3, 4, 5, 6, 7, 8, 9}));
+    EXPECT_FALSE(enabled(*w, Cmd::CurveCopy));
+    EXPECT_FALSE(enabled(*w, Cmd::CurveDelete));
+    EXPECT_FALSE(enabled(*w, Cmd::CurveRename));
+    EXPECT_EQ(shownBanks(*w, Cmd::CurveMoveToUser), (std::vector<int>{2, 3, 4, 5, 6, 7, 8, 9}));
     select(w->arpList->native(), 4, {0, 1});
-    EXPECT_TRUE(enabled(*w, 119));
-    EXPECT_TRUE(enabled(*w, 121));
-    EXPECT_FALSE(enabled(*w, 117));
+    EXPECT_TRUE(enabled(*w, Cmd::ArpCopy));
+    EXPECT_TRUE(enabled(*w, Cmd::ArpDelete));
+    EXPECT_FALSE(enabled(*w, Cmd::ArpRename));
 
     // Live sets: Edit and Rename follow the current row, Copy and Delete the
     // selected live sets, Initialize any selected row.
@@ -246,26 +252,26 @@ TEST_F(FerrowinFixture, SelectionsSetTheItemCommands)
     w->updateView(true);
     LiveListView* lives = w->liveList->native();
     select(lives, 1, {0});
-    EXPECT_TRUE(enabled(*w, 156));
-    EXPECT_FALSE(enabled(*w, 158));
-    EXPECT_FALSE(enabled(*w, 159));
-    EXPECT_TRUE(enabled(*w, 161));
-    EXPECT_TRUE(enabled(*w, 163));
+    EXPECT_TRUE(enabled(*w, Cmd::LiveInitialize));
+    EXPECT_FALSE(enabled(*w, Cmd::LiveEdit));
+    EXPECT_FALSE(enabled(*w, Cmd::LiveRename));
+    EXPECT_TRUE(enabled(*w, Cmd::LiveCopy));
+    EXPECT_TRUE(enabled(*w, Cmd::LiveDelete));
     EXPECT_TRUE(w->m_live_move_to->isVisible());
     select(lives, 0);
-    EXPECT_TRUE(enabled(*w, 158));
-    EXPECT_TRUE(enabled(*w, 159));
+    EXPECT_TRUE(enabled(*w, Cmd::LiveEdit));
+    EXPECT_TRUE(enabled(*w, Cmd::LiveRename));
     select(lives, 2);
-    EXPECT_FALSE(enabled(*w, 161));
+    EXPECT_FALSE(enabled(*w, Cmd::LiveCopy));
     EXPECT_FALSE(w->m_live_move_to->isVisible());
 
     // Undo state.
     w->undoChanged(true, false);
-    EXPECT_TRUE(enabled(*w, 25));
-    EXPECT_FALSE(enabled(*w, 26));
+    EXPECT_TRUE(enabled(*w, Cmd::Undo));
+    EXPECT_FALSE(enabled(*w, Cmd::Redo));
     w->undoChanged(false, true);
-    EXPECT_FALSE(enabled(*w, 25));
-    EXPECT_TRUE(enabled(*w, 26));
+    EXPECT_FALSE(enabled(*w, Cmd::Undo));
+    EXPECT_TRUE(enabled(*w, Cmd::Redo));
 
     // A double click on a library tab renames only with the left button alone.
     doc.waves.findBank(2)->items[0]->addKeybank(makeKeybank(false));

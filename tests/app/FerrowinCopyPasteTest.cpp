@@ -1,6 +1,7 @@
 // Copy and paste between main windows through the shared item clipboards,
 // the Paste commands' states, performances made from waveforms and the
 // chromatic split, each carried out through the main window's commands.
+#include "app/CommandIds.h"
 #include "app/Ferrowin.h"
 #include "app/KeybankListView.h"
 #include "app/LiveListView.h"
@@ -129,37 +130,37 @@ TEST_F(FerrowinCopyPaste, WaveformsCopiedInOneWindowPasteIntoAnother)
     auto a = openWindow("a.X7U", {"Kick", "Pad"});
     auto b = openWindow("b.X7U", {"Loop"});
     ASSERT_TRUE(a && b);
-    EXPECT_FALSE(a->command(68)->isEnabled());
-    EXPECT_FALSE(b->command(68)->isEnabled());
+    EXPECT_FALSE(a->command(Cmd::WavePaste)->isEnabled());
+    EXPECT_FALSE(b->command(Cmd::WavePaste)->isEnabled());
 
     select(a->waveList->native(), 0, {1});
-    a->onCommand(67);
+    a->onCommand(Cmd::WaveCopy);
     EXPECT_EQ(Ferrowin::m_wave_clipboard.count, 2);
-    EXPECT_TRUE(a->command(68)->isEnabled());
-    EXPECT_TRUE(b->command(68)->isEnabled()) << "every window's Paste follows the shared clipboard";
+    EXPECT_TRUE(a->command(Cmd::WavePaste)->isEnabled());
+    EXPECT_TRUE(b->command(Cmd::WavePaste)->isEnabled()) << "every window's Paste follows the shared clipboard";
 
     // Ctrl+V in B's list posts its Paste number, disabled or not.
     select(b->waveList->native(), 3);
-    app().postCommand(*b, 68);
+    app().postCommand(*b, Cmd::WavePaste);
     ASSERT_TRUE(pumpUntil([&] { return waveNames(*b, 5)[3] == "Kick"; }, 5s));
     EXPECT_EQ(waveNames(*b, 6), (std::vector<std::string>{"Loop", "", "", "Kick", "Pad", ""}));
-    EXPECT_TRUE(b->command(68)->isEnabled());
+    EXPECT_TRUE(b->command(Cmd::WavePaste)->isEnabled());
     EXPECT_TRUE(b->isDocumentModified());
     EXPECT_EQ(waveNames(*a, 3), (std::vector<std::string>{"Kick", "Pad", ""})) << "the source is unchanged";
 
     // Pasting again pastes the same waveforms again; Paste stays enabled.
     select(b->waveList->native(), 6);
-    b->onCommand(68);
+    b->onCommand(Cmd::WavePaste);
     EXPECT_EQ(waveNames(*b, 9), (std::vector<std::string>{"Loop", "", "", "Kick", "Pad", "", "Kick", "Pad", ""}));
     EXPECT_EQ(Ferrowin::m_wave_clipboard.count, 2);
-    EXPECT_TRUE(b->command(68)->isEnabled());
+    EXPECT_TRUE(b->command(Cmd::WavePaste)->isEnabled());
 
     // Copying an empty slot empties the clipboard and disables Paste.
     select(b->waveList->native(), 1);
-    b->onCommand(67);
+    b->onCommand(Cmd::WaveCopy);
     EXPECT_EQ(Ferrowin::m_wave_clipboard.count, 0);
-    EXPECT_FALSE(b->command(68)->isEnabled());
-    EXPECT_FALSE(a->command(68)->isEnabled());
+    EXPECT_FALSE(b->command(Cmd::WavePaste)->isEnabled());
+    EXPECT_FALSE(a->command(Cmd::WavePaste)->isEnabled());
 
     b->setDocumentModified(false);
     ferrotest::closeWindow(b);
@@ -183,26 +184,26 @@ TEST_F(FerrowinCopyPaste, PerformanceAndLiveSetClipboardsStayApart)
     LiveListView* lives = w->liveList->native();
 
     select(lives, 0);
-    w->onCommand(161);
+    w->onCommand(Cmd::LiveCopy);
     ASSERT_EQ(Ferrowin::m_live_clipboard.count, 1);
     const int innerPerfs = Ferrowin::m_live_clipboard.perfs.count;
     EXPECT_EQ(innerPerfs, 1) << "the live set's performance goes with it";
-    EXPECT_TRUE(w->command(162)->isEnabled());
+    EXPECT_TRUE(w->command(Cmd::LivePaste)->isEnabled());
     EXPECT_EQ(Ferrowin::m_perf_clipboard.count, 0) << "copying live sets leaves the performance clipboard";
-    EXPECT_FALSE(w->command(44)->isEnabled());
+    EXPECT_FALSE(w->command(Cmd::PerfPaste)->isEnabled());
 
     select(perfs, 0, {1});
-    w->onCommand(43);
+    w->onCommand(Cmd::PerfCopy);
     EXPECT_EQ(Ferrowin::m_perf_clipboard.count, 2);
-    EXPECT_TRUE(w->command(44)->isEnabled());
+    EXPECT_TRUE(w->command(Cmd::PerfPaste)->isEnabled());
     EXPECT_EQ(Ferrowin::m_live_clipboard.count, 1);
     EXPECT_EQ(Ferrowin::m_live_clipboard.perfs.count, innerPerfs);
 
     // Only empty slots: the clipboard empties and Paste is disabled.
     select(perfs, 5, {6});
-    w->onCommand(43);
+    w->onCommand(Cmd::PerfCopy);
     EXPECT_EQ(Ferrowin::m_perf_clipboard.count, 0);
-    EXPECT_FALSE(w->command(44)->isEnabled());
+    EXPECT_FALSE(w->command(Cmd::PerfPaste)->isEnabled());
     EXPECT_EQ(Ferrowin::m_live_clipboard.count, 1);
     w->setDocumentModified(false);
     ferrotest::closeWindow(w);
@@ -219,16 +220,16 @@ TEST_F(FerrowinCopyPaste, CtrlCInTheKeybankListCopiesTheSelectedKeybanks)
     KeybankListView* keybanks = w->keybankList->native();
     ASSERT_EQ(keybanks->rows(), 2);
     select(keybanks, 0, {1});
-    EXPECT_FALSE(w->command(101)->isEnabled());
+    EXPECT_FALSE(w->command(Cmd::KeybankPaste)->isEnabled());
     {
         viewtest::Keys ctrl(1);
         KeyEvent c;
-        c.key = 67;
+        c.key = 'C';
         keybanks->onKeyDown(c);
         EXPECT_TRUE(c.handled);
     }
     ASSERT_TRUE(pumpUntil([] { return Ferrowin::m_keybank_clipboard.count == 2; }, 5s));
-    EXPECT_TRUE(w->command(101)->isEnabled());
+    EXPECT_TRUE(w->command(Cmd::KeybankPaste)->isEnabled());
     ferrotest::closeWindow(w);
 }
 
@@ -243,7 +244,7 @@ TEST_F(FerrowinCopyPaste, PerformancesFromWaveformsNeedACurrentSlot)
     perfs->setCurSel(-1, {});
     perfs->flushSelectionChanged();
     ASSERT_EQ(perfs->curSel(), -1);
-    w->onCommand(64);
+    w->onCommand(Cmd::WaveCreateAwm2Performances);
     EXPECT_EQ(boxes.asked, std::vector<std::string>{"Please select a Performance in Performances List!"});
     EXPECT_EQ(w->xdoc()->perfs.findBank(1)->nonEmptyCount(), 0);
     EXPECT_FALSE(w->isDocumentModified());
@@ -266,7 +267,7 @@ TEST_F(FerrowinCopyPaste, ChromaticSplitCountsUpFromTheFirstRoot)
         SCOPED_TRACE(root);
         select(keybanks, 0, {1, 2});
         keybanks->keybankAt(0)->note_center = uint8_t(root);
-        w->onCommand(109);
+        w->onCommand(Cmd::KeybankChromaticSplit);
         std::vector<int> low, high;
         for (int r = 0; r < 3; ++r) {
             const XS_Keybank* k = wave.data.keybanks[size_t(r)];

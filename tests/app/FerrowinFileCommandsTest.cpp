@@ -3,6 +3,7 @@
 // for sequencers, with the save panel answered by the test; and the
 // commands that read the document in a window that has none; the menu items
 // after Save As and as a window goes.
+#include "app/CommandIds.h"
 #include "app/Ferrowin.h"
 #include "app/KeybankListView.h"
 #include "app/SampleImportDlg.h"
@@ -180,7 +181,7 @@ TEST_F(FerrowinFiles, NewFileCommandsOpenFurtherWindows)
     ASSERT_TRUE(w);
     const std::vector<DocumentWindow*> before = DocumentWindow::m_windows;
 
-    w->onCommand(2);
+    w->onCommand(Cmd::NewZodoverBackupFile);
     std::vector<Ferrowin*> added = otherWindows(before);
     ASSERT_EQ(added.size(), 1u);
     ASSERT_NE(added[0]->xdoc(), nullptr);
@@ -202,7 +203,7 @@ TEST_F(FerrowinFiles, NewFileCommandsOpenFurtherWindows)
         ferrotest::activateMenuItem(menu, "MODX User File");
         return true;
     });
-    w->onCommand(6);
+    w->onCommand(Cmd::New);
     EXPECT_TRUE(popped);
     added = otherWindows(before);
     ASSERT_EQ(added.size(), 1u);
@@ -229,9 +230,11 @@ TEST_F(FerrowinFiles, UserAndLibraryExportsFollowTheModelFamily)
         const char* title;
     };
     const Row rows[] = {
-        {12, "MODX2", "X8U", "Export User File"},      {12, "ZodoverM2", "X8U", "Export User File"},
-        {12, "Zodover3", "X7U", "Export User File"},   {13, "Zodover1", "X7L", "Export Library File"},
-        {13, "MODX1", "X8L", "Export Library File"},
+        {Cmd::ExportUserFile, "MODX2", "X8U", "Export User File"},
+        {Cmd::ExportUserFile, "ZodoverM2", "X8U", "Export User File"},
+        {Cmd::ExportUserFile, "Zodover3", "X7U", "Export User File"},
+        {Cmd::ExportLibraryFile, "Zodover1", "X7L", "Export Library File"},
+        {Cmd::ExportLibraryFile, "MODX1", "X8L", "Export Library File"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(std::to_string(row.id) + " " + row.model);
@@ -323,13 +326,13 @@ TEST_F(FerrowinFiles, SaveAsUnderAnotherTypesExtensionExportsOrRefuses)
         std::sort(files.begin(), files.end());
         ScriptedSavePanel panel;
         panel.answers = {(m_folder / "copy.X7L").string(), (m_folder / "all.X7A").string()};
-        user->onCommand(12);
+        user->onCommand(Cmd::ExportUserFile);
         EXPECT_EQ(filesIn(m_folder), files);
         X7_Document copy;
         ASSERT_TRUE(copy.fromFile((m_folder / "copy.X7L").string())) << copy.status;
         EXPECT_TRUE(copy.isLibrary());
         EXPECT_TRUE(boxes.boxes().empty());
-        user->onCommand(13);
+        user->onCommand(Cmd::ExportLibraryFile);
         EXPECT_EQ(filesIn(m_folder), files);
         ASSERT_EQ(boxes.boxes().size(), 1u);
         EXPECT_EQ(boxes.boxes()[0].text,
@@ -372,9 +375,9 @@ TEST_F(FerrowinFiles, PatchNameExportsProposeTheFamilyName)
         std::vector<std::string> written;
     };
     const Row rows[] = {
-        {18, "MODX1", "MODX", "Patch Script Files (*.txt)", {"out.txt"}},
-        {19, "Zodover2", "Zodover", "Instrument Definition Files (*.ins)", {"out.ins"}},
-        {20, "ZodoverM2", "Zodover M", "Midnam Files (*.midnam)", {"out.midnam"}},
+        {Cmd::ExportForCubase, "MODX1", "MODX", "Patch Script Files (*.txt)", {"out.txt"}},
+        {Cmd::ExportForCakewalk, "Zodover2", "Zodover", "Instrument Definition Files (*.ins)", {"out.ins"}},
+        {Cmd::ExportForDigitalPerformer, "ZodoverM2", "Zodover M", "Midnam Files (*.midnam)", {"out.midnam"}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.id);
@@ -399,7 +402,7 @@ TEST_F(FerrowinFiles, PatchNameExportsProposeTheFamilyName)
         }
         std::vector<std::string> got = filesIn(out);
         std::string saved = "1 File saved\n" + (out / row.written[0]).string();
-        if (row.id == 20) {
+        if (row.id == Cmd::ExportForDigitalPerformer) {
             ASSERT_EQ(got.size(), 2u) << "the device file beside the MIDNAM document";
             EXPECT_EQ(std::filesystem::path(got[0]).extension(), ".middev");
             saved = "2 Files saved\n" + (out / row.written[0]).string() + "\n" + (out / got[0]).string();
@@ -423,17 +426,21 @@ TEST_F(FerrowinFiles, CommandsThatReadTheDocumentDoNothingWithoutOne)
     panel.answers = {(m_folder / "never.X7U").string()};
     auto w = std::make_unique<Ferrowin>();
     ASSERT_EQ(w->document(), nullptr);
-    const std::vector<bool> pasteStates{w->command(44)->isEnabled(), w->command(68)->isEnabled(),
-                                        w->command(101)->isEnabled()};
-    for (int id : {12, 13, 18, 19, 20, 43, 67, 100, 119, 139, 161})
+    const std::vector<bool> pasteStates{w->command(Cmd::PerfPaste)->isEnabled(),
+                                        w->command(Cmd::WavePaste)->isEnabled(),
+                                        w->command(Cmd::KeybankPaste)->isEnabled()};
+    for (int id : {Cmd::ExportUserFile, Cmd::ExportLibraryFile, Cmd::ExportForCubase, Cmd::ExportForCakewalk,
+        Cmd::ExportForDigitalPerformer, Cmd::PerfCopy, Cmd::WaveCopy, Cmd::KeybankCopy, Cmd::ArpCopy, Cmd::CurveCopy,
+        Cmd::LiveCopy})
         app().postCommand(*w, id);
     pumpUntil([] { return false; }, 300ms);
     EXPECT_TRUE(panel.requests.empty());
     EXPECT_TRUE(boxes.boxes().empty());
     EXPECT_TRUE(dialogs.asked.empty());
     EXPECT_TRUE(filesIn(m_folder).empty());
-    EXPECT_EQ(pasteStates, (std::vector<bool>{w->command(44)->isEnabled(), w->command(68)->isEnabled(),
-                                              w->command(101)->isEnabled()}));
+    EXPECT_EQ(pasteStates, (std::vector<bool>{w->command(Cmd::PerfPaste)->isEnabled(),
+                                           w->command(Cmd::WavePaste)->isEnabled(),
+                                              w->command(Cmd::KeybankPaste)->isEnabled()}));
     // Never shown: closing would leave it alive; it goes at once.
     w.reset();
 }
@@ -456,7 +463,7 @@ TEST_F(FerrowinFiles, MenuItemsFollowTheirCommandsAfterSaveAsAndUntilTheWindowIs
 
     // The File menu's Save item follows its command, changed on the GUI
     // thread and from a worker.
-    ui::Command* save = w->command(8);
+    ui::Command* save = w->command(Cmd::Save);
     auto saveItem = [&] {
         GtkWidget* file = gtk_menu_item_get_submenu(GTK_MENU_ITEM(ferrotest::menuItemLabeled(bar, "_File")));
         return file ? ferrotest::menuItemLabeled(file, "_Save") : nullptr;

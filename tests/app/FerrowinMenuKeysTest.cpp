@@ -3,6 +3,7 @@
 // menu's target, every shortcut of the command table from every focus, the
 // menu mnemonics beside the page keys, the keys a context menu shows, and
 // the Paste commands of every window following the shared clipboards.
+#include "app/CommandIds.h"
 #include "app/Ferrowin.h"
 #include "app/KeybankListView.h"
 #include "app/PatchListView.h"
@@ -42,7 +43,7 @@ namespace {
 GtkWidget* barOf(const ui::Window& w) { return ui::NativeMenuWidget(*w.menu()); }
 
 // The command that proves the keys before it have all been handled (Ctrl+F).
-constexpr int kSentinel = 28;
+constexpr int kSentinel = Cmd::Search;
 
 // The commands the window receives for the key (typed with xdotool, the
 // sentinel after it); -1 at the end when the sentinel never came.
@@ -133,8 +134,9 @@ TEST_F(FerrowinFixture, BackWindowMenusWorkBesideAFocusedWindow)
         int id;
     };
     // The window without the keyboard focus, menu after menu.
-    for (const Choice& c : {Choice{"_File", "_Open...", 7}, Choice{"_Edit", "_Search...", 28},
-                            Choice{"_Setup", "_Preferences...", 178}, Choice{"_File", "_Open...", 7}}) {
+    for (const Choice& c : {Choice{"_File", "_Open...", Cmd::Open}, Choice{"_Edit", "_Search...", Cmd::Search},
+                            Choice{"_Setup", "_Preferences...", Cmd::Preferences},
+                            Choice{"_File", "_Open...", Cmd::Open}}) {
         back->commands.clear();
         front->commands.clear();
         EXPECT_TRUE(ferrotest::chooseFromMenuBar(barOf(*back), c.title, c.entry, false)) << c.entry;
@@ -145,7 +147,7 @@ TEST_F(FerrowinFixture, BackWindowMenusWorkBesideAFocusedWindow)
     for (RecordingFerrowin* w : {front.get(), back.get()}) {
         w->commands.clear();
         EXPECT_TRUE(ferrotest::chooseFromMenuBar(barOf(*w), "_Edit", "_Search...", false));
-        EXPECT_TRUE(pumpUntil([&] { return w->commands == std::vector<int>{28}; }, 5s));
+        EXPECT_TRUE(pumpUntil([&] { return w->commands == std::vector<int>{Cmd::Search}; }, 5s));
     }
     EXPECT_EQ(criticals.count, 0) << criticals.first;
     ferrotest::closeWindow(front);
@@ -200,8 +202,8 @@ TEST_F(FerrowinFixture, EveryShortcutWorksFromEveryFocusAndHiddenCommandsKeepThe
     const ui::MenuServices saved = ui::SetMenuServices({{}, [&] { ++quits; }});
     auto w = ferrotest::shownWindow<RecordingFerrowin>();
     ASSERT_TRUE(w->waveList && w->keybankList);
-    // A user file hides Rename (33, Ctrl+R); enabled, its key must still do nothing.
-    ASSERT_FALSE(w->command(33)->isVisible());
+    // A user file hides Rename (Cmd::RenameLibrary, Ctrl+R); enabled, its key must still do nothing.
+    ASSERT_FALSE(w->command(Cmd::RenameLibrary)->isVisible());
     w->enableCommand(33, true);
 
     ASSERT_EQ(w->command(kSentinel)->shortcut(), "Ctrl+F");
@@ -407,9 +409,10 @@ TEST_F(FerrowinFixture, SpaceAndF1ReachTheirCommandsFromAFocusedList)
         // Row 0 chosen with a click: the list has the focus and a cursor row.
         clickCell(*list, 0, 0, {"1"});
         ASSERT_TRUE(pumpUntil([&] { return list->isFocused() && list->curSel() == 0; }, 3s)) << place;
-        ASSERT_TRUE(pumpUntil([&] { return w->command(91)->isEnabled() && w->command(184)->isEnabled(); }, 3s))
+        ASSERT_TRUE(pumpUntil(
+            [&] { return w->command(Cmd::KeybankPlay)->isEnabled() && w->command(Cmd::Manual)->isEnabled(); }, 3s))
             << place;
-        for (const auto& [key, id] : {std::pair<std::string, int>{"space", 91}, {"F1", 184}}) {
+        for (const auto& [key, id] : {std::pair<std::string, int>{"space", Cmd::KeybankPlay}, {"F1", Cmd::Manual}}) {
             EXPECT_EQ(press(key), std::vector<int>{id}) << place << ": " << key;
             EXPECT_TRUE(list->isFocused()) << place << ": " << key;
         }

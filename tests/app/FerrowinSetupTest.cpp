@@ -4,6 +4,7 @@
 // menu is open (never live keys), the order of the audio and MIDI set-up,
 // and the manual and product page handed to the desktop without a shell.
 #include "app/AppDelegate.h"
+#include "app/CommandIds.h"
 #include "app/Ferrowin.h"
 #include "app/KeybankListView.h"
 #include "app/PatchListView.h"
@@ -426,7 +427,7 @@ public:
     {
         const ui::Command* c = command(id);
         received.emplace_back(id, c ? c->shortcut() : "?");
-        if (id == 100)
+        if (id == Cmd::KeybankCopy)
             throw std::runtime_error("copy failed");
     }
 };
@@ -440,7 +441,7 @@ TEST_F(FerrowinFixture, CommandChosenInAContextMenuRunsWithTheTextsLentAndTheyCo
     ASSERT_TRUE(pumpUntil([&] { return ferrotest::isMapped(*w); }, 5s));
     GtkWidget* native = ui::NativeMenuWidget(*w->m_keybank_menu);
     ASSERT_NE(native, nullptr);
-    const ui::Command* copy = w->command(100);
+    const ui::Command* copy = w->command(Cmd::KeybankCopy);
     whileRunning([&] {
         if (!gtk_widget_get_mapped(native))
             return false;
@@ -449,11 +450,11 @@ TEST_F(FerrowinFixture, CommandChosenInAContextMenuRunsWithTheTextsLentAndTheyCo
     });
     w->keybankList->native()->setFocused();
     EXPECT_THROW(w->onSetupCommand(197), std::runtime_error);
-    EXPECT_EQ(w->received, (std::vector<std::pair<int, std::string>>{{100, "Ctrl+C"}}))
+    EXPECT_EQ(w->received, (std::vector<std::pair<int, std::string>>{{Cmd::KeybankCopy, "Ctrl+C"}}))
         << "run inside the menu command, the texts still lent";
     EXPECT_EQ(copy->shortcut(), "");
-    EXPECT_EQ(w->command(101)->shortcut(), "");
-    EXPECT_EQ(w->command(102)->shortcut(), "");
+    EXPECT_EQ(w->command(Cmd::KeybankPaste)->shortcut(), "");
+    EXPECT_EQ(w->command(Cmd::KeybankDelete)->shortcut(), "");
     EXPECT_EQ(commandTable(*w), golden::kCommands);
     ferrotest::closeWindow(w);
 }
@@ -663,8 +664,8 @@ TEST_F(FerrowinFixture, F1OpensTheManualShippedWithTheProgram)
     }
     SetResourceFolder("");
 
-    ASSERT_NE(w->command(190), nullptr);
-    EXPECT_FALSE(w->command(190)->isEnabled());
+    ASSERT_NE(w->command(Cmd::ProductPage), nullptr);
+    EXPECT_FALSE(w->command(Cmd::ProductPage)->isEnabled());
     ferrotest::closeWindow(w);
 }
 
@@ -762,7 +763,7 @@ TEST_F(FerrowinFixture, ProductPageIsOffWhileNoAddressIsSet)
     ASSERT_NE(help, nullptr);
     GtkWidget* item = ferrotest::menuItemLabeled(gtk_menu_item_get_submenu(GTK_MENU_ITEM(help)), "_Product Page");
     ASSERT_NE(item, nullptr);
-    EXPECT_FALSE(w->command(190)->isEnabled());
+    EXPECT_FALSE(w->command(Cmd::ProductPage)->isEnabled());
     EXPECT_FALSE(gtk_widget_get_sensitive(item));
     std::vector<std::vector<std::string>> launched;
     qv::set_launcher([&](const std::vector<std::string>& argv, bool) { launched.push_back(argv); });
@@ -787,7 +788,7 @@ TEST_F(FerrowinFixture, CopyInTheKeybankContextMenuCopiesTheSelectedKeybanksAndE
     ASSERT_TRUE(pumpUntil([&] { return keybanks.rows() >= 1; }, 5s));
     keybanks.setCurSel(0, {});
     ASSERT_EQ(keybanks.selectedKeybanksCount(), 1);
-    EXPECT_FALSE(w->command(101)->isEnabled());
+    EXPECT_FALSE(w->command(Cmd::KeybankPaste)->isEnabled());
 
     GtkWidget* native = ui::NativeMenuWidget(*w->m_keybank_menu);
     ASSERT_NE(native, nullptr);
@@ -802,12 +803,12 @@ TEST_F(FerrowinFixture, CopyInTheKeybankContextMenuCopiesTheSelectedKeybanksAndE
     // As the keybank list posts it for its context menu, having taken the
     // focus.
     keybanks.setFocused();
-    app().postCommand(*w, 197);
+    app().postCommand(*w, Cmd::KeybankContextMenu);
     const bool copied = pumpUntil([] { return Ferrowin::m_keybank_clipboard.count == 1; }, 10s);
     EXPECT_TRUE(copied) << "the selected keybank is on the clipboard";
     EXPECT_EQ(lent, "Ctrl+C");
-    EXPECT_TRUE(w->command(101)->isEnabled());
-    EXPECT_EQ(w->command(100)->shortcut(), "");
+    EXPECT_TRUE(w->command(Cmd::KeybankPaste)->isEnabled());
+    EXPECT_EQ(w->command(Cmd::KeybankCopy)->shortcut(), "");
     // The clipboard as the process found it.
     Ferrowin::m_keybank_clipboard.archive.deleteTemp();
     Ferrowin::m_keybank_clipboard.count = 0;

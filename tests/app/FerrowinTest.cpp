@@ -2,6 +2,7 @@
 // its templates and filters, the start-up choice, the paste commands and
 // the shared clipboards, its size and idle timer.
 #include "app/AppDelegate.h"
+#include "app/CommandIds.h"
 #include "app/Ferrowin.h"
 #include "app/StartupServices.h"
 #include "audio/InstrumentFile.h"
@@ -69,7 +70,8 @@ std::string commandTable(const ui::Window& w)
     return out;
 }
 
-const std::set<int> kPasteCommands{44, 68, 101, 120, 140, 162};
+const std::set<int> kPasteCommands{Cmd::PerfPaste, Cmd::WavePaste, Cmd::KeybankPaste, Cmd::ArpPaste, Cmd::CurvePaste,
+    Cmd::LivePaste};
 
 // What the menu shows as each of its menus opens: visible entries, indented
 // by depth, the platform's own top-level menus left out.
@@ -130,17 +132,20 @@ TEST_F(FerrowinFixture, CommandTableIsTheWrittenOne)
         EXPECT_FALSE(c->isChecked()) << id;
         // Paste waits for a clipboard, Product Page for an address (none
         // is configured).
-        EXPECT_EQ(c->isEnabled(), !kPasteCommands.count(id) && id != 190) << id;
+        EXPECT_EQ(c->isEnabled(), !kPasteCommands.count(id) && id != Cmd::ProductPage) << id;
     }
     EXPECT_EQ(count, 126);
-    ASSERT_NE(w->command(6), nullptr) << "registered although in no menu";
-    const std::pair<int, const char*> banks[] = {{47, "USER"}, {71, "USER"}, {48, "LIB1"},
-                                                 {72, "LIB1"}, {55, "LIB8"}, {79, "LIB8"}};
+    ASSERT_NE(w->command(Cmd::New), nullptr) << "registered although in no menu";
+    const std::pair<int, const char*> banks[] = {
+        {Cmd::PerfMoveToUser, "USER"}, {Cmd::WaveMoveToUser, "USER"}, {Cmd::moveTo(Cmd::PerfMoveToUser, 2), "LIB1"},
+        {Cmd::moveTo(Cmd::WaveMoveToUser, 2), "LIB1"}, {Cmd::PerfMoveToLib8, "LIB8"}, {Cmd::WaveMoveToLib8, "LIB8"}};
     for (const auto& [id, name] : banks)
         EXPECT_EQ(w->command(id)->title(), name) << id;
 
     // Numbers without a command stay without one, whatever is asked of them.
-    for (int id : {0, 5, 11, 36, 60, 88, 115, 135, 155, 183, 192, 193, 194, 195, 196, 197, 198, 199}) {
+    for (const int id : std::initializer_list<int>{0, 5, 11, Cmd::PerfInfo, Cmd::WaveInfo, Cmd::KeybankInfo,
+        Cmd::ArpInfo, Cmd::CurveInfo, Cmd::LiveInfo, Cmd::About, Cmd::LiveContextMenu, Cmd::PerfContextMenu,
+        Cmd::CurveContextMenu, Cmd::ArpContextMenu, Cmd::WaveContextMenu, Cmd::KeybankContextMenu, 198, 199}) {
         EXPECT_EQ(w->command(id), nullptr) << id;
     }
     for (int id = 0; id <= 199; ++id) {
@@ -339,9 +344,9 @@ TEST_F(FerrowinFixture, PasteCommandsFollowTheSharedClipboards)
     EXPECT_TRUE(std::filesystem::exists(file));
     {
         auto w = std::make_unique<Ferrowin>();
-        EXPECT_TRUE(w->command(68)->isEnabled());
+        EXPECT_TRUE(w->command(Cmd::WavePaste)->isEnabled());
         for (int id : kPasteCommands) {
-            if (id != 68) {
+            if (id != Cmd::WavePaste) {
                 EXPECT_FALSE(w->command(id)->isEnabled()) << id;
             }
         }

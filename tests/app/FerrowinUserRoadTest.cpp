@@ -9,6 +9,7 @@
 // step; where the road can go on another way it does, to show what follows.
 // Message boxes are answered by their test backend (Yes or OK).
 #include "app/AppDelegate.h"
+#include "app/CommandIds.h"
 #include "app/Ferrowin.h"
 #include "app/KeybankListView.h"
 #include "app/LoopEditDlg.h"
@@ -575,13 +576,13 @@ TEST(FerrowinUserRoad, ImportAuditionSaveReopenUndoAndExport)
             // step has failed.
             std::string how;
             auto toggle = [&](bool play) {
-                if (!w->command(91)->isEnabled())
+                if (!w->command(Cmd::KeybankPlay)->isEnabled())
                     how += " 91 is off;";
                 xdotool({"key", "space"});
                 if (waitFor([&] { return w->waveEditor->source.playing.load() == play; }, 5s))
                     return true;
-                how += play ? " Space did not start playback (91 posted);" : " Space did not stop it (91 posted);";
-                Application::instance()->postCommand(*w, 91);
+                how += play ? " Space did not start playback (Play posted);" : " Space did not stop it (Play posted);";
+                Application::instance()->postCommand(*w, Cmd::KeybankPlay);
                 return waitFor([&] { return w->waveEditor->source.playing.load() == play; }, 5s);
             };
             const bool playing = toggle(true);
@@ -804,7 +805,7 @@ TEST(FerrowinUserRoad, ImportAuditionSaveReopenUndoAndExport)
             const std::string miss = g_menuMiss;
             // Only so that the road goes on: the step has failed.
             if (!chosen)
-                Application::instance()->postCommand(*w, 1);
+                Application::instance()->postCommand(*w, Cmd::NewZodoverUserFile);
             const bool shown = waitFor(
                 [&] {
                     for (ui::Window* m : Application::instance()->mainWindows())

@@ -1,6 +1,7 @@
 // The main window shown under Xvfb: tool bar clicks and drop-down, the
 // ready pane under the pointer, keys, the program's own run on a file in
 // process and as a separate program.
+#include "app/CommandIds.h"
 #include "app/Ferrowin.h"
 #include "app/KeybankListView.h"
 #include "app/WaveListView.h"
@@ -75,7 +76,8 @@ TEST_F(FerrowinFixture, ToolBarRowClicksAndDropDown)
     ToolBar& bar = *w->toolBar;
     EXPECT_EQ(bar.buttonSize, 36);
     std::vector<float> xs;
-    for (int id : {7, 8, 83, 111, 25, 26, 28, 180}) {
+    for (int id : {Cmd::Open, Cmd::Save, Cmd::WaveImport, Cmd::KeybankImport, Cmd::Undo, Cmd::Redo, Cmd::Search,
+        Cmd::AudioMidiSetup}) {
         ui::Button* b = bar.getButton(w->command(id));
         ASSERT_NE(b, nullptr) << id;
         EXPECT_EQ(b->rect().width, 36) << id;
@@ -89,9 +91,9 @@ TEST_F(FerrowinFixture, ToolBarRowClicksAndDropDown)
     for (size_t gap : {2u, 4u, 6u, 7u})
         EXPECT_GT(xs[gap] - xs[gap - 1], step) << gap;
 
-    moveTo(centreOf(*bar.getButton(w->command(7))));
+    moveTo(centreOf(*bar.getButton(w->command(Cmd::Open))));
     xdotool({"click", "1"});
-    EXPECT_TRUE(pumpUntil([&] { return w->commands == std::vector<int>{7}; }, 5s));
+    EXPECT_TRUE(pumpUntil([&] { return w->commands == std::vector<int>{Cmd::Open}; }, 5s));
     w->commands.clear();
 
     // The New drop-down is the first button, left of Open.
@@ -106,7 +108,7 @@ TEST_F(FerrowinFixture, ToolBarRowClicksAndDropDown)
     const auto miss = ferrotest::chooseWhenShown(menu, {"MODX User File"});
     moveTo(centreOf(*dropDown));
     pt::xdotoolAsync({"click", "1"});
-    EXPECT_TRUE(pumpUntil([&] { return w->commands == std::vector<int>{3}; }, 20s)) << *miss;
+    EXPECT_TRUE(pumpUntil([&] { return w->commands == std::vector<int>{Cmd::NewModxUserFile}; }, 20s)) << *miss;
     ferrotest::closeWindow(w);
 }
 
@@ -114,7 +116,7 @@ TEST_F(FerrowinFixture, ReadyPaneFollowsTheControlUnderThePointer)
 {
     auto w = shownWindow();
     ASSERT_NE(w->statusBar, nullptr);
-    ui::Button* open = w->toolBar->getButton(w->command(7));
+    ui::Button* open = w->toolBar->getButton(w->command(Cmd::Open));
     ASSERT_NE(open, nullptr);
     ASSERT_FALSE(open->tip().empty());
     moveTo(centreOf(*open));
@@ -135,7 +137,8 @@ TEST_F(FerrowinFixture, ReadyPaneFollowsTheControlUnderThePointer)
 TEST_F(FerrowinFixture, KeysReachTheirCommandsAndTextStaysText)
 {
     auto w = shownWindow();
-    const std::pair<const char*, int> keys[] = {{"ctrl+n", 6}, {"ctrl+o", 7}, {"ctrl+m", 180}};
+    const std::pair<const char*, int> keys[] = {
+        {"ctrl+n", Cmd::New}, {"ctrl+o", Cmd::Open}, {"ctrl+m", Cmd::AudioMidiSetup}};
     for (const auto& entry : keys) {
         const char* key = entry.first;
         const int id = entry.second;
@@ -233,7 +236,7 @@ ProgramView inspect(Ferrowin& w)
     v.title = gtk_window_get_title(top) ? gtk_window_get_title(top) : "";
     v.menu = ui::NativeMenuEntries(*w.menu(), false);
     for (int id = 0; id <= 199; ++id)
-        if (ui::Command* c = w.command(id); c && id != 6) {
+        if (ui::Command* c = w.command(id); c && id != Cmd::New) {
             v.commands.emplace_back(id, c->title());
             if (!c->shortcut().empty())
                 v.shortcuts.emplace_back(c->title(), c->shortcut());
@@ -260,7 +263,8 @@ ProgramView inspect(Ferrowin& w)
     gdk_pixbuf_save(shot, "/work/shots/issue65-main-window.png", "png", nullptr, nullptr);
     const ui::Rect barRect = w.toolBar->rect();
     v.buttonsDrawn = true;
-    for (int id : {7, 8, 83, 111, 25, 26, 28, 180}) {
+    for (int id : {Cmd::Open, Cmd::Save, Cmd::WaveImport, Cmd::KeybankImport, Cmd::Undo, Cmd::Redo, Cmd::Search,
+        Cmd::AudioMidiSetup}) {
         ui::Button* b = w.toolBar->getButton(w.command(id));
         v.buttonsDrawn = v.buttonsDrawn && b && inkIn(shot, dx, dy, b->rect(), int(barRect.x) + 1, int(barRect.y) + 1) > 8;
     }
@@ -316,7 +320,7 @@ TEST(FerrowinProgram, RunsOnTheFileGivenOnTheCommandLine)
     std::multiset<std::string> wanted;
     for (const auto& [id, caption] : seen.commands) {
         wanted.insert(ui::ToGtkMnemonic(caption));
-        if (id == 83 || id == 84 || id == 111)
+        if (id == Cmd::WaveImport || id == Cmd::WaveImportSingleCycle || id == Cmd::KeybankImport)
             wanted.insert(ui::ToGtkMnemonic(caption));
     }
     for (const std::string& label : wanted)

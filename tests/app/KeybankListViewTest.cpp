@@ -2,6 +2,7 @@
 // commands that change the waveform's keybanks, the import with the
 // file-name analysis, the operations on the selection, and the list in a
 // real window.
+#include "app/CommandIds.h"
 #include "app/EffectDialogs.h"
 #include "app/KeybankListView.h"
 #include "app/SampleImportDlg.h"
@@ -629,7 +630,7 @@ TEST_F(KeybankListTest, RealWindowPanColourAndContextMenu)
     ASSERT_TRUE(pt::xdotool({"mousemove", std::to_string(ox + cell.x + cell.width / 2),
                              std::to_string(oy + cell.y + cell.height / 2), "sleep", "0.1", "click", "3"}));
     EXPECT_TRUE(pt::pumpTasksUntil([&] { return !view->commands.empty(); }, 8s));
-    EXPECT_EQ(view->commands, (std::vector<int>{197}));
+    EXPECT_EQ(view->commands, (std::vector<int>{Cmd::KeybankContextMenu}));
     host->showWindow(false);
 }
 
@@ -644,7 +645,7 @@ TEST_F(KeybankListTest, KeysAndADropOfFiles)
     {
         int32_t key;
         int modifiers;
-    } const keys[] = {{Key::Return, 0}, {Key::Enter, 0}, {67, 1}, {86, 1}};
+    } const keys[] = {{Key::Return, 0}, {Key::Enter, 0}, {'C', 1}, {'V', 1}};
     for (const auto& k : keys) {
         modifiers = k.modifiers;
         KeyEvent e;
@@ -656,7 +657,7 @@ TEST_F(KeybankListTest, KeysAndADropOfFiles)
     // the main window's commands.
     EXPECT_EQ(dialogs.size(), 2u);
     EXPECT_TRUE(pt::pumpTasksUntil([&] { return view->commands.size() == 2; }, 5s));
-    EXPECT_EQ(view->commands, (std::vector<int>{100, 101}));
+    EXPECT_EQ(view->commands, (std::vector<int>{Cmd::KeybankCopy, Cmd::KeybankPaste}));
     {
         ToolkitBoxes boxes(ui::ResultNo);
         modifiers = 0;

@@ -2,6 +2,7 @@
 // table (columns, colours, tips), sorting, renaming, new waveforms, delete,
 // paste, move, merge, drag and drop, keys, import and export.
 #include "app/AppDelegate.h"
+#include "app/CommandIds.h"
 #include "app/KeybankListView.h"
 #include "app/WaveListView.h"
 #include "app/XView.h"
@@ -938,7 +939,7 @@ TEST_F(WaveList, KeysAndContextMenu)
         guint state;
         int command;
     };
-    const Case cases[] = {{GDK_KEY_c, GDK_CONTROL_MASK, 67}, {GDK_KEY_v, GDK_CONTROL_MASK, 68}};
+    const Case cases[] = {{GDK_KEY_c, GDK_CONTROL_MASK, Cmd::WaveCopy}, {GDK_KEY_v, GDK_CONTROL_MASK, Cmd::WavePaste}};
     for (const Case& c : cases) {
         commands.clear();
         pt::sendKey(lw->top(), c.key, c.state);
@@ -952,7 +953,7 @@ TEST_F(WaveList, KeysAndContextMenu)
     pt::sendPress(bin, 3, 20, 0.5 * l.modelRowHeight(), GDK_CURRENT_TIME);
     pt::sendRelease(bin, 3, 20, 0.5 * l.modelRowHeight(), GDK_CURRENT_TIME);
     ASSERT_TRUE(runUntil([&] { return !commands.empty(); }, 5s));
-    EXPECT_EQ(commands, std::vector<int>{196});
+    EXPECT_EQ(commands, std::vector<int>{Cmd::WaveContextMenu});
 
     for (guint key : {GDK_KEY_Return, GDK_KEY_KP_Enter, GDK_KEY_F2}) {
         gtk_widget_grab_focus(GTK_WIDGET(lw->tree()));
@@ -970,7 +971,7 @@ TEST_F(WaveList, KeysAndContextMenu)
     ASSERT_EQ(boxes->seen().size(), 1u);
     EXPECT_EQ(boxes->seen()[0].text, "Are you sure you want to delete the selected Waveform?");
     EXPECT_TRUE(lw->wave(0)->hasData());
-    EXPECT_TRUE(commands == std::vector<int>{196}) << "no command of its own";
+    EXPECT_TRUE(commands == std::vector<int>{Cmd::WaveContextMenu}) << "no command of its own";
 }
 
 // Three files, one of them damaged, after the last used slot: the two good
