@@ -53,6 +53,9 @@ struct MidiDevice::impl
     mutable MidiOutPort out2;
     mutable MidiInPort auxIn;
     mutable MidiOutPort auxOut;
+    // Value tables are made on first use, from the GUI thread and from the
+    // workers that name the patches they transfer.
+    mutable std::mutex tablesLock;
     std::unordered_map<std::string, std::unique_ptr<DeviceTable>, qv::string_view_hash, qv::equal_to> tables;
     std::unordered_map<uint16_t, std::unique_ptr<DeviceBank>> banks;
     mutable XmlDocument xml;
@@ -309,6 +312,7 @@ std::string MidiDevice::printBank(uint16_t bank) const
 
 DeviceTable* MidiDevice::createTable(const std::string& name)
 {
+    const std::lock_guard lock(m_impl->tablesLock);
     const auto it = m_impl->tables.find(name);
     if (it != m_impl->tables.end())
         return it->second.get();
@@ -320,6 +324,7 @@ DeviceTable* MidiDevice::createTable(const std::string& name)
 
 DeviceTable* MidiDevice::getTable(const std::string& name) const
 {
+    const std::lock_guard lock(m_impl->tablesLock);
     const auto it = m_impl->tables.find(name);
     return it == m_impl->tables.end() ? nullptr : it->second.get();
 }
