@@ -204,6 +204,14 @@ GtkWidget* mappedMenuWith(const std::string& label)
     return found;
 }
 
+// The program's own pop-up menus while the object lives.
+struct NativeMenus
+{
+    NativeMenus() : previous(ui::SetMenuBackend({})) { ui::InstallMenuBackend(); }
+    ~NativeMenus() { ui::SetMenuBackend(std::move(previous)); }
+    ui::MenuBackend previous;
+};
+
 } // namespace
 
 // A right-click on the slot list with the real pointer shows its menu; the
@@ -213,13 +221,7 @@ TEST_F(LiveDlgTest, RightClickOnTheSlotsShowsTheirMenuAndEscapeClosesOnlyIt)
 {
     if (!pt::xdotool({"sleep", "0"}))
         GTEST_SKIP() << "no xdotool";
-    // The program's own pop-up menus.
-    struct NativeMenus
-    {
-        NativeMenus() : previous(ui::SetMenuBackend({})) { ui::InstallMenuBackend(); }
-        ~NativeMenus() { ui::SetMenuBackend(std::move(previous)); }
-        ui::MenuBackend previous;
-    } menus;
+    const NativeMenus menus;
     LiveListView list(*view, view.get());
     XS_Bank<XS_Live>* user = doc->lives.findBank(1);
     list.setBank(user);
@@ -336,12 +338,7 @@ TEST_F(LiveDlgTest, SlotMenuOffersCopyAndDeleteOnlyForUsedSlots)
 {
     if (!pt::xdotool({"sleep", "0"}))
         GTEST_SKIP() << "no xdotool";
-    struct NativeMenus
-    {
-        NativeMenus() : previous(ui::SetMenuBackend({})) { ui::InstallMenuBackend(); }
-        ~NativeMenus() { ui::SetMenuBackend(std::move(previous)); }
-        ui::MenuBackend previous;
-    } menus;
+    const NativeMenus menus;
     LiveListView list(*view, view.get());
     XS_Bank<XS_Live>* user = doc->lives.findBank(1);
     list.setBank(user);
