@@ -348,6 +348,13 @@ TEST_F(PendingEdits, ARenameBeingTypedLandsBeforeTheCloseQuestion)
     ASSERT_TRUE(w);
     const auto closeBox = [w] { return ferrotest::askToClose(ferrotest::xidNumberOf(GTK_WIDGET(GtkWindowOf(w->windowId())))); };
     saveNow();
+    // The waveform's row chosen with a click on its number, the list in the
+    // keyboard focus.
+    NListView& list = *w->waveList->native();
+    xdotool({"windowfocus", "--sync", ferrotest::xidOf(*w)});
+    const auto [x, y] = ferrotest::cellCentre(list, 0, 0);
+    xdotool({"mousemove", std::to_string(x), std::to_string(y), "click", "1"});
+    ASSERT_TRUE(pumpUntil([&] { return list.isFocused() && list.curSel() == 0; }, 5s));
     ASSERT_TRUE(xdotool(keys({"F2"})));
     GtkWindow* top = GtkWindowOf(w->windowId());
     ASSERT_TRUE(pumpUntil(
