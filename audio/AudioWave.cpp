@@ -383,6 +383,19 @@ size_t AudioWave::appendInterleaved(Bytes data, int sourceChannels)
     return frames * stride;
 }
 
+void AudioWave::splitStereo16At(Bytes data, size_t at)
+{
+    const size_t room = at < left.size() && at < right.size() ? std::min(left.size(), right.size()) - at : 0;
+    const size_t frames = std::min(data.size() / 4, room / 2);
+    const unsigned char* in = data.data();
+    unsigned char* l = left.data() + at;
+    unsigned char* r = right.data() + at;
+    for (size_t k = split16Blocks(in, frames, l, r); k < frames; ++k) {
+        std::memcpy(l + 2 * k, in + 4 * k, 2);
+        std::memcpy(r + 2 * k, in + 4 * k + 2, 2);
+    }
+}
+
 void AudioWave::copy16(Bytes bytes)
 {
     const int C = channels;

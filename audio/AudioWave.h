@@ -56,6 +56,11 @@ public:
     // stream appended block by block ends as fromInterleaved of all of it
     // (channels and bits are left to the caller).
     size_t appendInterleaved(Bytes data, int sourceChannels);
+    // Writes the whole frames of `data` (16-bit little-endian words of two
+    // interleaved channels) into the channels from byte `at` on, as far as
+    // both channels already reach. Calls on parts of the channels that do not
+    // overlap may run at once on several threads.
+    void splitStereo16At(Bytes data, size_t at);
 
     // The common engine: `decoder` receives the bits / 8 bytes of one sample
     // and returns its 16-bit value, which is clamped to [-32768, 32767].

@@ -4,6 +4,7 @@
 
 #include "core/Archive.h"
 #include "core/HeapPolicy.h"
+#include "core/RunBoth.h"
 
 #include <algorithm>
 #include <cmath>
@@ -90,12 +91,50 @@ const char* decodeSamples(AudioWave& audio, unsigned format, std::span<const uns
     }
 }
 
+// 16-bit stereo samples of `length` bytes at `at` in the source, split into
+// the channels: both are made their full length, then each part of the
+// frames is read a block at a time and split into its place. For a long
+// file, the channels are cleared and the halves read at once by two threads
+// (reading from the page cache and splitting take as long as the rest of an
+// import together).
+void splitStereo16FromFile(AudioWave& audio, const Archive& source, long long at, long long length)
+{
+    static constexpr size_t kBlockFrames = size_t(64) << 10; // 256 KB of the file
+    const size_t frames = static_cast<size_t>(length / 4);
+    const bool twoThreads = length >= (8LL << 20);
+    for (Buffer* channel : {&audio.left, &audio.right}) {
+        channel->clear();
+        channel->reserve(static_cast<long long>(2 * frames) + AudioWave::kSpare);
+        qv::map_pages_for_write(channel->data(), channel->capacity());
+    }
+    const std::unique_ptr<unsigned char[]> stages(new unsigned char[8 * kBlockFrames]);
+    // Within the capacity reserved: no allocation.
+    auto make = [frames](Buffer& channel) { channel.resize(static_cast<long long>(2 * frames)); };
+    qv::run_both(twoThreads, [&] { make(audio.left); }, [&] { make(audio.right); });
+    auto read = [&audio, &source, at](size_t first, size_t last, unsigned char* stage) {
+        for (size_t f = first; f < last;) {
+            const size_t n = std::min(kBlockFrames, last - f);
+            source.readAt(at + static_cast<long long>(4 * f), stage, 4 * n);
+            audio.splitStereo16At({stage, 4 * n}, 2 * f);
+            f += n;
+        }
+    };
+    const size_t half = frames / 2;
+    qv::run_both(
+        twoThreads, [&] { read(0, half, stages.get()); },
+        [&] { read(half, frames, stages.get() + 4 * kBlockFrames); });
+}
+
 // decodeSamples of the `length` sample bytes at `at` in the source, read and
 // decoded a block of whole frames at a time and appended to the channels:
 // the same audio, without the file's bytes all in memory at once (a long
 // file's data would otherwise take as much memory again as its audio).
 const char* decodeFromFile(AudioWave& audio, unsigned format, const Archive& source, long long at, long long length)
 {
+    if (format == kFormatPCM && audio.bits == 16 && audio.channels == 2) {
+        splitStereo16FromFile(audio, source, at, length);
+        return nullptr;
+    }
     constexpr size_t kBlock = size_t(256) << 10;
     const size_t stride = static_cast<size_t>(std::max(audio.bits / 8, 1)) * static_cast<size_t>(audio.channels);
     const size_t block = std::max(stride, kBlock / stride * stride);

@@ -37,6 +37,7 @@
 #include "core/FileAccess.h"
 #include "core/StrongType.h"
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -138,7 +139,8 @@ public:
     // a view, which holds all of it in memory at once.
     bool readsOnDemand() const { return readFd >= 0; }
     // Copies n bytes at `at` of the data (any read mode) into `to` without
-    // moving the position; bytes past the data are zeros.
+    // moving the position; bytes past the data are zeros. Several threads
+    // may call it at once (nothing else may use the archive meanwhile).
     void readAt(long long at, unsigned char* to, size_t n) const;
     void writeData(std::span<const unsigned char> bytes);
     // 4-byte count, then the bytes.
@@ -230,7 +232,7 @@ private:
     unsigned char* lazy = nullptr;
     size_t lazyLength = 0;
     std::vector<unsigned char> lazyFilled;
-    mutable bool readCut = false;
+    mutable std::atomic<bool> readCut = false; // set by readAt, which may run on several threads
     FILE* file = nullptr;
     // A run of pending file bytes: `length` bytes at `at` (from pendingStart)
     // that are `referenced` bytes of a caller, or bytes of `pending` from

@@ -9,6 +9,7 @@
 #include "core/Archive.h"
 #include "core/Document.h"
 #include "core/Formatter.h"
+#include "core/RunBoth.h"
 
 #include <algorithm>
 #include <cmath>
@@ -130,9 +131,16 @@ uint32_t XS_Keybank::validateLength()
     if (r > start_point) {
         const uint32_t pad = 16 - r;
         const size_t padBytes = static_cast<size_t>(pad) * static_cast<size_t>(bytes);
-        padFront(audio.left, padBytes);
-        if (stereo)
-            padFront(audio.right, padBytes);
+        // A long stereo sample's channels move at once when both have the
+        // room (no allocation on the second thread).
+        const bool roomy = audio.left.capacity() - audio.left.size() >= padBytes &&
+                           audio.right.capacity() - audio.right.size() >= padBytes;
+        qv::run_both(
+            stereo && roomy && audio.left.size() >= (size_t(4) << 20), [&] { padFront(audio.left, padBytes); },
+            [&] {
+                if (stereo)
+                    padFront(audio.right, padBytes);
+            });
         start_point += pad;
         loop_point += pad;
         end_point += pad;

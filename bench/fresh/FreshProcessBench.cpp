@@ -24,6 +24,9 @@
 // file in the page cache, the heap in use), as when a user imports many files
 // into one running program: the 16-bit WAV file read into keybanks beside
 // sf_readf_short, and into the program's doubles beside sf_readf_double.
+//
+// The program reads a long 16-bit stereo file, and moves a long stereo
+// keybank's channels, with two threads at once; the peers use one.
 #include "audio/AudioWave.h"
 #include "audio/Sample.h"
 #include "bench/support/AudioPeers.h"

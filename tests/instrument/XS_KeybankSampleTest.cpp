@@ -119,18 +119,21 @@ TEST(XS_KeybankSample, LoopedSampleWithAStartLosesItsFirstFrames)
 }
 
 // The silence put before the audio is the same whether the buffers had room
-// for it (moved within them) or not (moved into new ones).
+// for it (moved within them) or not (moved into new ones), and for a long
+// stereo sample, whose channels move at once.
 TEST(XS_KeybankSample, PaddingIsTheSameWithOrWithoutRoomInTheBuffers)
 {
     struct Row {
         int channels, bits;
         size_t room; // spare capacity of each buffer before validateLength
+        size_t frames = 1001; // end on a frame 9 past a multiple of 16: 7 frames of silence
     };
-    const Row rows[] = {{1, 16, 0}, {1, 16, 1}, {1, 16, 30}, {2, 16, 0}, {2, 16, 64},
-                        {1, 24, 0}, {2, 24, 45}, {1, 32, 60}, {2, 32, 0}};
-    const int frames = 1001; // end 1001: 7 frames of silence to 1008
+    const Row rows[] = {{1, 16, 0},  {1, 16, 1}, {1, 16, 30}, {2, 16, 0},  {2, 16, 64},
+                        {1, 24, 0},  {2, 24, 45}, {1, 32, 60}, {2, 32, 0},
+                        {2, 16, 64, (size_t(2) << 20) + 1001}, {2, 16, 0, (size_t(2) << 20) + 1001}};
     for (const Row& r : rows) {
-        SCOPED_TRACE(testing::Message() << r.channels << " ch, " << r.bits << " bit, room " << r.room);
+        SCOPED_TRACE(testing::Message() << r.channels << " ch, " << r.bits << " bit, room " << r.room << ", "
+                                        << r.frames << " frames");
         const size_t width = size_t(r.bits / 8);
         XS_Keybank k;
         k.audio.channels = r.channels;
@@ -138,19 +141,21 @@ TEST(XS_KeybankSample, PaddingIsTheSameWithOrWithoutRoomInTheBuffers)
         Buffer original[2];
         for (int c = 0; c < r.channels; ++c) {
             Buffer& b = c == 0 ? k.audio.left : k.audio.right;
-            b.reserve(static_cast<long long>(frames * width + r.room));
-            for (size_t i = 0; i < frames * width; ++i)
-                b.push_back(static_cast<unsigned char>(i * 7 + size_t(c) * 13 + 1));
+            b.reserve(static_cast<long long>(r.frames * width + r.room));
+            b.resize(static_cast<long long>(r.frames * width));
+            for (size_t i = 0; i < b.size(); ++i)
+                b[i] = static_cast<unsigned char>(i * 7 + size_t(c) * 13 + 1);
             original[c] = b;
         }
-        k.end_point = frames;
-        EXPECT_EQ(k.validateLength(), 1008u);
+        k.end_point = static_cast<uint32_t>(r.frames);
+        const uint32_t end = static_cast<uint32_t>(r.frames + 7);
+        EXPECT_EQ(k.validateLength(), end);
         EXPECT_EQ(k.start_point, 7u);
-        EXPECT_EQ(k.end_point, 1008u);
+        EXPECT_EQ(k.end_point, end);
         for (int c = 0; c < r.channels; ++c) {
             Buffer want(7 * width, 0);
             want.insert(want.end(), original[c].begin(), original[c].end());
-            EXPECT_EQ(c == 0 ? k.audio.left : k.audio.right, want) << "channel " << c;
+            EXPECT_TRUE((c == 0 ? k.audio.left : k.audio.right) == want) << "channel " << c;
         }
         if (r.channels == 1) {
             EXPECT_TRUE(k.audio.right.empty());
