@@ -5,6 +5,7 @@
 #include "core/Formatter.h"
 #include "core/QvDebug.h"
 #include "editor/Panel.h"
+#include "midi/DeviceTable.h"
 #include "midi/MidiApp.h"
 #include "midi/MidiDevice.h"
 #include "midi/MidiPort.h"
@@ -153,6 +154,41 @@ int IMidiCtrl::maxData(const MidiParam& param)
 {
     const int bits = std::min(31, int(param.size) * (param.nibbles ? 4 : 7));
     return static_cast<int>((int64_t(1) << bits) - 1);
+}
+
+void IMidiCtrl::bindItems(ParamInfo& param, const std::string& items, int min, int max)
+{
+    if (!items.empty()) {
+        if (MidiDevice* dev = device()) {
+            param.table = dev->createTable(items);
+            if (max == -1)
+                max = param.table != nullptr ? static_cast<int>(param.table->size()) - 1 : -1;
+        }
+    } else if (max == -1) {
+        max = maxData(param);
+    }
+    param.min = min;
+    param.max = max;
+}
+
+std::string IMidiCtrl::itemListName(const qv::vector<std::string>& names)
+{
+    std::string joined;
+    for (std::size_t k = 0; k < names.size(); ++k) {
+        if (k)
+            joined += '|';
+        joined += names[k];
+    }
+    joined += '|';
+    return joined;
+}
+
+qv::vector<std::string> IMidiCtrl::rangeItems(int first, int last)
+{
+    qv::vector<std::string> names;
+    for (int64_t k = first; k <= last && names.size() < 100000; ++k)
+        names.push_back(std::to_string(k));
+    return names;
 }
 
 bool IMidiCtrl::dataFits(const MidiParam& param, int data)

@@ -15,6 +15,7 @@
 // an address.
 #include "core/NoteNames.h"
 #include "core/Signal.h"
+#include "core/Vector.h"
 #include "editor/CommonInfo.h"
 #include "editor/ParamInfo.h"
 #include "midi/MidiClient.h"
@@ -132,6 +133,15 @@ protected:
     virtual void takeValue(int /*value*/) {}
     virtual void takeReset(int /*value*/) {}
 
+    // ---- The value tables of the one-value controls (see MidiValueCtrl) -------
+    // Binds the device's table `items` and the range [min, max] to `param`.
+    void bindItems(ParamInfo& param, const std::string& items, int min, int max);
+    // The name of the inline table of the names: each followed by "|".
+    static std::string itemListName(const qv::vector<std::string>& names);
+    // The decimal texts of first to last (none when last < first), at most
+    // 100000 of them.
+    static qv::vector<std::string> rangeItems(int first, int last);
+
     // The shared halves of MidiCtrl.
     bool panelTest() const;
     int widthRule(const ui::Widget& w, int baseWidth) const;
@@ -198,7 +208,9 @@ public:
 // reach takeValue, a controller reset reaches takeReset.
 //
 // It holds the value (-1: none) and may mirror it in a program variable; a
-// user change is sent by updateSynth. It also takes typed values: printable
+// user change is sent by updateSynth. It binds the value table and the range
+// (setItems, setItemList, setRange) and shows the value's text again after
+// them. It also takes typed values: printable
 // characters gather into a text that is applied 750 ms after the last one,
 // or at once on Return, on focus loss and when the control commits it; a
 // result of ParamInfo::parseText within the range goes the road of a user
@@ -236,6 +248,36 @@ public:
             this->resetValues();
     }
     void* variable() const { return m_variable.pointer; }
+    // Binds the device's value table `items` (a table's name, or a list
+    // "a|b|" of texts each followed by "|") with the range [min, max]: max -1
+    // is the table's last index, or without items the parameter's full
+    // range. A value outside the new range is dropped (shows -1); nothing is
+    // sent. A value still being typed is applied first.
+    void setItems(const std::string& items, int min, int max)
+    {
+        m_entry.commit();
+        ParamInfo& p = this->info.param;
+        this->bindItems(p, items, min, max);
+        if (m_value != -1 && (m_value < p.min || m_value > p.max))
+            m_value = -1;
+        itemsBound();
+        updateDisplay();
+    }
+    // The names as the items 0 to count - 1; the trailing bar makes the
+    // name a list even for one item (or none).
+    void setItemList(const qv::vector<std::string>& names)
+    {
+        setItems(this->itemListName(names), 0, static_cast<int>(names.size()) - 1);
+    }
+    // The numbers first to last as items, with the unit shown after them.
+    void setRange(int first, int last, const std::string& unit)
+    {
+        setItemList(this->rangeItems(first, last));
+        this->info.param.metric = unit;
+        updateDisplay();
+    }
+    // Shows the value's text.
+    virtual void updateDisplay() = 0;
     // Sends the value: controller, parameter change and then always a
     // request (the instrument answers with what it stored, also when the
     // value has no data), NRPN, the panel's request group.
@@ -300,6 +342,8 @@ protected:
     }
     // Whether typed digits name a table item by its data instead of its name.
     virtual bool typesByNumber() const { return false; }
+    // The table or the range changed; the text is shown again after it.
+    virtual void itemsBound() {}
 
     int m_value = -1;
     VarPointer m_variable;

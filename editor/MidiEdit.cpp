@@ -206,6 +206,12 @@ void MidiEdit::resizeCells()
     m_cells.assign(std::size_t(cellCount()), ui::Rect{0, 0, 0, 0});
 }
 
+void MidiEdit::itemsBound()
+{
+    if (info.radio)
+        resizeCells();
+}
+
 int MidiEdit::cellCount() const
 {
     const int n = info.param.max - info.param.min + 1;
@@ -307,50 +313,6 @@ bool MidiEdit::setData(int data)
         return false;
     const int v = info.param.dataToValue(data);
     return v != -1 && setValue(v);
-}
-
-void MidiEdit::setItems(const std::string& items, int min, int max)
-{
-    m_entry.commit();
-    ParamInfo& p = info.param;
-    if (!items.empty()) {
-        if (MidiDevice* dev = device()) {
-            p.table = dev->createTable(items);
-            if (max == -1)
-                max = p.table != nullptr ? static_cast<int>(p.table->size()) - 1 : -1;
-        }
-    } else if (max == -1) {
-        max = maxData(p);
-    }
-    p.min = min;
-    p.max = max;
-    if (m_value != -1 && (m_value < p.min || m_value > p.max))
-        m_value = -1;
-    if (info.radio)
-        resizeCells();
-    updateDisplay();
-}
-
-void MidiEdit::setItemList(const qv::vector<std::string>& items)
-{
-    std::string joined;
-    for (std::size_t k = 0; k < items.size(); ++k) {
-        if (k)
-            joined += '|';
-        joined += items[k];
-    }
-    joined += '|';
-    setItems(joined, 0, static_cast<int>(items.size()) - 1);
-}
-
-void MidiEdit::setRange(int first, int last, const std::string& unit)
-{
-    qv::vector<std::string> names;
-    for (int k = first; k <= last && names.size() < 100000; ++k)
-        names.push_back(std::to_string(k));
-    setItemList(names);
-    info.param.metric = unit;
-    updateDisplay();
 }
 
 std::string MidiEdit::itemText(int index) const

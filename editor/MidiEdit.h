@@ -96,15 +96,9 @@ public:
     // The user's change: clamped, shown, stored, sent, reported.
     void changeValue(int value);
     void performValueChange(int value, int) override { changeValue(value); }
-    void updateDisplay();
+    void updateDisplay() override;
     void resetValues() override;
     bool setData(int data);
-    // Binds the device's value table `items` (or a list "a|b|") with the
-    // range (max -1: the table's last index; without a name the parameter's
-    // full range).
-    void setItems(const std::string& items, int min, int max);
-    void setItemList(const qv::vector<std::string>& items);
-    void setRange(int first, int last, const std::string& unit);
     std::string itemText(int index) const;
     void changeValueText(const std::string& text);
     void setParamsIter(const Iter& iter) override;
@@ -175,6 +169,8 @@ private:
     int sliderValue(float x) const;
     bool isNoteField() const { return info.param.note || info.param.velocity; }
     void resizeCells();
+    // The radio cells follow the range.
+    void itemsBound() override;
     // A negative number width takes typed digits as an item's number.
     bool typesByNumber() const override { return info.param.numbers < 0; }
     void drawArrows(ui::Painter& painter, ui::Rect rect, bool active);

@@ -128,43 +128,6 @@ void MidiKnob::changeValue(int v)
     paramEdited(info.param, m_value);
 }
 
-void MidiKnob::setItems(const std::string& items, int min, int max)
-{
-    m_entry.commit();
-    ParamInfo& p = info.param;
-    if (!items.empty()) {
-        if (MidiDevice* dev = device()) {
-            p.table = dev->createTable(items);
-            if (max == -1)
-                max = static_cast<int>(p.table->size()) - 1;
-        }
-    } else if (max == -1) {
-        max = maxData(p);
-    }
-    p.min = min;
-    p.max = max;
-    if (m_value != -1 && (m_value < p.min || m_value > p.max))
-        m_value = -1;
-    updateDisplay();
-}
-
-void MidiKnob::setItemList(const qv::vector<std::string>& names)
-{
-    std::string items;
-    for (const std::string& n : names)
-        items += n + "|";
-    setItems(items, 0, static_cast<int>(names.size()) - 1);
-}
-
-void MidiKnob::setRange(int from, int to, const std::string& unit)
-{
-    qv::vector<std::string> names;
-    for (int k = from; k <= to; ++k)
-        names.push_back(std::to_string(k));
-    setItemList(names);
-    info.param.metric = unit;
-}
-
 void MidiKnob::changeToDefaultValue()
 {
     changeValue(defaultOrCentre());

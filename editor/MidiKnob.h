@@ -31,12 +31,9 @@ public:
     bool setValue(int v);
     // The user change: clamped, shown, reported, sent, recorded.
     void changeValue(int v);
-    void setItems(const std::string& items, int min, int max);
-    void setItemList(const qv::vector<std::string>& names);
-    void setRange(int from, int to, const std::string& unit);
     void changeToDefaultValue();
     void displayTip();
-    void updateDisplay();
+    void updateDisplay() override;
     void stopDragging();
     // The next step point above or below the value (see the page keys).
     int pageUp() const;

@@ -245,10 +245,7 @@ TEST_F(FerrowinFixture, SelectionsSetTheItemCommands)
 
     // Live sets: Edit and Rename follow the current row, Copy and Delete the
     // selected live sets, Initialize any selected row.
-    XS_Live& live = *doc.lives.findBank(1)->items[0];
-    live.initLiveSet(0, 8);
-    live.setName("Live");
-    live.data.pages[0].slots[0].used = true;
+    listtest::giveLiveData(*doc.lives.findBank(1)->items[0], "Live");
     w->updateView(true);
     LiveListView* lives = w->liveList->native();
     select(lives, 1, {0});

@@ -174,11 +174,7 @@ TEST_F(FerrowinCopyPaste, PerformanceAndLiveSetClipboardsStayApart)
     X7_Document& doc = *w->xdoc();
     listtest::givePerfData(*doc.perfs.findBank(1)->items[0], "Perf A");
     listtest::givePerfData(*doc.perfs.findBank(1)->items[1], "Perf B");
-    XS_Live& live = *doc.lives.findBank(1)->items[0];
-    live.initLiveSet(0, 8);
-    live.setName("Live A");
-    live.data.pages[0].slots[0].used = true;
-    live.data.pages[0].slots[0].perf = int(XS_Perf::PatchAtLocation(1, 0, doc.model).value);
+    listtest::giveLiveData(*doc.lives.findBank(1)->items[0], "Live A", 1, XS_Perf::PatchAtLocation(1, 0, doc.model));
     w->updateView(true);
     PatchListView* perfs = w->perfList->native();
     LiveListView* lives = w->liveList->native();

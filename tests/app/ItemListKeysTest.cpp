@@ -126,11 +126,7 @@ TEST_F(FerrowinFixture, EveryItemListTakesTheKeysOfItsTable)
     listtest::givePerfData(*doc.perfs.findBank(1)->items[0], "Perf A");
     giveData(*doc.arps.findBank(1)->items[0], "Arp A");
     giveData(*doc.curves.findBank(1)->items[0], "Curve A");
-    XS_Live& live = *doc.lives.findBank(1)->items[0];
-    live.initLiveSet(0, 8);
-    live.setName("Live A");
-    live.data.pages[0].slots[0].used = true;
-    live.data.pages[0].slots[0].perf = int(XS_Perf::PatchAtLocation(1, 0, doc.model).value);
+    listtest::giveLiveData(*doc.lives.findBank(1)->items[0], "Live A", 1, XS_Perf::PatchAtLocation(1, 0, doc.model));
     w->updateView(true);
     w->waveList->native()->setCurSel(0, {});
     w->waveList->native()->flushSelectionChanged();

@@ -15,6 +15,7 @@
 #include <vector>
 
 using listtest::dlstBytes;
+using listtest::giveLiveData;
 using listtest::ViewListFixture;
 
 namespace {
@@ -39,17 +40,6 @@ protected:
         ViewListFixture::TearDown();
     }
 
-    // A live set in use named `name` whose first `pages` pages use one slot
-    // calling up `perf`.
-    void giveLive(XS_Live& live, const std::string& name, int pages = 1, Patch perf = Patch(0x40, 0, 0))
-    {
-        live.initLiveSet(0, 8);
-        live.setName(name);
-        for (int p = 0; p < pages; ++p) {
-            live.data.pages[size_t(p)].slots[0].used = true;
-            live.data.pages[size_t(p)].slots[0].perf = int(perf.value);
-        }
-    }
     std::vector<std::string> names() const
     {
         std::vector<std::string> out;
@@ -86,7 +76,7 @@ TEST_F(LiveList, NumbersPadToTheRowCountAndEmptyLiveSetsFade)
     EXPECT_EQ(list->itemText(2, 1), "Live Set 3");
     EXPECT_EQ(list->itemText(2, 2), "0");
     EXPECT_EQ(list->itemColor(2, 0), list->textColor().blended(80));
-    giveLive(*user->items[4], "Used", 2);
+    giveLiveData(*user->items[4], "Used", 2);
     EXPECT_EQ(list->itemText(4, 2), "2");
     EXPECT_EQ(list->itemColor(4, 0), list->textColor());
     EXPECT_EQ(list->itemText(3, 1), "");
@@ -130,8 +120,8 @@ TEST_F(LiveList, TipListsAtMost32PerformancesOverEveryColumn)
 
 TEST_F(LiveList, SortingKeepsEmptyLiveSetsLastAndTakesASnapshot)
 {
-    giveLive(*user->items[1], "Five", 5);
-    giveLive(*user->items[4], "Two", 2);
+    giveLiveData(*user->items[1], "Five", 5);
+    giveLiveData(*user->items[4], "Two", 2);
     const size_t before = snapshots();
     list->sortByColumn(2, qv::SortDir::Ascending);
     EXPECT_EQ(names(), (std::vector<std::string>{"Two", "Five", "-", "-", "-", "-", "-", "-"}));
@@ -145,8 +135,8 @@ TEST_F(LiveList, SortingKeepsEmptyLiveSetsLastAndTakesASnapshot)
 
 TEST_F(LiveList, DeleteAsksInThePluralAndEmptiesTheRows)
 {
-    giveLive(*user->items[0], "A");
-    giveLive(*user->items[1], "B");
+    giveLiveData(*user->items[0], "A");
+    giveLiveData(*user->items[1], "B");
     list->setCurSel(1, {0});
     yes = false;
     list->deleteSelected();
@@ -177,7 +167,7 @@ TEST_F(LiveList, RenamingInPlaceOnlyForLiveSetsInUseAndOnlyWhenChanged)
     list->setCurSel(4, {});
     list->onKeyDown(KeyEvent{.key = Key::F1 + 1}); // F2 on an empty live set
     EXPECT_EQ(list->inlineEdit(), nullptr);
-    giveLive(*user->items[4], "Ballads");
+    giveLiveData(*user->items[4], "Ballads");
     list->editLiveName();
     ASSERT_NE(list->inlineEdit(), nullptr);
     list->endEdit();
@@ -218,7 +208,7 @@ TEST_F(LiveList, TheDialogEditsACopyWrittenBackOnlyOnOK)
     list->onKeyDown(KeyEvent{.key = Key::Return});
     EXPECT_EQ(opened, 0);
 
-    giveLive(*user->items[2], "Ballads", 3);
+    giveLiveData(*user->items[2], "Ballads", 3);
     user->items[2]->data.pages[0].slots[1].used = true;
     const Buffer before = dlstBytes(user->items[2]->data, doc->model);
     const size_t shots = snapshots();
@@ -242,9 +232,9 @@ TEST_F(LiveList, TheDialogEditsACopyWrittenBackOnlyOnOK)
 
 TEST_F(LiveList, PastingPastTheBankEndWritesWhatFitsAndWarns)
 {
-    giveLive(*user->items[0], "A");
-    giveLive(*user->items[1], "B");
-    giveLive(*user->items[2], "C");
+    giveLiveData(*user->items[0], "A");
+    giveLiveData(*user->items[1], "B");
+    giveLiveData(*user->items[2], "C");
     X7_LiveClipboard clipboard;
     ASSERT_TRUE(clipboard.copyLives({user->items[0], user->items[1], user->items[2]}, *doc));
     list->pasteLives(clipboard, 6);
@@ -271,7 +261,7 @@ TEST_F(LiveList, DropsComeOnlyFromLiveSetLists)
     X7_Document* otherDoc = other.xdoc();
     listtest::givePerfData(*otherDoc->perfs.findBank(1)->items[4], "Guest");
     XS_Live& source = *otherDoc->lives.findBank(1)->items[0];
-    giveLive(source, "Guest set", 1, XS_Perf::PatchAtLocation(1, 4, otherDoc->model));
+    giveLiveData(source, "Guest set", 1, XS_Perf::PatchAtLocation(1, 4, otherDoc->model));
     otherDoc->calcDepends();
     LiveListView otherList(other, &other);
     otherList.setBank(otherDoc->lives.findBank(1));
@@ -300,7 +290,7 @@ TEST_F(LiveList, MovingTakesThePerformancesAlongOrNothing)
     arp->data = Buffer(12, 3);
     perfAt(1, 3)->setUserArpId(0, 0, 0x10001, doc->model);
     XS_Live& live = *user->items[0];
-    giveLive(live, "Mover", 1, patchOf(1, 3));
+    giveLiveData(live, "Mover", 1, patchOf(1, 3));
     live.data.pages[1].slots[0].used = true;
     live.data.pages[1].slots[0].perf = int(patchOf(1, 9).value);
     doc->calcDepends();
@@ -322,8 +312,8 @@ TEST_F(LiveList, MovingTakesThePerformancesAlongOrNothing)
     // Two live sets aimed at a one-slot bank: one error, nothing moved.
     view->setDocumentModified(false);
     givePerf(1, 5, "Five");
-    giveLive(*user->items[1], "One", 1, patchOf(1, 5));
-    giveLive(*user->items[2], "Two", 1, patchOf(1, 5));
+    giveLiveData(*user->items[1], "One", 1, patchOf(1, 5));
+    giveLiveData(*user->items[2], "Two", 1, patchOf(1, 5));
     doc->calcDepends();
     const Buffer before = stored();
     const size_t shots = snapshots();
@@ -345,7 +335,7 @@ TEST_F(LiveList, PasteNeverWritesOverALiveSetInUse)
     for (int p = 0; p < 3; ++p)
         givePerf(2, p, "Lib " + std::to_string(p));
     XS_Live& live = *lib->items[0];
-    giveLive(live, "Stage", 1, patchOf(2, 0));
+    giveLiveData(live, "Stage", 1, patchOf(2, 0));
     live.data.pages[0].slots[1] = live.data.pages[0].slots[0];
     live.data.pages[0].slots[1].perf = int(patchOf(2, 1).value);
     live.data.pages[0].slots[2] = live.data.pages[0].slots[0];
@@ -378,7 +368,7 @@ TEST_F(LiveList, PasteNeverWritesOverALiveSetInUse)
     // it used.
     boxes.clear();
     list->setBank(user);
-    giveLive(*user->items[1], "Kept");
+    giveLiveData(*user->items[1], "Kept");
     list->pasteLives(clipboard, 0);
     list->pasteLives(clipboard, 1);
     EXPECT_EQ(boxes.size(), 1u);
@@ -417,7 +407,7 @@ TEST_F(LiveList, PastedBackALiveSetKeepsItsOwnPerformances)
         for (int p = 0; p < 3; ++p)
             givePerf(1, p, "Perf " + std::to_string(p));
         XS_Live& live = *user->items[0];
-        giveLive(live, "Stage", 1, patchOf(1, 0));
+        giveLiveData(live, "Stage", 1, patchOf(1, 0));
         for (int p = 1; p < 3; ++p) {
             live.data.pages[0].slots[size_t(p)] = live.data.pages[0].slots[0];
             live.data.pages[0].slots[size_t(p)].perf = int(patchOf(1, p).value);
@@ -454,7 +444,7 @@ TEST_F(LiveList, OkWithoutAnEditTakesNoSnapshot)
         ui::Dialog* d = &dlg;
         CoreApp::post([d] { d->endModal(ui::ResultOK); });
     });
-    giveLive(*user->items[2], "Ballads", 3);
+    giveLiveData(*user->items[2], "Ballads", 3);
     doc->calcDepends();
     const Buffer before = stored();
     const size_t shots = snapshots();

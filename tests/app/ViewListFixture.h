@@ -81,6 +81,18 @@ inline void givePerfData(XS_Perf& perf, const std::string& name)
     std::copy(name.begin(), name.begin() + std::min<size_t>(name.size(), 20), perf.data.common.begin());
 }
 
+// A live set in use named `name` whose first `pages` pages use their first
+// slot, calling up `perf`.
+inline void giveLiveData(XS_Live& live, const std::string& name, int pages = 1, Patch perf = Patch(0x40, 0, 0))
+{
+    live.initLiveSet(0, 8);
+    live.setName(name);
+    for (int p = 0; p < pages; ++p) {
+        live.data.pages[size_t(p)].slots[0].used = true;
+        live.data.pages[size_t(p)].slots[0].perf = int(perf.value);
+    }
+}
+
 // The bytes of live-set data as a file stores them.
 inline Buffer dlstBytes(const XS_DLST& data, const std::string& model)
 {

@@ -452,6 +452,11 @@ TEST_F(MidiEditTest, MouseWheelSliderArrowsAndMenus)
     fr->draw(painter, fr->rect());
     EXPECT_EQ(fr->radioHitTest({1, 15}), 1) << "cell 0 stands for min";
     EXPECT_EQ(fr->radioHitTest({119, 15}), 4);
+    fr->setItemList({"a", "b"});
+    EXPECT_EQ(fr->radioHitTest({119, 15}), -1) << "no cell of the old range answers before the next paint";
+    fr->draw(painter, fr->rect());
+    EXPECT_EQ(fr->radioHitTest({1, 15}), 0);
+    EXPECT_EQ(fr->radioHitTest({119, 15}), 1);
 }
 
 TEST_F(MidiEditTest, RightReleaseReportsOpensTheDialogOrSearches)

@@ -70,6 +70,31 @@ TEST_F(ValueControlsTest, KnobValuePastItsTableStillAsksTheInstrument)
     EXPECT_EQ(takeSent(), (std::vector<std::string>{"change", "request"}));
 }
 
+// An emptied item list takes the old items off the knob (an inline table of
+// one bar), and a range's unit is on show at once, without a further change.
+TEST_F(ValueControlsTest, KnobItemListsAndRangesShowAtOnce)
+{
+    KnobInfo k;
+    k.param = addressed(0x102050);
+    MidiKnob knob(*window, &makePanel(), k);
+    knob.setItemList({"a", "b", "c"});
+    knob.setValue(2);
+    EXPECT_EQ(knob.text(), "c");
+    knob.setItemList({});
+    ASSERT_NE(knob.info.param.table, nullptr);
+    EXPECT_EQ(knob.info.param.table->name, "|");
+    EXPECT_EQ(knob.info.param.max, int(knob.info.param.table->size()) - 1);
+    EXPECT_EQ(knob.value(), -1) << "item 2 is gone";
+    EXPECT_EQ(knob.text(), "");
+
+    knob.setValue(3);
+    knob.setRange(0, 10, "dB");
+    EXPECT_EQ(knob.info.param.max, 10);
+    EXPECT_EQ(knob.value(), 3);
+    EXPECT_EQ(knob.text(), "3dB");
+    EXPECT_TRUE(device.sent.empty()) << "new items send nothing";
+}
+
 TEST_F(ValueControlsTest, KnobKeysAndPaging)
 {
     KnobInfo k;
