@@ -170,8 +170,9 @@ TEST_F(FerrowinFixture, EveryItemListTakesTheKeysOfItsTable)
             std::string seen;
             const Effect got = effectOf(*w, chord.keys, boxes, c.copy, c.paste, seen);
             EXPECT_STREQ(nameOf(got), nameOf(chord.effect)) << chord.keys << "; saw: " << seen;
-            if (chord.effect == Effect::AsksToDelete && !boxes.asked.empty())
+            if (chord.effect == Effect::AsksToDelete && !boxes.asked.empty()) {
                 EXPECT_EQ(boxes.asked.back(), c.question) << chord.keys;
+            }
             // The list keeps the focus for the next chord.
             if (!c.list->isFocused()) {
                 xdotool({"mousemove", std::to_string(x), std::to_string(y), "click", "1"});

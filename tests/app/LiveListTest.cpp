@@ -429,8 +429,9 @@ TEST_F(LiveList, PastedBackALiveSetKeepsItsOwnPerformances)
         EXPECT_EQ(calledUp, c.calledUp);
         EXPECT_EQ(user->items[3]->name(), "Stage");
         EXPECT_EQ(doc->perfs.findBank(1)->nonEmptyCount(), c.perfs);
-        if (c.perfs > 3)
+        if (c.perfs > 3) {
             EXPECT_EQ(perfAt(1, 3)->name(), "Perf 1") << "the performance as it was copied";
+        }
     }
 }
 

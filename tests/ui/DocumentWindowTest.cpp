@@ -639,8 +639,9 @@ TEST_F(DocWindowTest, AddedExtensionAsksBeforeReplacing)
         // An export that wrote says so, and where.
         ASSERT_EQ(questions.size(), c.custom && yes ? 2u : 1u);
         EXPECT_EQ(questions[0].message, "song.X7U already exists.\nDo you want to replace it?");
-        if (c.custom && yes)
+        if (c.custom && yes) {
             EXPECT_EQ(questions[1].message, "1 File saved\n" + song);
+        }
         EXPECT_EQ(script().fileStores, yes ? 1 : 0);
         EXPECT_EQ(readText(song), yes ? "X7\nlib\nchanged\n" : "X7\nold song\n");
         EXPECT_FALSE(fs::exists(work.path() / "song"));
