@@ -457,19 +457,27 @@ TEST_F(ZodoverTest, SoloMuteCommandsWithoutAValidUnitSendNothing)
     EXPECT_TRUE(all().empty());
 }
 
+// The probes go out at once and the first answer decides; the answers to
+// the other probes of a call are let in before the next call, so that each
+// call sees only its own.
 TEST_F(ZodoverTest, PartTypeIsTheFirstProbeAnswered)
 {
+    auto partType = [this] {
+        const int type = device.getPartType(3);
+        backend->waitIdle();
+        return type;
+    };
     sim.set(0x480300, 0);
-    EXPECT_EQ(device.getPartType(3), 1);
+    EXPECT_EQ(partType(), 1);
     const std::vector<MidiBytes> sent = all();
     EXPECT_EQ(sent, (std::vector<MidiBytes>{paramRequestBytes(0x410300), paramRequestBytes(0x480300),
                                             paramRequestBytes(0x530000)}));
     sim.set(0x530000, 1);
-    EXPECT_EQ(device.getPartType(3), 1);
+    EXPECT_EQ(partType(), 1);
     sim.erase(0x480300);
-    EXPECT_EQ(device.getPartType(3), 2);
+    EXPECT_EQ(partType(), 2);
     sim.erase(0x530000);
-    EXPECT_EQ(device.getPartType(3), -1);
+    EXPECT_EQ(partType(), -1);
 }
 
 TEST_F(ZodoverTest, OnlyBulkDumpsArePacedAfterSending)
