@@ -131,16 +131,17 @@ uint32_t XS_Keybank::validateLength()
     if (r > start_point) {
         const uint32_t pad = 16 - r;
         const size_t padBytes = static_cast<size_t>(pad) * static_cast<size_t>(bytes);
-        // A long stereo sample's channels move at once when both have the
-        // room (no allocation on the second thread).
-        const bool roomy = audio.left.capacity() - audio.left.size() >= padBytes &&
-                           audio.right.capacity() - audio.right.size() >= padBytes;
-        qv::run_both(
-            stereo && roomy && audio.left.size() >= (size_t(4) << 20), [&] { padFront(audio.left, padBytes); },
-            [&] {
-                if (stereo)
-                    padFront(audio.right, padBytes);
-            });
+        if (!stereo) {
+            padFront(audio.left, padBytes);
+        } else {
+            // A long sample's channels move at once when both have the room
+            // (no allocation on the second thread).
+            const bool roomy = audio.left.capacity() - audio.left.size() >= padBytes &&
+                               audio.right.capacity() - audio.right.size() >= padBytes;
+            qv::run_both(
+                roomy && audio.left.size() >= (size_t(4) << 20), [&] { padFront(audio.left, padBytes); },
+                [&] { padFront(audio.right, padBytes); });
+        }
         start_point += pad;
         loop_point += pad;
         end_point += pad;

@@ -88,13 +88,6 @@ XS_Keybank* makeKeybank(bool stereo)
     return k;
 }
 
-template <class T>
-void giveData(T& item, const std::string& name)
-{
-    item.setName(name);
-    item.data = Buffer(64, 1);
-}
-
 } // namespace
 
 TEST_F(FerrowinFixture, LoadedFileShowsTheCommandsOfItsKindAndModel)
@@ -130,8 +123,8 @@ TEST_F(FerrowinFixture, LoadedFileShowsTheCommandsOfItsKindAndModel)
         X7_Document& doc = *w->xdoc();
         listtest::givePerfData(*doc.perfs.findBank(1)->items[0], "P");
         doc.waves.findBank(1)->items[0]->addKeybank(makeKeybank(false));
-        giveData(*doc.arps.findBank(1)->items[0], "A");
-        giveData(*doc.curves.findBank(1)->items[0], "C");
+        listtest::giveItemData(*doc.arps.findBank(1)->items[0], "A");
+        listtest::giveItemData(*doc.curves.findBank(1)->items[0], "C");
         w->updateView(true);
         ui::Command* const moveTo[] = {w->m_perf_move_to, w->m_wave_move_to, w->m_arp_move_to, w->m_curve_move_to};
         NListView* const lists[] = {w->perfList->native(), w->waveList->native(), w->arpList->native(),
@@ -229,8 +222,8 @@ TEST_F(FerrowinFixture, SelectionsSetTheItemCommands)
 
     // Curves follow the current row, arpeggios the selected count.
     for (int i : {0, 1}) {
-        giveData(*doc.arps.findBank(1)->items[size_t(i)], "A");
-        giveData(*doc.curves.findBank(1)->items[size_t(i)], "C");
+        listtest::giveItemData(*doc.arps.findBank(1)->items[size_t(i)], "A");
+        listtest::giveItemData(*doc.curves.findBank(1)->items[size_t(i)], "C");
     }
     w->updateView(true);
     select(w->curveList->native(), 4, {0, 1});

@@ -106,13 +106,6 @@ Effect effectOf(RecordingFerrowin& w, const std::string& keys, const perftest::S
     return Effect::SomethingElse;
 }
 
-template <class T>
-void giveData(T& item, const std::string& name)
-{
-    item.setName(name);
-    item.data = Buffer(64, 1);
-}
-
 } // namespace
 
 TEST_F(FerrowinFixture, EveryItemListTakesTheKeysOfItsTable)
@@ -124,8 +117,8 @@ TEST_F(FerrowinFixture, EveryItemListTakesTheKeysOfItsTable)
     // An item with data in the first row of every list.
     X7_Document& doc = *w->xdoc();
     listtest::givePerfData(*doc.perfs.findBank(1)->items[0], "Perf A");
-    giveData(*doc.arps.findBank(1)->items[0], "Arp A");
-    giveData(*doc.curves.findBank(1)->items[0], "Curve A");
+    listtest::giveItemData(*doc.arps.findBank(1)->items[0], "Arp A");
+    listtest::giveItemData(*doc.curves.findBank(1)->items[0], "Curve A");
     listtest::giveLiveData(*doc.lives.findBank(1)->items[0], "Live A", 1, XS_Perf::PatchAtLocation(1, 0, doc.model));
     w->updateView(true);
     w->waveList->native()->setCurSel(0, {});

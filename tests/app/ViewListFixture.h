@@ -81,6 +81,14 @@ inline void givePerfData(XS_Perf& perf, const std::string& name)
     std::copy(name.begin(), name.begin() + std::min<size_t>(name.size(), 20), perf.data.common.begin());
 }
 
+// An arpeggio or curve with data, named `name`.
+template <class T>
+void giveItemData(T& item, const std::string& name)
+{
+    item.setName(name);
+    item.data = Buffer(64, 1);
+}
+
 // A live set in use named `name` whose first `pages` pages use their first
 // slot, calling up `perf`.
 inline void giveLiveData(XS_Live& live, const std::string& name, int pages = 1, Patch perf = Patch(0x40, 0, 0))
