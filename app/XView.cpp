@@ -462,7 +462,16 @@ void XView::onResize(ui::Size size)
     applyMinimumSize();
 }
 
-bool XView::hasPendingEdit() const { return m_panelChangePending; }
+bool XView::hasPendingEdit() const { return m_panelChangePending || m_panelTyping; }
+
+void XView::onTypingChanged(ui::Widget& field, bool typing)
+{
+    const auto* control = dynamic_cast<const IMidiCtrl*>(&field);
+    if (!control || !keybankPanel || control->panel() != keybankPanel || typing == m_panelTyping)
+        return;
+    m_panelTyping = typing;
+    pendingEditChanged();
+}
 
 void XView::commitPendingEdit()
 {

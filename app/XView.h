@@ -128,9 +128,12 @@ public:
     void onLoadingChanged(bool loading) override;
     void reportProgress(int position, int total) override;
     // A burst of keybank panel changes whose refresh and undo step are
-    // still to come; commitPendingEdit takes them now.
+    // still to come, or digits typed into a panel field and not yet
+    // applied: Undo takes them (and then undoes them) at once.
+    // commitPendingEdit takes the burst now.
     bool hasPendingEdit() const override;
     void commitPendingEdit() override;
+    void onTypingChanged(ui::Widget& field, bool typing) override;
 
     // The document, or null.
     X7_Document* xdoc();
@@ -273,5 +276,6 @@ private:
     Divider m_displayDivider;
     bool m_exportFailed = false;
     bool m_panelChangePending = false;
+    bool m_panelTyping = false;
     XS_Keybank* m_boundKeybank = nullptr;
 };
