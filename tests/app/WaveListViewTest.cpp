@@ -271,6 +271,16 @@ struct ListWindow
     bool ok = false;
 };
 
+// The screen point of a row's Name cell at a fraction of its height (0: its
+// top edge, a drop between that row and the one above).
+std::pair<int, int> rowPoint(ListWindow& w, int row, double fraction)
+{
+    const GdkRectangle cell = pt::listCellOnToplevel(*w.list, w.top(), row, 1);
+    int ox = 0, oy = 0;
+    gdk_window_get_origin(gtk_widget_get_window(w.top()), &ox, &oy);
+    return std::make_pair(ox + cell.x + 30, oy + cell.y + std::max(1, int(cell.height * fraction)));
+}
+
 // Runs RunProgress with the real dialog and records the run: its title, the
 // dialog while it runs, the toplevel titles seen and the end of the done
 // function.
@@ -853,14 +863,6 @@ TEST_F(WaveList, RowDragsWithThePointerMoveAndCopy)
     l.updateContents(false, false);
     pt::pump(200ms);
 
-    // The screen point of a row's Name cell at a fraction of its height (0:
-    // its top edge, a drop between that row and the one above).
-    const auto at = [](ListWindow& w, int row, double fraction) {
-        const GdkRectangle cell = pt::listCellOnToplevel(*w.list, w.top(), row, 1);
-        int ox = 0, oy = 0;
-        gdk_window_get_origin(gtk_widget_get_window(w.top()), &ox, &oy);
-        return std::make_pair(ox + cell.x + 30, oy + cell.y + std::max(1, int(cell.height * fraction)));
-    };
     const auto drag = [](std::pair<int, int> from, std::pair<int, int> to, bool steps) {
         const auto t = [](int v) { return std::to_string(v); };
         std::vector<std::string> args{"mousemove", t(from.first), t(from.second), "sleep", "0.2", "mousedown", "1"};
@@ -891,7 +893,7 @@ TEST_F(WaveList, RowDragsWithThePointerMoveAndCopy)
                      + " to row " + std::to_string(c.to) + " at " + std::to_string(c.fraction));
         l.setCurSel(c.from, {});
         pt::pump(100ms);
-        ASSERT_TRUE(drag(at(*lw, c.from, 0.5), at(*lw, c.to, c.fraction), c.steps));
+        ASSERT_TRUE(drag(rowPoint(*lw, c.from, 0.5), rowPoint(*lw, c.to, c.fraction), c.steps));
         EXPECT_TRUE(runUntil([&] { return lw->names(4) == c.want; }, 5s))
             << lw->names(4)[0] << " " << lw->names(4)[1] << " " << lw->names(4)[2] << " " << lw->names(4)[3];
         EXPECT_EQ(lw->snapshots(), ++snapshots);
@@ -912,7 +914,7 @@ TEST_F(WaveList, RowDragsWithThePointerMoveAndCopy)
         SCOPED_TRACE("onto the other list's row " + std::to_string(c.to) + " at " + std::to_string(c.fraction));
         l.setCurSel(c.from, {});
         pt::pump(100ms);
-        ASSERT_TRUE(drag(at(*lw, c.from, 0.5), at(other, c.to, c.fraction), false));
+        ASSERT_TRUE(drag(rowPoint(*lw, c.from, 0.5), rowPoint(other, c.to, c.fraction), false));
         EXPECT_TRUE(runUntil([&] { return other.wave(c.lands)->hasData(); }, 5s));
         EXPECT_EQ(other.wave(c.lands)->hasData() ? other.wave(c.lands)->name() : "", c.name);
         EXPECT_EQ(lw->names(4), (std::vector<std::string>{"W0", "W3", "W1", "W2"})) << "the source keeps its rows";
@@ -942,13 +944,6 @@ TEST_F(WaveList, DropOntoAnotherListMarksTheRowItReplacesAndSaysWhatItReplaced)
     other.list->updateContents(false, false);
     pt::pump(200ms);
 
-    // The screen point of a row's Name cell at a fraction of its height.
-    const auto at = [](ListWindow& w, int row, double fraction) {
-        const GdkRectangle cell = pt::listCellOnToplevel(*w.list, w.top(), row, 1);
-        int ox = 0, oy = 0;
-        gdk_window_get_origin(gtk_widget_get_window(w.top()), &ox, &oy);
-        return std::make_pair(ox + cell.x + 30, oy + cell.y + std::max(1, int(cell.height * fraction)));
-    };
     struct Case
     {
         int row;
@@ -965,9 +960,9 @@ TEST_F(WaveList, DropOntoAnotherListMarksTheRowItReplacesAndSaysWhatItReplaced)
         lw->list->setCurSel(0, {});
         pt::pump(100ms);
         pt::XdoDrag drag(GTK_WIDGET(lw->tree()));
-        const auto [fromX, fromY] = at(*lw, 0, 0.5);
+        const auto [fromX, fromY] = rowPoint(*lw, 0, 0.5);
         ASSERT_TRUE(drag.begin(fromX, fromY));
-        const auto [toX, toY] = at(other, c.row, c.fraction);
+        const auto [toX, toY] = rowPoint(other, c.row, c.fraction);
         ASSERT_TRUE(drag.moveTo(toX, toY, true));
         // The row under the pointer is marked as the one the drop replaces.
         GtkTreePath* path = nullptr;
