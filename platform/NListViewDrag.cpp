@@ -136,11 +136,11 @@ gboolean ListGtk::onDragMotion(GtkWidget*, GdkDragContext* c, gint x, gint y, gu
         if (rows > 0) {
             // The row the drop replaces is marked whole; rows that go
             // between rows get a line there.
+            const GtkTreeViewDropPosition where = onto ? GTK_TREE_VIEW_DROP_INTO_OR_BEFORE
+                                                  : row < rows ? GTK_TREE_VIEW_DROP_BEFORE
+                                                               : GTK_TREE_VIEW_DROP_AFTER;
             GtkTreePath* p = pathOf(std::min(row, rows - 1));
-            gtk_tree_view_set_drag_dest_row(self->tree(), p,
-                                            onto            ? GTK_TREE_VIEW_DROP_INTO_OR_BEFORE
-                                            : row < rows    ? GTK_TREE_VIEW_DROP_BEFORE
-                                                            : GTK_TREE_VIEW_DROP_AFTER);
+            gtk_tree_view_set_drag_dest_row(self->tree(), p, where);
             gtk_tree_path_free(p);
         }
     } else {
