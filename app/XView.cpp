@@ -462,7 +462,16 @@ void XView::onResize(ui::Size size)
     applyMinimumSize();
 }
 
-bool XView::hasPendingEdit() const { return m_panelChangePending; }
+bool XView::hasPendingEdit() const { return m_panelChangePending || m_panelTyping; }
+
+void XView::onTypingChanged(ui::Widget& field, bool typing)
+{
+    const auto* control = dynamic_cast<const IMidiCtrl*>(&field);
+    if (!control || !keybankPanel || control->panel() != keybankPanel || typing == m_panelTyping)
+        return;
+    m_panelTyping = typing;
+    pendingEditChanged();
+}
 
 void XView::commitPendingEdit()
 {
@@ -582,12 +591,49 @@ void XView::resetView()
     waveEditor->setNoWave();
     if (!xdoc())
         return;
+    m_viewState = {};
+    m_viewState.libraryTab = libraryTabs->selectedTab();
+    if (const int page = pageTabs->selectedTab(); page >= 0)
+        m_viewState.pageId = pageTabs->tab(page).id;
+    for (const NListView* list : allLists())
+        m_viewState.lists.push_back({list->curSel(), list->selectedRows(), list->isFocused()});
     waveList->native()->setBank(nullptr);
     arpList->native()->setBank(nullptr);
     curveList->native()->setBank(nullptr);
     perfList->native()->setBank(nullptr);
     liveList->native()->setBank(nullptr);
     keybankList->native()->setWaveform(nullptr);
+}
+
+void XView::restoreView()
+{
+    if (!xdoc())
+        return;
+    const ViewState state = std::exchange(m_viewState, {});
+    if (libraryTabs->isVisible() && state.libraryTab >= 0)
+        libraryTabs->selectTab(state.libraryTab);
+    pageTabs->selectTabId(state.pageId);
+    // The waveform's row first: it gives the keybank list its rows.
+    const qv::vector<NListView*> lists = allLists();
+    NListView* focus = nullptr;
+    for (size_t i = 0; i < lists.size() && i < state.lists.size(); ++i) {
+        NListView* list = lists[i];
+        const ListState& was = state.lists[i];
+        const int rows = list->rows();
+        qv::vector<int> extra;
+        for (int row : was.selected)
+            if (row != was.current && row >= 0 && row < rows)
+                extra.push_back(row);
+        if (was.current >= 0 && was.current < rows)
+            list->setCurSel(was.current, extra);
+        else if (!extra.empty())
+            list->setCurSel(extra.back(), qv::vector<int>(extra.begin(), extra.end() - 1));
+        list->flushSelectionChanged();
+        if (was.focused)
+            focus = list;
+    }
+    if (focus && focus->isVisible())
+        focus->setFocused();
 }
 
 void XView::onDocumentChanged()

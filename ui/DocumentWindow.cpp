@@ -753,6 +753,7 @@ void DocumentWindow::undo()
     resetView();
     undoList.undo();
     updateView(true);
+    restoreView();
     setDocumentModified(true);
     onDocumentChanged();
 }
@@ -765,6 +766,7 @@ void DocumentWindow::redo()
     resetView();
     undoList.redo();
     updateView(true);
+    restoreView();
     setDocumentModified(true);
     onDocumentChanged();
 }

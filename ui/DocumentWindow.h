@@ -79,6 +79,9 @@ public:
     virtual void onFileClose() {}
     // Before the document is replaced or restored: drop all that points into it.
     virtual void resetView() {}
+    // After undo and redo, once updateView has run: show the restored
+    // document where the view stood before.
+    virtual void restoreView() {}
     // A load started (the window has no document until it ends) or ended.
     virtual void onLoadingChanged(bool /*loading*/) {}
     // After every change of the document.

@@ -126,8 +126,13 @@ public:
     virtual Variant itemValue(int, int) const { return {}; }
     virtual std::string rowMimeData(int) const { return {}; }
     virtual int dragColumn() const { return 0; }
-    // Rows of another list dropped before row.
+    // Rows of another list dropped before row, or, in a list whose drops
+    // replace rows, onto it.
     virtual void onDropCopy(int, NListView*) {}
+    // Whether rows of another list dropped here overwrite the rows from the
+    // one under the pointer on (a list of fixed slots) instead of going
+    // between rows: the drop then marks that row, not a line between rows.
+    virtual bool dropCopyReplacesRows() const { return false; }
     // The selected rows of this list move before row.
     virtual void onDropMove(int) {}
     virtual void onDrawItem(ui::Painter& painter, ui::Rect rect, int row, int column);

@@ -510,3 +510,95 @@ TEST_F(FerrowinFixture, RenamesWorkInADocumentJustOpenedFromDisk)
     }
     EXPECT_EQ(renamed, int(std::size(ways)));
 }
+
+// Undo and Redo of a performance's rename on the Performances page, in the
+// user bank and in a library: the window keeps the page, the bank and the
+// chosen row, the list keeps the keyboard focus, and the next F2 renames a
+// performance again, never a waveform.
+TEST_F(FerrowinFixture, UndoAndRedoKeepThePageTheBankAndTheChosenRow)
+{
+    // A backup file: waveforms and two performances in the user bank and in
+    // the second library (bank 3, library tab 2).
+    const std::filesystem::path path = home().path() / "Views.X7A";
+    {
+        const perftest::ResourceFolder templates;
+        X7_Document doc;
+        doc.newDocument(XS_Document::TypeOfFilename(path.string()));
+        for (int bank : {1, 3}) {
+            for (int i = 0; i < 3; ++i)
+                perftest::fillWave(perftest::waveAt(doc, bank, i), "Wave " + std::to_string(bank) + std::to_string(i));
+            for (int i = 0; i < 2; ++i)
+                ASSERT_TRUE(perftest::makePerf(doc, bank, i, "Perf " + std::to_string(bank) + std::to_string(i), {})
+                                ->hasData());
+        }
+        ASSERT_TRUE(doc.toFile(path.string()));
+    }
+    const auto waveNames = [](Ferrowin& w) {
+        std::vector<std::string> names;
+        for (int bank : {1, 3})
+            for (const XS_Wave* wave : w.xdoc()->waves.findBank(bank)->items)
+                names.push_back(wave->name());
+        return names;
+    };
+    for (const int tab : {0, 2}) {
+        SCOPED_TRACE("library tab " + std::to_string(tab));
+        const int bank = tab + 1;
+        auto w = ferrotest::showFileWindow(path);
+        ASSERT_TRUE(w);
+        xdotool({"windowfocus", "--sync", ferrotest::xidOf(*w)});
+        ASSERT_TRUE(pumpUntil([&] { return w->isWindowActivated(); }, 3s));
+        // The bank chosen, then the Performances page with Alt+4.
+        w->libraryTabs->selectTab(tab);
+        xdotool({"key", "alt+4"});
+        ASSERT_TRUE(pumpUntil([&] { return w->pageTabs->selectedTab() == 3; }, 3s));
+        NListView& list = *w->perfList->native();
+        const std::vector<std::string> waves = waveNames(*w);
+        const auto perfName = [&](int row) { return w->xdoc()->perfs.findBank(bank)->items[size_t(row)]->name(); };
+        const std::string original = perfName(1);
+
+        // F2 on the chosen row, a new name typed: true when it was stored.
+        GtkWindow* top = GtkWindowOf(w->windowId());
+        const auto renameWithF2 = [&](const std::string& name) {
+            xdotool({"key", "F2"});
+            if (!pumpUntil(
+                    [&] {
+                        GtkWidget* focus = gtk_window_get_focus(top);
+                        return GTK_IS_ENTRY(focus) && gtk_widget_get_mapped(focus);
+                    },
+                    5s))
+                return false;
+            xdotool({"key", "ctrl+a"});
+            xdotool({"type", "--delay", "20", name});
+            xdotool({"key", "Return"});
+            return pumpUntil([&] { return perfName(1) == name; }, 5s);
+        };
+        // The view as it stood before Undo or Redo.
+        const auto expectViewKept = [&](const char* after) {
+            EXPECT_EQ(w->libraryTabs->selectedTab(), tab) << after;
+            EXPECT_EQ(w->pageTabs->selectedTab(), 3) << after << ": the Performances page";
+            EXPECT_EQ(list.curSel(), 1) << after;
+            EXPECT_TRUE(pumpUntil([&] { return list.isFocused(); }, 3s)) << after << ": the list has the focus";
+        };
+
+        clickCell(list, 1, 1, {"1"});
+        ASSERT_TRUE(pumpUntil([&] { return list.isFocused() && list.curSel() == 1; }, 3s));
+        ASSERT_TRUE(renameWithF2("Renamed"));
+
+        xdotool({"key", "ctrl+z"});
+        ASSERT_TRUE(pumpUntil([&] { return perfName(1) == original; }, 5s)) << "Undo brought the name back";
+        expectViewKept("Undo");
+        EXPECT_TRUE(renameWithF2("Again")) << "F2 after Undo renamed the performance";
+        EXPECT_EQ(waveNames(*w), waves) << "no waveform renamed";
+
+        xdotool({"key", "ctrl+z"});
+        ASSERT_TRUE(pumpUntil([&] { return perfName(1) == original; }, 5s));
+        xdotool({"key", "ctrl+y"});
+        ASSERT_TRUE(pumpUntil([&] { return perfName(1) == "Again"; }, 5s)) << "Redo brought the new name back";
+        expectViewKept("Redo");
+        EXPECT_TRUE(renameWithF2("Third")) << "F2 after Redo renamed the performance";
+        EXPECT_EQ(waveNames(*w), waves) << "no waveform renamed";
+
+        w->setDocumentModified(false);
+        ferrotest::closeWindow(w);
+    }
+}

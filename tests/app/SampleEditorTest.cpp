@@ -1047,6 +1047,37 @@ TEST_F(SampleEditorWindowTest, TypedPointRedrawsWithoutFurtherInput)
     EXPECT_TRUE(watch->changed(1)) << "the loop marker moved";
 }
 
+// Control held with the left button in the wave, clicked through the X
+// server: the press sets the loop point and the drag the end point, and no
+// menu is asked for (Control with the left button is no right click).
+TEST_F(SampleEditorWindowTest, ControlDragMarksALoopAndAsksForNoMenu)
+{
+    auto k = sineKeybank(44100, 1, 0.5, 0, 0, 44100);
+    ui::Window w;
+    auto* ed = new WaveEditor(w, true);
+    w.setWidget(ed);
+    ASSERT_TRUE(pt::showAt(w, {40, 40, 800, 320}));
+    ed->setAudioWave(k->audio, 60, 0, 0, 0, 44100);
+    int menus = 0;
+    qv::scoped_connection menu = ed->contextMenu.connect([&] { ++menus; });
+    GtkWidget* top = pt::toplevelOf(w);
+    pt::setKeyboardFocus(top);
+    ASSERT_TRUE(pumpTasksUntil([&] { return w.isWindowActivated(); }, 5s));
+    const ui::Rect area = ed->waveRect();
+    const float fromX = area.x + area.width * 0.3f, toX = area.x + area.width * 0.6f;
+    const ui::Point from = ed->toScreen(ui::Point{fromX, area.y + area.height / 2});
+    const ui::Point to = ed->toScreen(ui::Point{toX, area.y + area.height / 2});
+    const auto text = [](float v) { return std::to_string(int(v)); };
+    ASSERT_TRUE(pt::xdotool({"mousemove", text(from.x), text(from.y), "keydown", "ctrl", "mousedown", "1", "sleep",
+                             "0.1", "mousemove", text((from.x + to.x) / 2), text(to.y), "sleep", "0.1", "mousemove",
+                             text(to.x), text(to.y), "sleep", "0.1", "mouseup", "1", "keyup", "ctrl"}));
+    pumpTasksUntil([] { return false; }, 300ms);
+    const int loop = ed->frameAt(fromX), end = ed->frameAt(toX);
+    EXPECT_NEAR(ed->loopPoint(), loop, 44100 / 100) << "the press set the loop point";
+    EXPECT_NEAR(ed->endPoint(), end, 44100 / 100) << "the drag moved the end point";
+    EXPECT_EQ(menus, 0) << "a menu was asked for";
+}
+
 // In a point field Ctrl+A, Ctrl+C, Ctrl+X and Ctrl+V edit the field's number
 // and run nothing on the sample; the command letters leave a field alone and
 // act in the wave, as keys a user presses.

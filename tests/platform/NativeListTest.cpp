@@ -17,6 +17,7 @@
 #include "ui/NTreeView.h"
 #include "ui/WindowPrivate.h"
 
+#include <algorithm>
 #include <chrono>
 #include <gtest/gtest.h>
 #include <functional>
@@ -346,6 +347,64 @@ TEST(NativeList, RightClicks)
     pt::sendPress(lw.bin(), 3, 20, lw.rowY(3), t += 2000);
     EXPECT_EQ(sel(l), (qv::vector<int>{3})) << "an unselected row is selected alone";
     CoreApp::processTasks();
+}
+
+// Clicks from the X server: Control with the left button adds a row to the
+// selection and takes it out again, without a menu; the right button opens
+// the menu.
+TEST(NativeList, ControlClickTogglesRowsAndTheRightButtonOpensTheMenu)
+{
+    NEED_DISPLAY();
+    if (!pt::xdotool({"sleep", "0"}))
+        GTEST_SKIP() << "no xdotool";
+    ListWindow lw(8);
+    ASSERT_TRUE(lw.ok);
+    FakeList& l = *lw.list;
+    pt::setKeyboardFocus(lw.top());
+    int ox = 0, oy = 0;
+    gdk_window_get_origin(gtk_widget_get_window(lw.top()), &ox, &oy);
+    const auto click = [&](int row, std::vector<std::string> chord, const char* button) {
+        const GdkRectangle cell = pt::listCellOnToplevel(l, lw.top(), row, 1);
+        std::vector<std::string> args{"mousemove", std::to_string(ox + cell.x + cell.width / 2),
+                                      std::to_string(oy + cell.y + cell.height / 2)};
+        if (!chord.empty())
+            args.insert(args.end(), {"keydown", chord[0]});
+        args.insert(args.end(), {"click", button});
+        if (!chord.empty())
+            args.insert(args.end(), {"keyup", chord[0]});
+        const bool sent = pt::xdotool(args);
+        // Apart in time, so that no two clicks make a double click.
+        pt::pump(std::chrono::milliseconds(600));
+        CoreApp::processTasks();
+        return sent;
+    };
+    const auto menus = [&l] {
+        return std::count_if(l.log.begin(), l.log.end(), [](const std::string& e) { return e.rfind("menu ", 0) == 0; });
+    };
+    ASSERT_TRUE(click(1, {}, "1"));
+    ASSERT_EQ(sel(l), (qv::vector<int>{1}));
+    struct Case
+    {
+        int row;
+        std::vector<std::string> chord;
+        const char* button;
+        qv::vector<int> selected;
+        long menus;
+    };
+    const Case cases[] = {
+        {4, {"ctrl"}, "1", {1, 4}, 0}, // added
+        {6, {"ctrl"}, "1", {1, 4, 6}, 0},
+        {1, {"ctrl"}, "1", {4, 6}, 0}, // taken out again
+        {6, {}, "3", {4, 6}, 1},       // the menu, the selection kept
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE((c.chord.empty() ? std::string() : c.chord[0] + "+") + "button " + c.button + " on row "
+                     + std::to_string(c.row));
+        ASSERT_TRUE(click(c.row, c.chord, c.button));
+        EXPECT_TRUE(pt::pumpUntil([&] { return sel(l) == c.selected; }, std::chrono::seconds(2)));
+        EXPECT_EQ(sel(l), c.selected);
+        EXPECT_EQ(menus(), c.menus);
+    }
 }
 
 TEST(NativeList, DrawsRowBandsSelectionAndText)
