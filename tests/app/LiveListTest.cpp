@@ -364,8 +364,8 @@ TEST_F(LiveList, PasteNeverWritesOverALiveSetInUse)
     EXPECT_FALSE(view->isDocumentModified());
 
     // In the user bank: over a used slot refused, into an empty one pasted.
-    // Within the file the pasted live set calls up the library performances
-    // it used.
+    // The pasted live set brings the library performances it used into the
+    // user bank and calls them up there.
     boxes.clear();
     list->setBank(user);
     giveLiveData(*user->items[1], "Kept");
@@ -374,9 +374,12 @@ TEST_F(LiveList, PasteNeverWritesOverALiveSetInUse)
     EXPECT_EQ(boxes.size(), 1u);
     EXPECT_EQ(names(), (std::vector<std::string>{"Stage", "Kept", "-", "-", "-", "-", "-", "-"}));
     EXPECT_EQ(list->curSel(), 0);
-    EXPECT_EQ(usedPerfs(1), 0) << "no copies of its performances";
-    for (size_t k = 0; k < 3; ++k)
-        EXPECT_EQ(user->items[0]->data.pages[0].slots[k].perf, live.data.pages[0].slots[k].perf);
+    EXPECT_EQ(usedPerfs(1), 3) << "the pasted live set brings its performances";
+    EXPECT_EQ(usedPerfs(2), 3);
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ(user->items[0]->data.pages[0].slots[size_t(k)].perf, int(patchOf(1, k).value));
+        EXPECT_EQ(perfAt(1, k)->name(), "Lib " + std::to_string(k));
+    }
 }
 
 // A live set copied and pasted back into its own file calls up the
