@@ -66,9 +66,9 @@ private:
     bool m_hadTmp = false;
 };
 
-XS_Perf& makePerf(X7_Document& doc, int slot, const std::string& name)
+XS_Perf& makePerf(X7_Document& doc, int slot, const std::string& name, int bank = 1)
 {
-    XS_Perf& perf = *doc.perfs[0]->items[size_t(slot)];
+    XS_Perf& perf = *doc.perfs.findBank(bank)->items[size_t(slot)];
     perf.initAWM2(doc.version);
     perf.setName(name, doc.model);
     return perf;
@@ -84,6 +84,16 @@ void giveData(T& item, const std::string& name)
 int patchOf(const XS_Perf& perf, const std::string& model)
 {
     return static_cast<int>(perf.patch(model).value);
+}
+
+// A new live set in use whose first slots call up the performances, in order.
+void callUp(XS_Live& live, const std::vector<const XS_Perf*>& perfs, const std::string& model)
+{
+    live.initLiveSet(0, 8);
+    for (size_t k = 0; k < perfs.size(); ++k) {
+        live.data.pages[0].slots[k].used = true;
+        live.data.pages[0].slots[k].perf = patchOf(*perfs[k], model);
+    }
 }
 
 } // namespace
@@ -140,11 +150,7 @@ TEST_F(PasteDepends, LiveSetsNameTheirPastedPerformances)
     XS_Perf& p0 = makePerf(src, 0, "First");
     XS_Perf& p1 = makePerf(src, 1, "Second");
     XS_Live* live = src.lives[0]->items[0];
-    live->initLiveSet(0, 8);
-    live->data.pages[0].slots[0].used = true;
-    live->data.pages[0].slots[0].perf = patchOf(p0, src.model);
-    live->data.pages[0].slots[1].used = true;
-    live->data.pages[0].slots[1].perf = patchOf(p1, src.model);
+    callUp(*live, {&p0, &p1}, src.model);
     X7_LiveClipboard clip;
     ASSERT_TRUE(clip.copyLives({live}, src));
 
@@ -288,29 +294,15 @@ TEST_F(PasteDepends, PastedLiveSetsCallUpPerformancesOfTheirOwnBank)
         X7_Document other;
         other.newDocument(3);
         X7_Document& target = c.sameFile ? source : other;
-        const auto perfAt = [](X7_Document& doc, int bank, int slot) -> XS_Perf& {
-            return *doc.perfs.findBank(bank)->items[size_t(slot)];
-        };
-        // The performances sit at slots 0 and 1 (1 too when both share a bank).
-        const int second = c.secondPerf == c.firstPerf ? 1 : 0;
-        XS_Perf& first = perfAt(source, c.firstPerf, 0);
-        first.initAWM2(source.version);
-        first.setName("First", source.model);
-        XS_Perf& next = perfAt(source, c.secondPerf, second);
-        next.initAWM2(source.version);
-        next.setName("Second", source.model);
+        // The performances sit at slot 0 of their banks (the second at slot 1
+        // when both share one).
+        const XS_Perf& first = makePerf(source, 0, "First", c.firstPerf);
+        const XS_Perf& next = makePerf(source, c.secondPerf == c.firstPerf ? 1 : 0, "Second", c.secondPerf);
         // Whatever the target bank holds before stays; the paste goes behind it.
-        XS_Perf& kept = perfAt(target, c.to, 5);
-        kept.initAWM2(target.version);
-        kept.setName("Kept", target.model);
+        makePerf(target, 5, "Kept", c.to);
 
         XS_Live* live = source.lives.findBank(c.from)->items[0];
-        live->initLiveSet(0, 1);
-        live->setName("Stage");
-        live->data.pages[0].slots[0].used = true;
-        live->data.pages[0].slots[0].perf = patchOf(first, source.model);
-        live->data.pages[0].slots[1].used = true;
-        live->data.pages[0].slots[1].perf = patchOf(next, source.model);
+        callUp(*live, {&first, &next}, source.model);
         X7_LiveClipboard clip;
         ASSERT_TRUE(clip.copyLives({live}, source));
 
