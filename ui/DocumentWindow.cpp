@@ -569,7 +569,11 @@ bool DocumentWindow::writeTo(const std::string& path, bool& editedMeanwhile)
     m_editedWhileSaving = false;
     qv::scope_guard saving([this] { m_saving = false; });
     Document* doc = m_document.get();
-    const bool written = runFileWork([doc, path] { return doc->toFile(path); });
+    // What the save changes in the document (sizes, orders, names, keybank
+    // lengths) is done here, on the GUI thread; the worker only reads the
+    // document while the window goes on painting it.
+    doc->prepareToFile();
+    const bool written = runFileWork([doc, path] { return doc->writeFile(path); });
     editedMeanwhile = m_editedWhileSaving;
     return written;
 }

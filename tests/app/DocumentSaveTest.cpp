@@ -1,6 +1,8 @@
-// Saving in the main window while the window goes on: a close or quit
-// asked for during the save waits for its end, the file whole, asking as
-// every close does.
+// Saving in the main window while the window goes on: the write on the
+// worker only reads the document that the window paints meanwhile (the
+// ThreadSanitizer run takes that test too), and a close or quit asked for
+// during the save waits for its end, the file whole, asking as every close
+// does.
 #include "app/CommandIds.h"
 #include "app/Ferrowin.h"
 #include "app/PatchListView.h"
@@ -141,11 +143,65 @@ void rename(Ferrowin& w, int row, const std::string& name)
     w.perfList->native()->itemEdited(row, 2, name);
 }
 
+class DocumentSaveThreads : public FerrowinFixture
+{
+};
+
 class DocumentSaveRequests : public FerrowinFixture
 {
 };
 
 } // namespace
+
+// Ctrl+S while the performance list shows the performances whose names,
+// sizes and orders a save brings up to date: the list repaints while the
+// file is written, and what the save changes in the document was done
+// before the write began, so the worker only reads what the list paints.
+TEST_F(DocumentSaveThreads, TheWriteOnlyReadsTheDocumentTheWindowPaints)
+{
+    const std::filesystem::path path = home().path() / "Shown.X7U";
+    std::vector<std::string> names;
+    for (int i = 0; i < 12; ++i)
+        names.push_back("Perf " + std::to_string(i));
+    ASSERT_FALSE(makeFile(path, names).empty());
+    auto w = shownOnPerformances(path);
+    ASSERT_TRUE(w);
+    rename(*w, 0, "Renamed");
+    ASSERT_TRUE(w->isDocumentModified());
+
+    GtkWidget* tree = GTK_WIDGET(ListTreeViewOf(*w->perfList->native()));
+    std::atomic<int> paints{0};
+    const gulong drawn = g_signal_connect_after(tree, "draw", G_CALLBACK(+[](GtkWidget*, cairo_t*, gpointer p) -> gboolean {
+                                                    static_cast<std::atomic<int>*>(p)->fetch_add(1, std::memory_order_relaxed);
+                                                    return FALSE;
+                                                }),
+                                                &paints);
+    std::atomic<bool> paintedMeanwhile{false};
+    {
+        HeldSave save;
+        save.release();
+        Ferrowin* window = w.get();
+        save.whenHeld = [&, window, tree] {
+            // The list repaints before the write goes on.
+            const int seen = paints.load(std::memory_order_relaxed);
+            CoreApp::post([window, tree] {
+                window->invalidateWindow();
+                gtk_widget_queue_draw(tree);
+            });
+            const auto end = std::chrono::steady_clock::now() + 10s;
+            while (paints.load(std::memory_order_relaxed) == seen && std::chrono::steady_clock::now() < end)
+                std::this_thread::yield();
+            paintedMeanwhile.store(paints.load(std::memory_order_relaxed) != seen, std::memory_order_relaxed);
+        };
+        xdotool({"key", "ctrl+s"});
+        EXPECT_TRUE(pumpUntil([&] { return !w->isDocumentModified(); }, 30s)) << "Ctrl+S saved nothing";
+    }
+    g_signal_handler_disconnect(tree, drawn);
+    EXPECT_TRUE(paintedMeanwhile.load()) << "the list did not repaint while the file was written";
+    names[0] = "Renamed";
+    EXPECT_EQ(savedNames(path), names);
+    ferrotest::closeWindow(w);
+}
 
 // A close or a quit asked for during a save (the window's close box as the
 // save begins, Ctrl+W, Ctrl+Q and a terminate signal while the "Saving"
