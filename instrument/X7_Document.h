@@ -170,9 +170,15 @@ public:
     // The container load; then the dependency tables are rebuilt, at once on
     // the GUI thread, else posted to it (not for an import source).
     bool loadDocument(Archive& archive) override;
-    // storeVolatileInfo, then the container store; false, with the status
-    // text, when the container refuses (Zodover M).
+    // prepareStore, then the container store; false, with the status text,
+    // when the container refuses (Zodover M).
     bool storeDocument(Archive& archive) override;
+    // Everything a store changes in the document: storeVolatileInfo, the
+    // store counter and the list of the smart morphs to write.
+    void prepareStore() override;
+    // The container store of the document as prepareStore left it; it
+    // changes nothing in the document.
+    bool storePrepared(Archive& archive) override;
     void newDocument(int kind) override;
     int chunkItemCount(const XS_Chunk& chunk) override;
     bool readChunkItem(XS_Chunk& chunk, int index, Archive& archive) override;
@@ -441,7 +447,8 @@ private:
     void warnIncompleteKeybanks(int cutKeybanks, const std::set<const XS_Wave*>& imagesRead);
     // The smart-morph items a store writes, in bank order.
     std::vector<XS_Morph*> storedMorphs() const;
-    // That list while a store writes the chunks.
+    // That list as the last prepareStore made it, for the store that
+    // follows; none before the first.
     std::shared_ptr<std::vector<XS_Morph*>> m_storing;
     const std::vector<XS_Morph*>& morphsToWrite(std::vector<XS_Morph*>& scratch) const;
     // Lets a task posted to the GUI thread find out whether the document

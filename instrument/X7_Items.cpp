@@ -364,11 +364,19 @@ bool X7_Document::readPairedItem(const std::string& id, int n, Archive& archive)
 
 bool X7_Document::storeDocument(Archive& archive)
 {
-    storeVolatileInfo();
-    m_storing = std::make_shared<std::vector<XS_Morph*>>(storedMorphs());
+    prepareStore();
     const qv::scope_guard done([this] { m_storing.reset(); });
-    return XS_Document::storeDocument(archive);
+    return storePrepared(archive);
 }
+
+void X7_Document::prepareStore()
+{
+    storeVolatileInfo();
+    countStore();
+    m_storing = std::make_shared<std::vector<XS_Morph*>>(storedMorphs());
+}
+
+bool X7_Document::storePrepared(Archive& archive) { return writeContainer(archive); }
 
 const std::vector<XS_Morph*>& X7_Document::morphsToWrite(std::vector<XS_Morph*>& scratch) const
 {

@@ -582,20 +582,6 @@ std::vector<std::string> pathsUnder(const std::filesystem::path& folder)
     return out;
 }
 
-// Whether a progress dialog is on screen.
-bool progressShown()
-{
-    bool shown = false;
-    GList* tops = gtk_window_list_toplevels();
-    for (GList* l = tops; l; l = l->next) {
-        GtkWidget* top = GTK_WIDGET(l->data);
-        if (gtk_widget_get_mapped(top) && dynamic_cast<ProgressDlg*>(ToolkitWindowOf(WindowIdOf(top))))
-            shown = true;
-    }
-    g_list_free(tops);
-    return shown;
-}
-
 } // namespace
 
 // WAV files of an odd length, imported as a waveform and as keybanks of it,
@@ -886,7 +872,7 @@ TEST_F(FerrowinFiles, ImportKeybanksTellsItsErrorAfterItsProgressHasGone)
         const std::string junk("RIFF\x10\0\0\0WAVEjunkjunk", 20);
         std::ofstream(bad, std::ios::binary) << junk;
     }
-    ferrotest::AnsweredBoxes boxes([] { return progressShown() ? "progress shown" : "progress gone"; });
+    ferrotest::AnsweredBoxes boxes([] { return ferrotest::progressShown() ? "progress shown" : "progress gone"; });
     ferrotest::ChooserScript chooser(ferrotest::typed(bad));
     std::string miss;
     EXPECT_TRUE(ferrotest::chooseFromMenuBar(ui::NativeMenuWidget(*w->menu()), {"_Edit", "Keybank", "Import _Keybanks..."},

@@ -21,6 +21,7 @@
 #include "ui/Application.h"
 #include "ui/RichLabel.h"
 #include "ui/StatusBar.h"
+#include "ui/ProgressDlg.h"
 #include "ui/UIX.h"
 
 #include <gtest/gtest.h>
@@ -422,6 +423,20 @@ inline Ferrowin* windowShowingFile(const std::string& file)
     Application* app = Application::instance();
     auto* w = !app || app->mainWindows().empty() ? nullptr : dynamic_cast<Ferrowin*>(app->mainWindows().front());
     return w && isMapped(*w) && !w->isLoading() && w->filePath == file ? w : nullptr;
+}
+
+// Whether a progress dialog is on screen.
+inline bool progressShown()
+{
+    bool shown = false;
+    GList* tops = gtk_window_list_toplevels();
+    for (GList* l = tops; l; l = l->next) {
+        GtkWidget* top = GTK_WIDGET(l->data);
+        if (gtk_widget_get_mapped(top) && dynamic_cast<ProgressDlg*>(ToolkitWindowOf(WindowIdOf(top))))
+            shown = true;
+    }
+    g_list_free(tops);
+    return shown;
 }
 
 // The X window id of a toolkit window, as xdotool takes it.
