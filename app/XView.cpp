@@ -764,11 +764,7 @@ void XView::onKeybankSelected()
     }
     // A keybank row beyond the waveform's keybanks binds nothing, as no row.
     bindKeybank(keybank);
-    if (!keybank || keybank->isCompressed())
-        waveEditor->setNoWave();
-    else
-        waveEditor->setAudioWave(keybank->audio, keybank->note_center, (keybank->xk_fine - 64) / 64.0,
-                                 int(keybank->start_point), int(keybank->loop_point), int(keybank->end_point));
+    waveEditor->setKeybank(keybank);
     keybankPanel->setTitle(title);
     updateKeyboard();
 }

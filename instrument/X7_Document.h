@@ -443,8 +443,9 @@ private:
     // is in; false when one of them is not acceptable.
     bool readPendingItems();
     bool readPairedItem(const std::string& id, int index, Archive& archive);
-    // Warns once when a load finds keybanks without their whole sample data.
-    void warnIncompleteKeybanks(int cutKeybanks, const std::set<const XS_Wave*>& imagesRead);
+    // Warns once when a load finds keybanks without their whole sample data
+    // or waveforms without their keybanks.
+    void warnIncompleteKeybanks(const LoadState& state);
     // The smart-morph items a store writes, in bank order.
     std::vector<XS_Morph*> storedMorphs() const;
     // That list as the last prepareStore made it, for the store that
