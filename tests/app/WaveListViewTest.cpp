@@ -1170,6 +1170,8 @@ TEST_F(WaveList, FailuresSayWhy)
     const std::string big = dir.write("BigFormat.wav", bigFormat.data());
     const std::string compressed = dir.write("Compressed.sf3", sf3);
     const std::string cutWav = dir.write("Twice.wav", twice), noiseWav = dir.write("Noise.wav", noise);
+    // A SoundFont whose one sample holds no frames.
+    const std::string noFrames = dir.write("NoFrames.sf2", importfixtures::soundFont(1, 0));
     const std::string emptyX7U = dir.write("Empty.X7U", "");
     const Case cases[] = {
         {Import, cut, false, "warning",
@@ -1184,6 +1186,7 @@ TEST_F(WaveList, FailuresSayWhy)
          "Not all waveforms could be imported from\n\n  " + GetCompactPath(cutWav) +
              "\n\nThe file ends early: 1,000 of 2,000 frames could be read!"},
         {Import, noiseWav, false, "error", importError(noiseWav, "This is not a WAV file")},
+        {Import, noFrames, false, "error", importError(noFrames, "None of its samples could be read")},
         {Import, missing, false, "error", importError(missing, "No such file")},
         {Import, lockedWav, true, "error", importError(lockedWav, "No permission to read it")},
         {Import, compressed, false, "error",
