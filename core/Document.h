@@ -74,8 +74,10 @@ public:
     // load was aborted).
     void showDocError(const std::string& path);
 
-    // Why the last load or save failed, in words; empty when there is nothing
-    // to say.
+    // Why the last load or save failed, in words, or what a load that
+    // succeeded could not read of a damaged or cut file ("The file ends
+    // early: 1,000 of 2,000 frames could be read"); empty when there is
+    // nothing to say.
     std::string status;
     // True after a fromFile, false after a toFile: the wording of the box.
     bool loading = false;
