@@ -717,14 +717,9 @@ void NListView::onDrawItem(ui::Painter& painter, ui::Rect rect, int row, int col
     const float s = scaleUIX();
     if (enableSortIndicator() && column == m_sortColumn && m_sortDir)
         painter.fillRect(rect, Color(0, 0, 0, 6.0f / 255.0f));
-    if (rect.x < 0) {
-        rect.width = std::max(0.0f, rect.width + rect.x);
-        rect.x = 0;
-    }
-    if (rect.y < 0) {
-        rect.height = std::max(0.0f, rect.height + rect.y);
-        rect.y = 0;
-    }
+    // A cell partly scrolled out of view keeps its place: what lies outside
+    // is clipped by the view, while text centred in the part left in view
+    // would be drawn over the next row or column.
     painter.setFont(applicationFont());
     float offset = std::min(rect.width, static_cast<float>(static_cast<int>(4 * s)));
     const float box = static_cast<float>(static_cast<int>(16 * s));
