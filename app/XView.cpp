@@ -50,6 +50,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 
 namespace {
 
@@ -416,6 +417,10 @@ void XView::fitDividers()
         if (sizer->position() != divider.placed)
             divider.wanted = sizer->position();
         const float s = sizer->scaleUIX();
+        // A position that leaves less than the least before the divider (a
+        // stored one, or the handle dragged that far) gives way to it, and
+        // is stored so.
+        divider.wanted = std::max(divider.wanted, static_cast<int>(std::ceil(static_cast<float>(before) / s)));
         const int room = static_cast<int>(length) - static_cast<int>(12 * s) - after;
         int units = divider.wanted;
         if (static_cast<int>(static_cast<float>(units) * s) > room)
