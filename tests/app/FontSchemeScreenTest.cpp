@@ -106,6 +106,21 @@ std::string text(ui::Rect r)
     return qv::sprintf("(%.0f,%.0f %.0fx%.0f)", r.x, r.y, r.width, r.height);
 }
 
+// Whether the test runs on the screen it asks for; elsewhere it has run
+// again in a process whose X server has that screen, whose outcome counts.
+bool onTheScreenAskedFor()
+{
+    if (workArea() == kScreenRect)
+        return true;
+    EXPECT_EQ(std::getenv("FERROWIN_TEST_SCREEN"), nullptr) << "asked for " << kScreen << ", got " << text(workArea());
+    if (std::getenv("FERROWIN_TEST_SCREEN"))
+        return false;
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    EXPECT_EQ(runOnOwnScreen(std::string(test->test_suite_name()) + "." + test->name()), 0)
+        << "on a screen of " << kScreen;
+    return false;
+}
+
 bool inside(ui::Rect r, ui::Rect area)
 {
     return r.x >= area.x - 0.5f && r.y >= area.y - 0.5f && r.x + r.width <= area.x + area.width + 0.5f
@@ -472,14 +487,8 @@ TEST(FerrowinProgram, ListCellsShowTheirTextWholeAtAnyFontAndWidth)
 {
     if (!ferrotest::haveDisplay())
         GTEST_SKIP() << "no display";
-    if (!(workArea() == kScreenRect)) {
-        ASSERT_EQ(std::getenv("FERROWIN_TEST_SCREEN"), nullptr) << "asked for " << kScreen << ", got "
-                                                                 << text(workArea());
-        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        EXPECT_EQ(runOnOwnScreen(std::string(test->test_suite_name()) + "." + test->name()), 0)
-            << "on a screen of " << kScreen;
+    if (!onTheScreenAskedFor())
         return;
-    }
     setenv("GSETTINGS_BACKEND", "memory", 0);
     ferrotest::FreshHome home;
     const fs::path file = ferrotest::makeUserFile(home.path() / "Song.X7A",
@@ -514,14 +523,8 @@ TEST(FerrowinProgram, LargeFontsKeepEveryControlAndDialogOnTheScreen)
         GTEST_SKIP() << "no display";
     if (!ferrotest::xdotool({"sleep", "0"}))
         GTEST_SKIP() << "no xdotool";
-    if (!(workArea() == kScreenRect)) {
-        ASSERT_EQ(std::getenv("FERROWIN_TEST_SCREEN"), nullptr) << "asked for " << kScreen << ", got "
-                                                                 << text(workArea());
-        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        EXPECT_EQ(runOnOwnScreen(std::string(test->test_suite_name()) + "." + test->name()), 0)
-            << "on a screen of " << kScreen;
+    if (!onTheScreenAskedFor())
         return;
-    }
     setenv("GSETTINGS_BACKEND", "memory", 0);
     ferrotest::FreshHome home;
     // A backup file: the longest summary line.
