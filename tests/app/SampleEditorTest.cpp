@@ -12,6 +12,7 @@
 #include "ui/SVG_Document.h"
 #include "tests/app/KeybankFixture.h"
 #include "tests/editor/MenuOutline.h"
+#include "tests/support/PixelScreenshot.h"
 #include "ui/Button.h"
 #include "ui/Clipboard.h"
 #include "ui/Command.h"
@@ -321,8 +322,8 @@ TEST_F(SampleEditorTest, EffectDialogScreenshots)
                                                      gtk_widget_get_allocated_width(top),
                                                      gtk_widget_get_allocated_height(top));
         ASSERT_NE(shot, nullptr);
-        const char* names[] = {"issue61-normalize.png", "issue61-fadein.png", "issue61-crossfade.png"};
-        gdk_pixbuf_save(shot, (std::string("/work/shots/") + names[i]).c_str(), "png", nullptr, nullptr);
+        const char* names[] = {"normalize-dialog", "fade-in-dialog", "crossfade-dialog"};
+        testsupport::saveScreenshot(shot, names[i]);
         g_object_unref(shot);
         d->showWindow(false);
         ++i;
@@ -838,7 +839,7 @@ TEST_F(SampleEditorWindowTest, RealWindowSizeLookKeysAndMenu)
     const ui::Rect area{er.x + wr.x, er.y + wr.y, wr.width, wr.height};
     GdkPixbuf* first = shot(d);
     ASSERT_NE(first, nullptr);
-    gdk_pixbuf_save(first, "/work/shots/issue61-sample-editor.png", "png", nullptr, nullptr);
+    testsupport::saveScreenshot(first, "sample-editor");
     const Outline o1 = outline(first, area);
     ASSERT_GT(o1.rows, 0);
     EXPECT_GE(o1.minX, int(er.x) + d.editor->pixelOf(11025) - 1);
@@ -861,7 +862,7 @@ TEST_F(SampleEditorWindowTest, RealWindowSizeLookKeysAndMenu)
     EXPECT_EQ(dialogTitles, std::vector<std::string>{"Normalize"});
     pumpTasksUntil([] { return false; }, 300ms);
     GdkPixbuf* second = shot(d);
-    gdk_pixbuf_save(second, "/work/shots/issue61-sample-editor-normalized.png", "png", nullptr, nullptr);
+    testsupport::saveScreenshot(second, "sample-editor-normalized");
     EXPECT_GT(outline(second, area).rows, o1.rows + 10);
     g_object_unref(second);
 

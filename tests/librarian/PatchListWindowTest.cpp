@@ -414,7 +414,7 @@ TEST_F(ListWindowTest, TheReceiveAllDialogShowsItsCountClosesAtItsEndAndCancelKe
         const GdkRectangle captionRow{int(label.x), 4, int(label.width), std::max(1, int(label.y) - 4)};
         EXPECT_TRUE(pumpTasksUntil([&] { return pt::inkIn(content, captionRow, background); }, 3s));
         if (recorder.dialog && recorder.dialog->caption() == "Receiving 4 patches...")
-            pt::screenshot(content, "issue58-receive-all");
+            pt::screenshot(content, "receive-all");
     }
     ASSERT_TRUE(recorder.waitAll());
     EXPECT_EQ(recorder.runs[0].finalCaption, "Done!");

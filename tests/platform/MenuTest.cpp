@@ -10,6 +10,7 @@
 #include "platform/NativeModal.h"
 #include "platform/NativeWindowGtk.h"
 #include "tests/platform/PlatformTestSupport.h"
+#include "tests/support/PixelScreenshot.h"
 #include "ui/Application.h"
 #include "ui/Widget.h"
 #include "platform/SystemColors.h"
@@ -314,11 +315,10 @@ TEST(MenuBar, ProductAndWindowMenusAroundTheBarsMenus)
         pump();
         g_usleep(10000);
     }
-    if (GdkPixbuf* shot = gdk_pixbuf_get_from_window(gtk_widget_get_window(w1), 0, 0, 360, 120)) {
-        std::filesystem::create_directories("/work/shots");
-        gdk_pixbuf_save(shot, "/work/shots/menu-bar.png", "png", nullptr, nullptr);
+    GdkPixbuf* shot = gdk_pixbuf_get_from_window(gtk_widget_get_window(w1), 0, 0, 360, 120);
+    testsupport::saveScreenshot(shot, "menu-bar");
+    if (shot)
         g_object_unref(shot);
-    }
     ui::ForgetMenuBarStructure();
     for (GtkWidget* w : {w1, w2, w3})
         gtk_widget_destroy(w);
@@ -530,8 +530,7 @@ TEST(SystemColors, OneRowPerColour)
             << colours[i].first << " " << c.at(799, y).dump() << " " << colours[i].second.dump();
         EXPECT_GT(c.inkIn(0, int(i) * 15, 40, 15), 0) << "the name at the left of " << colours[i].first;
     }
-    std::filesystem::create_directories("/work/shots");
-    c.save("/work/shots/system-colors.png");
+    testsupport::saveScreenshot(c.surface(), "system-colors");
 }
 
 // ---- exec ----------------------------------------------------------------
@@ -625,12 +624,12 @@ TEST_F(MenuExec, CheckedItemOpensUnderThePointer)
     later(300, [&] {
         r = screenRect(childrenOf(ui::NativeMenuWidget(menu))[2]);
         GdkWindow* top = gtk_widget_get_window(gtk_widget_get_toplevel(ui::NativeMenuWidget(menu)));
-        if (GdkPixbuf* shot = gdk_pixbuf_get_from_window(top, 0, 0, gdk_window_get_width(top),
-                                                         gdk_window_get_height(top))) {
-            std::filesystem::create_directories("/work/shots");
-            gdk_pixbuf_save(shot, "/work/shots/menu-popup.png", "png", nullptr, nullptr);
+        GdkPixbuf* shot = top ? gdk_pixbuf_get_from_window(top, 0, 0, gdk_window_get_width(top),
+                                                           gdk_window_get_height(top))
+                              : nullptr;
+        testsupport::saveScreenshot(shot, "menu-popup");
+        if (shot)
             g_object_unref(shot);
-        }
         pressEscape();
     });
     menu.exec(); // at the pointer
@@ -781,8 +780,7 @@ TEST_F(MenuExec, CustomItemsAlignTheirSuffixes)
     });
     menu.exec(ui::Point{150, 120});
     ASSERT_NE(shot, nullptr);
-    std::filesystem::create_directories("/work/shots");
-    gdk_pixbuf_save(shot, "/work/shots/menu-custom-items.png", "png", nullptr, nullptr);
+    testsupport::saveScreenshot(shot, "menu-custom-items");
     ASSERT_EQ(areas.size(), 4u);
 
     const int channels = gdk_pixbuf_get_n_channels(shot);

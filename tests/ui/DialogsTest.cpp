@@ -192,7 +192,7 @@ TEST_F(DialogsTest, BoxLayoutAndScreenshot)
     int widthWithIcon = 0, widthWithout = 0;
     std::string headed;
     onNextBox([&](ui::Dialog& d) {
-        saveShot(d, "issue43-message-box.png");
+        saveShot(d, "message-box");
         widthWithIcon = d.clientSize().width;
         headed = MessageDlgClipboardText(d);
         // Cancel is the leftmost button.
@@ -252,7 +252,7 @@ TEST_F(DialogsTest, BoxIconsShowTheirPictures)
                                                    cases[i].colour);
                 g_object_unref(shot);
                 if (i == 4)
-                    saveShot(d, "issue43-message-box-app-icon.png");
+                    saveShot(d, "message-box-app-icon");
             }
             key(d, Key::Escape);
         });
@@ -317,7 +317,7 @@ TEST_F(DialogsTest, WorkerBoxIsUndecoratedAndEscapeFromXdotoolAnswersIt)
                 left = b->rect().x;
                 leftmost = b->text();
             }
-        saveShot(box, "issue43-worker-box.png");
+        saveShot(box, "worker-message-box");
         EXPECT_EQ(answer.load(), 0);
         for (int attempt = 0; attempt < 5 && !closed; ++attempt) {
             pt::setKeyboardFocus(top);
@@ -530,7 +530,7 @@ TEST_F(DialogsTest, BackgroundRunEndsAfterTheLastStep)
     static bool shot = false;
     if (!shot) {
         shot = true;
-        saveShot(*seen.load(), "issue43-progress.png");
+        saveShot(*seen.load(), "progress-dialog");
     }
     EXPECT_TRUE(pumpTasksUntil([&] { return doneCount == 1; }));
     CoreApp::runPendingTasks();

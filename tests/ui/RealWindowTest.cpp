@@ -5,6 +5,7 @@
 #include "platform/NativeWindowGtk.h"
 #include "platform/Screens.h"
 #include "tests/platform/PlatformTestSupport.h"
+#include "tests/support/PixelScreenshot.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TempDir.h"
 #include "tests/ui/SavedBackends.h"
@@ -153,8 +154,7 @@ TEST_F(RealWindowTest, WidgetPaintsItsRectInTheWindow)
                                                      gtk_widget_get_allocated_width(view),
                                                      gtk_widget_get_allocated_height(view));
         ASSERT_NE(shot, nullptr);
-        std::filesystem::create_directories("/work/shots");
-        gdk_pixbuf_save(shot, "/work/shots/issue33-red-widget.png", "png", nullptr, nullptr);
+        testsupport::saveScreenshot(shot, "red-widget-and-rich-label");
         const int stride = gdk_pixbuf_get_rowstride(shot), channels = gdk_pixbuf_get_n_channels(shot);
         const guchar* pixels = gdk_pixbuf_get_pixels(shot);
         auto at = [&](int x, int y) { return pixels + y * stride + x * channels; };
