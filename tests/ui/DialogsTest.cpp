@@ -31,6 +31,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <optional>
 #include <stdexcept>
 #include <thread>
@@ -508,12 +509,17 @@ TEST_F(DialogsTest, BackgroundRunEndsAfterTheLastStep)
     int closedCount = 0, doneCount = 0, doneData = 0;
     bool doneOnGui = false;
     std::atomic<ProgressDlg*> seen{nullptr};
+    // The work takes its steps once the test has watched the open dialog:
+    // the run ends (and deletes the dialog) only after that.
+    std::promise<void> watched;
+    std::shared_future<void> go = watched.get_future().share();
     std::string finalCaption;
     RunProgress(
         "Import Waveforms", 100000,
-        [&](ProgressDlg& d) {
+        [&, go](ProgressDlg& d) {
             seen = &d;
             d.data = 42;
+            go.wait();
             for (int i = 0; i < 100000; ++i)
                 d.step();
         },
@@ -524,14 +530,14 @@ TEST_F(DialogsTest, BackgroundRunEndsAfterTheLastStep)
             finalCaption = d.caption();
             EXPECT_EQ(d.bar()->value(), 100000);
         });
-    pumpTasksUntil([&] { return seen != nullptr; });
-    ASSERT_NE(seen.load(), nullptr);
+    ASSERT_TRUE(pumpTasksUntil([&] { return seen != nullptr; }));
     seen.load()->closed.connect([&] { ++closedCount; });
     static bool shot = false;
     if (!shot) {
         shot = true;
         saveShot(*seen.load(), "progress-dialog");
     }
+    watched.set_value();
     EXPECT_TRUE(pumpTasksUntil([&] { return doneCount == 1; }));
     CoreApp::runPendingTasks();
     EXPECT_EQ(doneCount, 1);
