@@ -1,6 +1,7 @@
 #include "app/ArpCurveListView.h"
 
 #include "app/AppDelegate.h"
+#include "app/DropReplacement.h"
 #include "app/PageListView.h"
 #include "app/XView.h"
 #include "core/Formatter.h"
@@ -255,11 +256,11 @@ void ArpCurveListView<T>::moveSelected(int bankNumber)
 }
 
 template <class T>
-void ArpCurveListView<T>::pasteItems(const qv::vector<T*>& items, int position)
+int ArpCurveListView<T>::pasteItems(const qv::vector<T*>& items, int position)
 {
     X7_Document* doc = xdoc();
     if (items.empty() || !doc || !m_bank)
-        return;
+        return 0;
     int start = position == -1 ? curSel() : position;
     if (start == -1)
         start = 0;
@@ -273,6 +274,7 @@ void ArpCurveListView<T>::pasteItems(const qv::vector<T*>& items, int position)
     finishEdit(true);
     if (n != static_cast<int>(items.size()))
         warning(Traits::pasteWarning, {}, this->parentId());
+    return n;
 }
 
 template <class T>
@@ -289,8 +291,13 @@ void ArpCurveListView<T>::paste(XS_ItemClipboard<T>& clipboard)
 template <class T>
 void ArpCurveListView<T>::onDropCopy(int row, NListView* source)
 {
-    if (auto* other = dynamic_cast<ArpCurveListView<T>*>(source))
-        pasteItems(other->selectedItems(), row);
+    auto* other = dynamic_cast<ArpCurveListView<T>*>(source);
+    const X7_Document* doc = xdoc();
+    if (!other || !doc || !m_bank)
+        return;
+    const qv::vector<T*> items = other->selectedItems();
+    const DropReplacement replaced(*doc, *m_bank, row, static_cast<int>(items.size()));
+    replaced.tell(*this, pasteItems(items, row));
 }
 
 template <class T>
