@@ -9,7 +9,6 @@
 #include "instrument/XS_Live.h"
 #include "instrument/XS_Perf.h"
 #include "instrument/XS_Wave.h"
-#include "midi/MidiApp.h"
 #include "ui/MessageBox.h"
 #include "ui/NListView.h"
 #include "ui/Window.h"
@@ -17,19 +16,9 @@
 #include <algorithm>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 
 namespace {
-
-// The instrument's description for printing performances, when there is a
-// device.
-std::optional<MidiDeviceLookup> appLookup()
-{
-    MidiApp* app = theMidiApp();
-    MidiDevice* device = app ? app->device() : nullptr;
-    if (!device)
-        return std::nullopt;
-    return std::optional<MidiDeviceLookup>(std::in_place, *device);
-}
 
 std::string printPerf(const X7_Document& doc, const XS_Perf* perf, const std::optional<MidiDeviceLookup>& lookup)
 {
@@ -53,18 +42,18 @@ std::string indentedLines(const qv::vector<std::string>& texts, std::size_t limi
     return lines;
 }
 
-// The performances that use an arpeggio or a curve.
-const qv::vector<XS_Perf*>* usersIn(const std::unordered_map<int, qv::vector<XS_Perf*>>& table, int content)
+// The performances a dependency table lists for a content number.
+qv::vector<XS_Perf*> usersIn(const std::unordered_map<int, qv::vector<XS_Perf*>>& table, int content)
 {
     const auto it = table.find(content);
-    return it == table.end() ? nullptr : &it->second;
+    return it == table.end() ? qv::vector<XS_Perf*>() : it->second;
 }
 
 } // namespace
 
 std::string PerfLines(const X7_Document& doc, const qv::vector<XS_Perf*>& perfs, std::size_t limit)
 {
-    const std::optional<MidiDeviceLookup> lookup = appLookup();
+    const std::optional<MidiDeviceLookup> lookup = AppDeviceLookup();
     qv::vector<std::string> texts;
     for (std::size_t i = 0; i < perfs.size() && i <= limit; ++i)
         texts.push_back(printPerf(doc, perfs[i], lookup));
@@ -82,51 +71,46 @@ void DropReplacement::noteSlots(const XS_Bank<T>& bank, int count, Describe desc
         }
 }
 
+template <class T, class Users>
+void DropReplacement::notePerfUsers(const X7_Document& doc, const XS_Bank<T>& bank, int count, Users users)
+{
+    const std::optional<MidiDeviceLookup> lookup = AppDeviceLookup();
+    noteSlots(bank, count, [&](const T& item, Slot& slot) {
+        slot.item = doc.printItem(&item, nullptr);
+        for (const XS_Perf* perf : users(item))
+            slot.users.push_back(printPerf(doc, perf, lookup));
+    });
+}
+
 DropReplacement::DropReplacement(const X7_Document& doc, const XS_Bank<XS_Wave>& bank, int first, int count)
     : DropReplacement("Waveform", "These Performances now play the dropped %s:", first)
 {
-    const std::optional<MidiDeviceLookup> lookup = appLookup();
-    noteSlots(bank, count, [&](const XS_Wave& wave, Slot& slot) {
-        slot.item = doc.printItem(&wave, nullptr);
-        for (const XS_Perf* perf : doc.waveUsers({wave.contentNumber()}))
-            slot.users.push_back(printPerf(doc, perf, lookup));
-    });
+    notePerfUsers(doc, bank, count, [&](const XS_Wave& wave) { return doc.waveUsers({wave.contentNumber()}); });
+}
+
+DropReplacement::DropReplacement(const X7_Document& doc, const XS_Bank<XS_Arp>& bank, int first, int count)
+    : DropReplacement("Arpeggio", "These Performances now use the dropped %s:", first)
+{
+    notePerfUsers(doc, bank, count, [&](const XS_Arp& arp) { return usersIn(doc.arpPerfs, arp.contentNumber()); });
+}
+
+DropReplacement::DropReplacement(const X7_Document& doc, const XS_Bank<XS_Curve>& bank, int first, int count)
+    : DropReplacement("Curve", "These Performances now use the dropped %s:", first)
+{
+    notePerfUsers(doc, bank, count,
+                  [&](const XS_Curve& curve) { return usersIn(doc.curvePerfs, curve.contentNumber()); });
 }
 
 DropReplacement::DropReplacement(const X7_Document& doc, const XS_Bank<XS_Perf>& bank, int first, int count)
     : DropReplacement("Performance", "These Live Sets now call up the dropped %s:", first)
 {
-    const std::optional<MidiDeviceLookup> lookup = appLookup();
+    const std::optional<MidiDeviceLookup> lookup = AppDeviceLookup();
     noteSlots(bank, count, [&](const XS_Perf& perf, Slot& slot) {
         slot.item = printPerf(doc, &perf, lookup);
         const auto it = doc.perfLives.find(static_cast<int>(perf.patch(doc.model).value));
         if (it != doc.perfLives.end())
             for (const XS_Live* live : it->second)
                 slot.users.push_back(doc.printItem(live, nullptr));
-    });
-}
-
-DropReplacement::DropReplacement(const X7_Document& doc, const XS_Bank<XS_Arp>& bank, int first, int count)
-    : DropReplacement("Arpeggio", "These Performances now use the dropped %s:", first)
-{
-    const std::optional<MidiDeviceLookup> lookup = appLookup();
-    noteSlots(bank, count, [&](const XS_Arp& arp, Slot& slot) {
-        slot.item = doc.printItem(&arp, nullptr);
-        if (const qv::vector<XS_Perf*>* users = usersIn(doc.arpPerfs, arp.contentNumber()))
-            for (const XS_Perf* perf : *users)
-                slot.users.push_back(printPerf(doc, perf, lookup));
-    });
-}
-
-DropReplacement::DropReplacement(const X7_Document& doc, const XS_Bank<XS_Curve>& bank, int first, int count)
-    : DropReplacement("Curve", "These Performances now use the dropped %s:", first)
-{
-    const std::optional<MidiDeviceLookup> lookup = appLookup();
-    noteSlots(bank, count, [&](const XS_Curve& curve, Slot& slot) {
-        slot.item = doc.printItem(&curve, nullptr);
-        if (const qv::vector<XS_Perf*>* users = usersIn(doc.curvePerfs, curve.contentNumber()))
-            for (const XS_Perf* perf : *users)
-                slot.users.push_back(printPerf(doc, perf, lookup));
     });
 }
 

@@ -4,7 +4,8 @@
 // from the drop row on, noted before the paste together with the items that
 // use them (which then use the dropped items instead), and told in one
 // notice once the drop has ended. Only the slots the paste really wrote are
-// named.
+// named. The lines that list performances there are the same as in the
+// lists' tips and questions (PerfLines).
 #include "core/Vector.h"
 #include "instrument/XS_Bank.h"
 
@@ -59,8 +60,13 @@ private:
         : m_noun(noun), m_usersNow(usersNow), m_first(first)
     {
     }
+    // Notes the slots with data among `count` from the first on;
+    // describe(item, slot) fills in their lines.
     template <class T, class Describe>
     void noteSlots(const XS_Bank<T>& bank, int count, Describe describe);
+    // Notes them with the performances users(item) gives.
+    template <class T, class Users>
+    void notePerfUsers(const X7_Document& doc, const XS_Bank<T>& bank, int count, Users users);
 
     const char* m_noun;
     const char* m_usersNow;
