@@ -533,10 +533,12 @@ void WaveListView::importFiles(int startPosition, bool singleCycle, qv::vector<s
         X7_Document* doc = alive.expired() ? nullptr : document();
         if (!doc || !m_bank)
             return true;
+        // Nothing read and nothing said: no reader took the file, or its
+        // instruments gave no keybank.
         if (read.waves.empty() && read.reason.empty()) {
-            qv::error(qv::sprintf("Error importing instrument file\n\n  %s\n\n%s!", GetCompactPath(path),
-                                  "No waveform could be read"),
-                      "");
+            const std::string why = read.hadInstruments ? "None of its samples could be read"
+                                                        : InstrumentFile::NotReadable(path);
+            qv::error(qv::sprintf("Error importing instrument file\n\n  %s\n\n%s!", GetCompactPath(path), why), "");
             return false;
         }
         bool bankFull = false;

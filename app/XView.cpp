@@ -50,6 +50,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 
 namespace {
 
@@ -416,10 +417,15 @@ void XView::fitDividers()
         if (sizer->position() != divider.placed)
             divider.wanted = sizer->position();
         const float s = sizer->scaleUIX();
+        // A position that leaves less than the least before the divider (a
+        // stored one, or the handle dragged that far) gives way to it, and
+        // is stored so; the room left after it never takes the least away.
+        const int least = static_cast<int>(std::ceil(static_cast<float>(before) / s));
+        divider.wanted = std::max(divider.wanted, least);
         const int room = static_cast<int>(length) - static_cast<int>(12 * s) - after;
         int units = divider.wanted;
         if (static_cast<int>(static_cast<float>(units) * s) > room)
-            units = std::min(units, static_cast<int>(static_cast<float>(std::max(before, room)) / s));
+            units = std::min(units, std::max(least, static_cast<int>(static_cast<float>(room) / s)));
         if (units != sizer->position()) {
             sizer->setPosition(units);
             moved = true;
@@ -764,11 +770,7 @@ void XView::onKeybankSelected()
     }
     // A keybank row beyond the waveform's keybanks binds nothing, as no row.
     bindKeybank(keybank);
-    if (!keybank || keybank->isCompressed())
-        waveEditor->setNoWave();
-    else
-        waveEditor->setAudioWave(keybank->audio, keybank->note_center, (keybank->xk_fine - 64) / 64.0,
-                                 int(keybank->start_point), int(keybank->loop_point), int(keybank->end_point));
+    waveEditor->setKeybank(keybank);
     keybankPanel->setTitle(title);
     updateKeyboard();
 }

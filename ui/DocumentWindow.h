@@ -144,6 +144,8 @@ public:
 
     // Whether the document is being written on the worker pool.
     bool isSaving() const { return m_saving; }
+    // Whether a close asked for during the write waits for its end.
+    bool isCloseWaiting() const { return m_closeAfterSave; }
     // Runs the work now or, while the document is being written, once the
     // write has ended and its result is in, in the order held; work held by
     // a window that goes is dropped.
@@ -201,6 +203,8 @@ private:
     uint64_t m_loadingGeneration = 0;
     bool m_saving = false;
     bool m_editedWhileSaving = false;
+    // A close asked for while the document was written.
+    bool m_closeAfterSave = false;
     // Work that waits for the write to end.
     std::vector<std::function<void()>> m_held;
     // Expires when the destructor starts; posted completions hold it weakly.

@@ -30,6 +30,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 using namespace std::chrono_literals;
@@ -194,6 +195,86 @@ TEST_F(FerrowinFixture, WindowMenuActsOnItsDocumentWindow)
     EXPECT_TRUE(pumpUntil(above, 5s));
     ferrotest::closeWindow(front);
     ferrotest::closeWindow(back);
+}
+
+namespace {
+
+// A menu item's label as shown and its mnemonic key in lower case
+// (GDK_KEY_VoidSymbol for none).
+std::pair<std::string, guint> labelAndMnemonic(GtkWidget* item)
+{
+    GtkWidget* child = gtk_bin_get_child(GTK_BIN(item));
+    if (!GTK_IS_LABEL(child))
+        return {"", GDK_KEY_VoidSymbol};
+    return {gtk_label_get_text(GTK_LABEL(child)), gdk_keyval_to_lower(gtk_label_get_mnemonic_keyval(GTK_LABEL(child)))};
+}
+
+// Every title of a submenu under the shell (the bar's titles first) that
+// has no mnemonic, or shares it with another entry beside it; entries of
+// commands may share a letter among themselves (a second press moves on).
+void titleFaults(GtkWidget* shell, const std::string& path, std::vector<std::string>& faults, int& titles)
+{
+    std::vector<std::tuple<std::string, guint, GtkWidget*>> entries;
+    GList* children = gtk_container_get_children(GTK_CONTAINER(shell));
+    for (GList* l = children; l; l = l->next)
+        if (GTK_IS_MENU_ITEM(l->data) && !GTK_IS_SEPARATOR_MENU_ITEM(l->data)) {
+            const auto [label, key] = labelAndMnemonic(GTK_WIDGET(l->data));
+            entries.emplace_back(label, key, gtk_menu_item_get_submenu(GTK_MENU_ITEM(l->data)));
+        }
+    g_list_free(children);
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const auto& [label, key, submenu] = entries[i];
+        if (!submenu)
+            continue;
+        ++titles;
+        const std::string where = path + "\"" + label + "\"";
+        if (key == GDK_KEY_VoidSymbol)
+            faults.push_back(where + " has no Alt letter");
+        for (size_t j = 0; j < entries.size(); ++j)
+            if (j != i && key != GDK_KEY_VoidSymbol && std::get<1>(entries[j]) == key)
+                faults.push_back(where + " shares its letter with \"" + std::get<0>(entries[j]) + "\"");
+        titleFaults(submenu, where + " > ", faults, titles);
+    }
+}
+
+} // namespace
+
+// Every menu of the bar and every submenu has an Alt letter that no entry
+// beside it takes, and Alt with the letter of each menu of the bar, the
+// program's own menu and the Window menu included, opens that menu.
+TEST_F(FerrowinFixture, EveryMenuTitleHasAnAltLetterOfItsOwn)
+{
+    auto w = ferrotest::shownWindow<RecordingFerrowin>();
+    GtkWidget* bar = barOf(*w);
+    ASSERT_TRUE(bar);
+    std::vector<std::string> faults;
+    int titles = 0;
+    titleFaults(bar, "", faults, titles);
+    EXPECT_GE(titles, 6 + 17) << "the bar's six menus and the submenus of File and Edit";
+    for (const std::string& f : faults)
+        ADD_FAILURE() << f;
+
+    std::vector<std::pair<std::string, GtkWidget*>> menus;
+    GList* children = gtk_container_get_children(GTK_CONTAINER(bar));
+    for (GList* l = children; l; l = l->next) {
+        const auto [label, key] = labelAndMnemonic(GTK_WIDGET(l->data));
+        if (key != GDK_KEY_VoidSymbol)
+            menus.emplace_back(std::string("alt+") + gdk_keyval_name(key),
+                               gtk_menu_item_get_submenu(GTK_MENU_ITEM(l->data)));
+    }
+    g_list_free(children);
+    EXPECT_TRUE(std::any_of(menus.begin(), menus.end(), [](const auto& m) { return m.first == "alt+w"; }))
+        << "the Window menu";
+    for (const auto& entry : menus) {
+        const std::string& key = entry.first;
+        GtkWidget* menu = entry.second;
+        xdotool({"key", key});
+        EXPECT_TRUE(pumpUntil([&] { return gtk_widget_get_mapped(menu); }, 3s)) << key;
+        xdotool({"key", "Escape", "Escape"});
+        EXPECT_TRUE(pumpUntil([&] { return !gtk_widget_get_mapped(menu); }, 3s)) << key;
+        gtk_widget_grab_focus(ContentViewOf(*w));
+    }
+    ferrotest::closeWindow(w);
 }
 
 TEST_F(FerrowinFixture, EveryShortcutWorksFromEveryFocusAndHiddenCommandsKeepTheirKeys)

@@ -21,6 +21,7 @@
 #include "platform/CairoPainter.h"
 #include "platform/DragDrop.h"
 #include "platform/NListViewGtk.h"
+#include "tests/audio/AudioFixtures.h"
 #include "tests/audio/ImportFixtures.h"
 #include "tests/audio/InstrumentFixtures.h"
 #include "tests/instrument/YamahaXSFixtures.h"
@@ -49,6 +50,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -984,12 +986,17 @@ TEST_F(WaveList, FailuresSayWhy)
     bigFormat.text("RIFF").le32(60).text("WAVE").text("fmt ").le32(0x7FFFFFF0);
     bigFormat.le16(1).le16(1).le32(44100).le32(88200).le16(2).le16(16);
     bigFormat.text("data").le32(8).zeros(8);
-    // A SoundFont 3: version 3 in "ifil".
-    std::vector<uint8_t> sf3 = importfixtures::soundFont(1);
-    const std::string ifil = "ifil";
-    const auto at = std::search(sf3.begin(), sf3.end(), ifil.begin(), ifil.end());
-    ASSERT_NE(at, sf3.end());
-    *(at + 8) = 3;
+    // A SoundFont 3: version 3 in "ifil", its samples Ogg Vorbis streams.
+    const std::string tone = dir.write("Tone.wav", fixtures::wav(4410));
+    ASSERT_EQ(audiotest::runTool({"oggenc", "-Q", "-o", dir.file("Tone.ogg"), tone}), 0);
+    const std::vector<uint8_t> sf3 = importfixtures::soundFont(1, 64, 0, testsupport::readFile(dir.file("Tone.ogg")), 3);
+    // A WAV whose "data" chunk claims twice the frames it holds; random bytes
+    // named .wav.
+    const std::vector<uint8_t> twice = fixtures::withLE32(fixtures::wav(1000), 40, 4000);
+    std::mt19937 random(7);
+    std::vector<uint8_t> noise(4096);
+    for (uint8_t& b : noise)
+        b = uint8_t(random());
 
     const std::string missing = dir.file("Missing.wav");
     const std::string lockedWav = dir.write("Locked.wav", fixtures::wav(64));
@@ -1023,6 +1030,9 @@ TEST_F(WaveList, FailuresSayWhy)
                                                                                   fixtures::dataChunk(8)}));
     const std::string big = dir.write("BigFormat.wav", bigFormat.data());
     const std::string compressed = dir.write("Compressed.sf3", sf3);
+    const std::string cutWav = dir.write("Twice.wav", twice), noiseWav = dir.write("Noise.wav", noise);
+    // A SoundFont whose one sample holds no frames.
+    const std::string noFrames = dir.write("NoFrames.sf2", importfixtures::soundFont(1, 0));
     const std::string emptyX7U = dir.write("Empty.X7U", "");
     const Case cases[] = {
         {Import, cut, false, "warning",
@@ -1031,7 +1041,13 @@ TEST_F(WaveList, FailuresSayWhy)
         {Import, noWaves, false, "error", importError(noWaves, "The file holds no waveforms")},
         {Import, empty, false, "error", importError(empty, "The file is empty")},
         {Import, silent, false, "error", importError(silent, "This WAV has no audio channels")},
-        {Import, big, false, "error", importError(big, "The file ends early")},
+        {Import, big, false, "error",
+         importError(big, "The file is damaged: the size of its \"fmt\" chunk runs over its audio data")},
+        {Import, cutWav, false, "warning",
+         "Not all waveforms could be imported from\n\n  " + GetCompactPath(cutWav) +
+             "\n\nThe file ends early: 1,000 of 2,000 frames could be read!"},
+        {Import, noiseWav, false, "error", importError(noiseWav, "This is not a WAV file")},
+        {Import, noFrames, false, "error", importError(noFrames, "None of its samples could be read")},
         {Import, missing, false, "error", importError(missing, "No such file")},
         {Import, lockedWav, true, "error", importError(lockedWav, "No permission to read it")},
         {Import, compressed, false, "error",
@@ -1226,7 +1242,7 @@ TEST_F(WaveList, InARealWindow)
     }
     const GdkRectangle plain = pt::listCellOnToplevel(l, lw->top(), 6, 1);
     EXPECT_FALSE(near(pt::pixelAt(lw->top(), plain.x + plain.width - 8, plain.y + plain.height / 2), selected));
-    pt::screenshot(lw->top(), "issue60-wave-list");
+    pt::screenshot(lw->top(), "wave-list");
     EXPECT_TRUE(boxes->seen().empty());
 }
 
