@@ -1,6 +1,7 @@
 #include "app/ArpCurveListView.h"
 
 #include "app/AppDelegate.h"
+#include "app/DropReplacement.h"
 #include "app/PageListView.h"
 #include "app/XView.h"
 #include "core/Formatter.h"
@@ -9,7 +10,6 @@
 #include "instrument/MidiDeviceLookup.h"
 #include "instrument/X7_Document.h"
 #include "instrument/XS_Clipboard.h"
-#include "midi/MidiApp.h"
 #include "ui/Application.h"
 #include "ui/InputState.h"
 #include "ui/MessageBox.h"
@@ -23,17 +23,6 @@ namespace {
 
 constexpr bool isArp(const XS_Arp*) { return true; }
 constexpr bool isArp(const XS_Curve*) { return false; }
-
-// The instrument's description as the item model reads it, when there is a
-// device.
-std::optional<MidiDeviceLookup> appLookup()
-{
-    MidiApp* app = theMidiApp();
-    MidiDevice* device = app ? app->device() : nullptr;
-    if (!device)
-        return std::nullopt;
-    return std::optional<MidiDeviceLookup>(std::in_place, *device);
-}
 
 const std::unordered_map<int, qv::vector<XS_Perf*>>& usersOf(const X7_Document& doc, const XS_Arp*)
 {
@@ -133,7 +122,7 @@ std::string ArpCurveListView<T>::itemText(int row, int column) const
         return qv::itos(static_cast<long long>(item->data.size()));
     if constexpr (std::is_same_v<T, XS_Arp>) {
         if (column == 2) {
-            const std::optional<MidiDeviceLookup> lookup = appLookup();
+            const std::optional<MidiDeviceLookup> lookup = AppDeviceLookup();
             const X7_Document* doc = xdoc();
             return item->categoryNameFull(lookup ? &*lookup : nullptr, doc ? doc->model : std::string());
         }
@@ -211,13 +200,7 @@ std::string ArpCurveListView<T>::itemTip(int row, int) const
     const auto it = users.find(item->contentNumber());
     if (it == users.end() || it->second.empty())
         return {};
-    const std::optional<MidiDeviceLookup> lookup = appLookup();
-    std::string lines;
-    for (const XS_Perf* perf : it->second)
-        lines += qv::sprintf("  %s\n", doc->printItem(perf, lookup ? &*lookup : nullptr, lookup ? &*lookup : nullptr));
-    while (!lines.empty() && lines.back() == '\n')
-        lines.pop_back();
-    return qv::sprintf("Used by Performances:\n%s", lines);
+    return qv::sprintf("Used by Performances:\n%s", PerfLines(*doc, it->second, it->second.size()));
 }
 
 // ---- Keys and mouse -----------------------------------------------------------------------------
@@ -255,11 +238,11 @@ void ArpCurveListView<T>::moveSelected(int bankNumber)
 }
 
 template <class T>
-void ArpCurveListView<T>::pasteItems(const qv::vector<T*>& items, int position)
+int ArpCurveListView<T>::pasteItems(const qv::vector<T*>& items, int position)
 {
     X7_Document* doc = xdoc();
     if (items.empty() || !doc || !m_bank)
-        return;
+        return 0;
     int start = position == -1 ? curSel() : position;
     if (start == -1)
         start = 0;
@@ -273,6 +256,7 @@ void ArpCurveListView<T>::pasteItems(const qv::vector<T*>& items, int position)
     finishEdit(true);
     if (n != static_cast<int>(items.size()))
         warning(Traits::pasteWarning, {}, this->parentId());
+    return n;
 }
 
 template <class T>
@@ -289,8 +273,13 @@ void ArpCurveListView<T>::paste(XS_ItemClipboard<T>& clipboard)
 template <class T>
 void ArpCurveListView<T>::onDropCopy(int row, NListView* source)
 {
-    if (auto* other = dynamic_cast<ArpCurveListView<T>*>(source))
-        pasteItems(other->selectedItems(), row);
+    auto* other = dynamic_cast<ArpCurveListView<T>*>(source);
+    const X7_Document* doc = xdoc();
+    if (!other || !doc || !m_bank)
+        return;
+    const qv::vector<T*> items = other->selectedItems();
+    const DropReplacement replaced(*doc, *m_bank, row, static_cast<int>(items.size()));
+    replaced.tell(*this, pasteItems(items, row));
 }
 
 template <class T>

@@ -92,7 +92,11 @@ public:
     std::string itemText(int row, int column) const override;
     int modelColumnWidth(int column) const override;
     Variant itemValue(int row, int column) const override;
+    // Items of another list dropped onto a row take the slots from that row
+    // on; the notice names the items they replaced and the performances
+    // that now use the dropped ones.
     void onDropCopy(int row, NListView* source) override;
+    bool dropCopyReplacesRows() const override { return true; }
     Color itemColor(int row, int column) const override;
     std::string itemTip(int row, int column) const override;
     void sortByColumn(int column, qv::SortDir direction) override;
@@ -107,8 +111,8 @@ public:
     void editCurveName() { this->renameCurrent(); }
     void moveSelected(int bankNumber);
     // Pastes copies of the items over the slots from the position on (-1:
-    // the current row, else 0).
-    void pasteItems(const qv::vector<T*>& items, int position);
+    // the current row, else 0); returns how many it wrote.
+    int pasteItems(const qv::vector<T*>& items, int position);
     void paste(XS_ItemClipboard<T>& clipboard);
 
 protected:

@@ -1,5 +1,6 @@
 #include "app/LiveListView.h"
 
+#include "app/DropReplacement.h"
 #include "app/ItemListKeys.h"
 #include "app/LiveDlg.h"
 #include "app/PageListView.h"
@@ -8,22 +9,19 @@
 #include "core/Formatter.h"
 #include "core/NumberText.h"
 #include "core/TextConversions.h"
-#include "instrument/MidiDeviceLookup.h"
 #include "instrument/X7_Document.h"
 #include "instrument/XS_Clipboard.h"
-#include "midi/MidiApp.h"
 #include "ui/Application.h"
 #include "ui/InputState.h"
 #include "ui/MessageBox.h"
 #include "ui/WaitCursor.h"
 
 #include <algorithm>
-#include <optional>
 
 namespace {
 
 // Lines of the tool tip before "  ...".
-constexpr int kTipLines = 32;
+constexpr std::size_t kTipLines = 32;
 
 } // namespace
 
@@ -127,23 +125,7 @@ std::string LiveListView::itemTip(int row, int) const
     const qv::vector<XS_Perf*> perfs = doc->livePerfs(live);
     if (perfs.empty())
         return {};
-    MidiApp* app = theMidiApp();
-    MidiDevice* device = app ? app->device() : nullptr;
-    std::optional<MidiDeviceLookup> lookup;
-    if (device)
-        lookup.emplace(*device);
-    const MidiDeviceLookup* l = lookup ? &*lookup : nullptr;
-    std::string lines;
-    for (size_t i = 0; i < perfs.size(); ++i) {
-        if (static_cast<int>(i) == kTipLines) {
-            lines += "  ...\n";
-            break;
-        }
-        lines += qv::sprintf("  %s\n", doc->printItem(perfs[i], l, l));
-    }
-    while (!lines.empty() && lines.back() == '\n')
-        lines.pop_back();
-    return qv::sprintf("Uses Performances:\n%s", lines);
+    return qv::sprintf("Uses Performances:\n%s", PerfLines(*doc, perfs, kTipLines));
 }
 
 // ---- Keys and mouse -------------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 #include "app/PatchListView.h"
 
 #include "app/AppDelegate.h"
+#include "app/DropReplacement.h"
 #include "app/ItemListKeys.h"
 #include "app/PerfCreation.h"
 #include "app/PerfSorter.h"
@@ -409,13 +410,13 @@ void PatchListView::sendToLiveSets()
         finishEdit(true);
 }
 
-void PatchListView::pastePerfs(X7_PerfClipboard& clipboard, int position)
+int PatchListView::pastePerfs(X7_PerfClipboard& clipboard, int position)
 {
     X7_Document* document = doc();
     if (!document || !m_bank || clipboard.count < 1)
-        return;
+        return 0;
     if (!XS_Document::ConversionSupported(clipboard.version, document->version))
-        return;
+        return 0;
     if (position == -1)
         position = curSel();
     const int start = position == -1 ? 0 : position;
@@ -440,6 +441,7 @@ void PatchListView::pastePerfs(X7_PerfClipboard& clipboard, int position)
     }
     if (n != clipboard.count)
         warning(TR("Could not paste all Performances!|Δεν επικολλήθηκαν όλες οι Performances!"));
+    return n;
 }
 
 void PatchListView::onDropMove(int row)
@@ -470,10 +472,12 @@ void PatchListView::onDropCopy(int row, NListView* source)
         return;
     if (!XS_Document::ConversionSupported(sourceDocument->version, document->version))
         return;
+    const qv::vector<XS_Perf*> perfs = other->selectedPatches();
     X7_PerfClipboard clipboard;
-    if (!clipboard.copyPerfs(other->selectedPatches(), *sourceDocument))
+    if (!m_bank || !clipboard.copyPerfs(perfs, *sourceDocument))
         return;
-    pastePerfs(clipboard, row);
+    const DropReplacement replaced(*document, *m_bank, row, static_cast<int>(perfs.size()));
+    replaced.tell(*this, pastePerfs(clipboard, row));
 }
 
 void PatchListView::sortByColumn(int column, qv::SortDir dir)

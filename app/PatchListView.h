@@ -60,8 +60,8 @@ public:
     void deleteSelected();
     void moveSelected(int bank);
     void sendToLiveSets();
-    // Position -1: the current row.
-    void pastePerfs(X7_PerfClipboard& clipboard, int position);
+    // Position -1: the current row. Returns how many it wrote.
+    int pastePerfs(X7_PerfClipboard& clipboard, int position);
     void initPatch();
     void showInfo();
     void editPatchName();
@@ -83,7 +83,11 @@ public:
     std::string itemText(int row, int column) const override;
     int modelColumnWidth(int column) const override;
     int dragColumn() const override { return 2; }
+    // Performances of another list dropped onto a row take the slots from
+    // that row on; the notice names the performances they replaced and the
+    // live sets that now call up the dropped ones.
     void onDropCopy(int row, NListView* source) override;
+    bool dropCopyReplacesRows() const override { return true; }
     void onDropMove(int row) override;
     void onDrawItem(ui::Painter& painter, ui::Rect rect, int row, int column) override;
     Color itemColor(int row, int column) const override;

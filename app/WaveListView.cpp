@@ -1,6 +1,7 @@
 #include "app/WaveListView.h"
 
 #include "app/AppDelegate.h"
+#include "app/DropReplacement.h"
 #include "app/ItemListKeys.h"
 #include "app/KeybankListView.h"
 #include "app/XView.h"
@@ -12,10 +13,8 @@
 #include "core/MessageBoxes.h"
 #include "core/Paths.h"
 #include "core/TextConversions.h"
-#include "instrument/MidiDeviceLookup.h"
 #include "instrument/X7_Document.h"
 #include "instrument/XS_Clipboard.h"
-#include "midi/MidiApp.h"
 #include "ui/Application.h"
 #include "ui/FilePrompts.h"
 #include "ui/InputState.h"
@@ -26,7 +25,6 @@
 
 #include <algorithm>
 #include <any>
-#include <optional>
 #include <utility>
 
 namespace {
@@ -34,31 +32,6 @@ namespace {
 constexpr int kRowsWithoutBank = 1024;
 constexpr int kNameLength = 20;
 // Commands of the main window the list posts.
-
-// One line "  location name" per performance, at most `limit` of them and
-// then "  ..."; no line break after the last.
-std::string PerfLines(const X7_Document& doc, const qv::vector<XS_Perf*>& perfs, size_t limit)
-{
-    MidiDevice* device = theMidiApp() ? theMidiApp()->device() : nullptr;
-    std::optional<MidiDeviceLookup> lookup;
-    if (device)
-        lookup.emplace(*device);
-    const XS_DeviceLookup* deviceLookup = lookup ? &*lookup : nullptr;
-    const XS_PatchPrinter* printer = lookup ? &*lookup : nullptr;
-    std::string lines;
-    for (size_t i = 0; i < perfs.size(); ++i) {
-        if (i == limit) {
-            lines += "  ...\n";
-            break;
-        }
-        lines += qv::sprintf("  %s\n", doc.printItem(perfs[i], deviceLookup, printer));
-    }
-    while (!lines.empty() && (lines.back() == '\n' || lines.back() == '\r'))
-        lines.pop_back();
-    return lines;
-}
-
-constexpr size_t kListedPerfs = 32;
 
 // The dependency colouring options: the application's, else the defaults.
 DependencyOptions dependencyOptions()
@@ -424,11 +397,11 @@ void WaveListView::moveSelected(int bankNumber)
     edited();
 }
 
-void WaveListView::pasteWaves(const qv::vector<XS_Wave*>& waves, int row)
+int WaveListView::pasteWaves(const qv::vector<XS_Wave*>& waves, int row)
 {
     X7_Document* doc = document();
     if (waves.empty() || !m_bank || !doc)
-        return;
+        return 0;
     int position = row == -1 ? curSel() : row;
     if (position == -1)
         position = 0;
@@ -447,6 +420,7 @@ void WaveListView::pasteWaves(const qv::vector<XS_Wave*>& waves, int row)
     }
     if (n != static_cast<int>(waves.size()))
         warning("Could not paste all Waveforms!", "", parent() ? parent()->windowId() : nullptr);
+    return n;
 }
 
 void WaveListView::paste(XS_ItemClipboard<XS_Wave>& clipboard)
@@ -509,30 +483,8 @@ void WaveListView::onDropCopy(int row, NListView* source)
     if (!from || !doc || !m_bank)
         return;
     const qv::vector<XS_Wave*> waves = from->selectedWaves();
-    // The used slots the copies will overwrite, and who plays them.
-    std::string replaced;
-    qv::vector<int> ids;
-    for (int r = std::max(0, row); r < row + static_cast<int>(waves.size()) && r < rows(); ++r)
-        if (const XS_Wave* wave = itemAt(r); wave && wave->hasData()) {
-            replaced += qv::sprintf("  %s\n", doc->printItem(wave, nullptr));
-            ids.push_back(wave->contentNumber());
-        }
-    const qv::vector<XS_Perf*> users = doc->waveUsers(ids);
-    pasteWaves(waves, row);
-    if (ids.empty())
-        return;
-    replaced.pop_back();
-    const std::string noun = PrintNoun("Waveform", static_cast<int>(ids.size()));
-    std::string notice = qv::sprintf("Replaced %s:\n%s", noun, replaced);
-    if (!users.empty())
-        notice += qv::sprintf("\n\nThese Performances now play the dropped %s:\n%s", noun,
-                              PerfLines(*doc, users, kListedPerfs));
-    // Told once the drop has ended.
-    const WindowId window = parent() ? parent()->windowId() : nullptr;
-    CoreApp::post([notice, window, alive = std::weak_ptr<int>(m_alive)] {
-        if (!alive.expired())
-            info(notice, "", window);
-    });
+    const DropReplacement replaced(*doc, *m_bank, row, static_cast<int>(waves.size()));
+    replaced.tell(*this, pasteWaves(waves, row));
 }
 
 void WaveListView::onDropFiles(qv::vector<std::string>&& files)

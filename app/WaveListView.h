@@ -85,8 +85,8 @@ public:
     void exportWaveforms();
 
     // Copies the waveforms into the bank from the row on (-1: the current
-    // row, else 0).
-    void pasteWaves(const qv::vector<XS_Wave*>& waves, int row);
+    // row, else 0); returns how many it wrote.
+    int pasteWaves(const qv::vector<XS_Wave*>& waves, int row);
     // Imports the files (folders expanded) into the bank from the position
     // on, under a progress dialog: the files are read on a worker and each
     // one's waveforms placed on the GUI thread.

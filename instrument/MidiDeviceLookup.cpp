@@ -2,6 +2,7 @@
 
 #include "midi/DeviceBank.h"
 #include "midi/DeviceTable.h"
+#include "midi/MidiApp.h"
 #include "midi/MidiDevice.h"
 
 std::string MidiDeviceLookup::printData(int value, const std::string& table) const
@@ -46,4 +47,13 @@ std::string MidiDeviceLookup::printData(std::string_view table, int key) const
 int MidiDeviceLookup::getPrintedData(std::string_view table, std::string_view text) const
 {
     return m_device.getPrintedData(std::string(text), std::string(table));
+}
+
+std::optional<MidiDeviceLookup> AppDeviceLookup()
+{
+    MidiApp* app = theMidiApp();
+    MidiDevice* device = app ? app->device() : nullptr;
+    if (!device)
+        return std::nullopt;
+    return std::optional<MidiDeviceLookup>(std::in_place, *device);
 }

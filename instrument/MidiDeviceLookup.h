@@ -6,6 +6,8 @@
 #include "instrument/XS_PatchPrinter.h"
 #include "instrument/Yamaha_XS.h"
 
+#include <optional>
+
 class MidiDevice;
 
 class MidiDeviceLookup : public XS_DeviceLookup, public XS_PatchPrinter, public motif_xs::DeviceTables
@@ -26,3 +28,6 @@ public:
 private:
     MidiDevice& m_device;
 };
+
+// The lookup of the application's device (theMidiApp()), when there is one.
+std::optional<MidiDeviceLookup> AppDeviceLookup();

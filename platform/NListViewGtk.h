@@ -17,10 +17,12 @@ GtkTreeView* ListTreeViewOf(const NListView& list);
 cairo_surface_t* ListDragImage(NListView& list, const std::vector<int>& rows);
 
 // Row drag decisions of a list as drop destination, for a drag that
-// offers files (empty: rows). Rows always drop between rows: a point over
-// a row stands for the edge of the half it lies in. Returns the operation
-// (0 none, 1 copy, 16 move).
+// offers files (empty: rows). Rows drop between rows (a point over a row
+// stands for the edge of the half it lies in), except copies onto a list
+// whose copies replace rows, which land on the row under the point.
+// Returns the operation (0 none, 1 copy, 16 move).
 int ListDropOperation(NListView& list, const std::vector<std::string>& files);
-// Performs a validated drop before row (files empty: rows of the drag
-// source); clears the drag source record.
+// Performs a validated drop before row, or onto it where the copy replaces
+// rows (files empty: rows of the drag source); clears the drag source
+// record.
 void ListAcceptDrop(NListView& list, std::vector<std::string>&& files, int row);

@@ -1,0 +1,234 @@
+// Items dragged with the pointer from one document window's list onto the
+// same list of another window, over a row that holds an item: what the
+// hover marks, which slot changes and what the user is told, for every list
+// of fixed slots of the document view.
+#include "app/ArpListView.h"
+#include "app/CurveListView.h"
+#include "app/LiveListView.h"
+#include "app/PatchListView.h"
+#include "core/Formatter.h"
+#include "instrument/XS_Arp.h"
+#include "instrument/XS_Live.h"
+#include "tests/app/ListWindowFixture.h"
+#include "tests/app/ViewListFixture.h"
+#include "tests/platform/DragTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+using namespace listwindow;
+using namespace std::chrono_literals;
+
+namespace {
+
+class ItemListDrop : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!pt::setUp())
+            GTEST_SKIP() << "no X display";
+        if (!pt::xdotool({"sleep", "0"}))
+            GTEST_SKIP() << "no xdotool";
+        session.emplace();
+        boxes.emplace();
+    }
+
+    std::optional<Session> session;
+    std::optional<Boxes> boxes;
+};
+
+// One list of the document view: its page, the list, and how a test puts a
+// named item into a slot, reads a slot's name ("" when the slot is empty)
+// and makes an item named "User" use the item of a slot.
+struct Kind
+{
+    std::string name;
+    XView::PageId page;
+    std::function<NListView*(ListWindow&)> list;
+    std::function<void(ListWindow&, int, const std::string&)> give;
+    std::function<std::string(ListWindow&, int)> slot;
+    std::function<void(ListWindow&, int)> use;
+};
+
+XS_Bank<XS_Perf>& perfs(ListWindow& w) { return *w.doc().perfs.findBank(1); }
+XS_Bank<XS_Arp>& arps(ListWindow& w) { return *w.doc().arps.findBank(1); }
+XS_Bank<XS_Curve>& curves(ListWindow& w) { return *w.doc().curves.findBank(1); }
+XS_Bank<XS_Live>& lives(ListWindow& w) { return *w.doc().lives.findBank(1); }
+
+// A performance named "User" in slot 7 of the user bank.
+XS_Perf& userPerf(ListWindow& w)
+{
+    XS_Perf& perf = *perfs(w).at(7);
+    listtest::givePerfData(perf, "User");
+    return perf;
+}
+
+const Kind kWaves{"Waveform",
+                  XView::WavePageId,
+                  [](ListWindow& w) -> NListView* { return w.view->waves(); },
+                  [](ListWindow& w, int row, const std::string& name) { fill(*w.wave(row), name); },
+                  [](ListWindow& w, int row) { return w.wave(row)->hasData() ? w.wave(row)->name() : ""; },
+                  [](ListWindow& w, int row) {
+                      w.player(7, {w.wave(row)->contentNumber()}, "User")->setName("User", w.doc().model);
+                  }};
+
+const Kind kPerfs{"Performance",
+                  XView::PerfPageId,
+                  [](ListWindow& w) -> NListView* { return w.view->perfList->native(); },
+                  [](ListWindow& w, int row, const std::string& name) {
+                      listtest::givePerfData(*perfs(w).at(row), name);
+                  },
+                  [](ListWindow& w, int row) {
+                      const XS_Perf* perf = perfs(w).at(row);
+                      return perf->hasData() ? perf->name() : "";
+                  },
+                  [](ListWindow& w, int row) {
+                      listtest::giveLiveData(*lives(w).at(0), "User", 1, perfs(w).at(row)->patch(w.doc().model));
+                  }};
+
+template <class T>
+Kind arpOrCurve(const std::string& name, XView::PageId page, XS_Bank<T>& (*bank)(ListWindow&),
+                void (*use)(ListWindow&, XS_Perf&, int content), NListView* (*list)(ListWindow&))
+{
+    return Kind{name,
+                page,
+                list,
+                [bank](ListWindow& w, int row, const std::string& item) {
+                    listtest::giveItemData(*bank(w).at(row), item);
+                },
+                [bank](ListWindow& w, int row) {
+                    const T* item = bank(w).at(row);
+                    return item->hasData() ? item->name() : "";
+                },
+                [bank, use](ListWindow& w, int row) { use(w, userPerf(w), bank(w).at(row)->contentNumber()); }};
+}
+
+const Kind kArps = arpOrCurve<XS_Arp>(
+    "Arpeggio", XView::ArpPageId, &arps,
+    [](ListWindow& w, XS_Perf& perf, int content) { perf.setUserArpId(0, 0, content, w.doc().model); },
+    [](ListWindow& w) -> NListView* { return w.view->arpList->native(); });
+
+const Kind kCurves = arpOrCurve<XS_Curve>(
+    "Curve", XView::CurvePageId, &curves,
+    [](ListWindow& w, XS_Perf& perf, int content) { perf.setCtrlSetCurve(0, content, w.doc().model); },
+    [](ListWindow& w) -> NListView* { return w.view->curveList->native(); });
+
+const Kind kLives{"Live Set",
+                  XView::LivePageId,
+                  [](ListWindow& w) -> NListView* { return w.view->liveList->native(); },
+                  [](ListWindow& w, int row, const std::string& name) {
+                      listtest::giveLiveData(*lives(w).at(row), name);
+                  },
+                  [](ListWindow& w, int row) {
+                      const XS_Live* live = lives(w).at(row);
+                      return live->isEmpty() ? "" : live->name();
+                  },
+                  [](ListWindow&, int) {}};
+
+} // namespace
+
+// An item dropped from another window onto a row that holds one: first
+// over the upper half of row 1 (where a drop between rows would go above
+// it), then over the lower half of row 2 (below it). In the lists of
+// waveforms, performances, arpeggios and curves a copy takes the slot it is
+// dropped on: the hover marks that row whole, the item lands there, and a
+// notice names the item it replaced and, for row 1, the item that used that
+// one and now uses the dropped item. The live-set list never writes over a
+// live set in use: it keeps its line between rows and says why it refused.
+TEST_F(ItemListDrop, OntoAUsedRowOfAnotherWindowsList)
+{
+    struct Case
+    {
+        const Kind& kind;
+        bool replaces;
+        std::string users; // the line that introduces the users in the notice
+    };
+    const Case cases[] = {
+        {kWaves, true, "These Performances now play the dropped Waveform:"},
+        {kPerfs, true, "These Live Sets now call up the dropped Performance:"},
+        {kArps, true, "These Performances now use the dropped Arpeggio:"},
+        {kCurves, true, "These Performances now use the dropped Curve:"},
+        {kLives, false, ""},
+    };
+    struct Drop
+    {
+        int row;
+        double fraction;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind.name);
+        ListWindow from(kUserKind, ui::Rect{10, 10, 620, 700});
+        ListWindow to(kUserKind, ui::Rect{660, 10, 620, 700});
+        ASSERT_TRUE(from.ok && to.ok);
+        c.kind.give(from, 0, "Dropped");
+        std::vector<std::string> names{"Old0", "Old1", "Old2", "Old3", ""};
+        for (int row = 0; row < 4; ++row)
+            c.kind.give(to, row, names[size_t(row)]);
+        c.kind.use(to, 1);
+        for (ListWindow* w : {&from, &to}) {
+            w->doc().calcDepends();
+            w->view->showPage(c.kind.page);
+            c.kind.list(*w)->updateContents(false, false);
+        }
+        NListView& source = *c.kind.list(from);
+        NListView& target = *c.kind.list(to);
+        pt::pump(200ms);
+
+        for (const Drop& d : {Drop{1, 0.3}, Drop{2, 0.7}}) {
+            SCOPED_TRACE("onto row " + std::to_string(d.row) + " at " + std::to_string(d.fraction));
+            // The live-set list's line: above the row or below it.
+            const int line = d.fraction < 0.5 ? d.row : d.row + 1;
+            boxes->clear();
+            source.setCurSel(0, {});
+            pt::pump(100ms);
+            pt::XdoDrag drag(GTK_WIDGET(ListTreeViewOf(source)));
+            const auto [fromX, fromY] = rowPoint(from, 0, 0.5, &source);
+            ASSERT_TRUE(drag.begin(fromX, fromY));
+            const auto [toX, toY] = rowPoint(to, d.row, d.fraction, &target);
+            ASSERT_TRUE(drag.moveTo(toX, toY, true));
+            GtkTreePath* path = nullptr;
+            GtkTreeViewDropPosition position = GTK_TREE_VIEW_DROP_AFTER;
+            gtk_tree_view_get_drag_dest_row(ListTreeViewOf(target), &path, &position);
+            ASSERT_NE(path, nullptr) << "no drop mark";
+            EXPECT_EQ(gtk_tree_path_get_indices(path)[0], c.replaces ? d.row : line);
+            gtk_tree_path_free(path);
+            if (c.replaces)
+                EXPECT_TRUE(position == GTK_TREE_VIEW_DROP_INTO_OR_BEFORE
+                            || position == GTK_TREE_VIEW_DROP_INTO_OR_AFTER)
+                    << "a line between rows (" << position << ") over the row the drop replaces";
+            else
+                EXPECT_EQ(position, GTK_TREE_VIEW_DROP_BEFORE) << "a line between rows";
+            ASSERT_TRUE(drag.release());
+
+            runUntil([&] { return !boxes->seen().empty(); }, 5s);
+            const std::string replaced = names[size_t(d.row)];
+            if (c.replaces)
+                names[size_t(d.row)] = "Dropped";
+            for (int row = 0; row < 5; ++row)
+                EXPECT_EQ(c.kind.slot(to, row), names[size_t(row)]) << "row " << row;
+            EXPECT_EQ(boxes->seen().size(), 1u);
+            const Box box = boxes->seen().empty() ? Box{} : boxes->seen()[0];
+            if (c.replaces) {
+                EXPECT_EQ(box.kind, "info");
+                EXPECT_EQ(box.text.rfind("Replaced " + c.kind.name + ":\n  ", 0), 0u) << box.text;
+                const size_t users = box.text.find("\n\n" + c.users + "\n  ");
+                EXPECT_NE(box.text.substr(0, users).find(replaced), std::string::npos) << box.text;
+                EXPECT_EQ(users != std::string::npos, d.row == 1) << box.text;
+                if (users != std::string::npos)
+                    EXPECT_NE(box.text.find("User", users), std::string::npos) << box.text;
+            } else {
+                EXPECT_EQ(box.kind, "warning");
+                EXPECT_EQ(box.text, qv::sprintf("Live Set %d \"%s\" is in use.\nSelect an empty Live Set slot to "
+                                                "paste into.",
+                                                line + 1, names[size_t(line)]));
+            }
+            pt::pump(300ms);
+        }
+    }
+    pt::xdotool({"mousemove", "5", "990"});
+}
