@@ -5,7 +5,6 @@
 // summary line whole or ellipsised with its text in the tip), and the
 // dialogs the menus open, file choosers included, lie inside the screen;
 // and every list cell shows its text whole at those fonts and widths.
-// Screenshots go to /work/shots.
 #include "app/Ferrowin.h"
 #include "app/KeybankListView.h"
 #include "app/PatchListView.h"
@@ -23,6 +22,7 @@
 #include "tests/app/AppTestSupport.h"
 #include "tests/app/FerrowinTestSupport.h"
 #include "tests/platform/PlatformTestSupport.h"
+#include "tests/support/PixelScreenshot.h"
 #include "ui/Application.h"
 #include "ui/Layout.h"
 #include "ui/NComposite.h"
@@ -183,16 +183,15 @@ std::vector<std::string> placementFaults(GtkWidget* top)
 
 GtkWidget* topOf(const ui::Window& w) { return gtk_widget_get_toplevel(ContentViewOf(w)); }
 
-// The screen as it is now, saved under /work/shots.
+// The screen as it is now, saved as the screenshot <name>.
 void screenshot(const std::string& name)
 {
     GdkWindow* root = gdk_get_default_root_window();
     GdkPixbuf* pixels =
         root ? gdk_pixbuf_get_from_window(root, 0, 0, gdk_window_get_width(root), gdk_window_get_height(root)) : nullptr;
-    ASSERT_NE(pixels, nullptr) << "no screenshot " << name;
-    fs::create_directories("/work/shots");
-    gdk_pixbuf_save(pixels, ("/work/shots/" + name + ".png").c_str(), "png", nullptr, nullptr);
-    g_object_unref(pixels);
+    testsupport::saveScreenshot(pixels, name);
+    if (pixels)
+        g_object_unref(pixels);
 }
 
 // Watches for the next toplevel window other than `main` (a dialog, a file
@@ -321,7 +320,7 @@ void checkProgram(const fs::path& file, int scheme, const std::string& name)
         pumpUntil([] { return false; }, 800ms);
 
         // As the window opens, at the size it chose for itself.
-        screenshot("issue89-" + name + "-opened");
+        screenshot("font-scheme-" + name + "-opened");
         for (const std::string& f : placementFaults(top))
             ADD_FAILURE() << "opened: " << f;
         for (const std::string& f : missingControls(*w))
@@ -331,7 +330,7 @@ void checkProgram(const fs::path& file, int scheme, const std::string& name)
         // keeps what its page needs.
         w->setWindowRect({0, 0, 1000, 700});
         pumpUntil([] { return false; }, 800ms);
-        screenshot("issue89-" + name + "-narrowed");
+        screenshot("font-scheme-" + name + "-narrowed");
         const ui::Size least = w->minimumClientSize();
         EXPECT_GE(w->clientSize().width, least.width);
         EXPECT_GE(w->clientSize().height, least.height);
@@ -359,7 +358,7 @@ void checkProgram(const fs::path& file, int scheme, const std::string& name)
         for (const auto& [dialog, path] : dialogs) {
             SCOPED_TRACE(dialog);
             auto watch = std::make_shared<DialogWatch>();
-            watch->name = "issue89-" + name + "-" + dialog;
+            watch->name = "font-scheme-" + name + "-" + dialog;
             watch->main = top;
             watchNextDialog(watch);
             std::string miss;

@@ -633,7 +633,7 @@ TEST_F(KeybankListTest, RealWindowPanColourAndContextMenu)
     list().setWaveform(wave);
     list().setCurSel(2, {});
     pt::pumpTasksUntil([] { return false; }, 400ms);
-    pt::screenshot(top, "issue62-keybank-list");
+    pt::screenshot(top, "keybank-list");
 
     // Green text pixels in the pan cell of row 0, red ones in row 1.
     auto hasInk = [&](int row, int r, int g, int b) {
@@ -764,7 +764,7 @@ TEST_F(KeybankListTest, TheParameterPanelEditsTheKeybankFields)
         GtkWidget* top = gtk_widget_get_toplevel(ContentViewOf(dialog));
         if (pt::pumpTasksUntil([&] { return gtk_widget_get_mapped(top); }, 5s)) {
             pt::pumpTasksUntil([] { return false; }, 300ms);
-            pt::screenshot(top, "issue62-keybank-params");
+            pt::screenshot(top, "keybank-params");
         }
         dialog.endDialog(ui::ResultOK);
         pt::pumpTasksUntil([&] { return dialog.isDismissed(); }, 3s);

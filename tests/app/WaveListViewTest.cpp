@@ -1464,7 +1464,7 @@ TEST_F(WaveList, InARealWindow)
     }
     const GdkRectangle plain = pt::listCellOnToplevel(l, lw->top(), 6, 1);
     EXPECT_FALSE(near(pt::pixelAt(lw->top(), plain.x + plain.width - 8, plain.y + plain.height / 2), selected));
-    pt::screenshot(lw->top(), "issue60-wave-list");
+    pt::screenshot(lw->top(), "wave-list");
     EXPECT_TRUE(boxes->seen().empty());
 }
 

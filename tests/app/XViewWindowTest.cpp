@@ -96,7 +96,7 @@ TEST_F(XViewWindowTest, WaveKeyboardPagesAndClose)
     ASSERT_EQ(v.boundKeybank(), second);
     GtkWidget* top = pt::toplevelOf(v);
     pt::pump(std::chrono::milliseconds(300));
-    pt::screenshot(top, "issue59-document-view");
+    pt::screenshot(top, "document-view");
 
     // The played part of the wave, between the start and end markers.
     WaveEditor& ed = *v.waveEditor;
@@ -140,7 +140,7 @@ TEST_F(XViewWindowTest, WaveKeyboardPagesAndClose)
     EXPECT_TRUE(v.arpList->isVisible());
     EXPECT_FALSE(v.waveList->isVisible());
     EXPECT_FALSE(v.perfList->isVisible());
-    pt::screenshot(top, "issue59-document-view-arpeggios");
+    pt::screenshot(top, "document-view-arpeggios");
 
     // Closing takes the wave display's voice out of the mixer.
     AppDelegate* delegate = TheAppDelegate();

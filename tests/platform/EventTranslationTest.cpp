@@ -334,7 +334,7 @@ TEST(EventTranslation, WindowKeys)
         TranslateKeyDown(w, pt::keyEvent(GDK_KEY_PRESS, GDK_KEY_space, GDK_SHIFT_MASK));
         EXPECT_EQ(fired, 1);
         EXPECT_FALSE(w.handled);
-        pt::screenshot(GTK_WIDGET(GtkWindowOf(w.windowId())), "issue31-toolkit-window");
+        pt::screenshot(GTK_WIDGET(GtkWindowOf(w.windowId())), "toolkit-window");
         gtk_window_remove_accel_group(GtkWindowOf(w.windowId()), accels);
         g_object_unref(accels);
     }

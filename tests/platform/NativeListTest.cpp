@@ -422,7 +422,7 @@ TEST(NativeList, DrawsRowBandsSelectionAndText)
     l.setCurSel(2, {});
     gtk_widget_grab_focus(GTK_WIDGET(lw.tree()));
     pt::pump(std::chrono::milliseconds(200));
-    pt::screenshot(lw.top(), "issue38-list-view");
+    pt::screenshot(lw.top(), "list-view");
     pt::expectListPainting(l, lw.top(), 4, 5, 2, true);
 }
 
@@ -817,7 +817,7 @@ TEST(NativeControls, ScreenshotOfAWindow)
     checks.setRect({350, 10, 260, 80});
     lw.list->setCurSel(3, {4});
     pt::pump(std::chrono::milliseconds(200));
-    pt::screenshot(lw.top(), "issue38-native-controls");
+    pt::screenshot(lw.top(), "native-controls");
     EXPECT_TRUE(checks.checked(0));
 }
 

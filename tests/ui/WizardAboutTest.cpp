@@ -103,7 +103,7 @@ TEST_F(WizardAboutTest, PagesMoveValidateAndEnd)
         w.setFocusWidget(nullptr);
         key(w, Key::Return);
         note(w);
-        saveShot(w, "issue43-wizard.png");
+        saveShot(w, "wizard");
         EXPECT_TRUE(middle->isVisible());
         EXPECT_FALSE(first->isVisible());
         w.nextButton()->clicked();
@@ -158,7 +158,7 @@ TEST_F(WizardAboutTest, AboutBoxLinksSizeAndVersionCheck)
             EXPECT_EQ(contact[1].link, AboutContactTarget("x@y.z", AppTitle()));
             if (c.code.empty()) {
                 CoreApp::post([&about] {
-                    saveShot(about, "issue43-about.png");
+                    saveShot(about, "about-box");
                     // 38 + icon 32 + 38 + 310 + 16 + 56 + 24 units, each scaled.
                     int width = 0;
                     for (int units : {38, 32, 38, 310, 16, 56, 24})
