@@ -107,6 +107,19 @@ struct LoadGate
         while (guiRounds.load(std::memory_order_relaxed) == seen && std::chrono::steady_clock::now() < end)
             std::this_thread::yield();
     }
+
+    // Lets the loader go and runs the GUI thread, one more round for each
+    // step, until the window's load has ended (at most 30 s).
+    bool releaseUntilLoaded(const Ferrowin& w)
+    {
+        release = true;
+        return pumpUntil(
+            [&] {
+                guiRounds.fetch_add(1, std::memory_order_relaxed);
+                return !w.isLoading();
+            },
+            30s);
+    }
 };
 
 // Lets the loader's steps pass through the gate for its lifetime; at the
@@ -270,13 +283,7 @@ TEST_F(DocumentLoadThreads, OnlyTheCommandsThatNeedNoDocumentRunWhileAFileLoads)
             free.push_back(id);
     EXPECT_EQ(dispatched, free);
 
-    gate.release = true;
-    ASSERT_TRUE(pumpUntil(
-        [&] {
-            gate.guiRounds.fetch_add(1, std::memory_order_relaxed);
-            return !w->isLoading();
-        },
-        30s));
+    ASSERT_TRUE(gate.releaseUntilLoaded(*w));
     EXPECT_NE(w->xdoc(), nullptr);
     ferrotest::closeWindow(w);
 }
@@ -327,14 +334,7 @@ TEST_F(DocumentLoadEnd, PasteFollowsACopyMadeInAnotherWindowDuringTheLoad)
     ASSERT_FALSE(makeBackupFile(path, 8).empty());
 
     LoadGate gate;
-    struct Restore
-    {
-        DocumentWindow::LoadStepHook hook;
-        ~Restore() { DocumentWindow::setLoadStepHook(std::move(hook)); }
-    } restore{DocumentWindow::setLoadStepHook([&gate](int position, int total) {
-        if (total > 0)
-            gate.step(position);
-    })};
+    const GateHook hook(gate);
 
     auto b = std::make_unique<Ferrowin>();
     ASSERT_TRUE(b->showFile(path.string()));
@@ -355,13 +355,7 @@ TEST_F(DocumentLoadEnd, PasteFollowsACopyMadeInAnotherWindowDuringTheLoad)
     EXPECT_TRUE(a->command(Cmd::WavePaste)->isEnabled());
     EXPECT_FALSE(b->command(Cmd::WavePaste)->isEnabled()) << "Paste came on in the window whose file is loading";
 
-    gate.release = true;
-    ASSERT_TRUE(pumpUntil(
-        [&] {
-            gate.guiRounds.fetch_add(1, std::memory_order_relaxed);
-            return !b->isLoading();
-        },
-        30s));
+    ASSERT_TRUE(gate.releaseUntilLoaded(*b));
     pumpUntil([] { return false; }, 300ms);
     EXPECT_TRUE(b->command(Cmd::WavePaste)->isEnabled()) << "Paste is off with the clipboard full";
 
