@@ -49,11 +49,13 @@ protected:
         m_configHome.reset();
     }
     // Runs the GUI tasks until `count` requests reached the server and
-    // then a little longer, so that replies are handled.
-    void settle(size_t count)
+    // `boxCount` boxes were shown, then a little longer, so that a reply
+    // that should show nothing has had its chance to.
+    void settle(size_t count, size_t boxCount = 0)
     {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (server().requests().size() < count && std::chrono::steady_clock::now() < deadline)
+        while ((server().requests().size() < count || boxes.size() < boxCount) &&
+               std::chrono::steady_clock::now() < deadline)
             CoreApp::repeatProcessEvents(20);
         const auto more = std::chrono::steady_clock::now() + std::chrono::milliseconds(800);
         while (std::chrono::steady_clock::now() < more)
@@ -97,14 +99,14 @@ TEST_F(UpdateCheck, ANewerVersionIsAnnouncedOncePerRequest)
     server().setMode("version:9.0.0");
     const size_t before = server().requests().size();
     app->requestVersion();
-    settle(before + 1);
+    settle(before + 1, 1);
     ASSERT_EQ(server().requests().size(), before + 1);
     EXPECT_EQ(server().requests().back(), "/util/version.php?app=frw");
     EXPECT_EQ(boxes, std::vector<std::string>{"|New version 9.0.0 is available!"});
 
     app->requestVersion();
     app->requestVersion();
-    settle(before + 3);
+    settle(before + 3, 3);
     EXPECT_EQ(boxes.size(), 3u);
 
     // The same or an older version shows nothing.
