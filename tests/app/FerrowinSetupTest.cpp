@@ -890,9 +890,12 @@ TEST(FerrowinSetupGroup, EveryNumberOfTheGroupIsCarriedOutInTheWindow)
             {Cmd::LiveContextMenu, {"menu"}},   {Cmd::PerfContextMenu, {"menu"}},   {Cmd::CurveContextMenu, {"menu"}},
             {Cmd::ArpContextMenu, {"menu"}},    {Cmd::WaveContextMenu, {"menu"}},   {Cmd::KeybankContextMenu, {"menu"}},
         };
-        for (int id : numbers)
-            if (expected.count(id))
-                EXPECT_EQ(seen->what[id], expected.at(id)) << id;
+        for (int id : numbers) {
+            const auto it = expected.find(id);
+            if (it != expected.end()) {
+                EXPECT_EQ(seen->what[id], it->second) << id;
+            }
+        }
         ferrotest::closeWindow(w);
         pumpUntil([] { return false; }, 100ms);
     }
