@@ -2,7 +2,7 @@
 
 #include "app/AppDelegate.h"
 #include "app/ArpListView.h"
-#include "app/CommandIds.h"
+#include "app/CommandTable.h"
 #include "app/CurveListView.h"
 #include "app/KeybankListView.h"
 #include "app/LiveListView.h"
@@ -27,136 +27,12 @@
 #include "ui/WaitCursor.h"
 #include "ui/Widget.h"
 
-#include <algorithm>
 #include <chrono>
 #include <initializer_list>
 #include <type_traits>
 #include <utility>
 
 namespace {
-
-// One registered command: number, caption ("&" marks the mnemonic),
-// shortcut and icon.
-struct CommandEntry
-{
-    int id;
-    const char* caption;
-    const char* shortcut;
-    const char* icon;
-};
-
-// The fixed commands, by the menu they stand in.
-constexpr CommandEntry kCommands[] = {
-    // File > New
-    {Cmd::NewZodoverUserFile, "Zodover User File", "", "X7U.png"},
-    {Cmd::NewZodoverBackupFile, "Zodover Backup File", "", "X7A.png"},
-    {Cmd::NewModxUserFile, "MODX User File", "", "X7U.png"},
-    {Cmd::NewModxBackupFile, "MODX Backup File", "", "X7A.png"},
-    // In no menu
-    {Cmd::New, "&New...", "Ctrl+N", "new.png"},
-    // File
-    {Cmd::Open, "&Open...", "Ctrl+O", "open.png"},
-    {Cmd::Save, "&Save", "Ctrl+S", "save.png"},
-    {Cmd::SaveAs, "Save &As...", "", ""},
-    {Cmd::Close, "&Close", "", ""},
-    {Cmd::ExportUserFile, "Export User File...", "", ""},
-    {Cmd::ExportLibraryFile, "Export Library File...", "", ""},
-    {Cmd::ExportFileWaveforms, "&Export File Waveforms...", "", "folder_midi.png"},
-    {Cmd::ExportFileCatalog, "Export &File Catalog...", "", ""},
-    {Cmd::ExportForCubase, "Export for Cubase...", "", ""},
-    {Cmd::ExportForCakewalk, "Export for Cakewalk...", "", ""},
-    {Cmd::ExportForDigitalPerformer, "Export for Digital Performer...", "", ""},
-    {Cmd::Exit, "E&xit", "", ""},
-    // Edit
-    {Cmd::Undo, "&Undo", "Ctrl+Z", "undo2.png"},
-    {Cmd::Redo, "&Redo", "Ctrl+Y", "redo2.png"},
-    {Cmd::Search, "&Search...", "Ctrl+F", "search-nv.png"},
-    {Cmd::RemoveUnusedWaveforms, "Remove Unused Waveforms", "", ""},
-    {Cmd::RemoveDuplicateWaveforms, "Remove Duplicate Waveforms...", "", ""},
-    {Cmd::RenameLibrary, "&Rename", "Ctrl+R", ""},
-    // Performance
-    {Cmd::PerfInitialize, "&Initialize", "", ""},
-    {Cmd::PerfFavorite, "&Favorite", "", ""},
-    {Cmd::PerfRename, "&Rename", "", ""},
-    {Cmd::PerfEditCategory, "Edit &Category", "", ""},
-    {Cmd::PerfCopy, "&Copy", "", "copy.png"},
-    {Cmd::PerfPaste, "&Paste", "", "paste.png"},
-    {Cmd::PerfDelete, "&Delete", "", "delete.png"},
-    {Cmd::PerfSendToLiveSets, "&Send to Live Sets", "", ""},
-    // Waveform
-    {Cmd::WaveNew, "&New Waveform", "", ""},
-    {Cmd::WaveRename, "&Rename", "", ""},
-    {Cmd::WaveCreateAwm2Performances, "Create AWM2 Performances", "", ""},
-    {Cmd::WaveCreateDrumKitPerformance, "Create Drum Kit Performance", "", ""},
-    {Cmd::WaveCopy, "&Copy", "", "copy.png"},
-    {Cmd::WavePaste, "&Paste", "", "paste.png"},
-    {Cmd::WaveDelete, "&Delete", "", "delete.png"},
-    {Cmd::WaveMerge, "&Merge Waveforms", "", ""},
-    {Cmd::WaveImport, "Import &Waveforms...", "", "folder_midi.png"},
-    {Cmd::WaveImportSingleCycle, "Import Single &Cycle Waveforms...", "", ""},
-    {Cmd::WaveExport, "Export Waveforms...", "", "folder_midi.png"},
-    // Keybank
-    {Cmd::KeybankSampleEdit, "&Sample Edit...", "", "loopedit.png"},
-    {Cmd::KeybankParameters, "Keybank Para&meters...", "", ""},
-    {Cmd::KeybankPlay, "Play", "Space", "symbol:play"},
-    {Cmd::KeybankNormalize, "&Normalize...", "", "wave_norm.png"},
-    {Cmd::KeybankTrim, "&Trim", "", "wave_trim.png"},
-    {Cmd::KeybankCrossfade, "&Crossfade...", "", "wave_xfade.png"},
-    {Cmd::KeybankTranspose, "Trans&pose...", "", ""},
-    {Cmd::KeybankConvertToMono, "Convert to &Mono...", "", ""},
-    {Cmd::KeybankStereoInvert, "Stereo &Invert", "", ""},
-    {Cmd::KeybankCopy, "&Copy", "", "copy.png"},
-    {Cmd::KeybankPaste, "&Paste", "", "paste.png"},
-    {Cmd::KeybankDelete, "&Delete", "", "delete.png"},
-    {Cmd::KeybankSplitEqually, "Split &Equally", "", ""},
-    {Cmd::KeybankSplitFromRoots, "Split &From Roots", "", ""},
-    {Cmd::KeybankSplitToRoots, "Split &To Roots", "", ""},
-    {Cmd::KeybankSplitAroundRoots, "Split &Around Roots", "", ""},
-    {Cmd::KeybankSplitOnRoots, "Split On &Roots", "", ""},
-    {Cmd::KeybankChromaticSplit, "C&hromatic Split", "", ""},
-    {Cmd::KeybankImport, "Import &Keybanks...", "", "folder_sound.png"},
-    {Cmd::KeybankExport, "E&xport Keybanks...", "", ""},
-    // Arpeggio
-    {Cmd::ArpRename, "&Rename", "", ""},
-    {Cmd::ArpCopy, "&Copy", "", "copy.png"},
-    {Cmd::ArpPaste, "&Paste", "", "paste.png"},
-    {Cmd::ArpDelete, "&Delete", "", "delete.png"},
-    // Curve
-    {Cmd::CurveRename, "&Rename", "", ""},
-    {Cmd::CurveCopy, "&Copy", "", "copy.png"},
-    {Cmd::CurvePaste, "&Paste", "", "paste.png"},
-    {Cmd::CurveDelete, "&Delete", "", "delete.png"},
-    // Live Set
-    {Cmd::LiveInitialize, "&Initialize", "", ""},
-    {Cmd::LiveEdit, "&Edit", "", ""},
-    {Cmd::LiveRename, "&Rename", "", ""},
-    {Cmd::LiveCopy, "&Copy", "", "copy.png"},
-    {Cmd::LivePaste, "&Paste", "", "paste.png"},
-    {Cmd::LiveDelete, "&Delete", "", "delete.png"},
-    // Setup
-    {Cmd::Appearance, "&Appearance...", "", "colors.png"},
-    {Cmd::Preferences, "&Preferences...", "", "options.png"},
-    {Cmd::AudioMidiSetup, "Audio and MIDI &Setup...", "Ctrl+M", "midi2.png"},
-    // Help
-    {Cmd::Manual, "&Manual", "F1", ""},
-    {Cmd::ProductPage, "&Product Page", "", ""},
-};
-
-// The first (bank 1) of each family of nine bank commands: performances,
-// waveforms, arpeggios, curves, live sets.
-constexpr Cmd::Id kMoveFamilies[] = {Cmd::PerfMoveToUser, Cmd::WaveMoveToUser, Cmd::ArpMoveToUser,
-                                     Cmd::CurveMoveToUser, Cmd::LiveMoveToUser};
-
-// The commands that need no document: New, Open, Close, Exit, set-up and
-// help. They stay available while a file loads.
-bool needsDocument(int id)
-{
-    static constexpr int kFree[] = {
-        Cmd::NewZodoverUserFile, Cmd::NewZodoverBackupFile, Cmd::NewModxUserFile, Cmd::NewModxBackupFile,
-        Cmd::New, Cmd::Open, Cmd::Close, Cmd::Exit, Cmd::Appearance, Cmd::Preferences, Cmd::AudioMidiSetup,
-        Cmd::About, Cmd::Manual, Cmd::ProductPage};
-    return std::find(std::begin(kFree), std::end(kFree), id) == std::end(kFree);
-}
 
 // One entry per command, in order.
 void addEach(ui::Window& window, ui::Menu* menu, std::initializer_list<int> ids)
@@ -265,15 +141,9 @@ void Ferrowin::onLoadingChanged(bool loading)
     // commands follow the document there is now, not the one the load
     // began with: a clipboard may have been filled in another window
     // meanwhile.
-    auto each = [](const auto& apply) {
-        for (const CommandEntry& c : kCommands)
-            if (needsDocument(c.id))
-                apply(c.id);
-        for (Cmd::Id family : kMoveFamilies)
-            for (int bank = 1; bank <= 9; ++bank)
-                apply(Cmd::moveTo(family, bank));
-    };
-    each([this, loading](int id) { enableCommand(id, !loading); });
+    for (int id = 0; id < Cmd::kLimit; ++id)
+        if (Cmd::route(id).needsDocument())
+            enableCommand(id, !loading);
     if (loading)
         return;
     updatePasteCommands(*this);
@@ -301,11 +171,12 @@ void Ferrowin::onStartup()
 
 void Ferrowin::createCommands()
 {
-    for (const CommandEntry& c : kCommands)
-        addCommand(c.id, c.caption, c.shortcut, c.icon);
-    for (Cmd::Id family : kMoveFamilies)
-        for (int bank = 1; bank <= 9; ++bank)
-            addCommand(Cmd::moveTo(family, bank), X7_Document::BankName(bank, "Zodover3"));
+    for (const Cmd::Entry& c : Cmd::kCommands)
+        if (c.caption)
+            addCommand(c.id, c.caption, c.shortcut, c.icon);
+    for (const Cmd::MoveFamily& family : Cmd::kMoveFamilies)
+        for (int bank = 1; bank <= Cmd::kBanksPerFamily; ++bank)
+            addCommand(Cmd::moveTo(family.user, bank), X7_Document::BankName(bank, "Zodover3"));
 }
 
 void Ferrowin::createMenu()
@@ -667,27 +538,6 @@ void perform(T* target, R (C::*operation)(P...), A&&... args)
     (owner->*operation)(std::forward<A>(args)...);
 }
 
-// The numbers onSetupCommand carries out: set-up, help and the item lists'
-// context menus.
-bool isSetupCommand(int id)
-{
-    switch (id) {
-    case Cmd::Appearance:
-    case Cmd::Preferences:
-    case Cmd::AudioMidiSetup:
-    case Cmd::About:
-    case Cmd::Manual:
-    case Cmd::ProductPage:
-    case Cmd::LiveContextMenu:
-    case Cmd::PerfContextMenu:
-    case Cmd::CurveContextMenu:
-    case Cmd::ArpContextMenu:
-    case Cmd::WaveContextMenu:
-    case Cmd::KeybankContextMenu: return true;
-    default: return false;
-    }
-}
-
 // The document's family for the user and library exports: Zodover for the
 // three Zodover models, MODX for every other.
 bool isZodoverFamily(const std::string& model)
@@ -774,15 +624,22 @@ void Ferrowin::exportPatchNames(int id)
 
 void Ferrowin::onCommand(int id)
 {
+    const Cmd::Route route = Cmd::route(id);
     // While a file loads the window has no document to work on.
-    if (isLoading() && needsDocument(id))
+    if (route.needsDocument() && isLoading())
         return;
-    // Each area takes its own numbers; a number no area takes does nothing.
-    if (onFileCommand(id) || onWholeFileCommand(id) || onPerfCommand(id) || onWaveCommand(id) ||
-        onKeybankCommand(id) || onArpCommand(id) || onCurveCommand(id) || onLiveCommand(id))
-        return;
-    if (isSetupCommand(id))
-        perform(this, &Ferrowin::onSetupCommand, id);
+    switch (route.group) {
+    case Cmd::Group::None: return;
+    case Cmd::Group::File: onFileCommand(id); return;
+    case Cmd::Group::WholeFile: onWholeFileCommand(id); return;
+    case Cmd::Group::Perf: onPerfCommand(id); return;
+    case Cmd::Group::Wave: onWaveCommand(id); return;
+    case Cmd::Group::Keybank: onKeybankCommand(id); return;
+    case Cmd::Group::Arp: onArpCommand(id); return;
+    case Cmd::Group::Curve: onCurveCommand(id); return;
+    case Cmd::Group::Live: onLiveCommand(id); return;
+    case Cmd::Group::Setup: perform(this, &Ferrowin::onSetupCommand, id); return;
+    }
 }
 
 void Ferrowin::updatePasteInEveryWindow()
@@ -795,135 +652,135 @@ void Ferrowin::updatePasteInEveryWindow()
             updatePasteCommands(*w);
 }
 
-bool Ferrowin::onFileCommand(int id)
+void Ferrowin::onFileCommand(int id)
 {
     switch (id) {
-    case Cmd::NewZodoverUserFile: perform(this, &Ferrowin::newFileWindow, 1); return true;
-    case Cmd::NewZodoverBackupFile: perform(this, &Ferrowin::newFileWindow, 3); return true;
-    case Cmd::NewModxUserFile: perform(this, &Ferrowin::newFileWindow, 5); return true;
-    case Cmd::NewModxBackupFile: perform(this, &Ferrowin::newFileWindow, 7); return true;
-    case Cmd::New: perform(m_new_menu, &ui::Menu::execCommand, std::optional<ui::Point>()); return true;
-    case Cmd::Open: perform(this, &DocumentWindow::open); return true;
-    case Cmd::Save: perform(this, &DocumentWindow::save); return true;
-    case Cmd::SaveAs: perform(this, &DocumentWindow::saveAs); return true;
-    case Cmd::Close: perform(this, &ui::Window::closeWindow); return true;
+    case Cmd::NewZodoverUserFile: perform(this, &Ferrowin::newFileWindow, 1); return;
+    case Cmd::NewZodoverBackupFile: perform(this, &Ferrowin::newFileWindow, 3); return;
+    case Cmd::NewModxUserFile: perform(this, &Ferrowin::newFileWindow, 5); return;
+    case Cmd::NewModxBackupFile: perform(this, &Ferrowin::newFileWindow, 7); return;
+    case Cmd::New: perform(m_new_menu, &ui::Menu::execCommand, std::optional<ui::Point>()); return;
+    case Cmd::Open: perform(this, &DocumentWindow::open); return;
+    case Cmd::Save: perform(this, &DocumentWindow::save); return;
+    case Cmd::SaveAs: perform(this, &DocumentWindow::saveAs); return;
+    case Cmd::Close: perform(this, &ui::Window::closeWindow); return;
     case Cmd::ExportUserFile:
-    case Cmd::ExportLibraryFile: perform(this, &Ferrowin::exportFileOfFamily, id); return true;
-    case Cmd::ExportFileWaveforms: perform(this, &XView::exportFileWaveforms); return true;
-    case Cmd::ExportFileCatalog: perform(this, &XView::exportFileCatalog); return true;
+    case Cmd::ExportLibraryFile: perform(this, &Ferrowin::exportFileOfFamily, id); return;
+    case Cmd::ExportFileWaveforms: perform(this, &XView::exportFileWaveforms); return;
+    case Cmd::ExportFileCatalog: perform(this, &XView::exportFileCatalog); return;
     case Cmd::ExportForCubase:
     case Cmd::ExportForCakewalk:
-    case Cmd::ExportForDigitalPerformer: perform(this, &Ferrowin::exportPatchNames, id); return true;
-    case Cmd::Exit: perform(Application::instance(), &Application::quit); return true;
-    case Cmd::Undo: perform(this, &DocumentWindow::undo); return true;
-    case Cmd::Redo: perform(this, &DocumentWindow::redo); return true;
-    default: return false;
+    case Cmd::ExportForDigitalPerformer: perform(this, &Ferrowin::exportPatchNames, id); return;
+    case Cmd::Exit: perform(Application::instance(), &Application::quit); return;
+    case Cmd::Undo: perform(this, &DocumentWindow::undo); return;
+    case Cmd::Redo: perform(this, &DocumentWindow::redo); return;
+    default: break;
     }
 }
 
-bool Ferrowin::onWholeFileCommand(int id)
+void Ferrowin::onWholeFileCommand(int id)
 {
     switch (id) {
-    case Cmd::Search: perform(this, &XView::search); return true;
-    case Cmd::RemoveUnusedWaveforms: perform(this, &XView::removeUnusedWaveforms); return true;
-    case Cmd::RemoveDuplicateWaveforms: perform(this, &XView::removeDuplicateWaveforms); return true;
-    case Cmd::RenameLibrary: perform(this, &XView::renameLibrary); return true;
-    default: return false;
+    case Cmd::Search: perform(this, &XView::search); return;
+    case Cmd::RemoveUnusedWaveforms: perform(this, &XView::removeUnusedWaveforms); return;
+    case Cmd::RemoveDuplicateWaveforms: perform(this, &XView::removeDuplicateWaveforms); return;
+    case Cmd::RenameLibrary: perform(this, &XView::renameLibrary); return;
+    default: break;
     }
 }
 
-bool Ferrowin::onPerfCommand(int id)
+void Ferrowin::onPerfCommand(int id)
 {
     PatchListView* perfs = listOf(perfList);
     if (const int bank = Cmd::bankOfMove(id, Cmd::PerfMoveToUser)) {
         perform(perfs, &PatchListView::moveSelected, bank);
-        return true;
+        return;
     }
     switch (id) {
-    case Cmd::PerfInfo: perform(perfs, &PatchListView::showInfo); return true;
-    case Cmd::PerfInitialize: perform(perfs, &PatchListView::initPatch); return true;
-    case Cmd::PerfFavorite: perform(perfs, &PatchListView::togglePatchFavorite); return true;
+    case Cmd::PerfInfo: perform(perfs, &PatchListView::showInfo); return;
+    case Cmd::PerfInitialize: perform(perfs, &PatchListView::initPatch); return;
+    case Cmd::PerfFavorite: perform(perfs, &PatchListView::togglePatchFavorite); return;
     case Cmd::PerfRename:
         showPage(PerfPageId);
         perform(perfs, &PatchListView::editPatchName);
-        return true;
-    case Cmd::PerfEditCategory: perform(perfs, &PatchListView::editPatchCategory); return true;
+        return;
+    case Cmd::PerfEditCategory: perform(perfs, &PatchListView::editPatchCategory); return;
     case Cmd::PerfCopy:
         if (X7_Document* doc = xdoc(); doc && perfs) {
             WaitCursor wait(true);
             perform(&m_perf_clipboard, &X7_PerfClipboard::copyPerfs, perfs->selectedPatches(), *doc);
             updatePasteInEveryWindow();
         }
-        return true;
+        return;
     case Cmd::PerfPaste:
         perform(perfs, &PatchListView::pastePerfs, m_perf_clipboard, -1);
         updatePasteInEveryWindow();
-        return true;
-    case Cmd::PerfDelete: perform(perfs, &PatchListView::deleteSelected); return true;
-    case Cmd::PerfSendToLiveSets: perform(perfs, &PatchListView::sendToLiveSets); return true;
-    default: return false;
+        return;
+    case Cmd::PerfDelete: perform(perfs, &PatchListView::deleteSelected); return;
+    case Cmd::PerfSendToLiveSets: perform(perfs, &PatchListView::sendToLiveSets); return;
+    default: break;
     }
 }
 
-bool Ferrowin::onWaveCommand(int id)
+void Ferrowin::onWaveCommand(int id)
 {
     WaveListView* waves = listOf(waveList);
     if (const int bank = Cmd::bankOfMove(id, Cmd::WaveMoveToUser)) {
         perform(waves, &WaveListView::moveSelected, bank);
-        return true;
+        return;
     }
     switch (id) {
-    case Cmd::WaveInfo: perform(waves, &WaveListView::showInfo); return true;
+    case Cmd::WaveInfo: perform(waves, &WaveListView::showInfo); return;
     case Cmd::WaveNew:
         showPage(WavePageId);
         perform(waves, &WaveListView::newWaveform);
-        return true;
+        return;
     case Cmd::WaveRename:
         showPage(WavePageId);
         perform(waves, &WaveListView::editWaveformName);
-        return true;
+        return;
     case Cmd::WaveCreateAwm2Performances:
         if (waves)
             perform(listOf(perfList), &PatchListView::createPerf_AWM2, waves->selectedWaves());
-        return true;
+        return;
     case Cmd::WaveCreateDrumKitPerformance:
         if (waves)
             perform(listOf(perfList), &PatchListView::createPerf_Drums, waves->selectedWaves());
-        return true;
+        return;
     case Cmd::WaveCopy:
         if (X7_Document* doc = xdoc(); doc && waves) {
             WaitCursor wait(true);
             perform(&m_wave_clipboard, &XS_ItemClipboard<XS_Wave>::toClipboard, doc->version, waves->selectedWaves());
             updatePasteInEveryWindow();
         }
-        return true;
+        return;
     case Cmd::WavePaste:
         perform(waves, &WaveListView::paste, m_wave_clipboard);
         updatePasteInEveryWindow();
-        return true;
-    case Cmd::WaveDelete: perform(waves, &WaveListView::deleteSelected); return true;
-    case Cmd::WaveMerge: perform(waves, &WaveListView::mergeWaveforms); return true;
-    case Cmd::WaveImport: perform(waves, &WaveListView::importWaveforms); return true;
-    case Cmd::WaveImportSingleCycle: perform(waves, &WaveListView::importSingleCycleWaveforms); return true;
-    case Cmd::WaveExport: perform(waves, &WaveListView::exportWaveforms); return true;
-    default: return false;
+        return;
+    case Cmd::WaveDelete: perform(waves, &WaveListView::deleteSelected); return;
+    case Cmd::WaveMerge: perform(waves, &WaveListView::mergeWaveforms); return;
+    case Cmd::WaveImport: perform(waves, &WaveListView::importWaveforms); return;
+    case Cmd::WaveImportSingleCycle: perform(waves, &WaveListView::importSingleCycleWaveforms); return;
+    case Cmd::WaveExport: perform(waves, &WaveListView::exportWaveforms); return;
+    default: break;
     }
 }
 
-bool Ferrowin::onKeybankCommand(int id)
+void Ferrowin::onKeybankCommand(int id)
 {
     KeybankListView* keybanks = listOf(keybankList);
     switch (id) {
-    case Cmd::KeybankInfo: perform(keybanks, &KeybankListView::keybankInfo); return true;
-    case Cmd::KeybankSampleEdit: perform(keybanks, &KeybankListView::keybankEdit); return true;
-    case Cmd::KeybankParameters: perform(keybanks, &KeybankListView::keybankParams); return true;
-    case Cmd::KeybankPlay: perform(this, &XView::keybankTogglePlay); return true;
-    case Cmd::KeybankNormalize: perform(keybanks, &KeybankListView::normalizeSelected); return true;
-    case Cmd::KeybankTrim: perform(keybanks, &KeybankListView::trimSelected); return true;
-    case Cmd::KeybankCrossfade: perform(keybanks, &KeybankListView::crossfadeSelected); return true;
-    case Cmd::KeybankTranspose: perform(keybanks, &KeybankListView::transposeSelected); return true;
-    case Cmd::KeybankConvertToMono: perform(keybanks, &KeybankListView::convertSelectedToMono); return true;
-    case Cmd::KeybankStereoInvert: perform(keybanks, &KeybankListView::invertSelected); return true;
+    case Cmd::KeybankInfo: perform(keybanks, &KeybankListView::keybankInfo); return;
+    case Cmd::KeybankSampleEdit: perform(keybanks, &KeybankListView::keybankEdit); return;
+    case Cmd::KeybankParameters: perform(keybanks, &KeybankListView::keybankParams); return;
+    case Cmd::KeybankPlay: perform(this, &XView::keybankTogglePlay); return;
+    case Cmd::KeybankNormalize: perform(keybanks, &KeybankListView::normalizeSelected); return;
+    case Cmd::KeybankTrim: perform(keybanks, &KeybankListView::trimSelected); return;
+    case Cmd::KeybankCrossfade: perform(keybanks, &KeybankListView::crossfadeSelected); return;
+    case Cmd::KeybankTranspose: perform(keybanks, &KeybankListView::transposeSelected); return;
+    case Cmd::KeybankConvertToMono: perform(keybanks, &KeybankListView::convertSelectedToMono); return;
+    case Cmd::KeybankStereoInvert: perform(keybanks, &KeybankListView::invertSelected); return;
     case Cmd::KeybankCopy:
         if (X7_Document* doc = xdoc(); doc && keybanks) {
             WaitCursor wait(true);
@@ -931,67 +788,67 @@ bool Ferrowin::onKeybankCommand(int id)
                     keybanks->selectedKeybanks());
             updatePasteInEveryWindow();
         }
-        return true;
+        return;
     case Cmd::KeybankPaste:
         perform(keybanks, &KeybankListView::paste, m_keybank_clipboard);
         updatePasteInEveryWindow();
-        return true;
-    case Cmd::KeybankDelete: perform(keybanks, &KeybankListView::deleteSelected); return true;
-    case Cmd::KeybankSplitEqually: perform(keybanks, &KeybankListView::splitNormally); return true;
-    case Cmd::KeybankSplitFromRoots: perform(keybanks, &KeybankListView::splitFromRoots); return true;
-    case Cmd::KeybankSplitToRoots: perform(keybanks, &KeybankListView::splitToRoots); return true;
-    case Cmd::KeybankSplitAroundRoots: perform(keybanks, &KeybankListView::splitAroundRoots); return true;
-    case Cmd::KeybankSplitOnRoots: perform(keybanks, &KeybankListView::splitOnRoots); return true;
-    case Cmd::KeybankChromaticSplit: perform(keybanks, &KeybankListView::splitSlices, -1); return true;
-    case Cmd::KeybankImport: perform(keybanks, &KeybankListView::importKeybanks); return true;
-    case Cmd::KeybankExport: perform(keybanks, &KeybankListView::exportKeybanks); return true;
-    default: return false;
+        return;
+    case Cmd::KeybankDelete: perform(keybanks, &KeybankListView::deleteSelected); return;
+    case Cmd::KeybankSplitEqually: perform(keybanks, &KeybankListView::splitNormally); return;
+    case Cmd::KeybankSplitFromRoots: perform(keybanks, &KeybankListView::splitFromRoots); return;
+    case Cmd::KeybankSplitToRoots: perform(keybanks, &KeybankListView::splitToRoots); return;
+    case Cmd::KeybankSplitAroundRoots: perform(keybanks, &KeybankListView::splitAroundRoots); return;
+    case Cmd::KeybankSplitOnRoots: perform(keybanks, &KeybankListView::splitOnRoots); return;
+    case Cmd::KeybankChromaticSplit: perform(keybanks, &KeybankListView::splitSlices, -1); return;
+    case Cmd::KeybankImport: perform(keybanks, &KeybankListView::importKeybanks); return;
+    case Cmd::KeybankExport: perform(keybanks, &KeybankListView::exportKeybanks); return;
+    default: break;
     }
 }
 
-bool Ferrowin::onArpCommand(int id)
+void Ferrowin::onArpCommand(int id)
 {
     ArpListView* arps = listOf(arpList);
     if (const int bank = Cmd::bankOfMove(id, Cmd::ArpMoveToUser)) {
         perform(arps, &ArpListView::moveSelected, bank);
-        return true;
+        return;
     }
     switch (id) {
-    case Cmd::ArpInfo: perform(arps, &ArpListView::showInfo); return true;
+    case Cmd::ArpInfo: perform(arps, &ArpListView::showInfo); return;
     // The shared rename of the arpeggio and curve lists, on the arpeggios.
     case Cmd::ArpRename:
         showPage(ArpPageId);
         perform(arps, &ArpListView::editCurveName);
-        return true;
+        return;
     case Cmd::ArpCopy:
         if (X7_Document* doc = xdoc(); doc && arps) {
             WaitCursor wait(true);
             perform(&m_arp_clipboard, &XS_ItemClipboard<XS_Arp>::toClipboard, doc->version, arps->selectedArps());
             updatePasteInEveryWindow();
         }
-        return true;
+        return;
     case Cmd::ArpPaste:
         perform(arps, &ArpListView::paste, m_arp_clipboard);
         updatePasteInEveryWindow();
-        return true;
-    case Cmd::ArpDelete: perform(arps, &ArpListView::deleteSelected); return true;
-    default: return false;
+        return;
+    case Cmd::ArpDelete: perform(arps, &ArpListView::deleteSelected); return;
+    default: break;
     }
 }
 
-bool Ferrowin::onCurveCommand(int id)
+void Ferrowin::onCurveCommand(int id)
 {
     CurveListView* curves = listOf(curveList);
     if (const int bank = Cmd::bankOfMove(id, Cmd::CurveMoveToUser)) {
         perform(curves, &CurveListView::moveSelected, bank);
-        return true;
+        return;
     }
     switch (id) {
-    case Cmd::CurveInfo: perform(curves, &CurveListView::showInfo); return true;
+    case Cmd::CurveInfo: perform(curves, &CurveListView::showInfo); return;
     case Cmd::CurveRename:
         showPage(CurvePageId);
         perform(curves, &CurveListView::editCurveName);
-        return true;
+        return;
     case Cmd::CurveCopy:
         if (X7_Document* doc = xdoc(); doc && curves) {
             WaitCursor wait(true);
@@ -999,43 +856,43 @@ bool Ferrowin::onCurveCommand(int id)
                     curves->selectedCurves());
             updatePasteInEveryWindow();
         }
-        return true;
+        return;
     case Cmd::CurvePaste:
         perform(curves, &CurveListView::paste, m_curve_clipboard);
         updatePasteInEveryWindow();
-        return true;
-    case Cmd::CurveDelete: perform(curves, &CurveListView::deleteSelected); return true;
-    default: return false;
+        return;
+    case Cmd::CurveDelete: perform(curves, &CurveListView::deleteSelected); return;
+    default: break;
     }
 }
 
-bool Ferrowin::onLiveCommand(int id)
+void Ferrowin::onLiveCommand(int id)
 {
     LiveListView* lives = listOf(liveList);
     if (const int bank = Cmd::bankOfMove(id, Cmd::LiveMoveToUser)) {
         perform(lives, &LiveListView::moveSelected, bank);
-        return true;
+        return;
     }
     switch (id) {
-    case Cmd::LiveInfo: perform(lives, &LiveListView::showInfo); return true;
-    case Cmd::LiveInitialize: perform(lives, &LiveListView::initLiveSet); return true;
-    case Cmd::LiveEdit: perform(lives, &LiveListView::editLiveSet); return true;
+    case Cmd::LiveInfo: perform(lives, &LiveListView::showInfo); return;
+    case Cmd::LiveInitialize: perform(lives, &LiveListView::initLiveSet); return;
+    case Cmd::LiveEdit: perform(lives, &LiveListView::editLiveSet); return;
     case Cmd::LiveRename:
         showPage(LivePageId);
         perform(lives, &LiveListView::editLiveName);
-        return true;
+        return;
     case Cmd::LiveCopy:
         if (X7_Document* doc = xdoc(); doc && lives) {
             WaitCursor wait(true);
             perform(&m_live_clipboard, &X7_LiveClipboard::copyLives, lives->selectedLives(), *doc);
             updatePasteInEveryWindow();
         }
-        return true;
+        return;
     case Cmd::LivePaste:
         perform(lives, &LiveListView::pasteLives, m_live_clipboard, -1);
         updatePasteInEveryWindow();
-        return true;
-    case Cmd::LiveDelete: perform(lives, &LiveListView::deleteSelected); return true;
-    default: return false;
+        return;
+    case Cmd::LiveDelete: perform(lives, &LiveListView::deleteSelected); return;
+    default: break;
     }
 }

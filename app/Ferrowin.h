@@ -40,13 +40,13 @@ public:
     // While a file loads every command that needs a document is disabled
     // (and refused when posted); their states come back when it ends.
     void onLoadingChanged(bool loading) override;
-    // Every numbered command of the table (app/CommandIds.h), menu entry,
-    // tool-bar button, shortcut or posted number; each area below takes its
-    // own numbers.
+    // Every numbered command (app/CommandTable.h), menu entry, tool-bar
+    // button, shortcut or posted number: handed to the group the command
+    // table names for it.
     void onCommand(int id) override;
 
     // ---- Construction steps ---------------------------------------------------
-    // The 126 numbered commands.
+    // The 126 numbered commands of the command table.
     void createCommands();
     // File, Edit, Setup and Help, with the New, Library, item and Move to
     // submenus.
@@ -58,19 +58,19 @@ public:
     // "[<host API> ]Output: <device>" in pane 1.
     void updateStatusBar();
 
-    // ---- The dispatch by area: each returns whether the number is its own --------
+    // ---- The dispatch by group: each carries out the numbers of its group -------
     // New, Open, Save, Close, the exports, Exit, Undo and Redo.
-    bool onFileCommand(int id);
+    void onFileCommand(int id);
     // Search, the two waveform clean-ups and the library rename.
-    bool onWholeFileCommand(int id);
+    void onWholeFileCommand(int id);
     // The commands of one item list each, Copy and Paste through the shared
     // clipboards.
-    bool onPerfCommand(int id);
-    bool onWaveCommand(int id);
-    bool onKeybankCommand(int id);
-    bool onArpCommand(int id);
-    bool onCurveCommand(int id);
-    bool onLiveCommand(int id);
+    void onPerfCommand(int id);
+    void onWaveCommand(int id);
+    void onKeybankCommand(int id);
+    void onArpCommand(int id);
+    void onCurveCommand(int id);
+    void onLiveCommand(int id);
 
     // ---- File commands ---------------------------------------------------------
     // A further main window on a new document of the kind (1, 3, 5 or 7);

@@ -107,6 +107,43 @@ struct LoadGate
         while (guiRounds.load(std::memory_order_relaxed) == seen && std::chrono::steady_clock::now() < end)
             std::this_thread::yield();
     }
+
+    // Lets the loader go and runs the GUI thread, one more round for each
+    // step, until the window's load has ended (at most 30 s).
+    bool releaseUntilLoaded(const Ferrowin& w)
+    {
+        release = true;
+        return pumpUntil(
+            [&] {
+                guiRounds.fetch_add(1, std::memory_order_relaxed);
+                return !w.isLoading();
+            },
+            30s);
+    }
+};
+
+// Lets the loader's steps pass through the gate for its lifetime; at the
+// end the previous hook is back and no dispatch probe is left.
+class GateHook
+{
+public:
+    explicit GateHook(LoadGate& gate)
+        : m_old(DocumentWindow::setLoadStepHook([&gate](int position, int total) {
+              if (total > 0)
+                  gate.step(position);
+          }))
+    {
+    }
+    ~GateHook()
+    {
+        DocumentWindow::setLoadStepHook(std::move(m_old));
+        Ferrowin::setDispatchProbe({});
+    }
+    GateHook(const GateHook&) = delete;
+    GateHook& operator=(const GateHook&) = delete;
+
+private:
+    DocumentWindow::LoadStepHook m_old;
 };
 
 class DocumentLoadThreads : public FerrowinFixture
@@ -122,19 +159,7 @@ TEST_F(DocumentLoadThreads, NothingReachesTheDocumentWhileItLoads)
     ASSERT_FALSE(makeBackupFile(path, kWaves).empty());
 
     LoadGate gate;
-    DocumentWindow::LoadStepHook old = DocumentWindow::setLoadStepHook([&gate](int position, int total) {
-        if (total > 0)
-            gate.step(position);
-    });
-    struct Restore
-    {
-        DocumentWindow::LoadStepHook hook;
-        ~Restore()
-        {
-            DocumentWindow::setLoadStepHook(std::move(hook));
-            Ferrowin::setDispatchProbe({});
-        }
-    } restore{std::move(old)};
+    const GateHook hook(gate);
 
     auto w = std::make_unique<Ferrowin>();
     ASSERT_TRUE(w->showFile(path.string()));
@@ -210,6 +235,59 @@ TEST_F(DocumentLoadThreads, NothingReachesTheDocumentWhileItLoads)
     ferrotest::closeWindow(w);
 }
 
+// While a file loads, the numbers that need no document still run and keep
+// their states; every other number, the posted-only ones (an item's
+// information, the lists' context menus) among them, is refused.
+TEST_F(DocumentLoadThreads, OnlyTheCommandsThatNeedNoDocumentRunWhileAFileLoads)
+{
+    const std::filesystem::path path = home().path() / "Free.X7A";
+    ASSERT_FALSE(makeBackupFile(path, 4).empty());
+
+    LoadGate gate;
+    const GateHook hook(gate);
+
+    auto w = std::make_unique<Ferrowin>();
+    std::vector<int> enabledBefore;
+    for (int id = 1; id < 200; ++id)
+        if (const ui::Command* c = w->command(id); c && c->isEnabled())
+            enabledBefore.push_back(id);
+    ASSERT_TRUE(w->showFile(path.string()));
+    ASSERT_TRUE(pumpUntil([&] { return gate.held.load(); }, 20s)) << "the loader never reached its second step";
+    ASSERT_TRUE(w->isLoading());
+
+    // The registered commands that need no document keep the states they
+    // had (Product Page stays off: no address is set).
+    std::vector<int> enabledDuringLoad, freeEnabledBefore;
+    for (int id = 1; id < 200; ++id)
+        if (const ui::Command* c = w->command(id); c && c->isEnabled())
+            enabledDuringLoad.push_back(id);
+    for (int id : enabledBefore)
+        if (freeCommand(id))
+            freeEnabledBefore.push_back(id);
+    EXPECT_EQ(enabledDuringLoad, freeEnabledBefore);
+
+    // Every number posted to the window: a probe stands in for the
+    // operations, so that New, Close and Exit only say that they would run.
+    std::vector<int> dispatched;
+    int current = 0;
+    Ferrowin::setDispatchProbe([&](const Ferrowin::DispatchCall&) { dispatched.push_back(current); });
+    for (int id = 0; id < 200; ++id) {
+        current = id;
+        app().postCommand(*w, id);
+        CoreApp::processTasks();
+    }
+    Ferrowin::setDispatchProbe({});
+    std::vector<int> free;
+    for (int id = 0; id < 200; ++id)
+        if (freeCommand(id))
+            free.push_back(id);
+    EXPECT_EQ(dispatched, free);
+
+    ASSERT_TRUE(gate.releaseUntilLoaded(*w));
+    EXPECT_NE(w->xdoc(), nullptr);
+    ferrotest::closeWindow(w);
+}
+
 namespace {
 
 // The main window's commands once a load has ended, with the shared
@@ -256,14 +334,7 @@ TEST_F(DocumentLoadEnd, PasteFollowsACopyMadeInAnotherWindowDuringTheLoad)
     ASSERT_FALSE(makeBackupFile(path, 8).empty());
 
     LoadGate gate;
-    struct Restore
-    {
-        DocumentWindow::LoadStepHook hook;
-        ~Restore() { DocumentWindow::setLoadStepHook(std::move(hook)); }
-    } restore{DocumentWindow::setLoadStepHook([&gate](int position, int total) {
-        if (total > 0)
-            gate.step(position);
-    })};
+    const GateHook hook(gate);
 
     auto b = std::make_unique<Ferrowin>();
     ASSERT_TRUE(b->showFile(path.string()));
@@ -284,13 +355,7 @@ TEST_F(DocumentLoadEnd, PasteFollowsACopyMadeInAnotherWindowDuringTheLoad)
     EXPECT_TRUE(a->command(Cmd::WavePaste)->isEnabled());
     EXPECT_FALSE(b->command(Cmd::WavePaste)->isEnabled()) << "Paste came on in the window whose file is loading";
 
-    gate.release = true;
-    ASSERT_TRUE(pumpUntil(
-        [&] {
-            gate.guiRounds.fetch_add(1, std::memory_order_relaxed);
-            return !b->isLoading();
-        },
-        30s));
+    ASSERT_TRUE(gate.releaseUntilLoaded(*b));
     pumpUntil([] { return false; }, 300ms);
     EXPECT_TRUE(b->command(Cmd::WavePaste)->isEnabled()) << "Paste is off with the clipboard full";
 

@@ -2,7 +2,7 @@
 // exactly the operation and owner of its command, and nothing else; posted
 // numbers run whatever the command's state.
 #include "app/ArpListView.h"
-#include "app/CommandIds.h"
+#include "app/CommandTable.h"
 #include "app/CurveListView.h"
 #include "app/Ferrowin.h"
 #include "app/KeybankListView.h"
@@ -15,7 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <any>
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -385,5 +387,44 @@ TEST_F(FerrowinFixture, EachNumberReachesExactlyItsOperation)
             EXPECT_EQ(namer.name(calls.front()), what);
         }
     }
+    ferrotest::closeWindow(w);
+}
+
+// The command table and the groups' handlers agree: every number the table
+// gives a group reaches one operation of that group's handler (the set-up
+// group's through onSetupCommand, every other group's not), and a number
+// the table does not hold reaches none.
+TEST_F(FerrowinFixture, EachNumberOfTheCommandTableReachesTheGroupItNames)
+{
+    const std::filesystem::path file = home().path() / "groups.X7U";
+    ASSERT_FALSE(ferrotest::makeUserFile(file, {"Kick", "Pad"}).empty());
+    auto w = std::make_unique<Ferrowin>();
+    ASSERT_TRUE(w->showFile(file.string()));
+    ASSERT_TRUE(pumpUntil([&] { return !w->isLoading() && w->xdoc() && w->filePath == file.string(); }, 10s));
+    w->waveList->native()->setCurSel(0, {1});
+    w->waveList->native()->flushSelectionChanged();
+
+    std::vector<Ferrowin::DispatchCall> calls;
+    int inTable = 0;
+    {
+        ProbeScope probe(calls);
+        for (int id = 0; id <= 199; ++id) {
+            calls.clear();
+            w->onCommand(id);
+            const Cmd::Group group = Cmd::route(id).group;
+            if (group == Cmd::Group::None) {
+                EXPECT_TRUE(calls.empty()) << id << " is in no group but reached an operation";
+                continue;
+            }
+            ++inTable;
+            ASSERT_EQ(calls.size(), 1u) << id << " reached no operation of its group, or more than one";
+            const auto* setup = std::any_cast<void (Ferrowin::*)(int)>(&calls[0].operation);
+            const bool bySetup = setup && *setup == &Ferrowin::onSetupCommand;
+            EXPECT_EQ(bySetup, group == Cmd::Group::Setup) << id;
+        }
+    }
+    // The 126 registered commands, the six item informations, About and the
+    // six context menus.
+    EXPECT_EQ(inTable, 126 + 6 + 1 + 6);
     ferrotest::closeWindow(w);
 }

@@ -4,7 +4,7 @@
 // menu is open (never live keys), the order of the audio and MIDI set-up,
 // and the manual and product page handed to the desktop without a shell.
 #include "app/AppDelegate.h"
-#include "app/CommandIds.h"
+#include "app/CommandTable.h"
 #include "app/Ferrowin.h"
 #include "app/KeybankListView.h"
 #include "app/PatchListView.h"
@@ -27,6 +27,7 @@
 #include "tests/support/TempDir.h"
 #include "ui/Button.h"
 #include "ui/ColorButton.h"
+#include "ui/Dialog.h"
 #include "ui/Command.h"
 #include "ui/GroupWidget.h"
 #include "ui/Label.h"
@@ -814,4 +815,89 @@ TEST_F(FerrowinFixture, CopyInTheKeybankContextMenuCopiesTheSelectedKeybanksAndE
     Ferrowin::m_keybank_clipboard.archive.deleteTemp();
     Ferrowin::m_keybank_clipboard.count = 0;
     ferrotest::closeWindow(w);
+}
+
+// ---- The set-up group ------------------------------------------------------------------
+
+// Every number the command table gives the set-up group, posted to a main
+// window on a file as the menus, keys and lists post it, is carried out:
+// its dialog runs, its menu pops up or its page goes to the desktop. A
+// number the set-up handler has no case for would do nothing.
+TEST(FerrowinSetupGroup, EveryNumberOfTheGroupIsCarriedOutInTheWindow)
+{
+    if (!ferrotest::haveDisplay())
+        GTEST_SKIP() << "no display";
+    testsupport::FakeAudioBackend audio;
+    audio.devices.push_back({"null", 0, 0, 2, 44100.0});
+    testsupport::ScopedMidiBackend<testsupport::FakeMidiBackend> midi;
+    InitMidiPorts();
+    ferrotest::FreshHome home;
+    {
+        Application app;
+        app.installDelegate(std::make_unique<AppDelegate>());
+        app.setProductPage("https://ferrowin.invalid/");
+        SetResourceFolder((fs::path(FERROWIN_PROGRAM).parent_path() / "resources").string());
+        ScriptedBoxes boxes;
+        auto w = ferrotest::showFileWindow(ferrotest::makeUserFile(home.path() / "Setup.X7U", {"Kick"}));
+        ASSERT_NE(w, nullptr);
+        ASSERT_TRUE(pumpUntil([&] { return ferrotest::isMapped(*w); }, 5s));
+
+        // What each number did, by number. The watcher ends every dialog and
+        // menu it finds as soon as it has seen it.
+        struct Seen
+        {
+            int current = 0;
+            bool done = false;
+            std::map<int, std::vector<std::string>> what;
+        };
+        auto seen = std::make_shared<Seen>();
+        qv::set_launcher([seen](const std::vector<std::string>&, bool) { seen->what[seen->current].push_back("page"); });
+        apptest::pollOnGuiThread([seen] {
+            if (seen->done)
+                return true;
+            if (ui::Dialog* dialog = runningDialog<ui::Dialog>()) {
+                seen->what[seen->current].push_back("dialog");
+                dialog->endDialog(ui::ResultCancel);
+            } else if (GtkWidget* menu = poppedUpMenu()) {
+                seen->what[seen->current].push_back("menu");
+                gtk_menu_shell_cancel(GTK_MENU_SHELL(menu));
+            }
+            return false;
+        });
+
+        std::vector<int> numbers;
+        for (const Cmd::Entry& c : Cmd::kCommands)
+            if (c.group == Cmd::Group::Setup)
+                numbers.push_back(c.id);
+        for (int id : numbers) {
+            seen->current = id;
+            const size_t asked = boxes.asked.size();
+            app.postCommand(*w, id);
+            const bool carried =
+                pumpUntil([&] { return seen->what.count(id) || boxes.asked.size() > asked; }, 20s);
+            EXPECT_TRUE(carried) << id << " did nothing";
+            EXPECT_TRUE(boxes.asked.size() == asked) << id << " said " << boxes.asked.back();
+            // The next number once this one's dialog or menu has gone.
+            ASSERT_TRUE(pumpUntil([&] { return !app.activeDialogId() && !poppedUpMenu(); }, 10s)) << id;
+        }
+        seen->done = true;
+        qv::set_launcher({});
+        SetResourceFolder("");
+
+        const std::map<int, std::vector<std::string>> expected = {
+            {Cmd::Appearance, {"dialog"}},      {Cmd::Preferences, {"dialog"}},     {Cmd::AudioMidiSetup, {"dialog"}},
+            {Cmd::About, {"dialog"}},           {Cmd::Manual, {"page"}},            {Cmd::ProductPage, {"page"}},
+            {Cmd::LiveContextMenu, {"menu"}},   {Cmd::PerfContextMenu, {"menu"}},   {Cmd::CurveContextMenu, {"menu"}},
+            {Cmd::ArpContextMenu, {"menu"}},    {Cmd::WaveContextMenu, {"menu"}},   {Cmd::KeybankContextMenu, {"menu"}},
+        };
+        for (int id : numbers) {
+            const auto it = expected.find(id);
+            if (it != expected.end()) {
+                EXPECT_EQ(seen->what[id], it->second) << id;
+            }
+        }
+        ferrotest::closeWindow(w);
+        pumpUntil([] { return false; }, 100ms);
+    }
+    AudioOut::close();
 }
