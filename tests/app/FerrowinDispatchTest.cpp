@@ -367,10 +367,11 @@ TEST_F(FerrowinFixture, EachNumberReachesExactlyItsOperation)
             for (const auto& c : calls)
                 got.push_back(namer.name(c));
             const auto it = expected.find(id);
-            if (it == expected.end())
+            if (it == expected.end()) {
                 EXPECT_TRUE(got.empty()) << id << " reached " << got.front();
-            else
+            } else {
                 EXPECT_EQ(got, std::vector<std::string>{it->second}) << id;
+            }
         }
 
         // Posted numbers run whatever the state of their command, and

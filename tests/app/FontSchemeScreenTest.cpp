@@ -341,10 +341,11 @@ void checkProgram(const fs::path& file, int scheme, const std::string& name)
         // The summary line: whole, or ellipsised with all of it in the tip.
         const std::string info = FileInfoShown(w->fileInfo());
         const float room = w->infoLine->rect().width - float(int(6 * w->infoLine->scaleUIX()));
-        if (GetTextWidthF(w->infoLine->scaleDPI(), app->font(), info) > room)
+        if (GetTextWidthF(w->infoLine->scaleDPI(), app->font(), info) > room) {
             EXPECT_EQ(w->infoLine->tip(), info) << "the summary line is cut without its tip";
-        else
+        } else {
             EXPECT_EQ(w->infoLine->tip(), "");
+        }
 
         // At the screen's size again, the dialogs of the menus.
         w->setWindowRect({0, 0, 1600, 1000});

@@ -197,12 +197,13 @@ TEST_F(ItemListDrop, OntoAUsedRowOfAnotherWindowsList)
             ASSERT_NE(path, nullptr) << "no drop mark";
             EXPECT_EQ(gtk_tree_path_get_indices(path)[0], c.replaces ? d.row : line);
             gtk_tree_path_free(path);
-            if (c.replaces)
+            if (c.replaces) {
                 EXPECT_TRUE(position == GTK_TREE_VIEW_DROP_INTO_OR_BEFORE
                             || position == GTK_TREE_VIEW_DROP_INTO_OR_AFTER)
                     << "a line between rows (" << position << ") over the row the drop replaces";
-            else
+            } else {
                 EXPECT_EQ(position, GTK_TREE_VIEW_DROP_BEFORE) << "a line between rows";
+            }
             ASSERT_TRUE(drag.release());
 
             runUntil([&] { return !boxes->seen().empty(); }, 5s);
@@ -219,8 +220,9 @@ TEST_F(ItemListDrop, OntoAUsedRowOfAnotherWindowsList)
                 const size_t users = box.text.find("\n\n" + c.users + "\n  ");
                 EXPECT_NE(box.text.substr(0, users).find(replaced), std::string::npos) << box.text;
                 EXPECT_EQ(users != std::string::npos, d.row == 1) << box.text;
-                if (users != std::string::npos)
+                if (users != std::string::npos) {
                     EXPECT_NE(box.text.find("User", users), std::string::npos) << box.text;
+                }
             } else {
                 EXPECT_EQ(box.kind, "warning");
                 EXPECT_EQ(box.text, qv::sprintf("Live Set %d \"%s\" is in use.\nSelect an empty Live Set slot to "

@@ -112,10 +112,11 @@ TEST_F(PatchListViewTest, CellsColoursAndTips)
 
     // An empty slot shows only its number, dimmed.
     for (int c = 0; c < 7; ++c) {
-        if (c == 1)
+        if (c == 1) {
             EXPECT_FALSE(list->itemText(5, c).empty());
-        else
+        } else {
             EXPECT_EQ(list->itemText(5, c), "") << c;
+        }
         EXPECT_EQ(list->itemTip(5, c), "") << c;
     }
     const Color full = list->itemColor(1, 2);

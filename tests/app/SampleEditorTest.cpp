@@ -704,10 +704,11 @@ TEST_F(SampleEditorTest, KeysOfTheDialog)
         SCOPED_TRACE(std::string(1, char(row.key)) + std::to_string(row.modifiers));
         dialogTitles.clear();
         EXPECT_EQ(press(row.key, row.modifiers), row.handled);
-        if (row.dialog)
+        if (row.dialog) {
             EXPECT_EQ(dialogTitles, std::vector<std::string>{row.dialog});
-        else
+        } else {
             EXPECT_TRUE(dialogTitles.empty());
+        }
     }
 
     // S, L, E centre (not handled); with Shift they zoom to the point.

@@ -774,8 +774,9 @@ TEST_F(WaveList, DropOntoAnotherListMarksTheRowItReplacesAndSaysWhatItReplaced)
             EXPECT_NE(notice.text.find(c.replaced), std::string::npos) << notice.text;
             const size_t players = notice.text.find("\n\nThese Performances now play the dropped Waveform:\n");
             EXPECT_EQ(players != std::string::npos, c.played) << notice.text;
-            if (c.played)
+            if (c.played) {
                 EXPECT_NE(notice.text.find("Lead", players), std::string::npos) << notice.text;
+            }
         }
         pt::pump(300ms);
     }

@@ -75,10 +75,11 @@ TEST(AlgorithmsTest, ReorganizeAgreesWithReferenceModel)
 
         qv::reorganize(items, target, indices);
         ASSERT_EQ(items, expected) << "round " << round;
-        if (!indices.empty())
+        if (!indices.empty()) {
             ASSERT_EQ(target, blockStart) << "round " << round;
-        else
+        } else {
             ASSERT_EQ(target, originalTarget);
+        }
     }
 }
 

@@ -90,9 +90,10 @@ TEST(ScopeGuard, RunsOnEveryWayOutOfTheScope)
             log.push_back("caught");
             EXPECT_EQ(c.how, 2);
         }
-        if (c.how == 2)
+        if (c.how == 2) {
             EXPECT_EQ(log, (std::vector<std::string>{"cleanup", "caught"}));
-        else
+        } else {
             EXPECT_EQ(log, c.expected);
+        }
     }
 }

@@ -58,12 +58,13 @@ double clipAt(const Shape& shape, double x, int at)
 // `ulps` units in the last place.
 void expectClip(double actual, double expected, std::uint64_t ulps)
 {
-    if (std::isnan(expected))
+    if (std::isnan(expected)) {
         EXPECT_TRUE(std::isnan(actual)) << actual;
-    else if (expected == 0.0)
+    } else if (expected == 0.0) {
         EXPECT_TRUE(sameBits(actual, expected)) << actual << " vs " << expected;
-    else
+    } else {
         EXPECT_LE(ulpDistance(actual, expected), ulps) << actual << " vs " << expected;
+    }
 }
 
 struct Case {
@@ -294,10 +295,11 @@ TEST(ClipTables, OneLongBlockOfMixedValuesStaysInsideTheTable)
         std::vector<double> y = x;
         t.fn(y);
         for (std::size_t i = 0; i < y.size(); ++i) {
-            if (std::isnan(x[i]))
+            if (std::isnan(x[i])) {
                 EXPECT_TRUE(std::isnan(y[i]));
-            else
+            } else {
                 EXPECT_LE(std::fabs(y[i]), t.end);
+            }
         }
     }
 }

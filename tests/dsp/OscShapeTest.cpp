@@ -71,10 +71,11 @@ TEST(OscShapes, TableValuesOnEveryTarget)
             c.fn(out, phase);
             for (std::size_t i = 0; i < phase.size(); ++i) {
                 const double want = c.at[i % 4];
-                if (c.fn == simd::osc_sin)
+                if (c.fn == simd::osc_sin) {
                     EXPECT_NEAR(out[i], want, 1e-15) << "phase " << phase[i];
-                else
+                } else {
                     EXPECT_TRUE(sameBits(out[i], want)) << "phase " << phase[i] << ": " << out[i];
+                }
             }
         }
     });
@@ -108,10 +109,11 @@ TEST(OscShapes, NaNPhaseGivesNaNOrTheSecondValue)
             std::vector<double> out(phase.size(), 99.0);
             c.fn(out, phase);
             for (double v : out) {
-                if (c.nan == NaNResult::NaN)
+                if (c.nan == NaNResult::NaN) {
                     EXPECT_TRUE(std::isnan(v));
-                else
+                } else {
                     EXPECT_EQ(v, c.second);
+                }
             }
         }
     });

@@ -76,10 +76,11 @@ TEST_F(BankMenuTest, TwoBanksGiveTwoSubmenus)
         std::string shallow;
         for (const auto& item : menu.items())
             shallow += (shallow.empty() ? "" : ",") + item->command()->title() + (item->command()->isChecked() ? "*" : "");
-        if (std::string(c.outline).find('{') != std::string::npos)
+        if (std::string(c.outline).find('{') != std::string::npos) {
             EXPECT_EQ(outline(menu), c.outline) << std::hex << c.current;
-        else
+        } else {
             EXPECT_EQ(shallow, c.outline) << std::hex << c.current;
+        }
     }
 }
 

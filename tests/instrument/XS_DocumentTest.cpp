@@ -554,10 +554,11 @@ TEST(XS_Document, SampleDataProgress)
         ProgressLog log;
         doc.progress = &log;
         ASSERT_TRUE(loadBuffer(doc, w.build()));
-        if (items == 2)
+        if (items == 2) {
             EXPECT_EQ(log.reports, (std::vector<std::pair<int, int>>{{1, 2}, {2, 2}, {0, 0}}));
-        else
+        } else {
             EXPECT_EQ(log.reports, (std::vector<std::pair<int, int>>{{0, 0}}));
+        }
     }
 }
 

@@ -1168,9 +1168,10 @@ TEST(NativeList, ARowPartlyScrolledOutKeepsItsTextInItsPlace)
     for (int y = 0; y < height; ++y) {
         const int row = (y + ty) / h;
         const int offset = y + ty - row * h;
-        if (ink[size_t(y)])
+        if (ink[size_t(y)]) {
             EXPECT_TRUE(offset >= lowest && offset <= highest)
                 << "ink of row " << row << " at " << offset << " px into it; a row shown whole has its text at "
                 << lowest << " to " << highest;
+        }
     }
 }

@@ -203,10 +203,11 @@ TEST_F(UserColorsStoreTest, LoadSchemeThenStoreWritesTheNineUserColours)
     set.storeColors(1);
     for (int i = 0; i < ui::ColorCount; ++i) {
         const int v = app->readProfileInt("Color1", qv::sprintf("color%02d", i), -7);
-        if (i == 0 || i == 7 || i == 11 || i == 12)
+        if (i == 0 || i == 7 || i == 11 || i == 12) {
             EXPECT_EQ(v, -7) << i;
-        else
+        } else {
             EXPECT_EQ(std::uint32_t(v), ui::GetColorScheme(2).colors[i]) << i;
+        }
     }
     EXPECT_EQ(app->readProfileInt("Color1", "color03", 0), 13411475);
 }

@@ -129,10 +129,11 @@ TEST_F(TabCtrlTest, RemovingMovesTheSelectionWithoutSignal)
         tabs.tabSelected.connect([&] { ++selections; });
         EXPECT_EQ(tabs.removeTab(c.removed), 0);
         EXPECT_EQ(tabs.selectedTab(), c.expected) << c.selected << c.removed;
-        if (c.selected == 2 && c.removed == 2)
+        if (c.selected == 2 && c.removed == 2) {
             EXPECT_EQ(tabs.tab(1).text, "b");
-        else
+        } else {
             EXPECT_EQ(tabs.tab(tabs.selectedTab()).text, survivor);
+        }
         EXPECT_TRUE(tabs.tab(tabs.selectedTab()).selected);
         EXPECT_EQ(selections, 0);
     }
