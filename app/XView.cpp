@@ -92,6 +92,16 @@ bool bankHasData(const XS_Bank<T>* bank)
     return filled.begin() != filled.end();
 }
 
+// Live sets count when in use, as their list and the counts take them.
+bool bankHasData(const XS_Bank<XS_Live>* bank)
+{
+    if (bank)
+        for (const XS_Live* live : bank->filled())
+            if (!live->isEmpty())
+                return true;
+    return false;
+}
+
 template <class T>
 bool anyBankHasData(const XS_Patches<T>& banks)
 {

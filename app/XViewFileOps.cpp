@@ -24,6 +24,7 @@
 #include "ui/ListSearchDlg.h"
 #include "ui/MessageBox.h"
 
+#include <cerrno>
 #include <filesystem>
 #include <memory>
 #include <utility>
@@ -34,20 +35,28 @@ namespace {
 // The separator of the summary line: two blanks, U+FF5C, two blanks.
 constexpr const char* kInfoSeparator = "  \xEF\xBD\x9C  ";
 
+// What the counts and the catalogue take for an item: one with data; a live
+// set only when it is in use, as the list shows it (a stored one without a
+// used slot is an empty slot).
 template <class T>
-int countWithData(const XS_Patches<T>& banks)
+bool inUse(const T& item)
 {
-    return banks.nonEmptyCount();
+    return item.hasData();
 }
 
-// Live sets count as the list shows them: a stored one without a used slot
-// is an empty slot.
-int countInUse(const XS_Patches<XS_Live>& banks)
+bool inUse(const XS_Live& live)
+{
+    return !live.isEmpty();
+}
+
+template <class T>
+int countInUse(const XS_Patches<T>& banks)
 {
     int n = 0;
-    for (const XS_Bank<XS_Live>* bank : banks)
-        for (const XS_Live* live : bank->items)
-            n += live->isEmpty() ? 0 : 1;
+    for (const XS_Bank<T>* bank : banks)
+        for (std::size_t i = 0; i < bank->items.size(); ++i)
+            if (const T* item = bank->items.made(i); item && inUse(*item))
+                ++n;
     return n;
 }
 
@@ -91,7 +100,7 @@ void appendSection(std::string& out, const char* header, const X7_Document& docu
         out += X7_Document::BankName(bank->bank, document.model);
         out += "\n\n";
         for (std::size_t i = 0; i < bank->items.size(); ++i)
-            if (const T* item = bank->items.made(i); item && item->hasData())
+            if (const T* item = bank->items.made(i); item && inUse(*item))
                 out += line(*bank, static_cast<int>(i), *item);
         out += "\n";
     }
@@ -109,7 +118,7 @@ std::string FileInfoText(X7_Document& document, int libraryTab, const XS_Bank<XS
     const std::string tabBank = tabSelected ? X7_Document::BankName(libraryTab + 1, document.model) : std::string();
 
     if (document.hasWaveChunk() && waveBank) {
-        const int count = countWithData(document.waves);
+        const int count = countInUse(document.waves);
         if (libraries) {
             totals.push_back(qv::sprintf("Total Waveforms: %d (%s)", count, PrintMB(document.estimatedSize())));
             if (tabSelected)
@@ -120,15 +129,15 @@ std::string FileInfoText(X7_Document& document, int libraryTab, const XS_Bank<XS
         }
     }
     if (document.hasArpChunk()) {
-        const int count = countWithData(document.arps);
+        const int count = countInUse(document.arps);
         (libraries ? totals : view).push_back(qv::sprintf(libraries ? "Total Arps: %d" : "Arps: %d", count));
     }
     if (document.hasCurveChunk()) {
-        const int count = countWithData(document.curves);
+        const int count = countInUse(document.curves);
         (libraries ? totals : view).push_back(qv::sprintf(libraries ? "Total Curves: %d" : "Curves: %d", count));
     }
     if (document.hasPerfChunk()) {
-        const int count = countWithData(document.perfs);
+        const int count = countInUse(document.perfs);
         if (libraries) {
             totals.push_back(qv::sprintf("Total Performances: %d", count));
             if (tabSelected && perfBank)
@@ -184,7 +193,7 @@ bool WriteFileCatalog(const X7_Document& document, MidiDevice* device, const std
 {
     if (qv::string_to_file(FileCatalogText(document, device), path))
         return true;
-    error(qv::sprintf(TR("Cannot save file\n\n%s|Αδύνατη η αποθήκευση του αρχείου\n\n%s"), path), TR("Error|Σφάλμα"));
+    error(qv::cannot_save_text(path, qv::file_error_text(errno, true)), TR("Error|Σφάλμα"));
     return false;
 }
 

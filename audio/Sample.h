@@ -18,7 +18,9 @@ public:
     AudioWave audio;
     Keybank zone;  // its wave index stays -1
     // Why the last fromFile failed, when a reader took the file for its own
-    // and refused it ("This WAV has no audio channels"); "" otherwise.
+    // and refused it ("This WAV has no audio channels"), or why the last
+    // toFile failed ("The folder does not exist", "The disk is full"); ""
+    // otherwise.
     std::string status;
 
     // Empties the audio's channel data, resets the zone, then tries the WAV,
@@ -37,7 +39,8 @@ public:
 
     // Writes the sample as a WAV file; ".wav" is appended unless the path
     // already ends in it (any case). The audio is moved into the writer, so
-    // the sample is given up. False when the file could not be written.
+    // the sample is given up. False, with why in `status`, when the file
+    // could not be written.
     bool toFile(const std::string& path) &&;
 };
 

@@ -107,18 +107,26 @@ std::string DocTemplateOwner::mruFileAt(int index) const
 void DocTemplateOwner::openRecentFile(ui::Window& window, const std::string& path)
 {
     WaitCursor wait(true);
-    if (fileExistsWithin(path)) {
+    const FileCheck check = checkFileWithin(path);
+    if (check == FileCheck::Exists) {
         window.onInstanceData(path);
         return;
     }
     wait.close();
-    const std::string question =
-        qv::sprintf("File not found!\n\n%s\n\nRemove it from the Recent Files list?", GetCompactPath(path));
+    const std::string question = fileCheckText(path, check) + "\n\nRemove it from the Recent Files list?";
     if (okCancel(question, {}, window.windowId()))
         removeFromMru(path);
 }
 
-bool DocTemplateOwner::fileExistsWithin(const std::string& path)
+std::string DocTemplateOwner::fileCheckText(const std::string& path, FileCheck check)
+{
+    if (check == FileCheck::NoAnswer)
+        return qv::sprintf("File not reachable!\n\n%s\n\nIts disk or network drive does not answer.",
+                           GetCompactPath(path));
+    return fileNotFoundText(path);
+}
+
+DocTemplateOwner::FileCheck DocTemplateOwner::checkFileWithin(const std::string& path)
 {
     FileExistsFunction check;
     std::chrono::milliseconds limit;
@@ -142,8 +150,8 @@ bool DocTemplateOwner::fileExistsWithin(const std::string& path)
         answer->set_value(exists);
     }).detach();
     if (result.wait_for(limit) != std::future_status::ready)
-        return false;
-    return result.get();
+        return FileCheck::NoAnswer;
+    return result.get() ? FileCheck::Exists : FileCheck::Missing;
 }
 
 DocTemplateOwner::FileExistsFunction DocTemplateOwner::setFileExists(FileExistsFunction check)

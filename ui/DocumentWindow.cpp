@@ -98,7 +98,7 @@ std::string whyNotWritable(const std::string& path)
 // "Cannot save file" with the file's name and why.
 void cannotSave(const std::string& path, const std::string& why, WindowId window)
 {
-    qv::error(qv::sprintf("Cannot save file\n\n%s\n\n%s", GetFileName(path), why), "", window);
+    qv::error(qv::cannot_save_text(GetFileName(path), why), "", window);
 }
 
 void unsupportedFile(const std::string& path, WindowId window)
@@ -401,8 +401,14 @@ void DocumentWindow::cancelLoad()
 
 void DocumentWindow::openDocument(const std::string& path)
 {
-    if (path.empty() || !fileExistsWithin(path))
+    if (path.empty())
         return;
+    // The window keeps what it shows; the user learns why nothing opened
+    // (a file given at start-up or the last file may have gone).
+    if (const FileCheck check = checkFileWithin(path); check != FileCheck::Exists) {
+        qv::error(fileCheckText(path, check), "", windowId());
+        return;
+    }
     const DocTemplate* type = getDocTemplate(path);
     if (!type) {
         unsupportedFile(path, windowId());
@@ -588,8 +594,8 @@ const DocTemplate* DocumentWindow::typedOtherType(const std::string& path, const
 
 bool DocumentWindow::saveAsType(const DocTemplate& type, const std::string& path)
 {
-    qv::error(qv::sprintf("Cannot save file\n\n%s\n\nThis document cannot be written as %s.", GetFileName(path),
-                          type.description),
+    qv::error(qv::cannot_save_text(GetFileName(path),
+                                   qv::sprintf("This document cannot be written as %s.", type.description)),
               "", windowId());
     return false;
 }

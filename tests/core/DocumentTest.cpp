@@ -3,7 +3,9 @@
 #include "core/Archive.h"
 #include "core/Document.h"
 
+#include "tests/core/RefusedWrites.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/Unprivileged.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +14,7 @@
 #include <filesystem>
 #include <limits>
 #include <new>
+#include <optional>
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -298,7 +301,7 @@ TEST_F(DocumentTest, WriteErrorDuringSaveKeepsTheOldFile)
         FakeDocument doc;
         doc.content = ByteVec(1 << 20, 0x55);
         const bool saved = doc.toFile(path);
-        ::_exit(saved ? 1 : doc.status == "Cannot write file" ? 0 : 2);
+        ::_exit(saved ? 1 : doc.status == "The file is too large" ? 0 : 2);
     }
     int wstatus = 0;
     ASSERT_EQ(::waitpid(child, &wstatus, 0), child);
@@ -324,6 +327,46 @@ TEST_F(DocumentTest, SaveThroughALinkKeepsTheLinkAndThePermissions)
     ASSERT_EQ(::stat(real.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
     EXPECT_EQ(filesIn(dir.path()), 2);
+}
+
+// Each way a folder or a disk refuses the save is named in the user's
+// words, and nothing is left behind: the old file, where there was one,
+// stays as it was.
+TEST_F(DocumentTest, RefusedSaveSaysWhy)
+{
+    coretest::RefusedWrites places;
+    std::string leftOut;
+    for (const auto& row : places.rows) {
+        SCOPED_TRACE(row.name);
+        if (row.target.empty()) {
+            leftOut += row.name + ": " + row.leftOut + "; ";
+            continue;
+        }
+        const std::string old = coretest::RefusedWrites::contents(row.target);
+        FakeDocument doc;
+        doc.content = ByteVec(coretest::RefusedWrites::kBytes, 0x55);
+        bool saved = false;
+        {
+            std::optional<testsupport::ScopedUnprivileged> user;
+            if (row.asUser) {
+                user.emplace(places.root());
+                if (!user->active()) {
+                    leftOut += row.name + ": " + user->why() + "; ";
+                    continue;
+                }
+            }
+            saved = doc.toFile(row.target);
+        }
+        EXPECT_FALSE(saved);
+        EXPECT_EQ(doc.status, row.why);
+        EXPECT_EQ(coretest::RefusedWrites::contents(row.target), old);
+        const auto folder = std::filesystem::path(row.target).parent_path();
+        if (std::filesystem::exists(folder))
+            for (const auto& e : fs::directory_iterator(folder))
+                EXPECT_EQ(e.path().filename().string().find(".part"), std::string::npos) << e.path();
+    }
+    if (!leftOut.empty())
+        GTEST_SKIP() << "left out: " << leftOut;
 }
 
 TEST_F(DocumentTest, SaveIntoAMissingFolderSaysSo)

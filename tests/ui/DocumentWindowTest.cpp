@@ -82,7 +82,9 @@ TEST_F(DocWindowTest, ChoosingAnExistingRecentFileHandsItOver)
 
 TEST_F(DocWindowTest, ChoosingAMissingRecentFileOffersToRemoveIt)
 {
-    const std::string question = "File not found!\n\nb.X7U\n\nRemove it from the Recent Files list?";
+    const std::string missing = "File not found!\n\nb.X7U\n\nRemove it from the Recent Files list?";
+    const std::string silent = "File not reachable!\n\nb.X7U\n\nIts disk or network drive does not answer.\n\n"
+                               "Remove it from the Recent Files list?";
     const struct
     {
         const char* name;
@@ -114,7 +116,7 @@ TEST_F(DocWindowTest, ChoosingAMissingRecentFileOffersToRemoveIt)
         w->mruMenu->slot(1)->triggered();
         release->set_value();
         ASSERT_EQ(questions.size(), 1u);
-        EXPECT_EQ(questions[0].message, question);
+        EXPECT_EQ(questions[0].message, c.hangs ? silent : missing);
         EXPECT_EQ(questions[0].title, "");
         EXPECT_TRUE(w->instanceData.empty());
         const Settings::StringList expected =
@@ -214,6 +216,48 @@ TEST_F(DocWindowTest, StartWithTheLastFileOrANewDocument)
     ASSERT_TRUE(loaded(third));
     EXPECT_EQ(third->windowTitle(), "b.X7L");
     EXPECT_EQ(delegate.calls, 0);
+}
+
+// A file to open that is not there, or whose disk does not answer (the file
+// given at start-up, the last file when it has gone), is said in a box; the
+// window keeps the new document it shows.
+TEST_F(DocWindowTest, OpeningAFileThatIsNotThereSaysSo)
+{
+    const struct
+    {
+        const char* name;
+        bool hangs;
+        std::string box;
+    } cases[] = {{"missing", false, "|File not found!\n\nb.X7U"},
+                 {"check hangs", true, "|File not reachable!\n\nb.X7U\n\nIts disk or network drive does not answer."}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string b = work.file("b.X7U"); // never written
+        auto release = std::make_shared<std::promise<void>>();
+        std::shared_future<void> released = release->get_future().share();
+        if (c.hangs) {
+            DocTemplateOwner::setExistenceLimit(std::chrono::milliseconds(50));
+            DocTemplateOwner::setFileExists([released](const std::string&) {
+                released.wait();
+                return true;
+            });
+        }
+        recorded->clear();
+        FakeWindow* w = window();
+        w->addToMru(b);
+        w->showLastFileOrView(2);
+        release->set_value();
+        EXPECT_EQ(errors(), std::vector<std::string>{c.box});
+        EXPECT_FALSE(w->isLoading());
+        // A new document of the file's type, as before.
+        EXPECT_EQ(w->windowTitle(), "Untitled");
+        EXPECT_EQ(w->docTemplateId, 1);
+        EXPECT_EQ(mru(), Settings::StringList{b}) << "the recent file stays";
+        DocTemplateOwner::setFileExists({});
+        DocTemplateOwner::setExistenceLimit(std::chrono::milliseconds(3000));
+        delete w;
+        app->writeProfileStrings("", "MRU", {});
+    }
 }
 
 // ---- Hand-over ----------------------------------------------------------------------
