@@ -318,7 +318,7 @@ void Ferrowin::createMenu()
     // A "Move to" submenu with the family's nine bank commands; returns the
     // submenu entry's command.
     auto moveTo = [&](ui::Menu* menu, Cmd::Id user) {
-        ui::Menu* banks = menu->addMenu("Move to");
+        ui::Menu* banks = menu->addMenu("Move &to");
         for (int bank = 1; bank <= 9; ++bank)
             banks->addCommand(w, Cmd::moveTo(user, bank));
         banks->addCommand(w, Cmd::None);
@@ -326,7 +326,7 @@ void Ferrowin::createMenu()
     };
 
     ui::Menu* file = addMenu("&File");
-    m_new_menu = file->addMenu("New");
+    m_new_menu = file->addMenu("&New");
     addEach(w, m_new_menu,
             {_, Cmd::NewZodoverUserFile, Cmd::NewZodoverBackupFile, Cmd::NewModxUserFile, Cmd::NewModxBackupFile, _});
     addEach(w, file,
@@ -334,56 +334,56 @@ void Ferrowin::createMenu()
     addEach(w, file, {Cmd::WaveImport, Cmd::WaveImportSingleCycle, Cmd::KeybankImport});
     file->addSeparator();
     addEach(w, file, {Cmd::ExportFileWaveforms, Cmd::ExportFileCatalog});
-    addEach(w, file->addMenu("Export for DAW"),
+    addEach(w, file->addMenu("Export for &DAW"),
             {_, Cmd::ExportForCubase, Cmd::ExportForCakewalk, Cmd::ExportForDigitalPerformer, _});
     file->addSeparator();
-    addMruMenu(w, file, "Recent Files");
+    addMruMenu(w, file, "&Recent Files");
     addEach(w, file, {_, Cmd::Exit});
 
     ui::Menu* edit = addMenu("&Edit");
     addEach(w, edit,
             {_, Cmd::Undo, Cmd::Redo, _, Cmd::Search, Cmd::RemoveUnusedWaveforms, Cmd::RemoveDuplicateWaveforms, _});
     edit->addSeparator();
-    m_library_menu = edit->addMenu("Library");
+    m_library_menu = edit->addMenu("&Library");
     addEach(w, m_library_menu, {_, Cmd::RenameLibrary, _});
     edit->addSeparator();
 
-    m_wave_menu = edit->addMenu("Waveform");
+    m_wave_menu = edit->addMenu("&Waveform");
     addEach(w, m_wave_menu,
             {_, _, Cmd::WaveNew, Cmd::WaveRename, _, Cmd::WaveCreateAwm2Performances,
              Cmd::WaveCreateDrumKitPerformance, _, Cmd::WaveCopy, Cmd::WavePaste, Cmd::WaveDelete, _});
     m_wave_move_to = moveTo(m_wave_menu, Cmd::WaveMoveToUser);
     addEach(w, m_wave_menu, {_, Cmd::WaveMerge, _, Cmd::WaveImport, Cmd::WaveImportSingleCycle, Cmd::WaveExport, _});
 
-    m_keybank_menu = edit->addMenu("Keybank");
+    m_keybank_menu = edit->addMenu("&Keybank");
     addEach(w, m_keybank_menu, {_, _, Cmd::KeybankSampleEdit, Cmd::KeybankParameters, Cmd::KeybankPlay, _});
-    addEach(w, m_keybank_menu->addMenu("Process"),
+    addEach(w, m_keybank_menu->addMenu("P&rocess"),
             {_, Cmd::KeybankNormalize, Cmd::KeybankTrim, Cmd::KeybankCrossfade, Cmd::KeybankTranspose,
              Cmd::KeybankConvertToMono, Cmd::KeybankStereoInvert, _});
     addEach(w, m_keybank_menu, {_, Cmd::KeybankCopy, Cmd::KeybankPaste, Cmd::KeybankDelete, _});
-    addEach(w, m_keybank_menu->addMenu("Keyboard Split"),
+    addEach(w, m_keybank_menu->addMenu("Ke&yboard Split"),
             {_, Cmd::KeybankSplitEqually, Cmd::KeybankSplitFromRoots, Cmd::KeybankSplitToRoots,
              Cmd::KeybankSplitAroundRoots, Cmd::KeybankSplitOnRoots, Cmd::KeybankChromaticSplit, _});
     addEach(w, m_keybank_menu, {_, Cmd::KeybankImport, Cmd::KeybankExport, _});
 
-    m_arp_menu = edit->addMenu("Arpeggio");
+    m_arp_menu = edit->addMenu("&Arpeggio");
     addEach(w, m_arp_menu, {_, _, _, Cmd::ArpRename, _, Cmd::ArpCopy, Cmd::ArpPaste, Cmd::ArpDelete, _});
     m_arp_move_to = moveTo(m_arp_menu, Cmd::ArpMoveToUser);
     addEach(w, m_arp_menu, {_, _});
 
-    m_curve_menu = edit->addMenu("Curve");
+    m_curve_menu = edit->addMenu("&Curve");
     addEach(w, m_curve_menu, {_, _, _, Cmd::CurveRename, _, Cmd::CurveCopy, Cmd::CurvePaste, Cmd::CurveDelete, _});
     m_curve_move_to = moveTo(m_curve_menu, Cmd::CurveMoveToUser);
     addEach(w, m_curve_menu, {_, _});
 
-    m_perf_menu = edit->addMenu("Performance");
+    m_perf_menu = edit->addMenu("&Performance");
     addEach(w, m_perf_menu,
             {_, _, Cmd::PerfInitialize, _, Cmd::PerfFavorite, Cmd::PerfRename, Cmd::PerfEditCategory, _,
              Cmd::PerfCopy, Cmd::PerfPaste, Cmd::PerfDelete, _});
     m_perf_move_to = moveTo(m_perf_menu, Cmd::PerfMoveToUser);
     addEach(w, m_perf_menu, {_, Cmd::PerfSendToLiveSets, _});
 
-    m_live_menu = edit->addMenu("Live Set");
+    m_live_menu = edit->addMenu("Li&ve Set");
     addEach(w, m_live_menu,
             {_, _, Cmd::LiveInitialize, _, Cmd::LiveEdit, Cmd::LiveRename, _, Cmd::LiveCopy, Cmd::LivePaste,
              Cmd::LiveDelete, _});

@@ -491,24 +491,29 @@ void KeybankListView::importFiles(const qv::vector<std::string>& paths)
     const std::weak_ptr<int> alive = m_alive;
 
     // What the run has added, kept for the done function, and the files it
-    // could not read, told once the progress dialog has gone.
+    // could not read or read only in part, told once the progress dialog has
+    // gone.
     struct Imported
     {
         qv::vector<XS_Keybank*> keybanks;
         qv::vector<std::string> paths;
         qv::vector<std::string> failures;
+        qv::vector<std::string> losses;
     };
     auto imported = std::make_shared<Imported>();
 
     // One decoded file into the waveform, on the GUI thread, so that the
     // document changes only between paints (the progress dialog is modal).
-    auto place = [this, alive, target, imported](const std::string& path, std::unique_ptr<XS_Keybank>& keybank) {
+    auto place = [this, alive, target, imported](const std::string& path, std::unique_ptr<XS_Keybank>& keybank,
+                                                 const std::string& why) {
         if (alive.expired() || m_wave != target)
             return false;
         if (!keybank) {
-            imported->failures.push_back(qv::sprintf("Unsupported audio file\n\n%s", GetCompactPath(path)));
+            imported->failures.push_back(X7_Document::keybankImportFailure(path, why));
             return true;
         }
+        if (!why.empty())
+            imported->losses.push_back(X7_Document::keybankImportLoss(path, why));
         target->addKeybank(keybank.get());
         imported->keybanks.push_back(keybank.release());
         imported->paths.push_back(path);
@@ -521,8 +526,9 @@ void KeybankListView::importFiles(const qv::vector<std::string>& paths)
             if (progress.wasCanceled())
                 return;
             progress.message(GetFileName(path));
-            std::unique_ptr<XS_Keybank> keybank = X7_Document::readKeybank(path);
-            if (!CoreApp::send([&] { return place(path, keybank); })) {
+            std::string why;
+            std::unique_ptr<XS_Keybank> keybank = X7_Document::readKeybank(path, &why);
+            if (!CoreApp::send([&] { return place(path, keybank, why); })) {
                 progress.abort({});
                 return;
             }
@@ -533,6 +539,8 @@ void KeybankListView::importFiles(const qv::vector<std::string>& paths)
     auto done = [this, alive, imported, firstRow](ProgressDlg&) {
         for (const std::string& failure : imported->failures)
             qv::error(failure, "");
+        for (const std::string& loss : imported->losses)
+            qv::warning(loss, "");
         if (alive.expired())
             return;
         importDone(imported->keybanks, imported->paths, firstRow);

@@ -228,12 +228,16 @@ void LiveListView::pasteLives(X7_LiveClipboard& clipboard, int position)
         ids = doc->pasteLives(m_bank, position, clipboard);
     }
     const int n = static_cast<int>(ids.size());
-    SelectRowBlock(*this, position, n);
-    updateContents(false, false);
-    if (m_view) {
-        m_view->onWaveform();
-        m_view->setDocumentModified(true);
-        m_view->undoCheck();
+    // A paste that found no room for the performances pasted nothing: no
+    // edit to record.
+    if (n > 0) {
+        SelectRowBlock(*this, position, n);
+        updateContents(false, false);
+        if (m_view) {
+            m_view->onWaveform();
+            m_view->setDocumentModified(true);
+            m_view->undoCheck();
+        }
     }
     if (n != clipboard.count)
         warning("Could not paste all Live Sets!", {}, parentId());

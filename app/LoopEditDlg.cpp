@@ -199,16 +199,9 @@ void LoopEditDlg::displayKeybank()
         editor->setNoWave();
         return;
     }
-    const int frames = framesOf(*k);
-    const int start = static_cast<int>(std::min<uint32_t>(k->start_point, INT_MAX));
-    const int loop = static_cast<int>(std::min<uint32_t>(k->loop_point, INT_MAX));
-    const int end = static_cast<int>(std::min<uint32_t>(k->end_point, INT_MAX));
     // The editor first: the fields' echoes then find the new wave's range.
-    if (k->isCompressed() || frames == 0)
-        editor->setNoWave();
-    else
-        editor->setAudioWave(k->audio, k->note_center, (k->xk_fine - 64) / 64.0, start, loop, end);
-    setRanges(frames);
+    editor->setKeybank(k);
+    setRanges(framesOf(*k));
     showPoints(editor->startPoint(), editor->loopPoint(), editor->endPoint());
 }
 

@@ -425,16 +425,18 @@ void PatchListView::pastePerfs(X7_PerfClipboard& clipboard, int position)
         pasted = document->pastePerfs(m_bank, start, clipboard);
     }
     const int n = static_cast<int>(pasted.size());
-    qv::vector<int> selection;
-    for (int i = 0; i < n; ++i)
-        selection.push_back(start + i);
-    if (!selection.empty())
+    // A paste that found no room pasted nothing: no edit to record.
+    if (n > 0) {
+        qv::vector<int> selection;
+        for (int i = 0; i < n; ++i)
+            selection.push_back(start + i);
         setCurSel(selection.front(), selection);
-    updateContents(false, false);
-    if (m_view) {
-        m_view->onWaveform();
-        m_view->setDocumentModified(true);
-        m_view->undoCheck();
+        updateContents(false, false);
+        if (m_view) {
+            m_view->onWaveform();
+            m_view->setDocumentModified(true);
+            m_view->undoCheck();
+        }
     }
     if (n != clipboard.count)
         warning(TR("Could not paste all Performances!|Δεν επικολλήθηκαν όλες οι Performances!"));
@@ -583,7 +585,9 @@ void PatchListView::createPerf_AWM2(const qv::vector<XS_Wave*>& waveforms)
         return;
     const std::optional<qv::vector<XS_Perf*>> created =
         CreateAWM2Perfs(*document, m_bank, curSel(), waveforms, device());
-    if (!created)
+    // Nothing created (every used slot answered No, or Cancel first): the
+    // document stays as it was, with no undo step.
+    if (!created || created->empty())
         return;
     if (m_view)
         m_view->selectPerfs(*created);

@@ -5,6 +5,7 @@
 #include "core/CoreApp.h"
 #include "core/Formatter.h"
 #include "core/Saturate.h"
+#include "instrument/XS_Keybank.h"
 #include "ui/ColorSettings.h"
 #include "ui/InputState.h"
 #include "ui/MouseCursor.h"
@@ -15,6 +16,7 @@
 #include "ui/Window.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 
@@ -96,6 +98,17 @@ void WaveEditor::setNoWave()
     setAudioWave(empty, 60, 0.0, 0, 0, 0);
 }
 
+void WaveEditor::setKeybank(const XS_Keybank* k)
+{
+    if (!k || k->isCompressed() || k->sampleLength() == 0) {
+        setNoWave();
+        return;
+    }
+    const auto point = [](uint32_t v) { return static_cast<int>(std::min<uint32_t>(v, INT_MAX)); };
+    setAudioWave(k->audio, k->note_center, (k->xk_fine - 64) / 64.0, point(k->start_point), point(k->loop_point),
+                 point(k->end_point));
+}
+
 void WaveEditor::getAudioWave(AudioWave& out) const
 {
     if (source.wave.left.empty()) {
@@ -108,10 +121,8 @@ void WaveEditor::getAudioWave(AudioWave& out) const
 
 int WaveEditor::frameCount() const
 {
-    size_t n = source.wave.left.size();
-    if (source.wave.channels >= 2 && !source.wave.right.empty())
-        n = std::min(n, source.wave.right.size());
-    return static_cast<int>(std::min<size_t>(n, 0x7FFFFFFF));
+    // Drawing reads both channels of a stereo wave over these frames.
+    return source.wave.frameCount();
 }
 
 // ---- Points ----------------------------------------------------------------------------

@@ -24,6 +24,8 @@
 #include <string>
 #include <optional>
 
+class XS_Keybank;
+
 class WaveEditor : public ui::Widget
 {
 public:
@@ -45,6 +47,9 @@ public:
     // fineTune in semitones.
     void setAudioWave(const AudioWave& wave, int rootKey, double fineTune, int start, int loop, int end);
     void setNoWave();
+    // A keybank's audio with its points, root key and fine tune; no wave
+    // for none, for a compressed keybank and for one without a whole frame.
+    void setKeybank(const XS_Keybank* keybank);
     // Writes the edited wave back at out's bit depth (8 or 16).
     void getAudioWave(AudioWave& out) const;
     int frameCount() const;

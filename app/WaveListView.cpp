@@ -504,8 +504,35 @@ void WaveListView::onDropMove(int row)
 
 void WaveListView::onDropCopy(int row, NListView* source)
 {
-    if (auto* from = dynamic_cast<WaveListView*>(source))
-        pasteWaves(from->selectedWaves(), row);
+    auto* from = dynamic_cast<WaveListView*>(source);
+    const X7_Document* doc = document();
+    if (!from || !doc || !m_bank)
+        return;
+    const qv::vector<XS_Wave*> waves = from->selectedWaves();
+    // The used slots the copies will overwrite, and who plays them.
+    std::string replaced;
+    qv::vector<int> ids;
+    for (int r = std::max(0, row); r < row + static_cast<int>(waves.size()) && r < rows(); ++r)
+        if (const XS_Wave* wave = itemAt(r); wave && wave->hasData()) {
+            replaced += qv::sprintf("  %s\n", doc->printItem(wave, nullptr));
+            ids.push_back(wave->contentNumber());
+        }
+    const qv::vector<XS_Perf*> users = doc->waveUsers(ids);
+    pasteWaves(waves, row);
+    if (ids.empty())
+        return;
+    replaced.pop_back();
+    const std::string noun = PrintNoun("Waveform", static_cast<int>(ids.size()));
+    std::string notice = qv::sprintf("Replaced %s:\n%s", noun, replaced);
+    if (!users.empty())
+        notice += qv::sprintf("\n\nThese Performances now play the dropped %s:\n%s", noun,
+                              PerfLines(*doc, users, kListedPerfs));
+    // Told once the drop has ended.
+    const WindowId window = parent() ? parent()->windowId() : nullptr;
+    CoreApp::post([notice, window, alive = std::weak_ptr<int>(m_alive)] {
+        if (!alive.expired())
+            info(notice, "", window);
+    });
 }
 
 void WaveListView::onDropFiles(qv::vector<std::string>&& files)
@@ -554,10 +581,12 @@ void WaveListView::importFiles(int startPosition, bool singleCycle, qv::vector<s
         X7_Document* doc = alive.expired() ? nullptr : document();
         if (!doc || !m_bank)
             return true;
+        // Nothing read and nothing said: no reader took the file, or its
+        // instruments gave no keybank.
         if (read.waves.empty() && read.reason.empty()) {
-            qv::error(qv::sprintf("Error importing instrument file\n\n  %s\n\n%s!", GetCompactPath(path),
-                                  "No waveform could be read"),
-                      "");
+            const std::string why = read.hadInstruments ? "None of its samples could be read"
+                                                        : InstrumentFile::NotReadable(path);
+            qv::error(qv::sprintf("Error importing instrument file\n\n  %s\n\n%s!", GetCompactPath(path), why), "");
             return false;
         }
         bool bankFull = false;

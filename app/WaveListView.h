@@ -50,7 +50,11 @@ public:
     std::string itemText(int row, int column) const override;
     int modelColumnWidth(int column) const override;
     int dragColumn() const override { return 1; }
+    // Waveforms of another list dropped onto a row take the slots from
+    // that row on; the notice names the waveforms they replaced and the
+    // performances that now play the dropped ones.
     void onDropCopy(int row, NListView* source) override;
+    bool dropCopyReplacesRows() const override { return true; }
     void onDropMove(int row) override;
     Color itemColor(int row, int column) const override;
     int itemIconIndex(int) const override { return -1; }

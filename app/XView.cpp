@@ -50,6 +50,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 
 namespace {
 
@@ -426,10 +427,15 @@ void XView::fitDividers()
         if (sizer->position() != divider.placed)
             divider.wanted = sizer->position();
         const float s = sizer->scaleUIX();
+        // A position that leaves less than the least before the divider (a
+        // stored one, or the handle dragged that far) gives way to it, and
+        // is stored so; the room left after it never takes the least away.
+        const int least = static_cast<int>(std::ceil(static_cast<float>(before) / s));
+        divider.wanted = std::max(divider.wanted, least);
         const int room = static_cast<int>(length) - static_cast<int>(12 * s) - after;
         int units = divider.wanted;
         if (static_cast<int>(static_cast<float>(units) * s) > room)
-            units = std::min(units, static_cast<int>(static_cast<float>(std::max(before, room)) / s));
+            units = std::min(units, std::max(least, static_cast<int>(static_cast<float>(room) / s)));
         if (units != sizer->position()) {
             sizer->setPosition(units);
             moved = true;
@@ -472,7 +478,16 @@ void XView::onResize(ui::Size size)
     applyMinimumSize();
 }
 
-bool XView::hasPendingEdit() const { return m_panelChangePending; }
+bool XView::hasPendingEdit() const { return m_panelChangePending || m_panelTyping; }
+
+void XView::onTypingChanged(ui::Widget& field, bool typing)
+{
+    const auto* control = dynamic_cast<const IMidiCtrl*>(&field);
+    if (!control || !keybankPanel || control->panel() != keybankPanel || typing == m_panelTyping)
+        return;
+    m_panelTyping = typing;
+    pendingEditChanged();
+}
 
 void XView::commitPendingEdit()
 {
@@ -592,12 +607,49 @@ void XView::resetView()
     waveEditor->setNoWave();
     if (!xdoc())
         return;
+    m_viewState = {};
+    m_viewState.libraryTab = libraryTabs->selectedTab();
+    if (const int page = pageTabs->selectedTab(); page >= 0)
+        m_viewState.pageId = pageTabs->tab(page).id;
+    for (const NListView* list : allLists())
+        m_viewState.lists.push_back({list->curSel(), list->selectedRows(), list->isFocused()});
     waveList->native()->setBank(nullptr);
     arpList->native()->setBank(nullptr);
     curveList->native()->setBank(nullptr);
     perfList->native()->setBank(nullptr);
     liveList->native()->setBank(nullptr);
     keybankList->native()->setWaveform(nullptr);
+}
+
+void XView::restoreView()
+{
+    if (!xdoc())
+        return;
+    const ViewState state = std::exchange(m_viewState, {});
+    if (libraryTabs->isVisible() && state.libraryTab >= 0)
+        libraryTabs->selectTab(state.libraryTab);
+    pageTabs->selectTabId(state.pageId);
+    // The waveform's row first: it gives the keybank list its rows.
+    const qv::vector<NListView*> lists = allLists();
+    NListView* focus = nullptr;
+    for (size_t i = 0; i < lists.size() && i < state.lists.size(); ++i) {
+        NListView* list = lists[i];
+        const ListState& was = state.lists[i];
+        const int rows = list->rows();
+        qv::vector<int> extra;
+        for (int row : was.selected)
+            if (row != was.current && row >= 0 && row < rows)
+                extra.push_back(row);
+        if (was.current >= 0 && was.current < rows)
+            list->setCurSel(was.current, extra);
+        else if (!extra.empty())
+            list->setCurSel(extra.back(), qv::vector<int>(extra.begin(), extra.end() - 1));
+        list->flushSelectionChanged();
+        if (was.focused)
+            focus = list;
+    }
+    if (focus && focus->isVisible())
+        focus->setFocused();
 }
 
 void XView::onDocumentChanged()
@@ -728,11 +780,7 @@ void XView::onKeybankSelected()
     }
     // A keybank row beyond the waveform's keybanks binds nothing, as no row.
     bindKeybank(keybank);
-    if (!keybank || keybank->isCompressed())
-        waveEditor->setNoWave();
-    else
-        waveEditor->setAudioWave(keybank->audio, keybank->note_center, (keybank->xk_fine - 64) / 64.0,
-                                 int(keybank->start_point), int(keybank->loop_point), int(keybank->end_point));
+    waveEditor->setKeybank(keybank);
     keybankPanel->setTitle(title);
     updateKeyboard();
 }

@@ -122,15 +122,22 @@ public:
     void onKeyDown(const KeyEvent& e) override;
     X7_Document* createDocument(int fileType) override;
     void updateView(bool full) override;
+    // Also notes where the view stands, for restoreView.
     void resetView() override;
+    // The bank, the page, the rows chosen in every list (those that still
+    // exist) and the list with the focus, as before undo or redo.
+    void restoreView() override;
     void onDocumentChanged() override;
     // The library tabs are disabled while a file loads.
     void onLoadingChanged(bool loading) override;
     void reportProgress(int position, int total) override;
     // A burst of keybank panel changes whose refresh and undo step are
-    // still to come; commitPendingEdit takes them now.
+    // still to come, or digits typed into a panel field and not yet
+    // applied: Undo takes them (and then undoes them) at once.
+    // commitPendingEdit takes the burst now.
     bool hasPendingEdit() const override;
     void commitPendingEdit() override;
+    void onTypingChanged(ui::Widget& field, bool typing) override;
 
     // The document, or null.
     X7_Document* xdoc();
@@ -272,6 +279,22 @@ private:
     Divider m_listDivider;
     Divider m_displayDivider;
     bool m_exportFailed = false;
+    // Where the view stood when resetView last ran.
+    struct ListState
+    {
+        int current = -1;
+        qv::vector<int> selected;
+        bool focused = false;
+    };
+    struct ViewState
+    {
+        int libraryTab = -1;
+        int pageId = -1;
+        // In the order of allLists().
+        qv::vector<ListState> lists;
+    };
+    ViewState m_viewState;
     bool m_panelChangePending = false;
+    bool m_panelTyping = false;
     XS_Keybank* m_boundKeybank = nullptr;
 };

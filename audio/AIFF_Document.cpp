@@ -2,7 +2,9 @@
 
 #include "core/Archive.h"
 #include "core/FileAccess.h"
+#include "core/TextConversions.h"
 
+#include <algorithm>
 #include <cmath>
 #include <span>
 #include <strings.h>
@@ -47,6 +49,9 @@ bool AIFF_Document::loadDocument(Archive& ar)
 
     std::string compression;  // empty for plain AIFF
     std::span<const unsigned char> sound;
+    uint32_t frames = 0;          // the frame count of "COMM"
+    long long soundDeclared = 0;  // the sample bytes "SSND" declares
+    bool soundCut = false;        // the file ends inside them
     int sustainMode = 0;
     unsigned beginId = 0, endId = 0;
     uint32_t start = 0;  // the position of the last marker named "start"
@@ -58,6 +63,7 @@ bool AIFF_Document::loadDocument(Archive& ar)
         const unsigned size = ar.readValue_BE(4);
         if (ar.pos() >= ar.size())
             break;
+        const bool cut = static_cast<long long>(size) > ar.size() - ar.pos();
         // The body, cut at the end of the file; each chunk is parsed within
         // its own body.
         Archive body;
@@ -65,7 +71,7 @@ bool AIFF_Document::loadDocument(Archive& ar)
 
         if (id == "COMM") {
             const int channels = static_cast<int>(body.readValue_BE(2));
-            body.readValue_BE(4); // frame count
+            frames = body.readValue_BE(4);
             const int bits = static_cast<int>(body.readValue_BE(2));
             const double rate = body.readFloat80();
             if (body.size() > 18)
@@ -82,6 +88,8 @@ bool AIFF_Document::loadDocument(Archive& ar)
             const long long length = static_cast<long long>(size) - offset - 8;
             body.seek(body.pos() + offset);
             sound = length > 0 ? body.readData(length) : std::span<const unsigned char>();
+            soundDeclared = std::max(length, 0LL);
+            soundCut = cut && static_cast<long long>(sound.size()) < soundDeclared;
         } else if (id == "MARK") {
             const unsigned count = body.readValue_BE(2);
             for (unsigned i = 0; i < count && body.pos() < body.size(); ++i) {
@@ -119,6 +127,10 @@ bool AIFF_Document::loadDocument(Archive& ar)
     }
     zone.start = static_cast<int>(start);
 
+    // The bytes of one frame in the file, counted before the decoders change
+    // the width.
+    const int pointBytes = compression == "fl32" ? 4 : compression == "fl64" ? 8 : (audio.bits + 7) / 8;
+    const long long frameBytes = std::max(1LL, static_cast<long long>(pointBytes) * audio.channels);
     if (compression == "fl32") {
         audio.bits = 32;
         audio.fromFloat32_BE(sound);
@@ -137,6 +149,11 @@ bool AIFF_Document::loadDocument(Archive& ar)
         }
     } else {
         return false;
+    }
+    // Cut short: what there is plays, and the user hears what is missing.
+    if (soundCut) {
+        const long long announced = frames > 0 ? frames : soundDeclared / frameBytes;
+        status = PrintPartRead("The file ends early", static_cast<long long>(audio.left.size() / 2), announced, "frame");
     }
     return true;
 }

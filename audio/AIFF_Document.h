@@ -31,7 +31,9 @@ public:
     // Decodes uncompressed, "sowt", "fl32" and "fl64" data; any other
     // compression type, or a "COMM" chunk the decoders cannot take (no
     // channel, no byte per sample, integers wider than 32 bits, a rate that
-    // is not a positive int), declines the file.
+    // is not a positive int), declines the file. Sample data cut short by
+    // the end of the file give the frames there are, and `status` then says
+    // how many of how many the file announced.
     bool loadDocument(Archive& archive) override;
     bool storeDocument(Archive& archive) override;
 

@@ -106,6 +106,16 @@ public:
     int channels = 1;
     Samples left;
     Samples right;  // used only when channels is 2
+
+    // The frames that can be read: for two channels, those both hold (none
+    // when the right one is empty); at most the largest int.
+    int frameCount() const
+    {
+        size_t n = left.size();
+        if (channels >= 2)
+            n = std::min(n, right.size());
+        return static_cast<int>(std::min<size_t>(n, 0x7FFFFFFF));
+    }
 };
 
 // Decodes 8- or 16-bit data to doubles (full scale -1.0 to just below 1.0);

@@ -42,8 +42,10 @@ public:
     std::vector<Instrument> instruments;
     // Why fromFile read nothing, or not all, in the user's words: the file
     // cannot be read ("No such file", "The file is empty"), the reader that
-    // took it refused it or found no waveform in it, or the file ends before
-    // all it announces. "" when nothing is known.
+    // took it refused it or found no waveform in it, or the file is damaged
+    // or ends before all it announces ("The file ends early: 29 of 50
+    // instruments could be read"). "" when nothing is known, also for a file
+    // that no reader takes (NotReadable names that).
     std::string status;
     // Sets the status unless a reader tried before has given its reason.
     void refuse(const std::string& why)
@@ -61,6 +63,11 @@ public:
     // and XML programs. Reports nothing itself: a file no reader accepts
     // stays empty, with `status` saying why when that is known.
     void fromFile(const std::string& path, bool singleCycle);
+
+    // Why no reader took the file, in the user's words, after the format its
+    // name gives ("This is not a WAV file"); for a name of no format read
+    // here, "This is not an audio or instrument file the program reads".
+    static std::string NotReadable(const std::string& path);
 
     // The extensions (without dots) that fromFile reads: those of the
     // installed importers, then "sf2", "sfz", "gig", "akp", "xpm", then the
@@ -82,7 +89,8 @@ public:
 
     // An importer of the instrument's own files: appends to file and returns
     // true when it read path. One that takes the file for its own and cannot
-    // read it leaves why in the file's status.
+    // read it leaves why in the file's status, and one that reads a damaged
+    // file in part says there what it left out.
     using Importer = bool (*)(InstrumentFile& file, const std::string& path);
     struct ImporterEntry
     {

@@ -63,6 +63,33 @@ std::vector<InstrumentFile::ImporterEntry> InstrumentFile::Importers()
     return importerList();
 }
 
+std::string InstrumentFile::NotReadable(const std::string& path)
+{
+    static const struct
+    {
+        const char* extension;
+        const char* format;
+    } kFormats[] = {
+        {"wav", "a WAV file"},
+        {"aiff", "an AIFF file"},
+        {"aif", "an AIFF file"},
+        {"mp3", "an MP3 file"},
+        {"mp2", "an MP2 file"},
+        {"mp1", "an MP1 file"},
+        {"ogg", "an Ogg Vorbis file"},
+        {"flac", "a FLAC file"},
+        {"sf2", "a SoundFont 2 file"},
+        {"gig", "a GigaSampler or DLS file"},
+        {"akp", "an Akai program"},
+        {"sfz", "an SFZ instrument"},
+        {"xpm", "an MPC program"},
+    };
+    for (const auto& f : kFormats)
+        if (MatchesExtensions(path, {f.extension}))
+            return std::string("This is not ") + f.format;
+    return "This is not an audio or instrument file the program reads";
+}
+
 qv::vector<std::string> InstrumentFile::SupportedFormats()
 {
     qv::vector<std::string> formats;
@@ -103,7 +130,13 @@ bool InstrumentFile::importDoc(const std::string& path)
             refuse(doc->status);
         return false;
     }
+    // What a damaged file left out, or nothing: the reader that took the
+    // file has the word.
+    std::string loss;
+    if constexpr (requires { doc->status; })
+        loss = std::move(doc->status);
     *this = std::move(resultOf(*doc));
+    status = std::move(loss);
     return true;
 }
 
@@ -219,6 +252,8 @@ void InstrumentFile::fromFile(const std::string& path, bool singleCycle)
     if (sample.fromFile(path)) {
         Instrument instrument;
         instrument.name = GetNiceFileTitle(path);
+        // What a damaged file left out, or nothing.
+        status = std::move(sample.status);
         if (singleCycle && importSingleCycleWaveform(instrument, sample)) {
             instruments.push_back(std::move(instrument));
             return;
@@ -234,10 +269,15 @@ void InstrumentFile::fromFile(const std::string& path, bool singleCycle)
 
     for (const ImporterEntry& entry : Importers()) {
         reset();
+        // An importer that takes the file says what it left out; one that
+        // refuses it gives its reason unless a reader before has given one.
+        std::string refused = std::exchange(status, {});
         if (entry.import && entry.import(*this, path)) {
             read();
             return;
         }
+        if (!refused.empty())
+            status = std::move(refused);
     }
     // Each reader starts from an empty file; a declining one leaves it so.
     reset();

@@ -25,12 +25,7 @@ void KeybankOsc::updateStep()
 
 int KeybankOsc::frameCount() const
 {
-    if (!wave)
-        return 0;
-    std::size_t n = wave->left.size();
-    if (wave->channels >= 2)
-        n = std::min(n, wave->right.size());
-    return static_cast<int>(std::min<std::size_t>(n, 0x7FFFFFFF));
+    return wave ? wave->frameCount() : 0;
 }
 
 void KeybankOsc::attach(const Wave* w, const Keybank& z)

@@ -4,6 +4,7 @@
 #include "core/Archive.h"
 #include "core/Formatter.h"
 #include "core/StringUtils.h"
+#include "core/TextConversions.h"
 
 #include <algorithm>
 #include <climits>
@@ -121,7 +122,29 @@ bool SF2_Document::loadDocument(Archive& archive)
     readZones();
     buildInstruments();
     sampleData = {};
+    noteWhatEndsEarly();
     return true;
+}
+
+void SF2_Document::noteWhatEndsEarly()
+{
+    if (!endsEarly())
+        return;
+    // An instrument is read when one of its zones plays audio.
+    const auto readable = std::count_if(file.instruments.begin(), file.instruments.end(), [this](const Instrument& i) {
+        return std::any_of(i.keybanks.begin(), i.keybanks.end(),
+                           [this](const Keybank& k) { return !file.waves[size_t(k.wave)].left.empty(); });
+    });
+    const RIFF_Chunk* inst = root.getChunk("pdta", "inst");
+    if (!inst || inst->size < 44) {
+        if (readable == 0)
+            status = "The file ends early: none of its instruments could be read";
+        return;
+    }
+    // The instruments the chunk announces, its terminal record not counted.
+    const long long announced = (static_cast<long long>(inst->size) - (inst->padded ? 1 : 0)) / 22 - 1;
+    if (readable < announced)
+        status = PrintPartRead("The file ends early", readable, announced, "instrument");
 }
 
 void SF2_Document::readRecords()
@@ -130,9 +153,11 @@ void SF2_Document::readRecords()
         sampleData = smpl->body();
 
     // The terminal records of "inst" and "shdr" are not read, those of
-    // "ibag" and "igen" are (they close the last zone's ranges).
-    if (const RIFF_Chunk* inst = root.getChunk("pdta", "inst"); inst && inst->data.size() >= 44) {
-        const size_t n = inst->data.size() / 22 - 1;
+    // "ibag" and "igen" are (they close the last zone's ranges). A chunk cut
+    // short by the end of the file has lost its terminal record: every whole
+    // record in it is read.
+    if (const RIFF_Chunk* inst = root.getChunk("pdta", "inst"); inst && (inst->cut || inst->data.size() >= 44)) {
+        const size_t n = inst->data.size() / 22 - (inst->cut ? 0 : 1);
         instruments.reserve(n);
         for (size_t i = 0; i < n; ++i) {
             const auto r = inst->data.subspan(i * 22, 22);
@@ -169,8 +194,8 @@ void SF2_Document::readRecords()
             generators.push_back({static_cast<uint16_t>(le(r, 0, 2)), static_cast<uint16_t>(le(r, 2, 2)), w});
         }
     }
-    if (const RIFF_Chunk* shdr = root.getChunk("pdta", "shdr"); shdr && shdr->data.size() >= 92) {
-        const size_t n = shdr->data.size() / 46 - 1;
+    if (const RIFF_Chunk* shdr = root.getChunk("pdta", "shdr"); shdr && (shdr->cut || shdr->data.size() >= 92)) {
+        const size_t n = shdr->data.size() / 46 - (shdr->cut ? 0 : 1);
         samples.reserve(n);
         for (size_t i = 0; i < n; ++i) {
             const auto r = shdr->data.subspan(i * 46, 46);

@@ -93,4 +93,7 @@ private:
     void readRecords();
     void readZones();
     void buildInstruments();
+    // For a file that ends early: how many of the instruments it announces
+    // could be read, in the status.
+    void noteWhatEndsEarly();
 };

@@ -23,6 +23,8 @@ bool Sample::importDoc(const std::string& path)
     }
     audio = std::move(doc.audio);
     zone = doc.zone;
+    // What a damaged file left out, or nothing.
+    status = std::move(doc.status);
     return true;
 }
 
@@ -35,8 +37,26 @@ bool Sample::fromFile(const std::string& path)
     audio.right.clear();
     zone = Keybank{};
     status.clear();
-    return importDoc<WAV_Document>(path) || importDoc<AIFF_Document>(path) || wave_ex_read_mp3(path, audio) ||
-           wave_ex_read_ogg(path, audio) || wave_ex_read_flac(path, audio);
+    if (importDoc<WAV_Document>(path) || importDoc<AIFF_Document>(path))
+        return true;
+    // A WAV file may carry MPEG audio: a refusal of the WAV reader says
+    // nothing of a file the MP3 reader reads.
+    if (wave_ex_read_mp3(path, audio)) {
+        status.clear();
+        return true;
+    }
+    // Each says what it left out of a damaged file, or why a file of its
+    // format cannot be read.
+    for (const auto read : {&wave_ex_read_ogg, &wave_ex_read_flac}) {
+        std::string why;
+        if (read(path, audio, &why)) {
+            status = std::move(why);
+            return true;
+        }
+        if (status.empty())
+            status = std::move(why);
+    }
+    return false;
 }
 
 const qv::vector<std::string>& Sample::SupportedFormats()

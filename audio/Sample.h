@@ -18,9 +18,10 @@ public:
     AudioWave audio;
     Keybank zone;  // its wave index stays -1
     // Why the last fromFile failed, when a reader took the file for its own
-    // and refused it ("This WAV has no audio channels"), or why the last
-    // toFile failed ("The folder does not exist", "The disk is full"); ""
-    // otherwise.
+    // and refused it ("This WAV has no audio channels"), or, when it read a
+    // damaged or cut file, what it could not read of it ("The file ends
+    // early: 1,000 of 2,000 frames could be read"), or why the last toFile
+    // failed ("The folder does not exist", "The disk is full"); "" otherwise.
     std::string status;
 
     // Empties the audio's channel data, resets the zone, then tries the WAV,

@@ -5,6 +5,7 @@
 #include "core/Archive.h"
 #include "core/HeapPolicy.h"
 #include "core/RunBoth.h"
+#include "core/TextConversions.h"
 
 #include <algorithm>
 #include <cmath>
@@ -183,6 +184,34 @@ const char* decodeFromFile(AudioWave& audio, unsigned format, const Archive& sou
     return nullptr;
 }
 
+// The id, without its blanks, of a chunk among the children whose size
+// runs over a chunk `id` that follows it: the id stands inside its bytes.
+// Empty when there is none.
+std::string chunkRunningOver(const RIFF_Chunk& parent, std::string_view id)
+{
+    for (const RIFF_Chunk* c : parent.children) {
+        const std::string_view bytes(reinterpret_cast<const char*>(c->data.data()), c->data.size());
+        if (c->children.empty() && bytes.find(id) != std::string_view::npos) {
+            std::string name = c->id;
+            while (!name.empty() && name.back() == ' ')
+                name.pop_back();
+            return name;
+        }
+    }
+    return {};
+}
+
+// Why the chunk `id` is missing: a chunk before it claims its bytes, the
+// file ends early, or it is not there (`missing`).
+std::string whyMissing(const RIFF_Document& doc, const RIFF_Chunk& parent, std::string_view id, const char* what,
+                       const char* missing)
+{
+    const std::string over = chunkRunningOver(parent, id);
+    if (!over.empty())
+        return "The file is damaged: the size of its \"" + over + "\" chunk runs over its " + what;
+    return doc.endsEarly() ? "The file ends early" : missing;
+}
+
 } // namespace
 
 std::string_view WAV_Document::chunkLeftInFile() const
@@ -216,10 +245,11 @@ bool WAV_Document::readWAV(const RIFF_Chunk& parent)
 {
     clearSmplHeader();
 
-    // A chunk that runs past the end of the file can hide the ones after it.
+    // A chunk whose size is damaged, or that runs past the end of the file,
+    // can hide the ones after it.
     const RIFF_Chunk* fmt = parent.getChunk("fmt ");
     if (!fmt) {
-        status = endsEarly() ? "The file ends early" : "No fmt chunk!";
+        status = whyMissing(*this, parent, "fmt ", "format description", "No fmt chunk!");
         return false;
     }
     Archive in;
@@ -254,10 +284,14 @@ bool WAV_Document::readWAV(const RIFF_Chunk& parent)
 
     const RIFF_Chunk* data = parent.getChunk("data");
     if (!data) {
-        status = endsEarly() ? "The file ends early" : "No data chunk!";
+        status = whyMissing(*this, parent, "data", "audio data", "No data chunk!");
         return false;
     }
 
+    // The frames the chunk announces, counted before the decoders change
+    // the width.
+    const long long frameBytes = static_cast<long long>(std::max(audio.bits / 8, 1)) * audio.channels;
+    const long long announced = (static_cast<long long>(data->size) - (data->padded ? 1 : 0)) / frameBytes;
     const char* error = nullptr;
     if (data->fileAt >= 0 && m_source)
         error = decodeFromFile(audio, format, *m_source, data->fileAt, data->bodyLength());
@@ -267,6 +301,11 @@ bool WAV_Document::readWAV(const RIFF_Chunk& parent)
         status = error;
         return false;
     }
+    // Cut short: what there is plays, and the user hears what is missing.
+    if (data->cut)
+        status = PrintPartRead("The file ends early",
+                               static_cast<long long>(audio.left.size()) / std::max(audio.bits / 8, 1), announced,
+                               "frame");
 
     if (const RIFF_Chunk* smpl = parent.getChunk("smpl")) {
         FieldReader r(smpl->data);

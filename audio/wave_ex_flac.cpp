@@ -1,12 +1,13 @@
 // FLAC files through libFLAC's stream decoder.
 #include "audio/wave_ex.h"
 
-#include "core/FileAccess.h"
 #include "core/HeapPolicy.h"
+#include "core/TextConversions.h"
 
 #include <FLAC/stream_decoder.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <new>
 #include <utility>
@@ -24,6 +25,9 @@ struct FlacTarget
     Buffer left, right;    // 16-bit streams: the channels as they are kept
     int outChannels = 0;   // channels kept: 1 or 2
     int storeBytes = 0;    // bytes per stored sample
+    long long announced = 0; // frames the stream information declares; 0 unknown
+    long long frames = 0;    // frames decoded
+    bool errors = false;     // the decoder met damage in the stream
     bool haveInfo = false;
     bool failed = false;
 };
@@ -38,6 +42,7 @@ void onMetadata(const FLAC__StreamDecoder*, const FLAC__StreamMetadata* metadata
     t.audio.channels = info.channels >= 2 ? 2 : 1;
     t.audio.bits = static_cast<int>(info.bits_per_sample);
     t.outChannels = t.audio.channels;
+    t.announced = static_cast<long long>(std::min<FLAC__uint64>(info.total_samples, LLONG_MAX));
     // Streams of 12 or 20 bits are stored left-justified in 2 or 3 bytes.
     t.storeBytes = (t.audio.bits + 7) / 8;
     t.haveInfo = t.storeBytes >= 1 && t.storeBytes <= 4;
@@ -80,6 +85,7 @@ FLAC__StreamDecoderWriteStatus onWrite(const FLAC__StreamDecoder*, const FLAC__F
     }
     const unsigned shift = unsigned(8 * t.storeBytes - frameBits);
     const size_t frames = frame->header.blocksize;
+    t.frames += static_cast<long long>(frames);
     if (t.storeBytes >= 2) {
         // Straight into the channels: for 16-bit data what the 16-bit copy
         // would split into them; wider data as its 16-bit conversion would
@@ -130,16 +136,20 @@ FLAC__StreamDecoderWriteStatus onWrite(const FLAC__StreamDecoder*, const FLAC__F
     return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
 }
 
-void onError(const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus, void*)
+void onError(const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus, void* client)
 {
-    // Damaged frames are skipped by the decoder; the read goes on.
+    // Damaged frames are skipped by the decoder; the read goes on, and the
+    // user hears of it.
+    static_cast<FlacTarget*>(client)->errors = true;
 }
 
 } // namespace
 
-bool wave_ex_read_flac(const std::string& path, AudioWave& audio)
+bool wave_ex_read_flac(const std::string& path, AudioWave& audio, std::string* status)
 {
-    if (!CheckFileHeader<8192>(path, {"fLaC"}))
+    if (status)
+        status->clear();
+    if (wave_ex_signature(path) != "fLaC")
         return false;
     FILE* file = std::fopen(path.c_str(), "rb");
     if (!file)
@@ -162,8 +172,17 @@ bool wave_ex_read_flac(const std::string& path, AudioWave& audio)
              (!target.samples.empty() || !target.left.empty());
     }
     FLAC__stream_decoder_delete(decoder);
-    if (!ok)
+    if (!ok) {
+        if (status)
+            *status = "The file is damaged: no audio could be decoded";
         return false;
+    }
+    if (status) {
+        if (target.announced > 0 && target.frames < target.announced)
+            *status = PrintPartRead("The file is damaged or cut short", target.frames, target.announced, "frame");
+        else if (target.errors)
+            *status = "The file is damaged: parts of it could not be decoded";
+    }
     if (target.storeBytes >= 2) {
         audio.bits = 16;
         audio.channels = target.outChannels;

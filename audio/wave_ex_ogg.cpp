@@ -2,6 +2,7 @@
 #include "audio/wave_ex.h"
 
 #include "core/FileAccess.h"
+#include "core/TextConversions.h"
 
 #include <vorbis/vorbisfile.h>
 
@@ -51,22 +52,33 @@ void appendChannel16(Buffer& to, const float* from, size_t n)
 
 } // namespace
 
-bool wave_ex_read_ogg(const std::string& path, AudioWave& audio)
+bool wave_ex_read_ogg(const std::string& path, AudioWave& audio, std::string* status)
 {
-    if (!CheckFileHeader<8192>(path, {"OggS"}))
+    std::string why;
+    if (status)
+        status->clear();
+    if (wave_ex_signature(path) != "OggS")
         return false;
     FILE* file = std::fopen(path.c_str(), "rb");
     if (!file)
         return false;
     OggVorbis_File vf;
-    if (ov_open_callbacks(file, &vf, nullptr, 0, OV_CALLBACKS_NOCLOSE) < 0) {
+    if (const int opened = ov_open_callbacks(file, &vf, nullptr, 0, OV_CALLBACKS_NOCLOSE); opened < 0) {
         std::fclose(file);
+        // Another codec in the Ogg container (Opus, FLAC, Speex) has no
+        // Vorbis identification header at its start.
+        const bool vorbis = opened != OV_ENOTVORBIS || CheckFileHeader<8192>(path, {"\x01vorbis"});
+        if (status)
+            *status = vorbis ? "The file is damaged: its Vorbis stream cannot be read"
+                             : "This Ogg file holds no Vorbis audio";
         return false;
     }
     bool ok = false;
     const vorbis_info* info = ov_info(&vf, -1);
     const ogg_int64_t total = ov_pcm_total(&vf, -1);
+    why = "The file holds no audio that could be read";
     if (info && info->channels >= 1 && total > 0) {
+        why = "The file is damaged: no audio could be decoded";
         const int channels = info->channels;
         const long rate = info->rate;
         try {
@@ -143,14 +155,22 @@ bool wave_ex_read_ogg(const std::string& path, AudioWave& audio)
                 std::memmove(pending.data(), pending.data() + used, carried);
             }
             if (decoded) {
+                const long long frames = static_cast<long long>(result.left.size() / 2);
+                // The read ends at the first error in the stream.
+                why.clear();
+                if (frames < total)
+                    why = PrintPartRead("The file is damaged or cut short", frames, total, "frame");
                 audio = std::move(result);
                 ok = true;
             }
         } catch (const std::bad_alloc&) {
             ok = false;
+            why = "Out of memory";
         }
     }
     ov_clear(&vf);
     std::fclose(file);
+    if (status)
+        *status = std::move(why);
     return ok;
 }

@@ -113,6 +113,8 @@ void Document::validateDocument() {}
 void Document::validateFile() {}
 void Document::checkFileInvariants() {}
 uint64_t Document::estimatedSize() { return 0; }
+void Document::prepareStore() {}
+bool Document::storePrepared(Archive& archive) { return storeDocument(archive); }
 
 bool Document::fromFile(const std::string& path)
 {
@@ -142,10 +144,21 @@ bool Document::fromFile(const std::string& path)
 
 bool Document::toFile(const std::string& path)
 {
+    prepareToFile();
+    return writeFile(path);
+}
+
+void Document::prepareToFile()
+{
     loading = false;
     status.clear();
     aborted = false;
+    validateFile();
+    prepareStore();
+}
 
+bool Document::writeFile(const std::string& path)
+{
     // A symbolic link stays: its target receives the new contents.
     const std::string target = qv::link_target(path);
 
@@ -172,8 +185,7 @@ bool Document::toFile(const std::string& path)
     // they are written.
     archive.startWritebackEarly();
 
-    validateFile();
-    const bool stored = storeDocument(archive);
+    const bool stored = storePrepared(archive);
     if (stored)
         archive.sync();
     archive.close();

@@ -34,7 +34,7 @@ public:
     // Brings the document into a consistent state (after a load, after a save
     // and before each undo snapshot).
     virtual void validateDocument();
-    // Prepares the document for writing; called just before storeDocument.
+    // Prepares the document for writing; the first step of prepareToFile.
     virtual void validateFile();
     // Checks the document after a successful save.
     virtual void checkFileInvariants();
@@ -43,6 +43,14 @@ public:
     virtual bool loadDocument(Archive& archive) = 0;
     // Writes the document; false when it cannot.
     virtual bool storeDocument(Archive& archive) = 0;
+    // A store in two steps: prepareStore brings the document into the state
+    // that the store writes (whatever storeDocument would set on its way:
+    // sizes, orders, names), and storePrepared then writes it as it stands
+    // without changing anything in it, so that it may run on another thread
+    // while the document is shown. By default the preparation does nothing
+    // and the write is storeDocument.
+    virtual void prepareStore();
+    virtual bool storePrepared(Archive& archive);
     // Bytes a save will take as far as the subclass can tell; 0 is unknown.
     virtual uint64_t estimatedSize();
 
@@ -50,8 +58,15 @@ public:
     // cannot be opened leaves why in `status` ("No such file", "The file is
     // empty", "No permission to read it").
     bool fromFile(const std::string& path);
-    // Saves the document to the file.
+    // Saves the document to the file: prepareToFile, then writeFile.
     bool toFile(const std::string& path);
+    // The two halves of a save. prepareToFile makes every change that the
+    // save makes to the document (validateFile, prepareStore) and runs on the
+    // thread that owns the document; writeFile then writes the file and only
+    // reads the document, so that it may run on a worker while the document
+    // is being shown.
+    void prepareToFile();
+    bool writeFile(const std::string& path);
     // Loads the document from the bytes; touches neither the state below nor
     // the document before the load.
     bool fromBuffer(std::span<const unsigned char> bytes);
@@ -59,8 +74,10 @@ public:
     // load was aborted).
     void showDocError(const std::string& path);
 
-    // Why the last load or save failed, in words; empty when there is nothing
-    // to say.
+    // Why the last load or save failed, in words, or what a load that
+    // succeeded could not read of a damaged or cut file ("The file ends
+    // early: 1,000 of 2,000 frames could be read"); empty when there is
+    // nothing to say.
     std::string status;
     // True after a fromFile, false after a toFile: the wording of the box.
     bool loading = false;

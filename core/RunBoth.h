@@ -7,24 +7,36 @@
 // thread's first allocation gives it a heap of its own, which the program
 // keeps when the thread ends. Take what both need on the calling thread
 // first.
+#include <new>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 namespace qv {
+
+// Starts a thread for run_both; a stand-in may take its place to act out a
+// thread that cannot be started.
+struct StartThread {
+    template <class Fn>
+    std::thread operator()(Fn&& fn) const { return std::thread(std::forward<Fn>(fn)); }
+};
 
 // Runs `first` here and `second` on a thread of its own, and returns when
 // both have ended. One after the other on this thread when `worthIt` is
 // false, when the machine has a single core or when no thread can be
-// started.
-template <class First, class Second>
-void run_both(bool worthIt, First&& first, Second&& second) noexcept
+// started: the system may refuse one, and its bookkeeping may find no
+// memory.
+template <class First, class Second, class Start = StartThread>
+void run_both(bool worthIt, First&& first, Second&& second, Start start = {}) noexcept
 {
     std::thread other;
     if (worthIt && std::thread::hardware_concurrency() > 1) {
         try {
-            other = std::thread([&second] { second(); });
+            other = start([&second] { second(); });
         } catch (const std::system_error&) {
             // No thread to be had: both here.
+        } catch (const std::bad_alloc&) {
+            // No memory to start one: both here.
         }
     }
     first();

@@ -106,6 +106,12 @@ std::string PrintNounCount(const std::string& noun, int count)
     return qv::sprintf("%d %s", count, PrintNoun(noun, count));
 }
 
+std::string PrintPartRead(std::string_view damage, long long part, long long whole, const std::string& noun)
+{
+    return std::string(damage) + ": " + PrintIntWithCommas(part) + " of " + PrintIntWithCommas(whole) + " " +
+           PrintNoun(noun, whole == 1 ? 1 : 2) + " could be read";
+}
+
 std::string TR_helper(std::string_view text, bool second)
 {
     const size_t bar = text.find('|');

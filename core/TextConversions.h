@@ -48,6 +48,10 @@ std::string PrintMB(unsigned long long bytes);
 std::string PrintNoun(const std::string& noun, int count);
 // "%d %s" of the count and PrintNoun.
 std::string PrintNounCount(const std::string& noun, int count);
+// What a reader of a damaged file could read of what the file announces:
+// "The file ends early: 1,000 of 2,000 frames could be read" of the damage,
+// the counts (grouped by thousands) and the noun for the whole.
+std::string PrintPartRead(std::string_view damage, long long part, long long whole, const std::string& noun);
 
 // The displayed part of a text: what precedes its first "|".
 std::string TR(std::string_view text);

@@ -347,7 +347,7 @@ protected:
 
     int m_value = -1;
     VarPointer m_variable;
-    ui::TypedEntry m_entry{[this](const std::string& typed) { applyTyped(typed); }};
+    ui::TypedEntry m_entry{*this, [this](const std::string& typed) { applyTyped(typed); }};
 
 private:
     void applyTyped(const std::string& typed)

@@ -400,7 +400,9 @@ void MidiRange::onMouseWheel(const MouseEvent& e)
 {
     e.handled = true;
     setFocused();
-    const bool low = !KeyboardState().shift();
+    // The end under the pointer: the low one (its text at the left) left of
+    // the centre, the high one right of it, as for a drag beside the bar.
+    const bool low = float(e.x) < rect().width / 2;
     changeValue(low, int(float(value(low)) + e.wheel));
 }
 

@@ -84,5 +84,5 @@ private:
     std::atomic<unsigned char> m_blink{0};
     VarPointer m_lowVar;
     VarPointer m_highVar;
-    ui::TypedEntry m_entry{[this](const std::string& typed) { applyTyped(typed); }};
+    ui::TypedEntry m_entry{*this, [this](const std::string& typed) { applyTyped(typed); }};
 };

@@ -1,6 +1,8 @@
 #include "fuzz/FuzzSupport.h"
 
+#include "core/Document.h"
 #include "core/MessageBoxes.h"
+#include "instrument/X7_Document.h"
 #include "instrument/Yamaha_XS.h"
 
 #include <fcntl.h>
@@ -46,6 +48,8 @@ struct Folder
         static SilentBoxes boxes;
         qv::SetMessageBoxes(&boxes);
         motif_xs::X0V_Document::warningBox = &silentWarning;
+        X7_Document::warningBox = &silentWarning;
+        Document::errorBox = &silentWarning;
     }
     ~Folder()
     {

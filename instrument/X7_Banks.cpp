@@ -100,6 +100,7 @@ void X7_Document::destroyItemSlots()
 
 void X7_Document::clearDocument()
 {
+    m_storing.reset();
     XS_Document::clearDocument();
     destroySlots();
 }

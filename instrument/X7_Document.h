@@ -170,9 +170,15 @@ public:
     // The container load; then the dependency tables are rebuilt, at once on
     // the GUI thread, else posted to it (not for an import source).
     bool loadDocument(Archive& archive) override;
-    // storeVolatileInfo, then the container store; false, with the status
-    // text, when the container refuses (Zodover M).
+    // prepareStore, then the container store; false, with the status text,
+    // when the container refuses (Zodover M).
     bool storeDocument(Archive& archive) override;
+    // Everything a store changes in the document: storeVolatileInfo, the
+    // store counter and the list of the smart morphs to write.
+    void prepareStore() override;
+    // The container store of the document as prepareStore left it; it
+    // changes nothing in the document.
+    bool storePrepared(Archive& archive) override;
     void newDocument(int kind) override;
     int chunkItemCount(const XS_Chunk& chunk) override;
     bool readChunkItem(XS_Chunk& chunk, int index, Archive& archive) override;
@@ -233,9 +239,14 @@ public:
         // no bank yet.
         qv::ptr_vector<XS_Wave> waves;
         // Why reading stopped early ("Out of memory", "The file ends early"),
-        // or why the file gave no waveform at all ("The file is empty");
-        // empty otherwise.
+        // what a damaged file left out ("The file ends early: 29 of 50
+        // instruments could be read"), or why the file gave no waveform at
+        // all ("The file is empty"); empty otherwise.
         std::string reason;
+        // A reader took the file: it held instruments, whether or not they
+        // gave waveforms. False for a file no reader takes, whose reason is
+        // empty (InstrumentFile::NotReadable names it).
+        bool hadInstruments = false;
     };
     // Reads the file and converts its instruments into detached waveforms.
     // Touches no document: safe on any thread.
@@ -247,11 +258,19 @@ public:
     int placeWaveforms(int bank, int place, const std::string& path, ReadWaveforms& read, bool& bankFull);
     // Appends the audio file as one keybank to the waveform and returns it
     // (owned by the waveform); null, after an error box, when the file gives
-    // no usable keybank.
+    // no usable keybank. A damaged file read in part is added with a warning
+    // that says what was left out.
     XS_Keybank* importKeybank(XS_Wave* wave, const std::string& path);
     // The audio file as one keybank, touching no document (for a worker
-    // thread); null when the file gives no usable keybank (no box).
-    static std::unique_ptr<XS_Keybank> readKeybank(const std::string& path);
+    // thread); null when the file gives no usable keybank (no box). `why`,
+    // when given, says why a file of a format read here could not be read,
+    // or what the keybank of a damaged file leaves out; "" otherwise.
+    static std::unique_ptr<XS_Keybank> readKeybank(const std::string& path, std::string* why = nullptr);
+    // The texts of the keybank import's boxes for the file: it gave no
+    // keybank ("Unsupported audio file", with why when that is known), or
+    // its keybank holds only what could be read of it.
+    static std::string keybankImportFailure(const std::string& path, const std::string& why);
+    static std::string keybankImportLoss(const std::string& path, const std::string& why);
 
     // ==== Item numbers, titles and ordering (X7_Ordering.cpp) ====================
     // Item ids: bank number in bits 16 to 31, number in the bank in 0 to 15.
@@ -437,11 +456,13 @@ private:
     // is in; false when one of them is not acceptable.
     bool readPendingItems();
     bool readPairedItem(const std::string& id, int index, Archive& archive);
-    // Warns once when a load finds keybanks without their whole sample data.
-    void warnIncompleteKeybanks(int cutKeybanks, const std::set<const XS_Wave*>& imagesRead);
+    // Warns once when a load finds keybanks without their whole sample data
+    // or waveforms without their keybanks.
+    void warnIncompleteKeybanks(const LoadState& state);
     // The smart-morph items a store writes, in bank order.
     std::vector<XS_Morph*> storedMorphs() const;
-    // That list while a store writes the chunks.
+    // That list as the last prepareStore made it, for the store that
+    // follows; none before the first.
     std::shared_ptr<std::vector<XS_Morph*>> m_storing;
     const std::vector<XS_Morph*>& morphsToWrite(std::vector<XS_Morph*>& scratch) const;
     // Lets a task posted to the GUI thread find out whether the document

@@ -179,34 +179,57 @@ XS_Keybank* addKeybankOfSample(XS_Wave& wave, Sample& sample, bool& outOfMemory)
 
 } // namespace
 
-std::unique_ptr<XS_Keybank> X7_Document::readKeybank(const std::string& path)
+std::unique_ptr<XS_Keybank> X7_Document::readKeybank(const std::string& path, std::string* why)
 {
+    std::string note;
+    std::unique_ptr<XS_Keybank> keybank;
     try {
         Sample sample;
-        if (!sample.fromFile(path) || sample.audio.left.empty())
-            return nullptr;
-        auto keybank = std::make_unique<XS_Keybank>();
-        keybank->fromSample(sample);
-        keybank->validateLength();
-        if (keybank->audio.bits != 16)
-            return nullptr;
-        return keybank;
+        const bool read = sample.fromFile(path);
+        note = std::move(sample.status);
+        if (read && !sample.audio.left.empty()) {
+            keybank = std::make_unique<XS_Keybank>();
+            keybank->fromSample(sample);
+            keybank->validateLength();
+            if (keybank->audio.bits != 16)
+                keybank.reset();
+        }
     } catch (const std::bad_alloc&) {
-        return nullptr;
+        keybank.reset();
+        note = "Out of memory";
     }
+    if (why)
+        *why = std::move(note);
+    return keybank;
+}
+
+std::string X7_Document::keybankImportFailure(const std::string& path, const std::string& why)
+{
+    std::string text = qv::sprintf("Unsupported audio file\n\n%s", GetCompactPath(path));
+    if (!why.empty())
+        text += "\n\n" + why;
+    return text;
+}
+
+std::string X7_Document::keybankImportLoss(const std::string& path, const std::string& why)
+{
+    return qv::sprintf("Not all of the audio could be imported from\n\n  %s\n\n%s!", GetCompactPath(path), why);
 }
 
 XS_Keybank* X7_Document::importKeybank(XS_Wave* wave, const std::string& path)
 {
     XS_Keybank* added = nullptr;
+    std::string why;
     if (wave) {
-        if (std::unique_ptr<XS_Keybank> keybank = readKeybank(path)) {
+        if (std::unique_ptr<XS_Keybank> keybank = readKeybank(path, &why)) {
             wave->addKeybank(keybank.get());
             added = keybank.release();
         }
     }
     if (!added)
-        qv::error(qv::sprintf("Unsupported audio file\n\n%s", GetCompactPath(path)), "");
+        qv::error(keybankImportFailure(path, why), "");
+    else if (!why.empty())
+        qv::warning(keybankImportLoss(path, why), "");
     return added;
 }
 
@@ -271,6 +294,7 @@ X7_Document::ReadWaveforms X7_Document::readWaveforms(const std::string& path, b
     }
     if (read.reason.empty())
         read.reason = file.status;
+    read.hadInstruments = !file.instruments.empty();
     return read;
 }
 

@@ -114,8 +114,9 @@ struct X7_Document::LoadState
     std::vector<Pending> pending;
     bool failed = false;
     // Keybanks whose sample data the file cuts short, and the waveforms
-    // whose image item was read.
+    // whose keybank records and whose image item were read.
     int cutKeybanks = 0;
+    std::set<const XS_Wave*> headersRead;
     std::set<const XS_Wave*> imagesRead;
 };
 
@@ -147,8 +148,8 @@ bool X7_Document::loadDocument(Archive& archive)
         clearDocument();
         ok = false;
     }
-    if (ok && m_load && (fileCutShort() || m_load->cutKeybanks > 0))
-        warnIncompleteKeybanks(m_load->cutKeybanks, m_load->imagesRead);
+    if (ok && m_load)
+        warnIncompleteKeybanks(*m_load);
     m_load.reset();
 
     if (!importSource) {
@@ -171,24 +172,46 @@ bool X7_Document::loadDocument(Archive& archive)
     return ok;
 }
 
-void X7_Document::warnIncompleteKeybanks(int cutKeybanks, const std::set<const XS_Wave*>& imagesRead)
+void X7_Document::warnIncompleteKeybanks(const LoadState& state)
 {
-    // A file cut short loses the sample data of the keybanks whose images
-    // lie beyond its end: the images cut short, and those of waveforms
-    // whose image item is missing.
-    long long incomplete = cutKeybanks;
+    // Sample data is lost with the keybanks whose images the data cuts
+    // short and with those of waveforms whose image item is missing (the
+    // file ends before it, or its chunk is not found); keybanks are lost
+    // with the waveforms whose records are missing although their entries
+    // give them some. A load that reads only names (loadMode 1) keeps no
+    // samples to lose.
+    if (loadMode == 1)
+        return;
+    long long incomplete = state.cutKeybanks;
     long long total = 0;
+    int wavesWithoutRecords = 0;
+    int waveCount = 0;
     for (const XS_Bank<XS_Wave>* bank : waves)
         for (const XS_Wave* wave : bank->filled()) {
+            ++waveCount;
             const long long keybanks = static_cast<long long>(wave->data.keybanks.size());
             total += keybanks;
-            if (!imagesRead.count(wave))
+            if (!state.imagesRead.count(wave))
                 incomplete += keybanks;
+            constexpr int32_t kNoRecords = 4; // the count and pitch words alone
+            if (!state.headersRead.count(wave) && (wave->waveEntry.volatile_data_size > kNoRecords ||
+                                                    wave->imageEntry.volatile_data_size > kNoRecords))
+                ++wavesWithoutRecords;
         }
-    if (incomplete > 0 && warningBox)
-        warningBox(qv::sprintf("The file ends early: %d of %d keybanks of this file are incomplete",
-                               static_cast<int>(std::min(incomplete, total)), static_cast<int>(total)),
-                   "");
+    std::vector<std::string> losses;
+    if (incomplete > 0)
+        losses.push_back(qv::sprintf("%d of %d keybanks of this file are incomplete",
+                                     static_cast<int>(std::min(incomplete, total)), static_cast<int>(total)));
+    if (wavesWithoutRecords > 0)
+        losses.push_back(qv::sprintf("%d of %d waveforms of this file have lost their keybanks",
+                                     wavesWithoutRecords, waveCount));
+    if (losses.empty() || !warningBox)
+        return;
+    std::string message = fileCutShort() ? "The file ends early: " : "The file is damaged: ";
+    message += losses[0];
+    if (losses.size() > 1)
+        message += ", and " + losses[1];
+    warningBox(message, "");
 }
 
 int X7_Document::chunkItemCount(const XS_Chunk& chunk)
@@ -299,6 +322,7 @@ bool X7_Document::readPairedItem(const std::string& id, int n, Archive& archive)
                 status = "Illegal file";
                 ok = false;
             }
+            state.headersRead.insert(wave);
         }
     } else if (id == "DWIM") {
         if (XS_Wave* wave = itemAt(state.waves, n)) {
@@ -364,11 +388,19 @@ bool X7_Document::readPairedItem(const std::string& id, int n, Archive& archive)
 
 bool X7_Document::storeDocument(Archive& archive)
 {
-    storeVolatileInfo();
-    m_storing = std::make_shared<std::vector<XS_Morph*>>(storedMorphs());
+    prepareStore();
     const qv::scope_guard done([this] { m_storing.reset(); });
-    return XS_Document::storeDocument(archive);
+    return storePrepared(archive);
 }
+
+void X7_Document::prepareStore()
+{
+    storeVolatileInfo();
+    countStore();
+    m_storing = std::make_shared<std::vector<XS_Morph*>>(storedMorphs());
+}
+
+bool X7_Document::storePrepared(Archive& archive) { return writeContainer(archive); }
 
 const std::vector<XS_Morph*>& X7_Document::morphsToWrite(std::vector<XS_Morph*>& scratch) const
 {

@@ -157,11 +157,13 @@ Buffer recordOf(const XS_Perf& perf)
 }
 
 // Whether the document still holds the copied performance where it was
-// copied from, unchanged.
-bool holdsAsCopied(const X7_Document& doc, const XS_Perf& copied)
+// copied from, in the bank `bankNumber`, unchanged.
+bool holdsAsCopied(const X7_Document& doc, const XS_Perf& copied, int bankNumber)
 {
     const Patch patch = XS_Perf::Id_to_Patch(copied.contentNumber(), doc.model);
-    const XS_Bank<XS_Perf>* bank = doc.perfs.findBank(XS_Perf::BankOfPatch(patch, doc.model));
+    if (XS_Perf::BankOfPatch(patch, doc.model) != bankNumber)
+        return false;
+    const XS_Bank<XS_Perf>* bank = doc.perfs.findBank(bankNumber);
     const XS_Perf* perf = bank ? bank->at(XS_Perf::IndexOfPatch(patch, doc.model)) : nullptr;
     return perf && perf->hasData() && perf->contentNumber() == copied.contentNumber()
         && recordOf(*perf) == recordOf(copied);
@@ -207,12 +209,16 @@ qv::vector<int> X7_Document::pasteLives(XS_Bank<XS_Live>* bank, int position, X7
         X7_PerfClipboard& clip = clipboard.perfs;
         bool ok = clip.loadAll() && !clip.items.empty();
         // Back in the document they came from, the live sets keep calling up
-        // the performances they used: only those that are gone or changed
-        // since the copy are pasted, and the slots are remapped to them.
+        // the performances they used that lie in the bank pasted into: only
+        // those that are gone or changed since the copy, or lie in another
+        // bank, are pasted, and the slots are remapped to them. The file's
+        // performances that a pasted live set calls up lie in its own bank:
+        // a library never depends on what later sits in the user bank, nor
+        // the user bank on a library.
         if (ok && clipboard.source == serial) {
             qv::vector<int> own;
             for (size_t k = 0; k < clip.items.size(); ++k)
-                if (holdsAsCopied(*this, *clip.items[k]))
+                if (holdsAsCopied(*this, *clip.items[k], perfBank->bank))
                     own.push_back(static_cast<int>(k));
             clip.items.deleteItems(own);
         }

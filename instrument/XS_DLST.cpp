@@ -94,5 +94,8 @@ void XS_DLST::toArchive(const std::string& model, Archive& ar) const
         }
     }
     ar.putSizeBE(true);
-    size = static_cast<int>(ar.putSizeBE(true));
+    // Kept only when it differs: a save's write after its preparation finds
+    // the size in place and leaves the item untouched.
+    if (const int written = static_cast<int>(ar.putSizeBE(true)); written != size)
+        size = written;
 }

@@ -62,7 +62,8 @@ public:
     // (control white space to blanks, runs of blanks to one); the extension
     // text is taken as it is. Zodover M items are skipped whole.
     void fromArchive(const std::string& model, Archive& archive);
-    // Writes the item body; keeps the outer size in `size`.
+    // Writes the item body; keeps the outer size in `size` (written only when
+    // it differs).
     void toArchive(const std::string& model, Archive& archive) const;
 };
 

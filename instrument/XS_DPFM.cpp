@@ -225,5 +225,8 @@ void XS_DPFM::toArchive(const std::string& model, Archive& ar) const
     writeBlock(ar, mseqExt);
     for (size_t i = 0; i < n; ++i)
         writeBlock(ar, blockAt(arpParts, i));
-    size = static_cast<int>(ar.putSizeBE(true));
+    // Kept only when it differs: a save's write after its preparation finds
+    // the size in place and leaves the item untouched.
+    if (const int written = static_cast<int>(ar.putSizeBE(true)); written != size)
+        size = written;
 }

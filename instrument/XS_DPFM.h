@@ -56,7 +56,8 @@ public:
     // reader never passes the item's end: counts are bounded by the bytes
     // left and the archive is left at the item's end.
     void fromArchive(const std::string& model, Archive& archive);
-    // Writes the item body and keeps the written size in `size`. Zodover M
+    // Writes the item body and keeps the written size in `size` (written
+    // only when it differs). Zodover M
     // performances are never written: nothing for those models.
     void toArchive(const std::string& model, Archive& archive) const;
 };

@@ -304,6 +304,18 @@ bool XS_Document::loadDocument(Archive& archive)
 
 bool XS_Document::storeDocument(Archive& archive)
 {
+    countStore();
+    return writeContainer(archive);
+}
+
+void XS_Document::countStore()
+{
+    if (!IsModelZodoverM(model))
+        ++storeOrderCounter;
+}
+
+bool XS_Document::writeContainer(Archive& archive)
+{
     if (IsModelZodoverM(model)) {
         status = "Zodover M files cannot be saved";
         return false;
@@ -317,7 +329,6 @@ bool XS_Document::storeDocument(Archive& archive)
     const long long libraryInfoSizeAt = archive.pos();
     archive.writeValue_BE(0, 4);
     writeFF(archive, 8);
-    ++storeOrderCounter;
     archive.writeValue_BE(static_cast<uint32_t>(storeOrderCounter), 4);
 
     std::vector<std::string> ids;

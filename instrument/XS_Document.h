@@ -93,6 +93,11 @@ public:
     // Writes the whole file; refuses (false, status set, nothing written) for
     // the Zodover M models.
     bool storeDocument(Archive& archive) override;
+    // The store counter one up, as storeDocument takes it for its header.
+    void countStore();
+    // The file as the document stands, the header carrying storeOrderCounter
+    // as it is; the same refusal as storeDocument.
+    bool writeContainer(Archive& archive);
 
     // ---- Item hooks, in this order ---------------------------------------------
     // Number of items that writing the chunk writes.

@@ -6,6 +6,7 @@
 #include "core/NoteNames.h"
 #include "instrument/XS_ItemReader.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <span>
@@ -174,10 +175,24 @@ bool readWholeBuffer(Archive& archive, Buffer& out)
 bool XS_Keybank::loadWIM(const std::string&, Archive& archive)
 {
     bool whole = readWholeBuffer(archive, audio.left);
-    if (audio.channels >= 2)
+    if (audio.channels >= 2) {
         whole = readWholeBuffer(archive, audio.right) && whole;
-    else
+        // Every reader of a stereo keybank takes its frames from both
+        // channels at once: a channel that the data cuts short (or that a
+        // damaged length lets run into what follows) is made up with silence
+        // to the length of the other, so that the audio read stays.
+        const size_t bytes = std::max(audio.left.size(), audio.right.size());
+        audio.left.resize(bytes, 0);
+        audio.right.resize(bytes, 0);
+    } else {
         audio.right.clear();
+    }
+    // The points of a keybank cut short lie in audio that is not there.
+    if (!whole && !isCompressed()) {
+        const uint32_t frames = sampleLength();
+        for (uint32_t* point : {&start_point, &loop_point, &end_point})
+            *point = std::min(*point, frames);
+    }
     return whole;
 }
 

@@ -98,11 +98,10 @@ int buttonNumber(guint button)
     }
 }
 
-bool isRightClick(guint button, guint state)
-{
-    const int n = buttonNumber(button);
-    return n == 1 || (n == 0 && (state & GDK_CONTROL_MASK));
-}
+// Only the right button is a right click: Control with the left button is
+// a left click with Control held (it adds a row to a list's selection), as
+// everywhere on this desktop.
+bool isRightClick(guint button) { return buttonNumber(button) == 1; }
 
 MouseEvent mouseEvent(int32_t buttons, double x, double y, float delta = 0)
 {
@@ -208,11 +207,9 @@ void TranslateKeyUp(ui::Window& w, const GdkEventKey& e)
     w.onKeyUp(k);
 }
 
-int32_t MouseButtonFlags(guint button, guint state)
+int32_t MouseButtonFlags(guint button)
 {
     const int n = buttonNumber(button);
-    if (n == 0 && (state & GDK_CONTROL_MASK))
-        return MouseButton::Right;
     return n < 0 ? 0 : (1 << n);
 }
 
@@ -224,8 +221,8 @@ void TranslateMouseDown(ui::Window& w, const GdkEventButton& e)
         return;
     const CurrentEventState scope(e.state);
     const int count = clicks().press(static_cast<int>(e.button), e.time, e.x_root, e.y_root);
-    const MouseEvent m = mouseEvent(MouseButtonFlags(e.button, e.state), e.x, e.y);
-    if (count == 2 && buttonNumber(e.button) == 0 && !(e.state & GDK_CONTROL_MASK))
+    const MouseEvent m = mouseEvent(MouseButtonFlags(e.button), e.x, e.y);
+    if (count == 2 && buttonNumber(e.button) == 0)
         w.onMouseDoubleClick(m);
     else
         w.onMouseDown(m);
@@ -234,11 +231,11 @@ void TranslateMouseDown(ui::Window& w, const GdkEventButton& e)
 void TranslateMouseUp(ui::Window& w, const GdkEventButton& e)
 {
     const CurrentEventState scope(e.state);
-    const MouseEvent m = mouseEvent(MouseButtonFlags(e.button, e.state), e.x, e.y);
+    const MouseEvent m = mouseEvent(MouseButtonFlags(e.button), e.x, e.y);
     w.onMouseUp(m);
     w.setDragWidget(nullptr);
     setArrowUnlessHoverShowsCursor(w);
-    if (isRightClick(e.button, e.state)) {
+    if (isRightClick(e.button)) {
         // The window may be gone before the queue drains.
         const std::weak_ptr<void> alive = w.liveness();
         ui::Window* target = &w;

@@ -20,7 +20,7 @@ int32_t KeyCodeOfKeyval(guint keyval);
 // the KeyEvent. Modifier keys alone deliver nothing.
 void TranslateKeyDown(ui::Window& window, const GdkEventKey& e);
 void TranslateKeyUp(ui::Window& window, const GdkEventKey& e);
-// Button press: onMouseDown, or onMouseDoubleClick for the second plain left
+// Button press: onMouseDown, or onMouseDoubleClick for the second left
 // click; GDK's own double- and triple-click events are ignored.
 void TranslateMouseDown(ui::Window& window, const GdkEventButton& e);
 // Button release: onMouseUp; after a right release a task opens the
@@ -29,9 +29,9 @@ void TranslateMouseUp(ui::Window& window, const GdkEventButton& e);
 void TranslateMouseMoved(ui::Window& window, const GdkEventMotion& e);
 void TranslateScrollWheel(ui::Window& window, const GdkEventScroll& e);
 
-// MouseEvent button flags of a GDK button with the event's modifiers: 1 left
-// (2 with Control), 3 right: 2, 2 middle: 4, 8: 8, 9: 16, others 0.
-int32_t MouseButtonFlags(guint button, guint state);
+// MouseEvent button flags of a GDK button: 1 left, 3 right: 2, 2 middle: 4,
+// 8: 8, 9: 16, others 0. The modifiers held do not change the button.
+int32_t MouseButtonFlags(guint button);
 
 // The platform's window-level keys, offered by the window's onKeyDown first:
 // Ctrl+W closes the window; plain Space is offered to the menu accelerators.

@@ -1,6 +1,7 @@
 // Drag and drop on a list's table: rows dragged to this or another list of
-// the program (between rows only), files dropped from anywhere, the drag
-// image of rows, and a drop the drag reported as failed.
+// the program (between rows, or onto the row they will replace), files
+// dropped from anywhere, the drag image of rows, and a drop the drag
+// reported as failed.
 #include "platform/NListViewGtkPrivate.h"
 
 #include "platform/DrawOnImage.h"
@@ -70,10 +71,10 @@ gboolean ListGtk::onDragFailed(GtkWidget*, GdkDragContext*, GtkDragResult result
         return FALSE;
     int x = 0, y = 0;
     gtk_tree_view_convert_bin_window_to_widget_coords(target->tree(), bx, by, &x, &y);
-    const int row = target->dropPosition(x, y);
     NListView& l = target->list();
     if (ListDropOperation(l, {}) == 0)
         return FALSE;
+    const int row = target->dropPosition(x, y, target->dropsOnto());
     ListAcceptDrop(l, {}, row);
     return TRUE;
 }
@@ -93,7 +94,7 @@ void ListGtk::onDragDataGet(GtkWidget*, GdkDragContext*, GtkSelectionData* data,
                                reinterpret_cast<const guchar*>(text.data()), static_cast<gint>(text.size()));
 }
 
-int ListGtk::dropPosition(int x, int y) const
+int ListGtk::dropPosition(int x, int y, bool onto) const
 {
     int bx = 0, by = 0;
     gtk_tree_view_convert_widget_to_bin_window_coords(tree(), x, y, &bx, &by);
@@ -104,9 +105,17 @@ int ListGtk::dropPosition(int x, int y) const
     if (ty < 0)
         return 0;
     const int r = ty / h;
+    if (onto)
+        return std::max(0, std::min(r, rows - 1));
     if (r >= rows)
         return rows;
     return ty - r * h < h / 2 ? r : r + 1;
+}
+
+bool ListGtk::dropsOnto() const
+{
+    NListView& l = list();
+    return ListDropOperation(l, {}) == 1 && l.dropCopyReplacesRows();
 }
 
 gboolean ListGtk::onDragMotion(GtkWidget*, GdkDragContext* c, gint x, gint y, guint time, ListGtk* self)
@@ -119,14 +128,19 @@ gboolean ListGtk::onDragMotion(GtkWidget*, GdkDragContext* c, gint x, gint y, gu
         DraggedFiles::motion(self->m_tree, c, time, self->filesDecision());
         return TRUE;
     }
-    const int row = self->dropPosition(x, y);
     const int op = ListDropOperation(l, {});
+    const bool onto = self->dropsOnto();
+    const int row = self->dropPosition(x, y, onto);
     if (op && l.isDragDropEnabled()) {
         const int rows = self->m_model ? self->m_model->rows : 0;
         if (rows > 0) {
+            // The row the drop replaces is marked whole; rows that go
+            // between rows get a line there.
+            const GtkTreeViewDropPosition where = onto ? GTK_TREE_VIEW_DROP_INTO_OR_BEFORE
+                                                  : row < rows ? GTK_TREE_VIEW_DROP_BEFORE
+                                                               : GTK_TREE_VIEW_DROP_AFTER;
             GtkTreePath* p = pathOf(std::min(row, rows - 1));
-            gtk_tree_view_set_drag_dest_row(self->tree(), p,
-                                            row < rows ? GTK_TREE_VIEW_DROP_BEFORE : GTK_TREE_VIEW_DROP_AFTER);
+            gtk_tree_view_set_drag_dest_row(self->tree(), p, where);
             gtk_tree_path_free(p);
         }
     } else {
@@ -170,7 +184,7 @@ gboolean ListGtk::onDragDrop(GtkWidget*, GdkDragContext* c, gint x, gint y, guin
         DraggedFiles::drop(self->m_tree, c, time, self->filesDecision(), self->filesDelivery());
         return TRUE;
     }
-    const int row = self->dropPosition(x, y);
+    const int row = self->dropPosition(x, y, self->dropsOnto());
     const bool ok = ListDropOperation(l, {}) != 0;
     gtk_drag_finish(c, ok, FALSE, time);
     if (ok)

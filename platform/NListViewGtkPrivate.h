@@ -122,9 +122,13 @@ private:
     static void onDragDataReceived(GtkWidget*, GdkDragContext* c, gint, gint, GtkSelectionData* data, guint,
                                    guint time, ListGtk* self);
     // The drop position of a widget point: the row (0 .. rows) before which
-    // dropped rows go. Rows go between rows only: over a row, the half the
-    // point lies in chooses its upper or lower edge.
-    int dropPosition(int x, int y) const;
+    // dropped rows go. Rows go between rows: over a row, the half the point
+    // lies in chooses its upper or lower edge. A drop `onto` rows lands on
+    // the row under the point (0 .. rows - 1).
+    int dropPosition(int x, int y, bool onto) const;
+    // Whether the drag now over the list drops onto its rows: rows of
+    // another list where that list's copies replace rows.
+    bool dropsOnto() const;
     // The menu gesture: focus, selection rule, pending notification, then
     // onContextMenu at the pointer's screen position.
     void contextMenu(int row);

@@ -1,6 +1,7 @@
 // Keys and the pointer on a list's table: keys reach the list first,
-// presses select, click, open the context menu or start a row drag, plain
-// moves reach the list for its hover effects.
+// presses select (Shift extends, Control adds or removes a row), click, open
+// the context menu (the right button) or start a row drag, plain moves reach
+// the list for its hover effects.
 #include "platform/NListViewGtkPrivate.h"
 
 #include "platform/EventTranslation.h"
@@ -83,10 +84,8 @@ gboolean ListGtk::onPress(GtkWidget* w, GdkEventButton* e, ListGtk* self)
     if (alive.expired())
         return TRUE;
     const guint mods = e->state & gtk_accelerator_get_default_mod_mask();
-    if (e->button == 1 && (mods & GDK_CONTROL_MASK)) {
-        self->contextMenu(row);
-        return TRUE;
-    }
+    // The right button opens the menu. Control with the left button is the
+    // table's own: it adds the row to the selection or takes it out.
     if (e->button == 3) {
         if (!handled)
             self->contextMenu(row);

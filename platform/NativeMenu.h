@@ -36,6 +36,12 @@ std::string AcceleratorToShortcut(guint key, GdkModifierType modifiers);
 // A title in GTK's mnemonic form: "&x" gives "_x", "&&" a literal "&", a
 // literal "_" is doubled, a final lone "&" stays.
 std::string ToGtkMnemonic(std::string_view title);
+// The mnemonic letter of a title ("Save &As..." gives 'a'), in lower case;
+// 0 when it has none.
+char MnemonicOf(std::string_view title);
+// The title with a mnemonic before its first letter or digit that `taken`
+// (lower case) does not hold; unchanged when every one is taken.
+std::string WithFreeMnemonic(std::string_view title, const std::string& taken);
 
 // Hides the separators of an opening menu that would show at its start or
 // end or after another separator or hidden entries, and shows the others.

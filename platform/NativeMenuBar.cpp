@@ -11,7 +11,9 @@
 #include "ui/Window.h"
 
 #include <functional>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace ui {
@@ -71,6 +73,21 @@ GtkWidget* actionItem(const std::string& title, std::function<void(GtkWidget*)> 
         GConnectFlags(0));
     gtk_widget_show(item);
     return item;
+}
+
+// The titles of the product menu and of the Window menu, in GTK's mnemonic
+// form: each takes the first letter that the bar's own menus leave free.
+std::pair<std::string, std::string> platformTitles(const std::vector<std::unique_ptr<IMenuItem>>& menus)
+{
+    std::string taken;
+    for (const auto& entry : menus)
+        if (const Command* c = entry->command(); c && c->type() == Command::Folder)
+            if (const char m = MnemonicOf(c->title()))
+                taken += m;
+    const std::string window = WithFreeMnemonic("Window", taken);
+    taken += MnemonicOf(window);
+    const std::string product = WithFreeMnemonic(AppTitle(), taken);
+    return {ToGtkMnemonic(product), ToGtkMnemonic(window)};
 }
 
 } // namespace
@@ -159,11 +176,12 @@ void GtkMenuPrivate::populateBar()
         return;
     clear(m_bar);
     m_barItems.clear();
+    const auto [productTitle, windowTitle] = platformTitles(children);
     for (const TopLevelItem& top : g_menubar_items) {
         GtkWidget* item = nullptr;
         if (top.kind == TopLevel::Product) {
             const std::string product = AppTitle();
-            item = gtk_menu_item_new_with_label(product.c_str());
+            item = gtk_menu_item_new_with_mnemonic(productTitle.c_str());
             GtkWidget* menu = gtk_menu_new();
             gtk_menu_shell_append(GTK_MENU_SHELL(menu), actionItem("About " + product, [](GtkWidget*) {
                                       if (menuServices().about)
@@ -175,7 +193,7 @@ void GtkMenuPrivate::populateBar()
             gtk_menu_shell_append(GTK_MENU_SHELL(menu), quit);
             gtk_menu_item_set_submenu(GTK_MENU_ITEM(item), menu);
         } else if (top.kind == TopLevel::Window) {
-            item = gtk_menu_item_new_with_label("Window");
+            item = gtk_menu_item_new_with_mnemonic(windowTitle.c_str());
             GtkWidget* menu = gtk_menu_new();
             gtk_menu_shell_append(GTK_MENU_SHELL(menu), actionItem("Minimize", [](GtkWidget* w) {
                                       if (GTK_IS_WINDOW(w))
@@ -255,7 +273,7 @@ bool GtkMenuPrivate::refreshBar()
             gtk_menu_item_set_label(GTK_MENU_ITEM(item), label.c_str());
     };
     if (g_menubar_items.front().kind == TopLevel::Product)
-        relabel(m_barItems.front(), AppTitle());
+        relabel(m_barItems.front(), platformTitles(menus).first);
     next = 0;
     for (GtkWidget* item : m_barItems) {
         GtkWidget* sub = gtk_menu_item_get_submenu(GTK_MENU_ITEM(item));

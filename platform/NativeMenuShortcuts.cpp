@@ -116,6 +116,28 @@ std::string AcceleratorToShortcut(guint key, GdkModifierType modifiers)
     return name;
 }
 
+char MnemonicOf(std::string_view title)
+{
+    for (size_t i = 0; i + 1 < title.size(); ++i) {
+        if (title[i] != '&')
+            continue;
+        if (title[i + 1] != '&')
+            return static_cast<char>(std::tolower(static_cast<unsigned char>(title[i + 1])));
+        ++i;
+    }
+    return 0;
+}
+
+std::string WithFreeMnemonic(std::string_view title, const std::string& taken)
+{
+    for (size_t i = 0; i < title.size(); ++i) {
+        const auto c = static_cast<unsigned char>(title[i]);
+        if (std::isalnum(c) && taken.find(static_cast<char>(std::tolower(c))) == std::string::npos)
+            return std::string(title.substr(0, i)) + "&" + std::string(title.substr(i));
+    }
+    return std::string(title);
+}
+
 std::string ToGtkMnemonic(std::string_view title)
 {
     std::string out;

@@ -11,6 +11,9 @@
 #include "ui/Layout.h"
 #include "ui/RichLabel.h"
 
+#include <algorithm>
+#include <functional>
+
 AboutDlg::AboutDlg() : ui::Dialog(AppTitle(), nullptr, ui::AcrylicLight)
 {
     Application* app = Application::instance();
@@ -20,12 +23,19 @@ AboutDlg::AboutDlg() : ui::Dialog(AppTitle(), nullptr, ui::AcrylicLight)
     const std::string page = app ? app->productPage() : std::string();
     const std::string email = app ? app->contactEmail() : std::string();
 
-    auto* pageLabel = new RichLabel(*this);
-    pageLabel->addText(qv::sprintf("%s: ", TR("Product page|Ιστοσελίδα")));
-    pageLabel->addLink(page, page);
-    auto* contactLabel = new RichLabel(*this);
-    contactLabel->addText(qv::sprintf("%s: ", TR("Contact information|Επικοινωνία")));
-    contactLabel->addLink(email, AboutContactTarget(email, title));
+    // A link without an address is left out with its caption.
+    RichLabel* pageLabel = nullptr;
+    if (!page.empty()) {
+        pageLabel = new RichLabel(*this);
+        pageLabel->addText(qv::sprintf("%s: ", TR("Product page|Ιστοσελίδα")));
+        pageLabel->addLink(page, page);
+    }
+    RichLabel* contactLabel = nullptr;
+    if (!email.empty()) {
+        contactLabel = new RichLabel(*this);
+        contactLabel->addText(qv::sprintf("%s: ", TR("Contact information|Επικοινωνία")));
+        contactLabel->addLink(email, AboutContactTarget(email, title));
+    }
 
     ui::Button* ok = createButton("OK");
     connect(ok->clicked, [this] { endDialog(ui::ResultOK); });
@@ -40,9 +50,13 @@ AboutDlg::AboutDlg() : ui::Dialog(AppTitle(), nullptr, ui::AcrylicLight)
     text->addRow(new ui::Label(qv::sprintf("%s %s", title, version), 1.1f, 200, *this));
     text->addRow(new ui::HorLine(*this, 22, 0.99));
     text->addRow(new ui::Label(app ? app->rightsNotice() : std::string(), 1.0f, 0, *this));
-    text->addRow(pageLabel);
-    text->addRow(contactLabel);
-    row->addFixed(text, 310);
+    for (RichLabel* link : {pageLabel, contactLabel})
+        if (link)
+            text->addRow(link);
+    // As wide as its longest line needs at the application's font.
+    row->addFixed(text, ui::DynValue(std::function<int()>([this, text] {
+                      return std::max(static_cast<int>(310 * scaleUIX()), text->defaultWidth());
+                  })));
     row->addSpacer(*this, 16);
     row->addFixedWithSize(ok, 56, 22);
     row->addSpacer(*this, 24);

@@ -12,6 +12,7 @@
 #include "ui/Application.h"
 #include "ui/Dialog.h"
 #include "ui/FilePrompts.h"
+#include "ui/InputState.h"
 #include "ui/MessageBox.h"
 #include "ui/ProgressDlg.h"
 #include "ui/WaitCursor.h"
@@ -22,6 +23,7 @@
 #include <chrono>
 #include <filesystem>
 #include <mutex>
+#include <utility>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -35,19 +37,53 @@ constexpr std::chrono::milliseconds kProgressDelay{250};
 std::mutex g_runnerMutex;
 DocumentWindow::FileWorkRunner g_runner;
 
+// The progress of a save, which cannot stop half way. It has the keyboard
+// while the file is written: Ctrl+W there closes the document window and
+// Ctrl+Q quits, as in the window, both carried out by the window once the
+// file is written.
+class SavingDlg final : public ProgressDlg
+{
+public:
+    explicit SavingDlg(DocumentWindow* owner)
+        : m_owner(owner), m_alive(owner ? owner->liveness() : std::weak_ptr<void>())
+    {
+    }
+
+    void onKeyDown(const KeyEvent& e) override
+    {
+        if (KeyboardState().ctrl() && (e.key == 'W' || e.key == 'Q')) {
+            e.handled = true;
+            if (e.key == 'W' && m_owner && !m_alive.expired())
+                m_owner->closeWindow();
+            if (e.key == 'Q')
+                // After the key, as from the menu.
+                CoreApp::post([] {
+                    if (Application* app = Application::instance())
+                        app->quit();
+                });
+            return;
+        }
+        ProgressDlg::onKeyDown(e);
+    }
+
+private:
+    DocumentWindow* m_owner;
+    std::weak_ptr<void> m_alive;
+};
+
 // Runs the work on the worker pool. The GUI thread waits a moment, then
 // shows a progress dialog (modal: no input reaches the window) and keeps
 // handling events until the work has ended. Timers and posted tasks still
 // run meanwhile: the window holds those that would touch the document
-// (DocumentWindow::whenNotSaving).
-bool runOnPool(const std::function<bool()>& work)
+// (DocumentWindow::whenNotSaving), and a close asked for meanwhile.
+bool runOnPool(const std::function<bool()>& work, DocumentWindow* owner)
 {
     CoreApp* app = CoreApp::instance();
     if (!app || !CoreApp::isGuiThread())
         return work();
     std::future<bool> result = app->pool.submit_task([&work] { return work(); });
     if (result.wait_for(kProgressDelay) != std::future_status::ready) {
-        ProgressDlg dialog;
+        SavingDlg dialog(owner);
         dialog.start("Saving", 1);
         while (result.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready)
             CoreApp::repeatProcessEvents(std::chrono::milliseconds(16));
@@ -527,7 +563,7 @@ bool DocumentWindow::runFileWork(const std::function<bool()>& work)
         std::lock_guard lock(g_runnerMutex);
         runner = g_runner;
     }
-    return runner ? runner(work) : runOnPool(work);
+    return runner ? runner(work) : runOnPool(work, this);
 }
 
 bool DocumentWindow::writeTo(const std::string& path, bool& editedMeanwhile)
@@ -539,7 +575,11 @@ bool DocumentWindow::writeTo(const std::string& path, bool& editedMeanwhile)
     m_editedWhileSaving = false;
     qv::scope_guard saving([this] { m_saving = false; });
     Document* doc = m_document.get();
-    const bool written = runFileWork([doc, path] { return doc->toFile(path); });
+    // What the save changes in the document (sizes, orders, names, keybank
+    // lengths) is done here, on the GUI thread; the worker only reads the
+    // document while the window goes on painting it.
+    doc->prepareToFile();
+    const bool written = runFileWork([doc, path] { return doc->writeFile(path); });
     editedMeanwhile = m_editedWhileSaving;
     return written;
 }
@@ -550,6 +590,13 @@ void DocumentWindow::releaseHeldWork()
     held.swap(m_held);
     for (const std::function<void()>& work : held)
         work();
+    // A close asked for during the write comes once the caller has taken in
+    // the result, asking as every close does.
+    if (std::exchange(m_closeAfterSave, false))
+        CoreApp::post([this, alive = std::weak_ptr<int>(m_alive)] {
+            if (alive.lock() && !isDismissed())
+                closeWindow();
+        });
 }
 
 void DocumentWindow::whenNotSaving(std::function<void()> work)
@@ -695,8 +742,11 @@ bool DocumentWindow::mayClose()
 
 bool DocumentWindow::onCloseWindow()
 {
-    if (m_saving)
+    // The file being written stays whole: the close waits for the write.
+    if (m_saving) {
+        m_closeAfterSave = true;
         return false;
+    }
     // The digits still being typed and a pending edit are in the document
     // before the question.
     if (!mayClose())
@@ -759,6 +809,7 @@ void DocumentWindow::undo()
     resetView();
     undoList.undo();
     updateView(true);
+    restoreView();
     setDocumentModified(true);
     onDocumentChanged();
 }
@@ -771,6 +822,7 @@ void DocumentWindow::redo()
     resetView();
     undoList.redo();
     updateView(true);
+    restoreView();
     setDocumentModified(true);
     onDocumentChanged();
 }

@@ -79,6 +79,9 @@ public:
     virtual void onFileClose() {}
     // Before the document is replaced or restored: drop all that points into it.
     virtual void resetView() {}
+    // After undo and redo, once updateView has run: show the restored
+    // document where the view stood before.
+    virtual void restoreView() {}
     // A load started (the window has no document until it ends) or ended.
     virtual void onLoadingChanged(bool /*loading*/) {}
     // After every change of the document.
@@ -142,6 +145,8 @@ public:
 
     // Whether the document is being written on the worker pool.
     bool isSaving() const { return m_saving; }
+    // Whether a close asked for during the write waits for its end.
+    bool isCloseWaiting() const { return m_closeAfterSave; }
     // Runs the work now or, while the document is being written, once the
     // write has ended and its result is in, in the order held; work held by
     // a window that goes is dropped.
@@ -199,6 +204,8 @@ private:
     uint64_t m_loadingGeneration = 0;
     bool m_saving = false;
     bool m_editedWhileSaving = false;
+    // A close asked for while the document was written.
+    bool m_closeAfterSave = false;
     // Work that waits for the write to end.
     std::vector<std::function<void()>> m_held;
     // Expires when the destructor starts; posted completions hold it weakly.

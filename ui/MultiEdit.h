@@ -79,7 +79,7 @@ private:
     qv::vector<std::variant<std::string, int>> m_parts;
     qv::vector<Item> m_fields;
     int m_current = 0;
-    TypedEntry m_entry{[this](const std::string& typed) { applyTyped(typed); }};
+    TypedEntry m_entry{*this, [this](const std::string& typed) { applyTyped(typed); }};
 };
 
 } // namespace ui

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <sstream>
 
 namespace {
@@ -273,6 +274,10 @@ void NListView::updateContents(bool newModel, bool scrollToTop)
 {
     if (!newModel) {
         native()->reloadCells();
+        // Texts grown past their columns widen them (not under an open
+        // editor, which stands over its cell).
+        if (m_columnSizing == 1 && !m_inlineEdit && columnsCutText())
+            layoutColumns(static_cast<int>(native()->viewSize().width));
         invalidate();
         return;
     }
@@ -310,11 +315,11 @@ void NListView::setColumnWidth(int column, int width)
         width = 0;
     if (width == -1) {
         const ui::Font font = applicationFont();
-        float widest = GetTextWidthF(1.0f, font, headerText(column));
+        float widest = measuredText(font, headerText(column));
         const int top = std::max(0, topRow() - 1);
         const int last = std::min(rows(), top + visibleRows() + 1);
         for (int r = top; r < last; ++r)
-            widest = std::max(widest, GetTextWidthF(1.0f, font, itemText(r, column)));
+            widest = std::max(widest, measuredText(font, itemText(r, column)));
         width = static_cast<int>(widest) + static_cast<int>(36 * scaleUIX());
     }
     native()->setColumnWidth(column, width);
@@ -509,6 +514,11 @@ void NListView::onColumnClicked(int column)
 void NListView::resizeColumns(int width)
 {
     endEdit();
+    layoutColumns(width);
+}
+
+void NListView::layoutColumns(int width)
+{
     const int available = width - native()->scrollerWidth();
     if (available <= 0)
         return;
@@ -527,19 +537,72 @@ void NListView::resizeColumns(int width)
             if (w == 0) {
                 stretch = j;
             } else {
-                // The list may widen a column to show its header whole.
-                setColumnWidth(j, w);
+                // Wider than the model's width where the texts of the
+                // cells need it (the list may also widen a column to show
+                // its header whole).
+                setColumnWidth(j, std::max(w, cellsWidth(j)));
                 remaining -= columnWidth(j) + cellSpacing();
             }
         }
+        // The column that takes the rest keeps what its texts need (and
+        // its header, which the list adds): where the rest is less, the
+        // list scrolls sideways.
         if (titled == 1)
-            setColumnWidth(lastTitled, available);
-        else if (stretch >= 0 && remaining >= 0)
-            setColumnWidth(stretch, remaining);
+            setColumnWidth(lastTitled, std::max(available, cellsWidth(lastTitled)));
+        else if (stretch >= 0)
+            setColumnWidth(stretch, std::max({remaining, cellsWidth(stretch), 1}));
     } else if (m_columnSizing == 2) {
         for (int j = 0; j < columns(); ++j)
             setColumnWidth(j, -1);
     }
+}
+
+float NListView::measuredText(const ui::Font& font, const std::string& text) const
+{
+    if (text.empty())
+        return 0;
+    if (!(font == m_measuredFont)) {
+        m_textWidths.clear();
+        m_measuredFont = font;
+    }
+    if (const auto it = m_textWidths.find(text); it != m_textWidths.end())
+        return it->second;
+    // Lists of many distinct texts measure each once; a list that keeps
+    // changing its texts starts afresh now and then.
+    if (m_textWidths.size() >= 65536)
+        m_textWidths.clear();
+    const float width = GetTextWidthF(1.0f, font, text);
+    m_textWidths.emplace(text, width);
+    return width;
+}
+
+int NListView::cellsWidth(int column) const
+{
+    // As onDrawItem places them: a margin, the image or check box with a
+    // margin after it, the text, and a margin to the next column.
+    const ui::Font font = applicationFont();
+    const float s = scaleUIX();
+    const float margin = static_cast<float>(static_cast<int>(4 * s));
+    float widest = 0;
+    bool square = isColumnCheckable(column);
+    for (int r = 0; r < rows(); ++r) {
+        widest = std::max(widest, measuredText(font, itemText(r, column)));
+        if (!square)
+            if (const ui::Image* image = itemImage(r, column))
+                square = image->imageSize().width > 0 && image->imageSize().height > 0;
+    }
+    if (widest <= 0 && !square)
+        return 0;
+    const float box = square ? static_cast<float>(static_cast<int>(16 * s)) + margin : 0.0f;
+    return static_cast<int>(std::ceil(margin + box + widest + margin));
+}
+
+bool NListView::columnsCutText() const
+{
+    for (int j = 0; j < std::min(columns(), columnCount()); ++j)
+        if (!headerText(j).empty() && columnWidth(j) < cellsWidth(j))
+            return true;
+    return false;
 }
 
 void NListView::storeColumnSizes()
@@ -717,14 +780,9 @@ void NListView::onDrawItem(ui::Painter& painter, ui::Rect rect, int row, int col
     const float s = scaleUIX();
     if (enableSortIndicator() && column == m_sortColumn && m_sortDir)
         painter.fillRect(rect, Color(0, 0, 0, 6.0f / 255.0f));
-    if (rect.x < 0) {
-        rect.width = std::max(0.0f, rect.width + rect.x);
-        rect.x = 0;
-    }
-    if (rect.y < 0) {
-        rect.height = std::max(0.0f, rect.height + rect.y);
-        rect.y = 0;
-    }
+    // A cell partly scrolled out of view keeps its place: what lies outside
+    // is clipped by the view, while text centred in the part left in view
+    // would be drawn over the next row or column.
     painter.setFont(applicationFont());
     float offset = std::min(rect.width, static_cast<float>(static_cast<int>(4 * s)));
     const float box = static_cast<float>(static_cast<int>(16 * s));

@@ -9,6 +9,7 @@
 #include "core/Timer.h"
 #include "core/Variant.h"
 #include "core/Vector.h"
+#include "ui/Font.h"
 #include "ui/Image.h"
 #include "ui/NWidget.h"
 
@@ -17,6 +18,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 
 class InlineEdit;
@@ -126,8 +128,13 @@ public:
     virtual Variant itemValue(int, int) const { return {}; }
     virtual std::string rowMimeData(int) const { return {}; }
     virtual int dragColumn() const { return 0; }
-    // Rows of another list dropped before row.
+    // Rows of another list dropped before row, or, in a list whose drops
+    // replace rows, onto it.
     virtual void onDropCopy(int, NListView*) {}
+    // Whether rows of another list dropped here overwrite the rows from the
+    // one under the pointer on (a list of fixed slots) instead of going
+    // between rows: the drop then marks that row, not a line between rows.
+    virtual bool dropCopyReplacesRows() const { return false; }
     // The selected rows of this list move before row.
     virtual void onDropMove(int) {}
     virtual void onDrawItem(ui::Painter& painter, ui::Rect rect, int row, int column);
@@ -243,6 +250,20 @@ protected:
 
 private:
     std::optional<Color> rowColor(int row) const;
+    // The column widths of the sizing mode for a scroll area `width` wide.
+    void layoutColumns(int width);
+    // The width a column needs to show the texts of all its cells whole in
+    // the list's font, with the cells' margins and their images or check
+    // boxes; 0 for a column without text.
+    int cellsWidth(int column) const;
+    // A fixed-mode column narrower than its cells' texts.
+    bool columnsCutText() const;
+    // The text's width in the font, each text measured once per font.
+    float measuredText(const ui::Font& font, const std::string& text) const;
+
+    // The widths of the texts measured in m_measuredFont.
+    mutable std::unordered_map<std::string, float> m_textWidths;
+    mutable ui::Font m_measuredFont;
 };
 
 // A one-column list of texts with a check box in every row.

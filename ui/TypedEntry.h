@@ -4,7 +4,8 @@
 // loss, a new binding or range, its dialog ending, a command or the window
 // closing). Escape drops them. The field applies the text its own way. The text is taken before the apply runs, so a shot that
 // was already on its way after a commit finds nothing to do, and a value
-// never lands on what the field shows later.
+// never lands on what the field shows later. The field's window hears when
+// typing begins and when it ends (applied or dropped).
 #include "core/Timer.h"
 
 #include <chrono>
@@ -13,12 +14,15 @@
 
 namespace ui {
 
+class Widget;
+
 class TypedEntry
 {
 public:
     static constexpr std::chrono::milliseconds kDelay{750};
 
-    explicit TypedEntry(std::function<void(const std::string&)> apply);
+    // `field` is the widget typed into; its window is told of the typing.
+    TypedEntry(Widget& field, std::function<void(const std::string&)> apply);
     ~TypedEntry();
     TypedEntry(const TypedEntry&) = delete;
     TypedEntry& operator=(const TypedEntry&) = delete;
@@ -45,6 +49,9 @@ public:
     const std::string& text() const { return m_text; }
 
 private:
+    void typingChanged();
+
+    Widget& m_field;
     std::function<void(const std::string&)> m_apply;
     std::string m_text;
     SingleShotTimer m_timer;

@@ -83,7 +83,7 @@ private:
     bool m_radio;
     qv::vector<Rect> m_entryRects;
     int m_pressedEntry = -1;
-    TypedEntry m_entry{[this](const std::string& typed) { applyTyped(typed); }};
+    TypedEntry m_entry{*this, [this](const std::string& typed) { applyTyped(typed); }};
 };
 
 } // namespace ui

@@ -73,7 +73,7 @@ private:
     enum { TextShown, TextSelected, TextCut };
     int m_textState = TextShown;
     ValueChanger m_changer{};
-    TypedEntry m_entry{[this](const std::string& typed) { applyTyped(typed); }};
+    TypedEntry m_entry{*this, [this](const std::string& typed) { applyTyped(typed); }};
 };
 
 } // namespace ui

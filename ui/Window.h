@@ -105,6 +105,9 @@ public:
     // False: nothing opened.
     virtual bool openFile(const std::string&) { return false; }
     virtual void onIdle() {}
+    // Typing into a field of the window began, or ended with the typed
+    // value applied or dropped; nothing by default.
+    virtual void onTypingChanged(Widget& /*field*/, bool /*typing*/) {}
 
     // ---- Layout and content ------------------------------------------------
     // The first layout becomes the root; later ones are added to it with

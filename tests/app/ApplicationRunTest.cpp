@@ -13,6 +13,7 @@
 #include "platform/SplashScreen.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/platform/NativeTestSupport.h"
+#include "tests/support/PixelScreenshot.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/Xvfb.h"
@@ -119,12 +120,12 @@ RunView runProgramApplication(Application& app, const std::string& shot, MixerPr
             if (!shot.empty()) {
                 CoreApp::repeatProcessEvents(200);
                 GdkWindow* gw = gtk_widget_get_window(top);
-                if (GdkPixbuf* p = gdk_pixbuf_get_from_window(gw, 0, 0, gdk_window_get_width(gw),
-                                                              gdk_window_get_height(gw))) {
-                    std::filesystem::create_directories("/work/shots");
-                    gdk_pixbuf_save(p, ("/work/shots/" + shot + ".png").c_str(), "png", nullptr, nullptr);
+                GdkPixbuf* p = gw ? gdk_pixbuf_get_from_window(gw, 0, 0, gdk_window_get_width(gw),
+                                                               gdk_window_get_height(gw))
+                                  : nullptr;
+                testsupport::saveScreenshot(p, shot);
+                if (p)
                     g_object_unref(p);
-                }
             }
         }
         if (AppDelegate* d = TheAppDelegate()) {
@@ -164,7 +165,7 @@ TEST(ApplicationRun, FreshStartShowsTheMainWindowAndQuitStoresTheDefaults)
         GTEST_SKIP() << "no display";
     FreshConfig config;
     Application app;
-    const RunView view = runProgramApplication(app, "issue49-main-window");
+    const RunView view = runProgramApplication(app, "main-window");
     EXPECT_TRUE(view.windowShown);
     // The main window starts on a new backup file (OnStart 2) and carries its name.
     EXPECT_EQ(view.title, "ZodoverBackup");

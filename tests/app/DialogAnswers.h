@@ -126,7 +126,8 @@ inline std::function<bool(GtkFileChooser*)> typed(const std::filesystem::path& p
 
 // The message boxes the program draws while the object lives: for each, its
 // heading and body as the box shows them and what `probe` answered as it
-// opened; each box is closed with Return, typed into it once it shows.
+// opened; each box is answered with `key` (Return: its default button),
+// typed into it once it shows.
 class AnsweredBoxes
 {
 public:
@@ -138,7 +139,8 @@ public:
         bool answered = false;
     };
 
-    explicit AnsweredBoxes(std::function<std::string()> probe = {}) : m_probe(std::move(probe))
+    explicit AnsweredBoxes(std::function<std::string()> probe = {}, std::string key = "Return")
+        : m_probe(std::move(probe)), m_key(std::move(key))
     {
         m_previous = SetMessageDlgOpened([this](ui::Dialog& dialog) { opened(dialog); });
     }
@@ -194,7 +196,7 @@ private:
             if (!*alive || boxAlive.expired())
                 return true;
             xdotool({"windowfocus", "--sync", xidOf(top)});
-            const bool answered = xdotool({"key", "Return"});
+            const bool answered = xdotool({"key", m_key});
             if (*alive)
                 shown[index].answered = answered;
             return true;
@@ -202,6 +204,7 @@ private:
     }
 
     std::function<std::string()> m_probe;
+    std::string m_key;
     std::function<void(ui::Dialog&)> m_previous;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

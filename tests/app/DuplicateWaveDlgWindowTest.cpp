@@ -61,7 +61,7 @@ TEST_F(DuplicateWaveDlgWindow, GroupsShadeAlternatelyButtonsTickAndNoKeepsTheDia
     ASSERT_TRUE(pt::pumpUntil([&] { return gtk_widget_get_mapped(GTK_WIDGET(tree)) != FALSE; }, 5s));
     pt::pump(300ms);
     GtkWidget* toplevel = gtk_widget_get_toplevel(ContentViewOf(dlg));
-    pt::screenshot(toplevel, "issue63-duplicate-waveforms");
+    pt::screenshot(toplevel, "duplicate-waveforms");
 
     EXPECT_EQ(list->itemText(0, 1), list->items[0].item.wave->name());
     EXPECT_EQ(list->itemText(1, 0), doc.printItemNumber(list->items[1].item.wave));

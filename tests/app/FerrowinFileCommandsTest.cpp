@@ -20,6 +20,7 @@
 #include "tests/app/PerfTestSupport.h"
 #include "tests/audio/InstrumentFixtures.h"
 #include "tests/support/FakeMidiDevice.h"
+#include "tests/support/YsfcWriter.h"
 #include "ui/Button.h"
 #include "ui/Command.h"
 #include "ui/FilePrompts.h"
@@ -587,20 +588,6 @@ std::vector<std::string> pathsUnder(const std::filesystem::path& folder)
     return out;
 }
 
-// Whether a progress dialog is on screen.
-bool progressShown()
-{
-    bool shown = false;
-    GList* tops = gtk_window_list_toplevels();
-    for (GList* l = tops; l; l = l->next) {
-        GtkWidget* top = GTK_WIDGET(l->data);
-        if (gtk_widget_get_mapped(top) && dynamic_cast<ProgressDlg*>(ToolkitWindowOf(WindowIdOf(top))))
-            shown = true;
-    }
-    g_list_free(tops);
-    return shown;
-}
-
 } // namespace
 
 // WAV files of an odd length, imported as a waveform and as keybanks of it,
@@ -983,6 +970,78 @@ TEST_F(FerrowinFiles, FailedOpenKeepsTheDocumentAndItsCounts)
     ferrotest::closeWindow(w);
 }
 
+// A user file whose sample data or keybank records cannot be found (one byte
+// of the chunk's id in the catalogue changed) says as it opens what its
+// waveforms lost. The user has been told before a Ctrl+S writes the emptied
+// items, and the chunk that was not recognised goes back into the file with
+// the samples in it.
+TEST_F(FerrowinFiles, FileWithoutItsSampleDataSaysSoBeforeASave)
+{
+    struct Case
+    {
+        const char* chunk;
+        const char* warning;
+    };
+    const Case cases[] = {
+        {"DWIM", "The file is damaged: 2 of 2 keybanks of this file are incomplete"},
+        {"DWFM", "The file is damaged: 2 of 2 waveforms of this file have lost their keybanks"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.chunk);
+        const std::filesystem::path path = m_folder / (std::string("Renamed") + c.chunk + ".X7U");
+        ASSERT_FALSE(ferrotest::makeUserFile(path, {"Kick", "Snare"}).empty());
+        std::vector<uint8_t> bytes;
+        {
+            std::ifstream in(path, std::ios::binary);
+            bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
+        // The chunk's id in the catalogue gets one changed byte; its items
+        // (everything after its id and size) are looked for in the saved file.
+        std::vector<uint8_t> items;
+        for (size_t at = 64; at + 8 <= bytes.size() && at < 64 + testsupport::be32At(bytes, 32); at += 8)
+            if (std::equal(c.chunk, c.chunk + 4, bytes.begin() + long(at))) {
+                bytes[at + 2] = 0xB6;
+                const size_t chunk = testsupport::be32At(bytes, at + 4);
+                items.assign(bytes.begin() + long(chunk) + 8,
+                             bytes.begin() + long(chunk + 8 + testsupport::be32At(bytes, chunk + 4)));
+            }
+        ASSERT_GT(items.size(), 100u);
+        {
+            std::ofstream out(path, std::ios::binary | std::ios::trunc);
+            out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        }
+
+        ferrotest::AnsweredBoxes boxes;
+        auto w = ferrotest::showFileWindow(path);
+        ASSERT_TRUE(w);
+        w->showWindow(true);
+        ASSERT_TRUE(pumpUntil([&] { return ferrotest::isMapped(*w); }, 5s));
+        const bool told = pumpUntil([&] { return !boxes.shown.empty() && boxes.shown.back().answered; }, 10s);
+        EXPECT_TRUE(told) << "nothing said of the lost samples";
+        if (told) {
+            EXPECT_EQ(boxes.shown.size(), 1u);
+            EXPECT_NE(boxes.texts()[0].find(c.warning), std::string::npos) << boxes.texts()[0];
+        }
+
+        const size_t shownBefore = boxes.shown.size();
+        ferrotest::xdotool({"windowfocus", "--sync", ferrotest::xidOf(*w)});
+        ferrotest::xdotool({"key", "ctrl+s"});
+        std::vector<uint8_t> saved;
+        ASSERT_TRUE(pumpUntil(
+            [&] {
+                std::ifstream in(path, std::ios::binary);
+                saved.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+                return saved != bytes;
+            },
+            10s))
+            << "Ctrl+S wrote nothing";
+        EXPECT_EQ(boxes.shown.size(), shownBefore) << "a box as the file was saved";
+        EXPECT_NE(std::search(saved.begin(), saved.end(), items.begin(), items.end()), saved.end())
+            << "the unrecognised chunk's items are not in the saved file";
+        ferrotest::closeWindow(w);
+    }
+}
+
 // Import Keybanks with a file it cannot read: the progress dialog has gone
 // before the error is shown.
 TEST_F(FerrowinFiles, ImportKeybanksTellsItsErrorAfterItsProgressHasGone)
@@ -995,7 +1054,7 @@ TEST_F(FerrowinFiles, ImportKeybanksTellsItsErrorAfterItsProgressHasGone)
         const std::string junk("RIFF\x10\0\0\0WAVEjunkjunk", 20);
         std::ofstream(bad, std::ios::binary) << junk;
     }
-    ferrotest::AnsweredBoxes boxes([] { return progressShown() ? "progress shown" : "progress gone"; });
+    ferrotest::AnsweredBoxes boxes([] { return ferrotest::progressShown() ? "progress shown" : "progress gone"; });
     ferrotest::ChooserScript chooser(ferrotest::typed(bad));
     std::string miss;
     EXPECT_TRUE(ferrotest::chooseFromMenuBar(ui::NativeMenuWidget(*w->menu()), {"_Edit", "Keybank", "Import _Keybanks..."},

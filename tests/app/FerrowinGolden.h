@@ -137,7 +137,7 @@ inline constexpr const char* kCommands = R"(1|Zodover User File||X7U.png
 // The bar's own menus (the product and Window menus of the platform stand
 // around them and are not part of this text).
 inline constexpr const char* kMenuBar = R"(&File
-  New
+  &New
     Zodover User File
     Zodover Backup File
     MODX User File
@@ -156,12 +156,12 @@ inline constexpr const char* kMenuBar = R"(&File
   -
   &Export File Waveforms...
   Export &File Catalog...
-  Export for DAW
+  Export for &DAW
     Export for Cubase...
     Export for Cakewalk...
     Export for Digital Performer...
   -
-  Recent Files
+  &Recent Files
   -
   E&xit
 &Edit
@@ -172,10 +172,10 @@ inline constexpr const char* kMenuBar = R"(&File
   Remove Unused Waveforms
   Remove Duplicate Waveforms...
   -
-  Library
+  &Library
     &Rename	Ctrl+R
   -
-  Waveform
+  &Waveform
     &New Waveform
     &Rename
     -
@@ -186,7 +186,7 @@ inline constexpr const char* kMenuBar = R"(&File
     &Paste
     &Delete
     -
-    Move to
+    Move &to
       USER
       LIB1
       LIB2
@@ -202,12 +202,12 @@ inline constexpr const char* kMenuBar = R"(&File
     Import &Waveforms...
     Import Single &Cycle Waveforms...
     Export Waveforms...
-  Keybank
+  &Keybank
     &Sample Edit...
     Keybank Para&meters...
     Play	Space
     -
-    Process
+    P&rocess
       &Normalize...
       &Trim
       &Crossfade...
@@ -219,7 +219,7 @@ inline constexpr const char* kMenuBar = R"(&File
     &Paste
     &Delete
     -
-    Keyboard Split
+    Ke&yboard Split
       Split &Equally
       Split &From Roots
       Split &To Roots
@@ -229,14 +229,14 @@ inline constexpr const char* kMenuBar = R"(&File
     -
     Import &Keybanks...
     E&xport Keybanks...
-  Arpeggio
+  &Arpeggio
     &Rename
     -
     &Copy
     &Paste
     &Delete
     -
-    Move to
+    Move &to
       USER
       LIB1
       LIB2
@@ -246,14 +246,14 @@ inline constexpr const char* kMenuBar = R"(&File
       LIB6
       LIB7
       LIB8
-  Curve
+  &Curve
     &Rename
     -
     &Copy
     &Paste
     &Delete
     -
-    Move to
+    Move &to
       USER
       LIB1
       LIB2
@@ -263,7 +263,7 @@ inline constexpr const char* kMenuBar = R"(&File
       LIB6
       LIB7
       LIB8
-  Performance
+  &Performance
     &Initialize
     -
     &Favorite
@@ -274,7 +274,7 @@ inline constexpr const char* kMenuBar = R"(&File
     &Paste
     &Delete
     -
-    Move to
+    Move &to
       USER
       LIB1
       LIB2
@@ -286,7 +286,7 @@ inline constexpr const char* kMenuBar = R"(&File
       LIB8
     -
     &Send to Live Sets
-  Live Set
+  Li&ve Set
     &Initialize
     -
     &Edit
@@ -296,7 +296,7 @@ inline constexpr const char* kMenuBar = R"(&File
     &Paste
     &Delete
     -
-    Move to
+    Move &to
       USER
       LIB1
       LIB2

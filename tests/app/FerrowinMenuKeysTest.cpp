@@ -30,6 +30,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 using namespace std::chrono_literals;
@@ -194,6 +195,86 @@ TEST_F(FerrowinFixture, WindowMenuActsOnItsDocumentWindow)
     EXPECT_TRUE(pumpUntil(above, 5s));
     ferrotest::closeWindow(front);
     ferrotest::closeWindow(back);
+}
+
+namespace {
+
+// A menu item's label as shown and its mnemonic key in lower case
+// (GDK_KEY_VoidSymbol for none).
+std::pair<std::string, guint> labelAndMnemonic(GtkWidget* item)
+{
+    GtkWidget* child = gtk_bin_get_child(GTK_BIN(item));
+    if (!GTK_IS_LABEL(child))
+        return {"", GDK_KEY_VoidSymbol};
+    return {gtk_label_get_text(GTK_LABEL(child)), gdk_keyval_to_lower(gtk_label_get_mnemonic_keyval(GTK_LABEL(child)))};
+}
+
+// Every title of a submenu under the shell (the bar's titles first) that
+// has no mnemonic, or shares it with another entry beside it; entries of
+// commands may share a letter among themselves (a second press moves on).
+void titleFaults(GtkWidget* shell, const std::string& path, std::vector<std::string>& faults, int& titles)
+{
+    std::vector<std::tuple<std::string, guint, GtkWidget*>> entries;
+    GList* children = gtk_container_get_children(GTK_CONTAINER(shell));
+    for (GList* l = children; l; l = l->next)
+        if (GTK_IS_MENU_ITEM(l->data) && !GTK_IS_SEPARATOR_MENU_ITEM(l->data)) {
+            const auto [label, key] = labelAndMnemonic(GTK_WIDGET(l->data));
+            entries.emplace_back(label, key, gtk_menu_item_get_submenu(GTK_MENU_ITEM(l->data)));
+        }
+    g_list_free(children);
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const auto& [label, key, submenu] = entries[i];
+        if (!submenu)
+            continue;
+        ++titles;
+        const std::string where = path + "\"" + label + "\"";
+        if (key == GDK_KEY_VoidSymbol)
+            faults.push_back(where + " has no Alt letter");
+        for (size_t j = 0; j < entries.size(); ++j)
+            if (j != i && key != GDK_KEY_VoidSymbol && std::get<1>(entries[j]) == key)
+                faults.push_back(where + " shares its letter with \"" + std::get<0>(entries[j]) + "\"");
+        titleFaults(submenu, where + " > ", faults, titles);
+    }
+}
+
+} // namespace
+
+// Every menu of the bar and every submenu has an Alt letter that no entry
+// beside it takes, and Alt with the letter of each menu of the bar, the
+// program's own menu and the Window menu included, opens that menu.
+TEST_F(FerrowinFixture, EveryMenuTitleHasAnAltLetterOfItsOwn)
+{
+    auto w = ferrotest::shownWindow<RecordingFerrowin>();
+    GtkWidget* bar = barOf(*w);
+    ASSERT_TRUE(bar);
+    std::vector<std::string> faults;
+    int titles = 0;
+    titleFaults(bar, "", faults, titles);
+    EXPECT_GE(titles, 6 + 17) << "the bar's six menus and the submenus of File and Edit";
+    for (const std::string& f : faults)
+        ADD_FAILURE() << f;
+
+    std::vector<std::pair<std::string, GtkWidget*>> menus;
+    GList* children = gtk_container_get_children(GTK_CONTAINER(bar));
+    for (GList* l = children; l; l = l->next) {
+        const auto [label, key] = labelAndMnemonic(GTK_WIDGET(l->data));
+        if (key != GDK_KEY_VoidSymbol)
+            menus.emplace_back(std::string("alt+") + gdk_keyval_name(key),
+                               gtk_menu_item_get_submenu(GTK_MENU_ITEM(l->data)));
+    }
+    g_list_free(children);
+    EXPECT_TRUE(std::any_of(menus.begin(), menus.end(), [](const auto& m) { return m.first == "alt+w"; }))
+        << "the Window menu";
+    for (const auto& entry : menus) {
+        const std::string& key = entry.first;
+        GtkWidget* menu = entry.second;
+        xdotool({"key", key});
+        EXPECT_TRUE(pumpUntil([&] { return gtk_widget_get_mapped(menu); }, 3s)) << key;
+        xdotool({"key", "Escape", "Escape"});
+        EXPECT_TRUE(pumpUntil([&] { return !gtk_widget_get_mapped(menu); }, 3s)) << key;
+        gtk_widget_grab_focus(ContentViewOf(*w));
+    }
+    ferrotest::closeWindow(w);
 }
 
 TEST_F(FerrowinFixture, EveryShortcutWorksFromEveryFocusAndHiddenCommandsKeepTheirKeys)
@@ -509,4 +590,96 @@ TEST_F(FerrowinFixture, RenamesWorkInADocumentJustOpenedFromDisk)
         ferrotest::closeWindow(w);
     }
     EXPECT_EQ(renamed, int(std::size(ways)));
+}
+
+// Undo and Redo of a performance's rename on the Performances page, in the
+// user bank and in a library: the window keeps the page, the bank and the
+// chosen row, the list keeps the keyboard focus, and the next F2 renames a
+// performance again, never a waveform.
+TEST_F(FerrowinFixture, UndoAndRedoKeepThePageTheBankAndTheChosenRow)
+{
+    // A backup file: waveforms and two performances in the user bank and in
+    // the second library (bank 3, library tab 2).
+    const std::filesystem::path path = home().path() / "Views.X7A";
+    {
+        const perftest::ResourceFolder templates;
+        X7_Document doc;
+        doc.newDocument(XS_Document::TypeOfFilename(path.string()));
+        for (int bank : {1, 3}) {
+            for (int i = 0; i < 3; ++i)
+                perftest::fillWave(perftest::waveAt(doc, bank, i), "Wave " + std::to_string(bank) + std::to_string(i));
+            for (int i = 0; i < 2; ++i)
+                ASSERT_TRUE(perftest::makePerf(doc, bank, i, "Perf " + std::to_string(bank) + std::to_string(i), {})
+                                ->hasData());
+        }
+        ASSERT_TRUE(doc.toFile(path.string()));
+    }
+    const auto waveNames = [](Ferrowin& w) {
+        std::vector<std::string> names;
+        for (int bank : {1, 3})
+            for (const XS_Wave* wave : w.xdoc()->waves.findBank(bank)->items)
+                names.push_back(wave->name());
+        return names;
+    };
+    for (const int tab : {0, 2}) {
+        SCOPED_TRACE("library tab " + std::to_string(tab));
+        const int bank = tab + 1;
+        auto w = ferrotest::showFileWindow(path);
+        ASSERT_TRUE(w);
+        xdotool({"windowfocus", "--sync", ferrotest::xidOf(*w)});
+        ASSERT_TRUE(pumpUntil([&] { return w->isWindowActivated(); }, 3s));
+        // The bank chosen, then the Performances page with Alt+4.
+        w->libraryTabs->selectTab(tab);
+        xdotool({"key", "alt+4"});
+        ASSERT_TRUE(pumpUntil([&] { return w->pageTabs->selectedTab() == 3; }, 3s));
+        NListView& list = *w->perfList->native();
+        const std::vector<std::string> waves = waveNames(*w);
+        const auto perfName = [&](int row) { return w->xdoc()->perfs.findBank(bank)->items[size_t(row)]->name(); };
+        const std::string original = perfName(1);
+
+        // F2 on the chosen row, a new name typed: true when it was stored.
+        GtkWindow* top = GtkWindowOf(w->windowId());
+        const auto renameWithF2 = [&](const std::string& name) {
+            xdotool({"key", "F2"});
+            if (!pumpUntil(
+                    [&] {
+                        GtkWidget* focus = gtk_window_get_focus(top);
+                        return GTK_IS_ENTRY(focus) && gtk_widget_get_mapped(focus);
+                    },
+                    5s))
+                return false;
+            xdotool({"key", "ctrl+a"});
+            xdotool({"type", "--delay", "20", name});
+            xdotool({"key", "Return"});
+            return pumpUntil([&] { return perfName(1) == name; }, 5s);
+        };
+        // The view as it stood before Undo or Redo.
+        const auto expectViewKept = [&](const char* after) {
+            EXPECT_EQ(w->libraryTabs->selectedTab(), tab) << after;
+            EXPECT_EQ(w->pageTabs->selectedTab(), 3) << after << ": the Performances page";
+            EXPECT_EQ(list.curSel(), 1) << after;
+            EXPECT_TRUE(pumpUntil([&] { return list.isFocused(); }, 3s)) << after << ": the list has the focus";
+        };
+
+        clickCell(list, 1, 1, {"1"});
+        ASSERT_TRUE(pumpUntil([&] { return list.isFocused() && list.curSel() == 1; }, 3s));
+        ASSERT_TRUE(renameWithF2("Renamed"));
+
+        xdotool({"key", "ctrl+z"});
+        ASSERT_TRUE(pumpUntil([&] { return perfName(1) == original; }, 5s)) << "Undo brought the name back";
+        expectViewKept("Undo");
+        EXPECT_TRUE(renameWithF2("Again")) << "F2 after Undo renamed the performance";
+        EXPECT_EQ(waveNames(*w), waves) << "no waveform renamed";
+
+        xdotool({"key", "ctrl+z"});
+        ASSERT_TRUE(pumpUntil([&] { return perfName(1) == original; }, 5s));
+        xdotool({"key", "ctrl+y"});
+        ASSERT_TRUE(pumpUntil([&] { return perfName(1) == "Again"; }, 5s)) << "Redo brought the new name back";
+        expectViewKept("Redo");
+        EXPECT_TRUE(renameWithF2("Third")) << "F2 after Redo renamed the performance";
+        EXPECT_EQ(waveNames(*w), waves) << "no waveform renamed";
+
+        w->setDocumentModified(false);
+        ferrotest::closeWindow(w);
+    }
 }

@@ -190,6 +190,32 @@ TEST_F(PendingEdits, PanelChangeThenUndoOrSaveAtOnce)
     Questions questions;
     Ferrowin* w = openWindow();
     ASSERT_TRUE(w);
+
+    // Digits and Undo at once with no earlier step (the file just opened,
+    // then just saved): the typed value is recorded and undone, as any
+    // other change; Redo brings it back.
+    const struct
+    {
+        const char* when;
+        const char* typed[2];
+    } fresh[] = {{"just opened", {"4", "0"}}, {"just saved", {"4", "1"}}};
+    for (const auto& c : fresh) {
+        SCOPED_TRACE(c.when);
+        const int before = level(*w);
+        const int typed = std::stoi(std::string(c.typed[0]) + c.typed[1]);
+        ASSERT_NE(before, typed);
+        ASSERT_FALSE(w->canUndo()) << "no earlier step";
+        ASSERT_TRUE(focusLevel());
+        ASSERT_TRUE(xdotool(keys({c.typed[0], c.typed[1], "ctrl+z"})));
+        pumpUntil([] { return false; }, kSettle);
+        EXPECT_EQ(level(*w), before) << "the typed value undone";
+        EXPECT_FALSE(w->canUndo());
+        EXPECT_TRUE(w->canRedo());
+        ASSERT_TRUE(xdotool(keys({"ctrl+y"})));
+        EXPECT_TRUE(pumpUntil([&] { return level(*w) == typed; }, 3s)) << "Redo brings it back";
+        saveNow();
+    }
+
     ASSERT_TRUE(focusLevel());
 
     const int initial = level(*w);

@@ -22,6 +22,7 @@
 #include "tests/audio/FakeAudioBackend.h"
 #include "tests/support/FakeMidiBackend.h"
 #include "tests/support/FakeMidiDevice.h"
+#include "tests/support/PixelScreenshot.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TempDir.h"
 #include "ui/Button.h"
@@ -221,7 +222,7 @@ TEST_F(FerrowinFixture, PreferencesOpenedBy178ShowTheirControlsAndStoreTheChosen
     std::vector<std::pair<std::string, float>> widths;
     std::vector<std::string> items;
     std::string comboItem;
-    bool ok = false, cancel = false, shot = false;
+    bool ok = false, cancel = false, drawn = false;
     whileRunning([&] {
         switch (stage) {
         case Open: {
@@ -249,8 +250,8 @@ TEST_F(FerrowinFixture, PreferencesOpenedBy178ShowTheirControlsAndStoreTheChosen
             if (GdkPixbuf* pix = gdk_pixbuf_get_from_window(gtk_widget_get_window(view), 0, 0,
                                                             gtk_widget_get_allocated_width(view),
                                                             gtk_widget_get_allocated_height(view))) {
-                fs::create_directories("/work/shots");
-                shot = gdk_pixbuf_save(pix, "/work/shots/issue66-preferences.png", "png", nullptr, nullptr);
+                drawn = true;
+                testsupport::saveScreenshot(pix, "preferences-dialog");
                 g_object_unref(pix);
             }
             // Open the drop-down with a click on the combo.
@@ -315,7 +316,7 @@ TEST_F(FerrowinFixture, PreferencesOpenedBy178ShowTheirControlsAndStoreTheChosen
                                                "Create new MODX Backup File"}));
     EXPECT_TRUE(ok);
     EXPECT_TRUE(cancel);
-    EXPECT_TRUE(shot);
+    EXPECT_TRUE(drawn) << "the dialog's window could not be read back";
     EXPECT_EQ(comboItem, "Create new MODX User File");
     EXPECT_EQ(delegate()->m_on_start, 3) << "Return is OK";
     EXPECT_EQ(delegate()->m_dependency_options.color1, rgb(0, 0, 204));

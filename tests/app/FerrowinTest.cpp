@@ -195,9 +195,9 @@ TEST_F(FerrowinFixture, MenuBarShowsTheWrittenMenus)
     }
 
     const std::pair<ui::Menu*, const char*> members[] = {
-        {w->m_new_menu, "New"},        {w->m_library_menu, "Library"}, {w->m_wave_menu, "Waveform"},
-        {w->m_keybank_menu, "Keybank"}, {w->m_arp_menu, "Arpeggio"},   {w->m_curve_menu, "Curve"},
-        {w->m_perf_menu, "Performance"}, {w->m_live_menu, "Live Set"},
+        {w->m_new_menu, "&New"},        {w->m_library_menu, "&Library"}, {w->m_wave_menu, "&Waveform"},
+        {w->m_keybank_menu, "&Keybank"}, {w->m_arp_menu, "&Arpeggio"},   {w->m_curve_menu, "&Curve"},
+        {w->m_perf_menu, "&Performance"}, {w->m_live_menu, "Li&ve Set"},
     };
     for (const auto& [menu, title] : members) {
         ASSERT_NE(menu, nullptr) << title;
@@ -206,7 +206,7 @@ TEST_F(FerrowinFixture, MenuBarShowsTheWrittenMenus)
     for (ui::Command* moveTo : {w->m_wave_move_to, w->m_arp_move_to, w->m_curve_move_to, w->m_perf_move_to,
                                 w->m_live_move_to}) {
         ASSERT_NE(moveTo, nullptr);
-        EXPECT_EQ(moveTo->title(), "Move to");
+        EXPECT_EQ(moveTo->title(), "Move &to");
     }
 }
 
@@ -217,7 +217,7 @@ TEST_F(FerrowinFixture, SeparatorsCollapseAsCommandsHideAndOneCommandGreysEveryE
     w->showCommand(64, false);
     w->showCommand(65, false);
     EXPECT_EQ(shownEntries(*w->m_wave_menu),
-              (std::vector<std::string>{"&New Waveform", "&Rename", "-", "&Copy", "&Paste", "&Delete", "-", "Move to",
+              (std::vector<std::string>{"&New Waveform", "&Rename", "-", "&Copy", "&Paste", "&Delete", "-", "Move &to",
                                         "-", "&Merge Waveforms", "-", "Import &Waveforms...",
                                         "Import Single &Cycle Waveforms...", "Export Waveforms..."}));
     w->m_wave_move_to->setVisible(false);

@@ -21,6 +21,7 @@
 #include "ui/Application.h"
 #include "ui/RichLabel.h"
 #include "ui/StatusBar.h"
+#include "ui/ProgressDlg.h"
 #include "ui/UIX.h"
 
 #include <gtest/gtest.h>
@@ -224,19 +225,36 @@ void closeWindow(std::unique_ptr<W>& w)
 }
 
 // The first item of a menu or menu bar labelled `label` (with its mnemonic
-// as written: "_Copy"), or null.
+// as written: "_Copy"; a label written without one also finds the item
+// that shows it with a mnemonic), or null.
 inline GtkWidget* menuItemLabeled(GtkWidget* shell, const std::string& label)
 {
-    GtkWidget* found = nullptr;
-    GList* items = gtk_container_get_children(GTK_CONTAINER(shell));
-    for (GList* l = items; l && !found; l = l->next) {
-        GtkWidget* item = GTK_WIDGET(l->data);
-        const char* text = GTK_IS_MENU_ITEM(item) ? gtk_menu_item_get_label(GTK_MENU_ITEM(item)) : nullptr;
-        if (text && label == text)
-            found = item;
-    }
-    g_list_free(items);
-    return found;
+    auto find = [shell](const std::function<bool(const std::string&)>& matches) {
+        GtkWidget* found = nullptr;
+        GList* items = gtk_container_get_children(GTK_CONTAINER(shell));
+        for (GList* l = items; l && !found; l = l->next) {
+            GtkWidget* item = GTK_WIDGET(l->data);
+            const char* text = GTK_IS_MENU_ITEM(item) ? gtk_menu_item_get_label(GTK_MENU_ITEM(item)) : nullptr;
+            if (text && matches(text))
+                found = item;
+        }
+        g_list_free(items);
+        return found;
+    };
+    if (GtkWidget* exact = find([&](const std::string& text) { return text == label; }))
+        return exact;
+    if (label.find('_') != std::string::npos)
+        return nullptr;
+    return find([&](const std::string& text) {
+        std::string shown;
+        for (size_t i = 0; i < text.size(); ++i) {
+            // "_x" shows x, "__" one "_".
+            if (text[i] == '_' && i + 1 < text.size())
+                ++i;
+            shown += text[i];
+        }
+        return shown == label;
+    });
 }
 
 // Activates that item as a click on it would; false when there is none.
@@ -422,6 +440,20 @@ inline Ferrowin* windowShowingFile(const std::string& file)
     Application* app = Application::instance();
     auto* w = !app || app->mainWindows().empty() ? nullptr : dynamic_cast<Ferrowin*>(app->mainWindows().front());
     return w && isMapped(*w) && !w->isLoading() && w->filePath == file ? w : nullptr;
+}
+
+// Whether a progress dialog is on screen.
+inline bool progressShown()
+{
+    bool shown = false;
+    GList* tops = gtk_window_list_toplevels();
+    for (GList* l = tops; l; l = l->next) {
+        GtkWidget* top = GTK_WIDGET(l->data);
+        if (gtk_widget_get_mapped(top) && dynamic_cast<ProgressDlg*>(ToolkitWindowOf(WindowIdOf(top))))
+            shown = true;
+    }
+    g_list_free(tops);
+    return shown;
 }
 
 // The X window id of a toolkit window, as xdotool takes it.

@@ -11,6 +11,7 @@
 #include "tests/app/DialogAnswers.h"
 #include "tests/app/FerrowinTestSupport.h"
 #include "tests/platform/PlatformTestSupport.h"
+#include "tests/support/PixelScreenshot.h"
 #include "ui/Button.h"
 #include "ui/InlineEdit.h"
 #include "ui/Command.h"
@@ -260,8 +261,7 @@ ProgramView inspect(Ferrowin& w)
     GdkPixbuf* shot = gdk_pixbuf_get_from_window(gw, 0, 0, gdk_window_get_width(gw), gdk_window_get_height(gw));
     if (!shot)
         return v;
-    std::filesystem::create_directories("/work/shots");
-    gdk_pixbuf_save(shot, "/work/shots/issue65-main-window.png", "png", nullptr, nullptr);
+    testsupport::saveScreenshot(shot, "main-window");
     const ui::Rect barRect = w.toolBar->rect();
     v.buttonsDrawn = true;
     for (int id : {Cmd::Open, Cmd::Save, Cmd::WaveImport, Cmd::KeybankImport, Cmd::Undo, Cmd::Redo, Cmd::Search,
@@ -428,11 +428,11 @@ TEST(FerrowinProgram, ProgramShowsTheFileAndEndsOnTerminate)
     }
     EXPECT_FALSE(window.empty());
     if (!window.empty()) {
-        const std::string shot = "/work/shots/issue65-program.png";
-        std::filesystem::create_directories("/work/shots");
-        std::filesystem::remove(shot);
-        EXPECT_EQ(std::system(("import -window " + window + " " + shot + " 2>/dev/null").c_str()), 0);
-        EXPECT_TRUE(std::filesystem::exists(shot));
+        testsupport::saveScreenshot("program-window", [&](const std::string& path) {
+            std::filesystem::remove(path);
+            return std::system(("import -window " + window + " " + path + " 2>/dev/null").c_str()) == 0
+                   && std::filesystem::exists(path);
+        });
     }
     const auto stop = std::chrono::steady_clock::now() + 60s;
     while (!ended && std::chrono::steady_clock::now() < stop) {

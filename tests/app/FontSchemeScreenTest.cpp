@@ -3,10 +3,11 @@
 // screen's size keeps every control inside it (the keybank panel's fields,
 // the synthesizer's knobs and keyboard, a keybank list of a few rows, the
 // summary line whole or ellipsised with its text in the tip), and the
-// dialogs the menus open, file choosers included, lie inside the screen.
-// Screenshots go to /work/shots.
+// dialogs the menus open, file choosers included, lie inside the screen;
+// and every list cell shows its text whole at those fonts and widths.
 #include "app/Ferrowin.h"
 #include "app/KeybankListView.h"
+#include "app/PatchListView.h"
 #include "app/WaveListView.h"
 #include "app/XViewFileOps.h"
 #include "core/Formatter.h"
@@ -21,9 +22,11 @@
 #include "tests/app/AppTestSupport.h"
 #include "tests/app/FerrowinTestSupport.h"
 #include "tests/platform/PlatformTestSupport.h"
+#include "tests/support/PixelScreenshot.h"
 #include "ui/Application.h"
 #include "ui/Layout.h"
 #include "ui/NComposite.h"
+#include "ui/TabCtrl.h"
 #include "ui/TextMeasure.h"
 
 #include <gdk/gdkx.h>
@@ -103,6 +106,21 @@ std::string text(ui::Rect r)
     return qv::sprintf("(%.0f,%.0f %.0fx%.0f)", r.x, r.y, r.width, r.height);
 }
 
+// Whether the test runs on the screen it asks for; elsewhere it has run
+// again in a process whose X server has that screen, whose outcome counts.
+bool onTheScreenAskedFor()
+{
+    if (workArea() == kScreenRect)
+        return true;
+    EXPECT_EQ(std::getenv("FERROWIN_TEST_SCREEN"), nullptr) << "asked for " << kScreen << ", got " << text(workArea());
+    if (std::getenv("FERROWIN_TEST_SCREEN"))
+        return false;
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    EXPECT_EQ(runOnOwnScreen(std::string(test->test_suite_name()) + "." + test->name()), 0)
+        << "on a screen of " << kScreen;
+    return false;
+}
+
 bool inside(ui::Rect r, ui::Rect area)
 {
     return r.x >= area.x - 0.5f && r.y >= area.y - 0.5f && r.x + r.width <= area.x + area.width + 0.5f
@@ -165,16 +183,15 @@ std::vector<std::string> placementFaults(GtkWidget* top)
 
 GtkWidget* topOf(const ui::Window& w) { return gtk_widget_get_toplevel(ContentViewOf(w)); }
 
-// The screen as it is now, saved under /work/shots.
+// The screen as it is now, saved as the screenshot <name>.
 void screenshot(const std::string& name)
 {
     GdkWindow* root = gdk_get_default_root_window();
     GdkPixbuf* pixels =
         root ? gdk_pixbuf_get_from_window(root, 0, 0, gdk_window_get_width(root), gdk_window_get_height(root)) : nullptr;
-    ASSERT_NE(pixels, nullptr) << "no screenshot " << name;
-    fs::create_directories("/work/shots");
-    gdk_pixbuf_save(pixels, ("/work/shots/" + name + ".png").c_str(), "png", nullptr, nullptr);
-    g_object_unref(pixels);
+    testsupport::saveScreenshot(pixels, name);
+    if (pixels)
+        g_object_unref(pixels);
 }
 
 // Watches for the next toplevel window other than `main` (a dialog, a file
@@ -303,7 +320,7 @@ void checkProgram(const fs::path& file, int scheme, const std::string& name)
         pumpUntil([] { return false; }, 800ms);
 
         // As the window opens, at the size it chose for itself.
-        screenshot("issue89-" + name + "-opened");
+        screenshot("font-scheme-" + name + "-opened");
         for (const std::string& f : placementFaults(top))
             ADD_FAILURE() << "opened: " << f;
         for (const std::string& f : missingControls(*w))
@@ -313,7 +330,7 @@ void checkProgram(const fs::path& file, int scheme, const std::string& name)
         // keeps what its page needs.
         w->setWindowRect({0, 0, 1000, 700});
         pumpUntil([] { return false; }, 800ms);
-        screenshot("issue89-" + name + "-narrowed");
+        screenshot("font-scheme-" + name + "-narrowed");
         const ui::Size least = w->minimumClientSize();
         EXPECT_GE(w->clientSize().width, least.width);
         EXPECT_GE(w->clientSize().height, least.height);
@@ -341,7 +358,7 @@ void checkProgram(const fs::path& file, int scheme, const std::string& name)
         for (const auto& [dialog, path] : dialogs) {
             SCOPED_TRACE(dialog);
             auto watch = std::make_shared<DialogWatch>();
-            watch->name = "issue89-" + name + "-" + dialog;
+            watch->name = "font-scheme-" + name + "-" + dialog;
             watch->main = top;
             watchNextDialog(watch);
             std::string miss;
@@ -358,7 +375,146 @@ void checkProgram(const fs::path& file, int scheme, const std::string& name)
     EXPECT_TRUE(reached) << "the program showed " << file;
 }
 
+// The columns of a shown list whose cells' text is cut: each text measured
+// in the list's font after the margin a cell leaves before it, against the
+// column's width as GTK shows it; and columns wider than the list that it
+// cannot scroll to.
+std::vector<std::string> cutCells(NListView& list, const std::string& name)
+{
+    std::vector<std::string> faults;
+    GtkTreeView* tree = ListTreeViewOf(list);
+    if (!tree || !gtk_widget_get_mapped(GTK_WIDGET(tree)))
+        return {name + " is not shown"};
+    const ui::Font font = Application::instance()->font();
+    const float margin = float(int(4 * list.scaleUIX()));
+    int total = 0;
+    for (int c = 0; c < list.columns(); ++c) {
+        const std::string header = list.headerText(c);
+        if (header.empty())
+            continue;
+        GtkTreeViewColumn* column = gtk_tree_view_get_column(tree, c);
+        const int width = column && gtk_tree_view_column_get_visible(column) ? gtk_tree_view_column_get_width(column) : 0;
+        total += width;
+        std::string widest;
+        float needs = 0;
+        for (int r = 0; r < list.rows(); ++r) {
+            const std::string cell = list.itemText(r, c);
+            const float w = GetTextWidthF(1, font, cell);
+            if (w > needs) {
+                needs = w;
+                widest = cell;
+            }
+        }
+        if (needs > 0 && margin + needs > float(width) + 0.5f)
+            faults.push_back(qv::sprintf("%s, column \"%s\": \"%s\" needs %.0f px, the column has %d", name, header,
+                                         widest, margin + needs, width));
+    }
+    GtkAdjustment* h = gtk_scrolled_window_get_hadjustment(GTK_SCROLLED_WINDOW(gtk_widget_get_parent(GTK_WIDGET(tree))));
+    if (total > gtk_widget_get_allocated_width(GTK_WIDGET(tree)) + 1
+        && gtk_adjustment_get_upper(h) - gtk_adjustment_get_page_size(h) < 1)
+        faults.push_back(qv::sprintf("%s: columns of %d px in %d px that cannot be scrolled to", name, total,
+                                     gtk_widget_get_allocated_width(GTK_WIDGET(tree))));
+    return faults;
+}
+
+// The waveform and keybank lists of the first library and the performances
+// of the second one, each with every cell's text whole.
+std::vector<std::string> cutCellsOfTheWindow(Ferrowin& w)
+{
+    std::vector<std::string> faults;
+    auto settle = [] { pumpUntil([] { return false; }, 500ms); };
+    auto add = [&](std::vector<std::string> more) { faults.insert(faults.end(), more.begin(), more.end()); };
+    w.libraryTabs->selectTab(0);
+    w.pageTabs->selectTabId(0);
+    settle();
+    add(cutCells(*w.waveList->native(), "waveform list"));
+    add(cutCells(*w.keybankList->native(), "keybank list"));
+    w.libraryTabs->selectTab(2);
+    w.pageTabs->selectTabId(3);
+    settle();
+    add(cutCells(*w.perfList->native(), "performance list of a library"));
+    w.libraryTabs->selectTab(0);
+    w.pageTabs->selectTabId(0);
+    settle();
+    return faults;
+}
+
+// One run of the program on the file: every list cell whole as the window
+// opens and narrowed as far as it goes (where it `narrows`), the waveform
+// list at least as wide as the page keeps it.
+void checkCells(const fs::path& file, const std::string& run, bool narrows)
+{
+    bool reached = false;
+    const auto deadline = std::chrono::steady_clock::now() + 90s;
+    apptest::pollOnGuiThread([&] {
+        Application* app = Application::instance();
+        if (!app)
+            return std::chrono::steady_clock::now() > deadline;
+        Ferrowin* w = ferrotest::windowShowingFile(file.string());
+        const bool ready = w && !app->splash();
+        if (!ready && std::chrono::steady_clock::now() < deadline)
+            return false;
+        if (ready) {
+            reached = true;
+            pumpUntil([] { return false; }, 500ms);
+            const float least = float(int(200 * w->scaleUIX()));
+            EXPECT_GE(w->waveList->rect().width, least) << run << ": the waveform list";
+            for (const std::string& f : cutCellsOfTheWindow(*w))
+                ADD_FAILURE() << run << ": " << f;
+            if (narrows) {
+                w->setWindowRect({0, 0, 600, 700});
+                pumpUntil([] { return false; }, 800ms);
+                EXPECT_GE(w->waveList->rect().width, least) << run << ", narrowed: the waveform list";
+                for (const std::string& f : cutCellsOfTheWindow(*w))
+                    ADD_FAILURE() << run << ", narrowed: " << f;
+            }
+        }
+        app->quit();
+        return true;
+    });
+    EXPECT_EQ(ferrotest::runProgram({"ferrowin", file.string()}), 0);
+    EXPECT_TRUE(reached) << run << ": the program showed " << file;
+}
+
 } // namespace
+
+// With huge fonts, as the window opens, narrowed as far as it goes and
+// after a restart at that width, and with the default font narrowed, no
+// list cuts a cell's text; a divider position stored too small for the
+// waveform list does not survive the restart.
+TEST(FerrowinProgram, ListCellsShowTheirTextWholeAtAnyFontAndWidth)
+{
+    if (!ferrotest::haveDisplay())
+        GTEST_SKIP() << "no display";
+    if (!onTheScreenAskedFor())
+        return;
+    setenv("GSETTINGS_BACKEND", "memory", 0);
+    ferrotest::FreshHome home;
+    const fs::path file = ferrotest::makeUserFile(home.path() / "Song.X7A",
+                                                  {"pluck1", "Grand Piano Soft", "Very Long Name Here", "kick"});
+    ASSERT_FALSE(file.empty());
+    {
+        Application settings;
+        settings.setFontScheme(4);
+        settings.storeAppearance();
+        settings.writeProfileInt("Windows", "Ferrowin.w", 0);
+    }
+    checkCells(file, "huge fonts", true);
+    // At the width the window was left at.
+    checkCells(file, "huge fonts, restarted", false);
+    {
+        Application settings;
+        settings.setFontScheme(0);
+        settings.storeAppearance();
+        // The divider dragged nearly to the window's edge in a run before.
+        settings.writeProfileInt("SizersUIX", "Sizer0", 10);
+    }
+    checkCells(file, "default font", true);
+    {
+        Application settings;
+        EXPECT_GE(settings.readProfileInt("SizersUIX", "Sizer0", -1), 200) << "the divider stored too small";
+    }
+}
 
 TEST(FerrowinProgram, LargeFontsKeepEveryControlAndDialogOnTheScreen)
 {
@@ -366,14 +522,8 @@ TEST(FerrowinProgram, LargeFontsKeepEveryControlAndDialogOnTheScreen)
         GTEST_SKIP() << "no display";
     if (!ferrotest::xdotool({"sleep", "0"}))
         GTEST_SKIP() << "no xdotool";
-    if (!(workArea() == kScreenRect)) {
-        ASSERT_EQ(std::getenv("FERROWIN_TEST_SCREEN"), nullptr) << "asked for " << kScreen << ", got "
-                                                                 << text(workArea());
-        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        EXPECT_EQ(runOnOwnScreen(std::string(test->test_suite_name()) + "." + test->name()), 0)
-            << "on a screen of " << kScreen;
+    if (!onTheScreenAskedFor())
         return;
-    }
     setenv("GSETTINGS_BACKEND", "memory", 0);
     ferrotest::FreshHome home;
     // A backup file: the longest summary line.

@@ -22,6 +22,7 @@
 #include "ui/InputState.h"
 #include "midi/MidiApp.h"
 #include "tests/app/KeybankFixture.h"
+#include "tests/audio/InstrumentFixtures.h"
 #include "tests/support/FakeMidiDevice.h"
 #include "ui/HistoryCombo.h"
 #include "ui/Layout.h"
@@ -482,6 +483,33 @@ TEST_F(KeybankListTest, ImportNamesTheWaveformFromTheFileNames)
     }
 }
 
+// A damaged audio file is named with its damage: one whose audio cannot be
+// found gives no keybank and says why, one cut short gives what it holds and
+// says how much that is.
+TEST_F(KeybankListTest, ImportNamesTheDamageOfEachFile)
+{
+    testsupport::TempDir dir;
+    // A "data" chunk claiming twice its 1,000 frames; a "fmt " chunk whose
+    // size runs over the "data" chunk.
+    const std::string cut = dir.write("Cut C3 1.wav", fixtures::withLE32(fixtures::wav(1000), 40, 4000));
+    const std::string hidden = dir.write("Hidden C3 1.wav", fixtures::withLE32(fixtures::wav(40000), 16, 0xFFFF));
+
+    XS_Wave* wave = fill({10});
+    qv::ScopedRecordingMessageBoxes boxes;
+    answer = [](ui::Dialog&) { return int(ui::ResultCancel); };
+    list().importFiles({cut, hidden});
+    ASSERT_TRUE(pt::pumpTasksUntil([&] { return !dialogs.empty(); }, std::chrono::seconds(10)));
+    ASSERT_EQ(wave->data.keybanks.size(), 2u);
+    const auto seen = boxes.boxes();
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].kind, qv::MessageBoxKind::Error);
+    EXPECT_EQ(seen[0].text, "Unsupported audio file\n\n" + GetCompactPath(hidden) +
+                                "\n\nThe file is damaged: the size of its \"fmt\" chunk runs over its audio data");
+    EXPECT_EQ(seen[1].kind, qv::MessageBoxKind::Warning);
+    EXPECT_EQ(seen[1].text, "Not all of the audio could be imported from\n\n  " + GetCompactPath(cut) +
+                                "\n\nThe file ends early: 1,000 of 2,000 frames could be read!");
+}
+
 TEST_F(KeybankListTest, OperationsOnTheSelection)
 {
     XS_Wave* wave = fill({});
@@ -605,7 +633,7 @@ TEST_F(KeybankListTest, RealWindowPanColourAndContextMenu)
     list().setWaveform(wave);
     list().setCurSel(2, {});
     pt::pumpTasksUntil([] { return false; }, 400ms);
-    pt::screenshot(top, "issue62-keybank-list");
+    pt::screenshot(top, "keybank-list");
 
     // Green text pixels in the pan cell of row 0, red ones in row 1.
     auto hasInk = [&](int row, int r, int g, int b) {
@@ -736,7 +764,7 @@ TEST_F(KeybankListTest, TheParameterPanelEditsTheKeybankFields)
         GtkWidget* top = gtk_widget_get_toplevel(ContentViewOf(dialog));
         if (pt::pumpTasksUntil([&] { return gtk_widget_get_mapped(top); }, 5s)) {
             pt::pumpTasksUntil([] { return false; }, 300ms);
-            pt::screenshot(top, "issue62-keybank-params");
+            pt::screenshot(top, "keybank-params");
         }
         dialog.endDialog(ui::ResultOK);
         pt::pumpTasksUntil([&] { return dialog.isDismissed(); }, 3s);

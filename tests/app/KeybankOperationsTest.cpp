@@ -159,7 +159,7 @@ TEST_F(TransposeDlgTest, HoldsOnlyAmountsFromMinus127To127)
     GtkWidget* top = gtk_widget_get_toplevel(ContentViewOf(dlg));
     ASSERT_TRUE(pt::pumpTasksUntil([&] { return gtk_widget_get_mapped(top); }, 5s));
     pt::pumpTasksUntil([] { return false; }, 300ms);
-    pt::screenshot(top, "issue62-transpose");
+    pt::screenshot(top, "transpose");
     dlg.endDialog(ui::ResultCancel);
     pt::pumpTasksUntil([&] { return dlg.isDismissed(); }, 3s);
 }

@@ -1,6 +1,6 @@
 // The live-set dialog over a document view: its title, the page list
 // choosing what the slot list shows, the lists refreshing each other, and a
-// real window driven by synthetic events (screenshot in /work/shots).
+// real window driven by synthetic events.
 #include "app/LiveDlg.h"
 #include "app/LiveListView.h"
 #include "tests/app/AppTestSupport.h"

@@ -3,6 +3,7 @@
 // sets, and moving them with their performances all or nothing.
 #include "app/LiveDlg.h"
 #include "app/LiveListView.h"
+#include "app/PatchListView.h"
 #include "app/WaveListView.h"
 #include "instrument/XS_Clipboard.h"
 #include "tests/app/ViewListFixture.h"
@@ -364,8 +365,8 @@ TEST_F(LiveList, PasteNeverWritesOverALiveSetInUse)
     EXPECT_FALSE(view->isDocumentModified());
 
     // In the user bank: over a used slot refused, into an empty one pasted.
-    // Within the file the pasted live set calls up the library performances
-    // it used.
+    // The pasted live set brings the library performances it used into the
+    // user bank and calls them up there.
     boxes.clear();
     list->setBank(user);
     giveLiveData(*user->items[1], "Kept");
@@ -374,9 +375,74 @@ TEST_F(LiveList, PasteNeverWritesOverALiveSetInUse)
     EXPECT_EQ(boxes.size(), 1u);
     EXPECT_EQ(names(), (std::vector<std::string>{"Stage", "Kept", "-", "-", "-", "-", "-", "-"}));
     EXPECT_EQ(list->curSel(), 0);
-    EXPECT_EQ(usedPerfs(1), 0) << "no copies of its performances";
-    for (size_t k = 0; k < 3; ++k)
-        EXPECT_EQ(user->items[0]->data.pages[0].slots[k].perf, live.data.pages[0].slots[k].perf);
+    EXPECT_EQ(usedPerfs(1), 3) << "the pasted live set brings its performances";
+    EXPECT_EQ(usedPerfs(2), 3);
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ(user->items[0]->data.pages[0].slots[size_t(k)].perf, int(patchOf(1, k).value));
+        EXPECT_EQ(perfAt(1, k)->name(), "Lib " + std::to_string(k));
+    }
+}
+
+// A paste of performances or live sets that finds no room for what they
+// bring along pastes nothing: the document stays as it was, unmarked and
+// without an undo step, and the user is told.
+TEST_F(LiveList, APasteThatPastesNothingLeavesTheDocumentAsItWas)
+{
+    // The copies come from another file, with a curve of a name of their own.
+    X7_Document source;
+    source.newDocument(3);
+    XS_Perf& perf = *source.perfs.findBank(1)->items[0];
+    listtest::givePerfData(perf, "Copied");
+    listtest::giveItemData(*source.curves.findBank(1)->items[4], "Own Curve");
+    perf.setPartCtrlSetCurve(0, 0, 0x10004, source.model);
+    XS_Live& live = *source.lives.findBank(1)->items[0];
+    giveLiveData(live, "Stage", 1, perf.patch(source.model));
+    X7_PerfClipboard perfClipboard;
+    ASSERT_TRUE(perfClipboard.copyPerfs({&perf}, source));
+    X7_LiveClipboard liveClipboard;
+    ASSERT_TRUE(liveClipboard.copyLives({&live}, source));
+
+    PatchListView perfs(*view, view.get());
+    perfs.setBank(doc->perfs.findBank(1));
+    const struct
+    {
+        const char* name;
+        std::function<void()> fill; // leaves no room
+        std::function<void()> paste;
+        std::string told;
+    } cases[] = {
+        {"performances without room for their curve",
+         [this] {
+             for (XS_Bank<XS_Curve>* b : doc->curves)
+                 listtest::giveItemData(*b->items.back(), "Last");
+         },
+         [&] {
+             perfs.setCurSel(3, {});
+             perfs.pastePerfs(perfClipboard, -1);
+         },
+         "Could not paste all Performances!"},
+        {"live sets without room for their performances",
+         [this] {
+             for (XS_Bank<XS_Perf>* b : doc->perfs)
+                 listtest::givePerfData(*b->items.back(), "Last");
+         },
+         [&] { list->pasteLives(liveClipboard, 2); }, "Could not paste all Live Sets!"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.fill();
+        doc->calcDepends();
+        view->setDocumentModified(false);
+        const Buffer before = stored();
+        const size_t shots = snapshots();
+        boxes.clear();
+        c.paste();
+        EXPECT_EQ(stored(), before);
+        EXPECT_EQ(snapshots(), shots);
+        EXPECT_FALSE(view->isDocumentModified());
+        ASSERT_FALSE(boxes.empty());
+        EXPECT_EQ(boxes.back().first, c.told);
+    }
 }
 
 // A live set copied and pasted back into its own file calls up the

@@ -3,6 +3,7 @@
 // separator and every text drawn without a missing glyph, and the device's
 // bank names in the performance numbers of a program just started.
 #include "app/Ferrowin.h"
+#include "app/KeybankListView.h"
 #include "app/PatchListView.h"
 #include "app/QMain.h"
 #include "app/StartupServices.h"
@@ -19,9 +20,11 @@
 #include "platform/NativeWindowGtk.h"
 #include "platform/ResourcePath.h"
 #include "tests/app/AppTestSupport.h"
+#include "tests/app/DialogAnswers.h"
 #include "tests/app/FerrowinTestSupport.h"
 #include "tests/audio/InstrumentFixtures.h"
 #include "tests/support/Bytes.h"
+#include "tests/support/YsfcWriter.h"
 #include "ui/Application.h"
 #include "ui/InlineEdit.h"
 #include "ui/NComposite.h"
@@ -40,6 +43,8 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
@@ -53,16 +58,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A user file with one waveform: `seconds` of a 16-bit mono sine of `hz` at
-// 0.75 of full scale.
-std::string sineUserFile(const fs::path& path, double hz, double seconds)
+// A user file with one waveform: `seconds` of a 16-bit sine of `hz` at
+// 0.75 of full scale in each of its channels.
+std::string sineUserFile(const fs::path& path, double hz, double seconds, int channels = 1)
 {
     const int frames = int(44100 * seconds);
     testsupport::Bytes fmt;
-    fmt.le16(1).le16(1).le32(44100).le32(44100 * 2).le16(2).le16(16);
+    fmt.le16(1).le16(uint16_t(channels)).le32(44100).le32(uint32_t(44100 * 2 * channels)).le16(uint16_t(2 * channels)).le16(16);
     testsupport::Bytes data;
     for (int i = 0; i < frames; ++i)
-        data.le16(uint16_t(int16_t(std::lround(0.75 * 32767 * std::sin(2 * M_PI * hz * i / 44100.0)))));
+        for (int c = 0; c < channels; ++c)
+            data.le16(uint16_t(int16_t(std::lround(0.75 * 32767 * std::sin(2 * M_PI * hz * i / 44100.0)))));
     const std::vector<uint8_t> bytes =
         fixtures::riff("WAVE", {fixtures::chunk("fmt ", fmt.data()), fixtures::chunk("data", data.data())});
     const fs::path wav = path.parent_path() / "Sine.wav";
@@ -225,6 +231,108 @@ TEST_F(FerrowinFixture, OverviewOfASteadySineIsFlatAtAnyWidth)
         EXPECT_NEAR(*bottomHigh, area.y + area.height - half * 0.25f, 2.0f);
     }
     ferrotest::closeWindow(w);
+}
+
+// A user file whose first waveform is stereo, damaged as files get damaged:
+// cut in its left or in its right channel (a MODX file too), or its first
+// sample length run far past the data. Opening it says what is incomplete;
+// once the box is answered the window goes on, and the keybank a click
+// selects shows both channels over the whole wave: what was read, and
+// silence for what was not.
+TEST_F(FerrowinFixture, DamagedStereoKeybankIsToldThenDrawsBothChannels)
+{
+    ferrotest::ScopedScale scale(1);
+    struct Case
+    {
+        const char* what;
+        const char* extension;
+        // Bytes of the file kept from the first sample byte of the left
+        // channel on, in channel lengths (< 0: all of them).
+        double keep;
+        bool runaway; // the left channel's length says 0x7FFFFFFF
+        const char* warning;
+    };
+    const Case cases[] = {
+        {"cut in the left channel", "X7U", 0.3, false,
+         "The file ends early: 1 of 1 keybanks of this file are incomplete"},
+        {"cut in the right channel", "X7U", 1.5, false,
+         "The file ends early: 1 of 1 keybanks of this file are incomplete"},
+        {"MODX file cut in the left channel", "X8U", 0.3, false,
+         "The file ends early: 1 of 1 keybanks of this file are incomplete"},
+        {"first sample length past the data", "X7U", -1, true,
+         "The file is damaged: 1 of 1 keybanks of this file are incomplete"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path path = home().path() / (std::string("Stereo") + std::to_string(++n) + "." + c.extension);
+        ASSERT_FALSE(sineUserFile(path, 1000, 1.0, 2).empty());
+        std::vector<uint8_t> bytes;
+        {
+            std::ifstream in(path, std::ios::binary);
+            bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
+        // The sample data chunk: its first item's body holds its size, the
+        // buffer count, then the left channel's length and bytes.
+        size_t dwim = 0;
+        for (size_t at = 64; at < 64 + testsupport::be32At(bytes, 32); at += 8)
+            if (std::string(bytes.begin() + long(at), bytes.begin() + long(at) + 4) == "DWIM")
+                dwim = testsupport::be32At(bytes, at + 4);
+        ASSERT_GT(dwim, 0u);
+        const size_t lengthAt = dwim + 12 + 4 + 8;
+        const size_t channel = testsupport::be32At(bytes, lengthAt);
+        ASSERT_GT(channel, 10000u);
+        if (c.keep >= 0)
+            bytes.resize(lengthAt + 4 + size_t(c.keep * double(channel)) + (c.keep > 1 ? 4 : 0));
+        if (c.runaway)
+            for (size_t i = 0; i < 4; ++i)
+                bytes[lengthAt + i] = i == 0 ? 0x7F : 0xFF;
+        {
+            std::ofstream out(path, std::ios::binary | std::ios::trunc);
+            out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        }
+
+        ferrotest::AnsweredBoxes boxes;
+        auto w = ferrotest::showFileWindow(path);
+        ASSERT_TRUE(w);
+        ASSERT_TRUE(pumpUntil([&] { return !boxes.shown.empty() && boxes.shown.back().answered; }, 10s))
+            << "no warning";
+        ASSERT_EQ(boxes.shown.size(), 1u);
+        EXPECT_NE(boxes.texts()[0].find(c.warning), std::string::npos) << boxes.texts()[0];
+        w->showWindow(true);
+        w->setWindowRect({40, 30, 1165, 880});
+        ASSERT_TRUE(pumpUntil([&] { return ferrotest::isMapped(*w); }, 5s));
+
+        // The user selects the waveform's keybank.
+        KeybankListView& keybanks = *w->keybankList->native();
+        ASSERT_TRUE(pumpUntil([&] { return keybanks.rows() == 1; }, 5s));
+        const auto [x, y] = ferrotest::cellCentre(keybanks, 0, 1);
+        ASSERT_TRUE(ferrotest::xdotool({"mousemove", std::to_string(x), std::to_string(y), "click", "1"}));
+        WaveEditor& overview = *w->waveEditor;
+        ASSERT_TRUE(pumpUntil([&] { return keybanks.curSel() == 0 && overview.frameCount() > 0; }, 5s));
+        EXPECT_EQ(overview.source.wave.channels, 2);
+
+        // Each channel's half has the played outline in every column up to
+        // the end marker.
+        ASSERT_LT(overview.startPoint(), 16); // the silence that aligns the end
+        const ui::Rect area = inView(overview, overview.waveRect());
+        const float k = float(int(area.height * 0.5f));
+        const float played = float(int(area.width * float(overview.endPoint()) / float(overview.frameCount())));
+        for (const ui::Rect half : {ui::Rect{area.x, area.y, played, area.height - k},
+                                    ui::Rect{area.x, area.y + k, played, area.height - k}}) {
+            Envelope e;
+            const bool drawn = pumpUntil(
+                [&] {
+                    Shot shot(*w);
+                    e = envelopeOf(shot, half);
+                    return !e.top.empty() && std::count(e.top.begin(), e.top.end(), -1) == 0;
+                },
+                5s);
+            EXPECT_TRUE(drawn) << "a column without the outline in the half at y " << half.y;
+        }
+        EXPECT_EQ(boxes.shown.size(), 1u);
+        ferrotest::closeWindow(w);
+    }
 }
 
 // The summary line's separator is a glyph the interface font has: a thin bar

@@ -288,13 +288,14 @@ TEST_F(PatchListViewTest, CreationNeedsACurrentRowAndEndsWithOneSnapshot)
     EXPECT_EQ(boxes.asked[0], "Please select a Performance in Performances List!");
     EXPECT_EQ(snapshots(), before);
 
-    // Nothing to create still ends with a snapshot.
+    // Nothing to create leaves the document as it was.
     list->setCurSel(3, {});
     list->createPerf_AWM2({waveAt(*doc, 1, 1)});
-    EXPECT_EQ(snapshots(), before + 1);
+    EXPECT_EQ(snapshots(), before);
+    EXPECT_FALSE(view->isDocumentModified());
     list->createPerf_AWM2({w});
     EXPECT_EQ(bank->items[3]->name(), "Wave");
-    EXPECT_EQ(snapshots(), before + 2);
+    EXPECT_EQ(snapshots(), before + 1);
     list->createPerf_Drums({w});
     ASSERT_EQ(boxes.asked.size(), 2u);
     EXPECT_EQ(boxes.titles[1], "Create Performance");

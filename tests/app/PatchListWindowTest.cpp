@@ -83,7 +83,7 @@ TEST_F(PatchListWindow, PaintsStarPictureAndLinksAndAClickShowsTheWaveform)
     GtkWidget* toplevel = pt::toplevelOf(*view);
     ASSERT_TRUE(pt::pumpUntil([&] { return list->links().count(0) == 1; }, 5s));
     pt::pump(200ms);
-    pt::screenshot(toplevel, "issue63-performance-list");
+    pt::screenshot(toplevel, "performance-list");
 
     const GdkRectangle waves = pt::listCellOnToplevel(*list, toplevel, 0, 6);
     EXPECT_GT(countNear(toplevel, waves, 0x008000, 40), 5);

@@ -12,6 +12,7 @@
 #include "ui/SVG_Document.h"
 #include "tests/app/KeybankFixture.h"
 #include "tests/editor/MenuOutline.h"
+#include "tests/support/PixelScreenshot.h"
 #include "ui/Button.h"
 #include "ui/Clipboard.h"
 #include "ui/Command.h"
@@ -321,8 +322,8 @@ TEST_F(SampleEditorTest, EffectDialogScreenshots)
                                                      gtk_widget_get_allocated_width(top),
                                                      gtk_widget_get_allocated_height(top));
         ASSERT_NE(shot, nullptr);
-        const char* names[] = {"issue61-normalize.png", "issue61-fadein.png", "issue61-crossfade.png"};
-        gdk_pixbuf_save(shot, (std::string("/work/shots/") + names[i]).c_str(), "png", nullptr, nullptr);
+        const char* names[] = {"normalize-dialog", "fade-in-dialog", "crossfade-dialog"};
+        testsupport::saveScreenshot(shot, names[i]);
         g_object_unref(shot);
         d->showWindow(false);
         ++i;
@@ -779,6 +780,21 @@ protected:
         return gdk_pixbuf_get_from_window(gtk_widget_get_window(top), 0, 0, gtk_widget_get_allocated_width(top),
                                           gtk_widget_get_allocated_height(top));
     }
+    // The window's pixels once `drawn` holds for them; the last ones read
+    // when it does not within the limit.
+    static GdkPixbuf* shotWhen(ui::Window& w, const std::function<bool(GdkPixbuf*)>& drawn)
+    {
+        GdkPixbuf* p = nullptr;
+        pumpTasksUntil(
+            [&] {
+                if (p)
+                    g_object_unref(p);
+                p = shot(w);
+                return p && drawn(p);
+            },
+            5s);
+        return p;
+    }
     static unsigned pixel(GdkPixbuf* p, int x, int y)
     {
         const guchar* q = gdk_pixbuf_get_pixels(p) + y * gdk_pixbuf_get_rowstride(p) +
@@ -831,14 +847,16 @@ TEST_F(SampleEditorWindowTest, RealWindowSizeLookKeysAndMenu)
     EXPECT_EQ(d.windowTitle(), "Sample Editor");
     EXPECT_EQ(d.toolBar->buttons.size(), 13u);
     ASSERT_TRUE(pt::showAt(d, {20, 20, 760 * s0, 530 * s0}));
-    pumpTasksUntil([] { return false; }, 500ms);
 
-    const ui::Rect er = d.editor->rect();
-    const ui::Rect wr = d.editor->waveRect();
-    const ui::Rect area{er.x + wr.x, er.y + wr.y, wr.width, wr.height};
-    GdkPixbuf* first = shot(d);
+    ui::Rect er, wr, area;
+    GdkPixbuf* first = shotWhen(d, [&](GdkPixbuf* p) {
+        er = d.editor->rect();
+        wr = d.editor->waveRect();
+        area = ui::Rect{er.x + wr.x, er.y + wr.y, wr.width, wr.height};
+        return outline(p, area).rows > 0;
+    });
     ASSERT_NE(first, nullptr);
-    gdk_pixbuf_save(first, "/work/shots/issue61-sample-editor.png", "png", nullptr, nullptr);
+    testsupport::saveScreenshot(first, "sample-editor");
     const Outline o1 = outline(first, area);
     ASSERT_GT(o1.rows, 0);
     EXPECT_GE(o1.minX, int(er.x) + d.editor->pixelOf(11025) - 1);
@@ -859,20 +877,23 @@ TEST_F(SampleEditorWindowTest, RealWindowSizeLookKeysAndMenu)
     };
     pt::sendKey(top, GDK_KEY_n);
     EXPECT_EQ(dialogTitles, std::vector<std::string>{"Normalize"});
-    pumpTasksUntil([] { return false; }, 300ms);
-    GdkPixbuf* second = shot(d);
-    gdk_pixbuf_save(second, "/work/shots/issue61-sample-editor-normalized.png", "png", nullptr, nullptr);
+    GdkPixbuf* second = shotWhen(d, [&](GdkPixbuf* p) { return outline(p, area).rows > o1.rows + 10; });
+    ASSERT_NE(second, nullptr);
+    testsupport::saveScreenshot(second, "sample-editor-normalized");
     EXPECT_GT(outline(second, area).rows, o1.rows + 10);
     g_object_unref(second);
 
     // Ctrl+Z restores the first picture of the wave.
     pt::sendKey(top, GDK_KEY_z, GDK_CONTROL_MASK);
-    pumpTasksUntil([] { return false; }, 300ms);
-    GdkPixbuf* third = shot(d);
     int differing = 0;
-    for (int y = int(area.y); y < int(area.y + area.height); ++y)
-        for (int x = int(area.x); x < int(area.x + area.width); ++x)
-            differing += pixel(first, x, y) != pixel(third, x, y) ? 1 : 0;
+    GdkPixbuf* third = shotWhen(d, [&](GdkPixbuf* p) {
+        differing = 0;
+        for (int y = int(area.y); y < int(area.y + area.height); ++y)
+            for (int x = int(area.x); x < int(area.x + area.width); ++x)
+                differing += pixel(first, x, y) != pixel(p, x, y) ? 1 : 0;
+        return differing < 20;
+    });
+    ASSERT_NE(third, nullptr);
     EXPECT_LT(differing, 20);
     g_object_unref(third);
     g_object_unref(first);
@@ -1045,6 +1066,37 @@ TEST_F(SampleEditorWindowTest, TypedPointRedrawsWithoutFurtherInput)
     watch->join();
     EXPECT_TRUE(watch->changed(0)) << "the field shows the typed point";
     EXPECT_TRUE(watch->changed(1)) << "the loop marker moved";
+}
+
+// Control held with the left button in the wave, clicked through the X
+// server: the press sets the loop point and the drag the end point, and no
+// menu is asked for (Control with the left button is no right click).
+TEST_F(SampleEditorWindowTest, ControlDragMarksALoopAndAsksForNoMenu)
+{
+    auto k = sineKeybank(44100, 1, 0.5, 0, 0, 44100);
+    ui::Window w;
+    auto* ed = new WaveEditor(w, true);
+    w.setWidget(ed);
+    ASSERT_TRUE(pt::showAt(w, {40, 40, 800, 320}));
+    ed->setAudioWave(k->audio, 60, 0, 0, 0, 44100);
+    int menus = 0;
+    qv::scoped_connection menu = ed->contextMenu.connect([&] { ++menus; });
+    GtkWidget* top = pt::toplevelOf(w);
+    pt::setKeyboardFocus(top);
+    ASSERT_TRUE(pumpTasksUntil([&] { return w.isWindowActivated(); }, 5s));
+    const ui::Rect area = ed->waveRect();
+    const float fromX = area.x + area.width * 0.3f, toX = area.x + area.width * 0.6f;
+    const ui::Point from = ed->toScreen(ui::Point{fromX, area.y + area.height / 2});
+    const ui::Point to = ed->toScreen(ui::Point{toX, area.y + area.height / 2});
+    const auto text = [](float v) { return std::to_string(int(v)); };
+    ASSERT_TRUE(pt::xdotool({"mousemove", text(from.x), text(from.y), "keydown", "ctrl", "mousedown", "1", "sleep",
+                             "0.1", "mousemove", text((from.x + to.x) / 2), text(to.y), "sleep", "0.1", "mousemove",
+                             text(to.x), text(to.y), "sleep", "0.1", "mouseup", "1", "keyup", "ctrl"}));
+    pumpTasksUntil([] { return false; }, 300ms);
+    const int loop = ed->frameAt(fromX), end = ed->frameAt(toX);
+    EXPECT_NEAR(ed->loopPoint(), loop, 44100 / 100) << "the press set the loop point";
+    EXPECT_NEAR(ed->endPoint(), end, 44100 / 100) << "the drag moved the end point";
+    EXPECT_EQ(menus, 0) << "a menu was asked for";
 }
 
 // In a point field Ctrl+A, Ctrl+C, Ctrl+X and Ctrl+V edit the field's number

@@ -277,7 +277,7 @@ TEST_F(SampleImportDlgTest, TypedPatternInARealWindow)
     ASSERT_TRUE(pt::pumpTasksUntil([&] { return statusText(dlg) == "Syntax error: {} mismatch"; }, 8s))
         << dlg.patternBox()->text() << " / " << statusText(dlg);
     pt::pumpTasksUntil([] { return false; }, 300ms);
-    pt::screenshot(top, "issue62-sample-import-error");
+    pt::screenshot(top, "sample-import-error");
 
     // Red ink inside the status label.
     const ui::Rect r = dlg.statusLabel()->rect();
@@ -298,7 +298,7 @@ TEST_F(SampleImportDlgTest, TypedPatternInARealWindow)
     EXPECT_EQ(dlg.list()->itemText(0, 3), "C2");
     EXPECT_EQ(dlg.list()->itemText(1, 4), "127");
     pt::pumpTasksUntil([] { return false; }, 300ms);
-    pt::screenshot(top, "issue62-sample-import");
+    pt::screenshot(top, "sample-import");
     dlg.endDialog(ui::ResultCancel);
     pt::pumpTasksUntil([&] { return dlg.isDismissed(); }, 3s);
 }

@@ -21,9 +21,11 @@
 #include "platform/CairoPainter.h"
 #include "platform/DragDrop.h"
 #include "platform/NListViewGtk.h"
+#include "tests/audio/AudioFixtures.h"
 #include "tests/audio/ImportFixtures.h"
 #include "tests/audio/InstrumentFixtures.h"
 #include "tests/instrument/YamahaXSFixtures.h"
+#include "tests/platform/DragTestSupport.h"
 #include "tests/platform/NativeTestSupport.h"
 #include "tests/app/XViewFixtures.h"
 #include "tests/support/TempDir.h"
@@ -47,6 +49,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -269,6 +272,16 @@ struct ListWindow
     WaveListView* list = nullptr;
     bool ok = false;
 };
+
+// The screen point of a row's Name cell at a fraction of its height (0: its
+// top edge, a drop between that row and the one above).
+std::pair<int, int> rowPoint(ListWindow& w, int row, double fraction)
+{
+    const GdkRectangle cell = pt::listCellOnToplevel(*w.list, w.top(), row, 1);
+    int ox = 0, oy = 0;
+    gdk_window_get_origin(gtk_widget_get_window(w.top()), &ox, &oy);
+    return std::make_pair(ox + cell.x + 30, oy + cell.y + std::max(1, int(cell.height * fraction)));
+}
 
 // Runs RunProgress with the real dialog and records the run: its title, the
 // dialog while it runs, the toplevel titles seen and the end of the done
@@ -836,9 +849,9 @@ TEST_F(WaveList, DragAndDrop)
 // place, without waiting for the toolkit between the steps; in a few steps as
 // a hand makes them, or in one jump as a quick flick does (the release then
 // comes before the list under the pointer has answered). Inside the list the
-// rows move; onto another window's list they are copied at the drop row.
-// Released over a row rather than at its edge, they go to the edge of the
-// half under the pointer.
+// rows move: released over a row rather than at its edge, they go to the
+// edge of the half under the pointer. Onto another window's list they are
+// copied into the slot under the pointer.
 TEST_F(WaveList, RowDragsWithThePointerMoveAndCopy)
 {
     if (!pt::xdotool({"sleep", "0"}))
@@ -852,14 +865,6 @@ TEST_F(WaveList, RowDragsWithThePointerMoveAndCopy)
     l.updateContents(false, false);
     pt::pump(200ms);
 
-    // The screen point of a row's Name cell at a fraction of its height (0:
-    // its top edge, a drop between that row and the one above).
-    const auto at = [](ListWindow& w, int row, double fraction) {
-        const GdkRectangle cell = pt::listCellOnToplevel(*w.list, w.top(), row, 1);
-        int ox = 0, oy = 0;
-        gdk_window_get_origin(gtk_widget_get_window(w.top()), &ox, &oy);
-        return std::make_pair(ox + cell.x + 30, oy + cell.y + std::max(1, int(cell.height * fraction)));
-    };
     const auto drag = [](std::pair<int, int> from, std::pair<int, int> to, bool steps) {
         const auto t = [](int v) { return std::to_string(v); };
         std::vector<std::string> args{"mousemove", t(from.first), t(from.second), "sleep", "0.2", "mousedown", "1"};
@@ -890,15 +895,16 @@ TEST_F(WaveList, RowDragsWithThePointerMoveAndCopy)
                      + " to row " + std::to_string(c.to) + " at " + std::to_string(c.fraction));
         l.setCurSel(c.from, {});
         pt::pump(100ms);
-        ASSERT_TRUE(drag(at(*lw, c.from, 0.5), at(*lw, c.to, c.fraction), c.steps));
+        ASSERT_TRUE(drag(rowPoint(*lw, c.from, 0.5), rowPoint(*lw, c.to, c.fraction), c.steps));
         EXPECT_TRUE(runUntil([&] { return lw->names(4) == c.want; }, 5s))
             << lw->names(4)[0] << " " << lw->names(4)[1] << " " << lw->names(4)[2] << " " << lw->names(4)[3];
         EXPECT_EQ(lw->snapshots(), ++snapshots);
         pt::pump(300ms);
     }
 
-    // Onto the other window's list, in one jump: row 3 (W2) between its rows
-    // 1 and 2, then row 1 (W3) over the lower half of its row 4.
+    // Onto the other window's list, in one jump: row 3 (W2) at the top edge
+    // of its row 2, then row 1 (W3) over the lower half of its row 4: each
+    // takes the slot under the pointer.
     struct Copy
     {
         int from, to;
@@ -906,14 +912,93 @@ TEST_F(WaveList, RowDragsWithThePointerMoveAndCopy)
         int lands;
         std::string name;
     };
-    for (const Copy& c : {Copy{3, 2, 0, 2, "W2"}, Copy{1, 4, 0.7, 5, "W3"}}) {
+    for (const Copy& c : {Copy{3, 2, 0, 2, "W2"}, Copy{1, 4, 0.7, 4, "W3"}}) {
         SCOPED_TRACE("onto the other list's row " + std::to_string(c.to) + " at " + std::to_string(c.fraction));
         l.setCurSel(c.from, {});
         pt::pump(100ms);
-        ASSERT_TRUE(drag(at(*lw, c.from, 0.5), at(other, c.to, c.fraction), false));
+        ASSERT_TRUE(drag(rowPoint(*lw, c.from, 0.5), rowPoint(other, c.to, c.fraction), false));
         EXPECT_TRUE(runUntil([&] { return other.wave(c.lands)->hasData(); }, 5s));
         EXPECT_EQ(other.wave(c.lands)->hasData() ? other.wave(c.lands)->name() : "", c.name);
         EXPECT_EQ(lw->names(4), (std::vector<std::string>{"W0", "W3", "W1", "W2"})) << "the source keeps its rows";
+        pt::pump(300ms);
+    }
+    pt::xdotool({"mousemove", "5", "990"});
+}
+
+// A waveform dragged onto another window's list takes the slot of the row
+// under the pointer, whichever half of it: while the drag hovers the list
+// marks that row whole (no line between rows), and after the drop a notice
+// names the waveform it replaced and the performances that now play the
+// dropped one. An empty slot is filled without a notice.
+TEST_F(WaveList, DropOntoAnotherListMarksTheRowItReplacesAndSaysWhatItReplaced)
+{
+    if (!pt::xdotool({"sleep", "0"}))
+        GTEST_SKIP() << "no xdotool";
+    lw.emplace(kUserKind, ui::Rect{10, 10, 620, 700});
+    ListWindow other(kUserKind, ui::Rect{660, 10, 620, 700});
+    ASSERT_TRUE(lw->ok && other.ok);
+    fill(*lw->wave(0), "Dropped");
+    lw->list->updateContents(false, false);
+    for (int i = 0; i < 4; ++i)
+        fill(*other.wave(i), "Old" + std::to_string(i));
+    other.player(0, {other.wave(1)->contentNumber()}, "Lead")->setName("Lead", other.doc().model);
+    other.doc().calcDepends();
+    other.list->updateContents(false, false);
+    pt::pump(200ms);
+
+    struct Case
+    {
+        int row;
+        double fraction;
+        std::string replaced; // the name the slot held, empty when none
+        bool played;          // a performance played the replaced waveform
+    };
+    const Case cases[] = {{1, 0.3, "Old1", true}, {2, 0.7, "Old2", false}, {6, 0.5, "", false}};
+    std::vector<std::string> names{"Old0", "Old1", "Old2", "Old3", "", "", "", ""};
+    const int played = other.wave(1)->contentNumber();
+    for (const Case& c : cases) {
+        SCOPED_TRACE("onto row " + std::to_string(c.row) + " at " + std::to_string(c.fraction));
+        boxes->clear();
+        lw->list->setCurSel(0, {});
+        pt::pump(100ms);
+        pt::XdoDrag drag(GTK_WIDGET(lw->tree()));
+        const auto [fromX, fromY] = rowPoint(*lw, 0, 0.5);
+        ASSERT_TRUE(drag.begin(fromX, fromY));
+        const auto [toX, toY] = rowPoint(other, c.row, c.fraction);
+        ASSERT_TRUE(drag.moveTo(toX, toY, true));
+        // The row under the pointer is marked as the one the drop replaces.
+        GtkTreePath* path = nullptr;
+        GtkTreeViewDropPosition position = GTK_TREE_VIEW_DROP_BEFORE;
+        gtk_tree_view_get_drag_dest_row(other.tree(), &path, &position);
+        ASSERT_NE(path, nullptr) << "no drop mark";
+        EXPECT_EQ(gtk_tree_path_get_indices(path)[0], c.row);
+        EXPECT_TRUE(position == GTK_TREE_VIEW_DROP_INTO_OR_BEFORE || position == GTK_TREE_VIEW_DROP_INTO_OR_AFTER)
+            << "a line between rows (" << position << ")";
+        gtk_tree_path_free(path);
+        ASSERT_TRUE(drag.release());
+
+        EXPECT_TRUE(runUntil([&] { return other.wave(c.row)->name() == "Dropped"; }, 5s)) << "the row was replaced";
+        names[size_t(c.row)] = "Dropped";
+        for (int r = 0; r < 8; ++r)
+            EXPECT_EQ(other.wave(r)->hasData() ? other.wave(r)->name() : "", names[size_t(r)]) << "row " << r;
+        if (c.played) {
+            const XS_Wave* now = other.doc().waves.findPatch(played, other.doc().model);
+            EXPECT_EQ(now ? now->name() : "", "Dropped") << "the performance plays the dropped waveform";
+        }
+        runUntil([&] { return !boxes->seen().empty(); }, c.replaced.empty() ? 500ms : 5s);
+        if (c.replaced.empty()) {
+            EXPECT_TRUE(boxes->seen().empty()) << "a notice for an empty slot";
+        } else {
+            ASSERT_EQ(boxes->seen().size(), 1u);
+            const Box notice = boxes->seen()[0];
+            EXPECT_EQ(notice.kind, "info");
+            EXPECT_EQ(notice.text.rfind("Replaced Waveform:\n  ", 0), 0u) << notice.text;
+            EXPECT_NE(notice.text.find(c.replaced), std::string::npos) << notice.text;
+            const size_t players = notice.text.find("\n\nThese Performances now play the dropped Waveform:\n");
+            EXPECT_EQ(players != std::string::npos, c.played) << notice.text;
+            if (c.played)
+                EXPECT_NE(notice.text.find("Lead", players), std::string::npos) << notice.text;
+        }
         pt::pump(300ms);
     }
     pt::xdotool({"mousemove", "5", "990"});
@@ -1123,12 +1208,17 @@ TEST_F(WaveList, FailuresSayWhy)
     bigFormat.text("RIFF").le32(60).text("WAVE").text("fmt ").le32(0x7FFFFFF0);
     bigFormat.le16(1).le16(1).le32(44100).le32(88200).le16(2).le16(16);
     bigFormat.text("data").le32(8).zeros(8);
-    // A SoundFont 3: version 3 in "ifil".
-    std::vector<uint8_t> sf3 = importfixtures::soundFont(1);
-    const std::string ifil = "ifil";
-    const auto at = std::search(sf3.begin(), sf3.end(), ifil.begin(), ifil.end());
-    ASSERT_NE(at, sf3.end());
-    *(at + 8) = 3;
+    // A SoundFont 3: version 3 in "ifil", its samples Ogg Vorbis streams.
+    const std::string tone = dir.write("Tone.wav", fixtures::wav(4410));
+    ASSERT_EQ(audiotest::runTool({"oggenc", "-Q", "-o", dir.file("Tone.ogg"), tone}), 0);
+    const std::vector<uint8_t> sf3 = importfixtures::soundFont(1, 64, 0, testsupport::readFile(dir.file("Tone.ogg")), 3);
+    // A WAV whose "data" chunk claims twice the frames it holds; random bytes
+    // named .wav.
+    const std::vector<uint8_t> twice = fixtures::withLE32(fixtures::wav(1000), 40, 4000);
+    std::mt19937 random(7);
+    std::vector<uint8_t> noise(4096);
+    for (uint8_t& b : noise)
+        b = uint8_t(random());
 
     const std::string missing = dir.file("Missing.wav");
     const std::string lockedWav = dir.write("Locked.wav", fixtures::wav(64));
@@ -1162,6 +1252,9 @@ TEST_F(WaveList, FailuresSayWhy)
                                                                                   fixtures::dataChunk(8)}));
     const std::string big = dir.write("BigFormat.wav", bigFormat.data());
     const std::string compressed = dir.write("Compressed.sf3", sf3);
+    const std::string cutWav = dir.write("Twice.wav", twice), noiseWav = dir.write("Noise.wav", noise);
+    // A SoundFont whose one sample holds no frames.
+    const std::string noFrames = dir.write("NoFrames.sf2", importfixtures::soundFont(1, 0));
     const std::string emptyX7U = dir.write("Empty.X7U", "");
     const Case cases[] = {
         {Import, cut, false, "warning",
@@ -1170,7 +1263,13 @@ TEST_F(WaveList, FailuresSayWhy)
         {Import, noWaves, false, "error", importError(noWaves, "The file holds no waveforms")},
         {Import, empty, false, "error", importError(empty, "The file is empty")},
         {Import, silent, false, "error", importError(silent, "This WAV has no audio channels")},
-        {Import, big, false, "error", importError(big, "The file ends early")},
+        {Import, big, false, "error",
+         importError(big, "The file is damaged: the size of its \"fmt\" chunk runs over its audio data")},
+        {Import, cutWav, false, "warning",
+         "Not all waveforms could be imported from\n\n  " + GetCompactPath(cutWav) +
+             "\n\nThe file ends early: 1,000 of 2,000 frames could be read!"},
+        {Import, noiseWav, false, "error", importError(noiseWav, "This is not a WAV file")},
+        {Import, noFrames, false, "error", importError(noFrames, "None of its samples could be read")},
         {Import, missing, false, "error", importError(missing, "No such file")},
         {Import, lockedWav, true, "error", importError(lockedWav, "No permission to read it")},
         {Import, compressed, false, "error",
@@ -1365,7 +1464,7 @@ TEST_F(WaveList, InARealWindow)
     }
     const GdkRectangle plain = pt::listCellOnToplevel(l, lw->top(), 6, 1);
     EXPECT_FALSE(near(pt::pixelAt(lw->top(), plain.x + plain.width - 8, plain.y + plain.height / 2), selected));
-    pt::screenshot(lw->top(), "issue60-wave-list");
+    pt::screenshot(lw->top(), "wave-list");
     EXPECT_TRUE(boxes->seen().empty());
 }
 

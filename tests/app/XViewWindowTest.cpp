@@ -96,7 +96,7 @@ TEST_F(XViewWindowTest, WaveKeyboardPagesAndClose)
     ASSERT_EQ(v.boundKeybank(), second);
     GtkWidget* top = pt::toplevelOf(v);
     pt::pump(std::chrono::milliseconds(300));
-    pt::screenshot(top, "issue59-document-view");
+    pt::screenshot(top, "document-view");
 
     // The played part of the wave, between the start and end markers.
     WaveEditor& ed = *v.waveEditor;
@@ -140,7 +140,7 @@ TEST_F(XViewWindowTest, WaveKeyboardPagesAndClose)
     EXPECT_TRUE(v.arpList->isVisible());
     EXPECT_FALSE(v.waveList->isVisible());
     EXPECT_FALSE(v.perfList->isVisible());
-    pt::screenshot(top, "issue59-document-view-arpeggios");
+    pt::screenshot(top, "document-view-arpeggios");
 
     // Closing takes the wave display's voice out of the mixer.
     AppDelegate* delegate = TheAppDelegate();
@@ -319,6 +319,40 @@ TEST_F(XViewWindowTest, TypedRootLandsOnTheKeybankItWasTypedFor)
     EXPECT_EQ(wave->data.keybanks[1]->note_center, 60) << "the second keybank keeps its root";
     EXPECT_EQ(root->value(), 60);
     EXPECT_EQ(root->text(), "C3");
+}
+
+// The wheel over the panel's Key Range, through the X server (button 4 up,
+// 5 down), changes the end it is over: the low end at the left, the high
+// end at the right.
+TEST_F(XViewWindowTest, WheelOverKeyRangeChangesTheEndUnderThePointer)
+{
+    TestView& v = open(3);
+    XS_Wave* wave = addWave(v, 1, 0, "Pad", {{48, 59, 48}});
+    v.refresh();
+    ASSERT_TRUE(pt::showAt(v, {40, 40, 1100, 800}));
+    v.selectWaveRow(0);
+    v.selectKeybankRow(0);
+    auto* range = dynamic_cast<MidiRange*>(v.keybankPanel->itemFromTitle("Key Range", int(ItemType::Range), 0));
+    ASSERT_NE(range, nullptr);
+    pt::setKeyboardFocus(pt::toplevelOf(v));
+    ASSERT_TRUE(pt::pumpTasksUntil([&] { return v.isWindowActivated(); }, std::chrono::seconds(5)));
+    const XS_Keybank* k = wave->data.keybanks[0];
+    const struct
+    {
+        const char* where;
+        float fraction;
+        const char* button;
+        int low, high;
+    } cases[] = {{"high end", 0.9f, "4", 48, 60}, {"high end", 0.9f, "5", 48, 59},
+                 {"low end", 0.1f, "4", 49, 59},  {"low end", 0.1f, "5", 48, 59}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("button ") + c.button + " over the " + c.where);
+        const ui::Point p = range->toScreen(ui::Point{range->rect().width * c.fraction, range->rect().height / 2});
+        ASSERT_TRUE(pt::xdotool({"mousemove", std::to_string(int(p.x)), std::to_string(int(p.y)), "click", c.button}));
+        EXPECT_TRUE(pt::pumpTasksUntil([&] { return k->note_lo == c.low && k->note_hi == c.high; },
+                                       std::chrono::seconds(3)));
+        EXPECT_EQ(std::pair(int(k->note_lo), int(k->note_hi)), std::pair(c.low, c.high));
+    }
 }
 
 // The panel's Key Range shows the ends as note names, as Root and the

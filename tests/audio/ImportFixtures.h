@@ -11,8 +11,10 @@ namespace importfixtures {
 // A SoundFont whose instrument i is named "Inst<i>" and has one zone over all
 // keys playing sample i (frames 16-bit, first value 1000 * (i + 1)); with
 // sampleCount > 0 only that many samples are stored and instrument i plays
-// sample i % sampleCount.
-inline std::vector<uint8_t> soundFont(int instrumentCount, int frames = 64, int sampleCount = 0)
+// sample i % sampleCount. `trailing` follows the samples in the sample data
+// chunk (no sample header names it); `major` is the version in "ifil".
+inline std::vector<uint8_t> soundFont(int instrumentCount, int frames = 64, int sampleCount = 0,
+                                      const std::vector<uint8_t>& trailing = {}, uint8_t major = 2)
 {
     using fixtures::chunk;
     using fixtures::list;
@@ -36,13 +38,15 @@ inline std::vector<uint8_t> soundFont(int instrumentCount, int frames = 64, int 
     ibag.le16(uint16_t(2 * instrumentCount)).le16(0);
     igen.le16(0).le16(0);
     shdr.fixed("EOS", 20).zeros(26);
-    return fixtures::riff("sfbk", {list("INFO", {chunk("ifil", {2, 0, 1, 0})}), list("sdta", {chunk("smpl", smpl.data())}),
+    smpl.raw(trailing);
+    return fixtures::riff("sfbk", {list("INFO", {chunk("ifil", {major, 0, 1, 0})}), list("sdta", {chunk("smpl", smpl.data())}),
                                    list("pdta", {chunk("inst", inst.data()), chunk("ibag", ibag.data()),
                                                  chunk("igen", igen.data()), chunk("shdr", shdr.data())})});
 }
 
-// A DLS collection of one instrument "Dls" with one region over all keys.
-inline std::vector<uint8_t> dls(int frames = 32)
+// A DLS collection of one instrument "Dls" with one region over all keys;
+// its wave holds `samples` as its data when they are given.
+inline std::vector<uint8_t> dls(int frames = 32, const std::vector<uint8_t>& samples = {})
 {
     using fixtures::chunk;
     using fixtures::list;
@@ -55,7 +59,8 @@ inline std::vector<uint8_t> dls(int frames = 32)
     const fixtures::Chunk rgn = list("rgn ", {chunk("rgnh", rgnh.data()), chunk("wsmp", wsmp.data()), chunk("wlnk", wlnk.data())});
     const fixtures::Chunk ins = list("ins ", {chunk("insh", insh.data()), list("lrgn", {rgn}),
                                               list("INFO", {chunk("INAM", {'D', 'l', 's', 0})})});
-    const fixtures::Chunk wave = list("wave", {fixtures::fmtChunk(), fixtures::dataChunk(frames, 7)});
+    const fixtures::Chunk wave = list("wave", {fixtures::fmtChunk(), samples.empty() ? fixtures::dataChunk(frames, 7)
+                                                                                     : chunk("data", samples)});
     return fixtures::riff("DLS ", {chunk("colh", colh.data()), list("lins", {ins}), list("wvpl", {wave})});
 }
 

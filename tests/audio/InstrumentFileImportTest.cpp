@@ -1,5 +1,6 @@
 #include "audio/InstrumentFile.h"
 #include "audio/Sample.h"
+#include "core/TextConversions.h"
 
 #include "tests/audio/AudioFixtures.h"
 #include "tests/audio/ImportFixtures.h"
@@ -8,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <random>
@@ -320,4 +322,158 @@ TEST(InstrumentFileImportTest, OggIsFoundByContentAndMp3ByExtension)
     file.fromFile(dir.file("mp3_named.wav"), false);
     EXPECT_TRUE(file.instruments.empty());
     EXPECT_TRUE(file.waves.empty());
+}
+
+// A file is read by what it is, not by another format's signature found in
+// its payload: the Ogg or FLAC stream that a SoundFont or a DLS collection
+// carries as sample data, or an Ogg or FLAC file named .mp3.
+TEST(InstrumentFileImportTest, AFormatFoundInsideAnotherFileDoesNotTakeIt)
+{
+    testsupport::TempDir dir;
+    const std::string wav = dir.write("source.wav", cycleWav(44100, 1, 4410));
+    ASSERT_EQ(audiotest::runTool({"oggenc", "-Q", "-o", dir.file("source.ogg"), wav}), 0);
+    ASSERT_EQ(audiotest::runTool({"flac", "--silent", "-f", "-o", dir.file("source.flac"), wav}), 0);
+    const std::vector<uint8_t> ogg = testsupport::readFile(dir.file("source.ogg"));
+    const std::vector<uint8_t> flac = testsupport::readFile(dir.file("source.flac"));
+
+    struct Case
+    {
+        std::string name;
+        std::vector<uint8_t> bytes;
+        size_t instruments;
+        size_t frames;  // of wave 0
+        std::string status;
+    };
+    const Case cases[] = {
+        {"General.sf3", importfixtures::soundFont(2, 64, 0, ogg, 3), 0, 0,
+         "This is a SoundFont 3 file (compressed samples); only SoundFont 2 files can be read"},
+        {"Ogg inside.sf2", importfixtures::soundFont(2, 64, 0, ogg), 2, 64, ""},
+        {"Flac inside.sf2", importfixtures::soundFont(2, 64, 0, flac), 2, 64, ""},
+        {"Ogg inside.dls", importfixtures::dls(0, ogg), 1, ogg.size() / 2, ""},
+        {"Flac inside.gig", importfixtures::dls(0, flac), 1, flac.size() / 2, ""},
+        {"Ogg named.mp3", ogg, 1, 4410, ""},
+        {"Flac named.mp3", flac, 1, 4410, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        InstrumentFile file;
+        file.fromFile(dir.write(c.name, c.bytes), false);
+        EXPECT_EQ(file.instruments.size(), c.instruments);
+        if (c.instruments > 0) {
+            ASSERT_FALSE(file.waves.empty());
+            EXPECT_EQ(file.waves[0].left.size() / 2, c.frames);
+        }
+        EXPECT_EQ(file.status, c.status);
+    }
+}
+
+// A damaged or cut file gives what can be read of it, and its status says
+// what was left out; one that gives nothing says what is wrong with it.
+TEST(InstrumentFileImportTest, DamagedFilesSayWhatWasLeftOut)
+{
+    testsupport::TempDir dir;
+    auto cut = [](std::vector<uint8_t> bytes, size_t size) {
+        bytes.resize(size);
+        return bytes;
+    };
+    // WavBuilder puts the "fmt " size at offset 16 and the "data" size at 40.
+    const std::vector<uint8_t> wav = audiotest::WavBuilder().fmt(1, 1, 8000, 16).data(std::vector<uint8_t>(2000, 1)).done();
+    const std::vector<uint8_t> silence =
+        audiotest::WavBuilder().fmt(1, 1, 8000, 16).data(std::vector<uint8_t>(80000, 0)).done();
+    // FORM, "COMM" of 18 bytes and the "SSND" header take 54 bytes.
+    const std::vector<uint8_t> k44100 = {0x40, 0x0E, 0xAC, 0x44, 0, 0, 0, 0, 0, 0};
+    const std::vector<uint8_t> aiff =
+        audiotest::AiffBuilder().comm(1, 2000, 16, k44100).ssnd(std::vector<uint8_t>(4000, 1)).done();
+    // 50 instruments over 50 samples; the sample headers come last, 46
+    // bytes each.
+    const std::vector<uint8_t> sf2 = importfixtures::soundFont(50);
+
+    struct Case
+    {
+        std::string name;
+        std::vector<uint8_t> bytes;
+        size_t instruments;  // that give keybanks
+        std::string status;
+    };
+    const Case cases[] = {
+        {"Twice.wav", fixtures::withLE32(wav, 40, 4000), 1, "The file ends early: 1,000 of 2,000 frames could be read"},
+        {"Unsized.wav", fixtures::withLE32(wav, 40, 0xFFFFFFF0), 1,
+         "The file ends early: 1,000 of 2,147,483,640 frames could be read"},
+        {"Half.aif", cut(aiff, 54 + 2000), 1, "The file ends early: 1,000 of 2,000 frames could be read"},
+        {"Cut.sf2", cut(sf2, sf2.size() - 1000), 29, "The file ends early: 29 of 50 instruments could be read"},
+        {"Start.sf2", cut(sf2, sf2.size() * 6 / 10), 0, "The file ends early: none of its instruments could be read"},
+        {"Format size.wav", fixtures::withLE32(silence, 16, 0xFFFF), 0,
+         "The file is damaged: the size of its \"fmt\" chunk runs over its audio data"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        InstrumentFile file;
+        file.fromFile(dir.write(c.name, c.bytes), false);
+        EXPECT_EQ(size_t(std::count_if(file.instruments.begin(), file.instruments.end(),
+                                       [](const Instrument& i) { return !i.keybanks.empty(); })),
+                  c.instruments);
+        expectZonesIndexWaves(file);
+        EXPECT_EQ(file.status, c.status);
+    }
+
+    // Half a FLAC stream: what was decoded of how much the stream announces.
+    testsupport::Bytes tone;
+    for (int i = 0; i < 44100; ++i)
+        tone.le16(uint16_t(int16_t(9000 * std::sin(i * 0.03))));
+    const std::string source = dir.write("tone.wav", audiotest::WavBuilder().fmt(1, 1, 44100, 16).data(tone.data()).done());
+    ASSERT_EQ(audiotest::runTool({"flac", "--silent", "-f", "-o", dir.file("tone.flac"), source}), 0);
+    ASSERT_EQ(audiotest::runTool({"oggenc", "-Q", "-o", dir.file("tone.ogg"), source}), 0);
+    const std::vector<uint8_t> flac = testsupport::readFile(dir.file("tone.flac"));
+    const std::vector<uint8_t> ogg = testsupport::readFile(dir.file("tone.ogg"));
+    InstrumentFile file;
+    file.fromFile(dir.write("Half.flac", cut(flac, flac.size() / 2)), false);
+    ASSERT_EQ(file.instruments.size(), 1u);
+    const size_t frames = file.waves.at(0).left.size() / 2;
+    EXPECT_GT(frames, 0u);
+    EXPECT_LT(frames, 44100u);
+    EXPECT_EQ(file.status, "The file is damaged or cut short: " + PrintIntWithCommas((long long)frames) +
+                               " of 44,100 frames could be read");
+
+    // Cut before any audio: the stream information alone, half the Vorbis
+    // headers (they take most of a second of Vorbis).
+    const Case nothing[] = {
+        {"Header.flac", cut(flac, 42), 0, "The file is damaged: no audio could be decoded"},
+        {"Header.ogg", cut(ogg, ogg.size() / 2), 0, "The file is damaged: its Vorbis stream cannot be read"},
+    };
+    for (const Case& c : nothing) {
+        SCOPED_TRACE(c.name);
+        file.fromFile(dir.write(c.name, c.bytes), false);
+        EXPECT_TRUE(file.instruments.empty());
+        EXPECT_EQ(file.status, c.status);
+    }
+}
+
+// A file that no reader takes is named for what it is not, after its name.
+TEST(InstrumentFileImportTest, AFileNoReaderTakesIsNamedAfterItsExtension)
+{
+    testsupport::TempDir dir;
+    std::mt19937 random(7);
+    std::vector<uint8_t> noise(4096);
+    for (uint8_t& b : noise)
+        b = uint8_t(random());
+    const struct
+    {
+        const char* name;
+        const char* reason;
+    } cases[] = {
+        {"Noise.wav", "This is not a WAV file"},
+        {"Noise.AIF", "This is not an AIFF file"},
+        {"Noise.flac", "This is not a FLAC file"},
+        {"Noise.sf2", "This is not a SoundFont 2 file"},
+        {"Noise.bin", "This is not an audio or instrument file the program reads"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.write(c.name, noise);
+        InstrumentFile file;
+        file.fromFile(path, false);
+        EXPECT_TRUE(file.instruments.empty());
+        EXPECT_EQ(file.status, "");
+        EXPECT_EQ(InstrumentFile::NotReadable(path), c.reason);
+    }
 }

@@ -94,6 +94,16 @@ inline std::vector<uint8_t> wav(int frames, int first = 1, uint32_t loopStart = 
     return riff("WAVE", chunks);
 }
 
+// The bytes with a 32-bit little-endian value written at `at`: a size field
+// of a built file changed (in a file from wav(), "fmt " has its size at 16
+// and "data" at 40).
+inline std::vector<uint8_t> withLE32(std::vector<uint8_t> bytes, size_t at, uint32_t value)
+{
+    for (size_t i = 0; i < 4; ++i)
+        bytes.at(at + i) = static_cast<uint8_t>(value >> (8 * i));
+    return bytes;
+}
+
 // The bytes with `count` random bytes replaced (a fixed seed per run).
 inline std::vector<uint8_t> mutate(std::vector<uint8_t> bytes, std::mt19937& random, int count)
 {

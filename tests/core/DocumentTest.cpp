@@ -223,7 +223,8 @@ TEST_F(DocumentTest, FreeSpaceCheck)
         } else {
             EXPECT_EQ(doc.status, "There is not enough available disk space");
             EXPECT_EQ(testsupport::readFile(path), (ByteVec{'o', 'l', 'd'}));
-            EXPECT_TRUE(doc.calls.empty());
+            // The document is made ready before the space is known; nothing is stored.
+            EXPECT_EQ(doc.calls, (std::vector<std::string>{"validateFile"}));
         }
     }
 }
@@ -375,5 +376,5 @@ TEST_F(DocumentTest, SaveIntoAMissingFolderSaysSo)
     doc.content = {1};
     EXPECT_FALSE(doc.toFile(dir.file("no/such/Bank.bin")));
     EXPECT_EQ(doc.status, "The folder does not exist");
-    EXPECT_TRUE(doc.calls.empty());
+    EXPECT_EQ(doc.calls, (std::vector<std::string>{"validateFile"}));
 }

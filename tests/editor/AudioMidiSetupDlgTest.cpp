@@ -511,7 +511,7 @@ TEST_F(AudioSetupTest, TestClickedShowsTheToneIsPlayingUntilItEnds)
                     ink += p[0] + p[1] + p[2] < 3 * 110 ? 1 : 0;
                 }
             if (ink > 0)
-                realwin::saveShot(shot, "issue89-test-tone-playing");
+                realwin::saveShot(shot, "test-tone-playing");
             g_object_unref(shot);
             return ink;
         };
@@ -579,7 +579,7 @@ TEST_F(AudioSetupTest, RealWindowLayoutAndKeys)
                 resizable = gtk_window_get_resizable(GTK_WINDOW(top));
                 if (std::string(c.key) == "Escape")
                     if (GdkPixbuf* shot = realwin::grab(dlg)) {
-                        realwin::saveShot(shot, "issue48-audio-midi-setup");
+                        realwin::saveShot(shot, "audio-midi-setup");
                         g_object_unref(shot);
                     }
                 stage = 1;

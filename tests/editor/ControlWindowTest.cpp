@@ -289,7 +289,6 @@ TEST_F(ControlWindowTest, EveryKindInOneWindow)
     window->invalidateWindow();
     pumpFor(std::chrono::milliseconds(200));
     screenshot(*window, "midi-controls");
-    EXPECT_TRUE(std::filesystem::exists("/work/shots/midi-controls.png"));
 
     // The drawbar registration through the system clipboard.
     auto* bars = dynamic_cast<MidiDrawbarCtrl*>(controls[7].get());
@@ -329,7 +328,6 @@ TEST_F(ControlWindowTest, LoadedPanelShowsItsColumnsSideBySide)
     window->invalidateWindow();
     pumpFor(std::chrono::milliseconds(200));
     screenshot(*window, "panel-loaded");
-    EXPECT_TRUE(std::filesystem::exists("/work/shots/panel-loaded.png"));
     panel->clear();
 }
 

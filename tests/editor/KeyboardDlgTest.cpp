@@ -128,7 +128,7 @@ TEST_F(KeyboardDlgTest, ComputerKeysPlayAndLightTheKeyboard)
     EXPECT_EQ(dlg->keyboard->rect().width, dlg->keyboard->defaultWidth());
     pumpFor(150ms);
     if (GdkPixbuf* shot = grab(*dlg)) {
-        realwin::saveShot(shot, "issue52-keyboard-dialog");
+        realwin::saveShot(shot, "keyboard-dialog");
         g_object_unref(shot);
     }
 
@@ -147,7 +147,7 @@ TEST_F(KeyboardDlgTest, ComputerKeysPlayAndLightTheKeyboard)
     pumpFor(150ms);
     GdkPixbuf* lit = grab(*dlg);
     ASSERT_NE(lit, nullptr);
-    realwin::saveShot(lit, "issue52-key36-pressed");
+    realwin::saveShot(lit, "key36-pressed");
     const auto pressed = pixelOf(lit, sx, sy);
     g_object_unref(lit);
     EXPECT_NEAR(pressed[0], 240, 2);
@@ -160,7 +160,7 @@ TEST_F(KeyboardDlgTest, ComputerKeysPlayAndLightTheKeyboard)
     pumpFor(150ms);
     GdkPixbuf* plain = grab(*dlg);
     ASSERT_NE(plain, nullptr);
-    realwin::saveShot(plain, "issue52-key36-released");
+    realwin::saveShot(plain, "key36-released");
     const auto released = pixelOf(plain, sx, sy);
     g_object_unref(plain);
     EXPECT_NEAR(released[0], 255, 2);
@@ -429,7 +429,7 @@ TEST_F(KeyboardDlgTest, KnobAndWheelsDraggedWithTheHiddenPointer)
     ASSERT_TRUE(top && pumpUntil([&] { return gtk_widget_get_mapped(top) != FALSE; }, 3s));
     pumpFor(150ms);
     if (GdkPixbuf* shot = grab(window)) {
-        realwin::saveShot(shot, "issue52-knobs-wheels");
+        realwin::saveShot(shot, "knobs-wheels");
         g_object_unref(shot);
     }
 

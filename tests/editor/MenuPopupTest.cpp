@@ -7,13 +7,13 @@
 #include "platform/AppShell.h"
 #include "platform/NativeMenu.h"
 #include "tests/support/FakeMidiDevice.h"
+#include "tests/support/PixelScreenshot.h"
 #include "tests/support/Xvfb.h"
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -93,12 +93,11 @@ GdkRectangle screenRect(GtkWidget* w)
 void screenshot(GtkWidget* menu, const std::string& name)
 {
     GdkWindow* top = gtk_widget_get_window(gtk_widget_get_toplevel(menu));
-    if (GdkPixbuf* shot = gdk_pixbuf_get_from_window(top, 0, 0, gdk_window_get_width(top),
-                                                     gdk_window_get_height(top))) {
-        std::filesystem::create_directories("/work/shots");
-        gdk_pixbuf_save(shot, ("/work/shots/" + name + ".png").c_str(), "png", nullptr, nullptr);
+    GdkPixbuf* shot = top ? gdk_pixbuf_get_from_window(top, 0, 0, gdk_window_get_width(top), gdk_window_get_height(top))
+                          : nullptr;
+    testsupport::saveScreenshot(shot, name);
+    if (shot)
         g_object_unref(shot);
-    }
 }
 
 class EditorPopup : public ::testing::Test

@@ -8,6 +8,7 @@
 #include "core/ResourceBuffer.h"
 #include "platform/NativeWindowGtk.h"
 #include "tests/platform/RealDisplay.h"
+#include "tests/support/PixelScreenshot.h"
 #include "ui/Application.h"
 #include "ui/Dialog.h"
 #include "ui/WindowPrivate.h"
@@ -92,8 +93,7 @@ inline GdkPixbuf* grab(const ui::Window& w)
 
 inline void saveShot(GdkPixbuf* pixbuf, const std::string& name)
 {
-    std::filesystem::create_directories("/work/shots");
-    gdk_pixbuf_save(pixbuf, ("/work/shots/" + name + ".png").c_str(), "png", nullptr, nullptr);
+    testsupport::saveScreenshot(pixbuf, name);
 }
 
 inline std::array<int, 3> pixelOf(GdkPixbuf* pixbuf, int x, int y)

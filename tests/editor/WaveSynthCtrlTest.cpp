@@ -277,7 +277,7 @@ TEST_F(WaveSynthCtrlTest, PaintedRows)
     pumpFor(150ms);
     GdkPixbuf* shot = realwin::grab(*w.window);
     ASSERT_NE(shot, nullptr);
-    realwin::saveShot(shot, "issue48-wave-synth-panel");
+    realwin::saveShot(shot, "wave-synth-panel");
 
     const auto& rows = w.panel->widgetLayout()->children();
     ASSERT_EQ(rows.size(), 5u);

@@ -674,3 +674,61 @@ TEST(X7_Items, FileCutShortWarnsOfIncompleteKeybanks)
         }
     }
 }
+
+// A whole file whose sample-data or keybank-record chunk cannot be found (one
+// byte of its catalogue id changed) loads, and says what its items lost,
+// once; a load that reads only names says nothing of samples.
+TEST(X7_Items, ItemsWithoutTheirDataChunkAreTold)
+{
+    WarningCapture warnings;
+    TestDoc doc(1);
+    for (size_t w = 0; w < 4; ++w)
+        for (int k = 0; k < 3; ++k)
+            doc.waves[0]->items[w]->addKeybank(keybank(200, 1 + k % 2, int(w * 3) + k));
+    // A waveform without keybanks, kept by its entry.
+    doc.waves[0]->items[5]->waveEntry.volatile_data_size = 4;
+    const Bytes whole = store(doc);
+    // The catalogue id of a chunk with one byte changed.
+    const auto renamed = [&](std::vector<std::string> ids) {
+        Bytes bytes = whole;
+        for (size_t at = 64; at < 64 + be32At(whole, 32); at += 8)
+            for (const std::string& id : ids)
+                if (std::equal(id.begin(), id.end(), bytes.begin() + long(at)))
+                    bytes[at + 2] = 0xB6;
+        return bytes;
+    };
+
+    struct Case {
+        const char* what;
+        Bytes file;
+        uint8_t loadMode;
+        const char* warning; // "" for none
+        size_t keybanks;     // of the first waveform
+    };
+    const Case cases[] = {
+        {"whole file", whole, 0, "", 3},
+        {"sample data chunk renamed", renamed({"DWIM"}), 0,
+         "The file is damaged: 12 of 12 keybanks of this file are incomplete", 3},
+        {"keybank record chunk renamed", renamed({"DWFM"}), 0,
+         "The file is damaged: 4 of 5 waveforms of this file have lost their keybanks", 0},
+        {"both renamed", renamed({"DWFM", "DWIM"}), 0,
+         "The file is damaged: 4 of 5 waveforms of this file have lost their keybanks", 0},
+        {"names only, whole", whole, 1, "", 3},
+        {"names only, sample data chunk renamed", renamed({"DWIM"}), 1, "", 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WarningCapture::messages().clear();
+        TestDoc back(1);
+        back.loadMode = c.loadMode;
+        ASSERT_TRUE(load(back, c.file, 1));
+        EXPECT_EQ(back.waves.nonEmptyCount(), 5);
+        EXPECT_EQ(back.waves[0]->items[0]->data.keybanks.size(), c.keybanks);
+        if (*c.warning) {
+            ASSERT_EQ(WarningCapture::messages().size(), 1u);
+            EXPECT_EQ(WarningCapture::messages()[0], c.warning);
+        } else {
+            EXPECT_TRUE(WarningCapture::messages().empty());
+        }
+    }
+}

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -65,9 +66,9 @@ private:
     bool m_hadTmp = false;
 };
 
-XS_Perf& makePerf(X7_Document& doc, int slot, const std::string& name)
+XS_Perf& makePerf(X7_Document& doc, int slot, const std::string& name, int bank = 1)
 {
-    XS_Perf& perf = *doc.perfs[0]->items[size_t(slot)];
+    XS_Perf& perf = *doc.perfs.findBank(bank)->items[size_t(slot)];
     perf.initAWM2(doc.version);
     perf.setName(name, doc.model);
     return perf;
@@ -83,6 +84,16 @@ void giveData(T& item, const std::string& name)
 int patchOf(const XS_Perf& perf, const std::string& model)
 {
     return static_cast<int>(perf.patch(model).value);
+}
+
+// A new live set in use whose first slots call up the performances, in order.
+void callUp(XS_Live& live, const std::vector<const XS_Perf*>& perfs, const std::string& model)
+{
+    live.initLiveSet(0, 8);
+    for (size_t k = 0; k < perfs.size(); ++k) {
+        live.data.pages[0].slots[k].used = true;
+        live.data.pages[0].slots[k].perf = patchOf(*perfs[k], model);
+    }
 }
 
 } // namespace
@@ -139,11 +150,7 @@ TEST_F(PasteDepends, LiveSetsNameTheirPastedPerformances)
     XS_Perf& p0 = makePerf(src, 0, "First");
     XS_Perf& p1 = makePerf(src, 1, "Second");
     XS_Live* live = src.lives[0]->items[0];
-    live->initLiveSet(0, 8);
-    live->data.pages[0].slots[0].used = true;
-    live->data.pages[0].slots[0].perf = patchOf(p0, src.model);
-    live->data.pages[0].slots[1].used = true;
-    live->data.pages[0].slots[1].perf = patchOf(p1, src.model);
+    callUp(*live, {&p0, &p1}, src.model);
     X7_LiveClipboard clip;
     ASSERT_TRUE(clip.copyLives({live}, src));
 
@@ -251,4 +258,86 @@ TEST_F(PasteDepends, TwoLiveSetsShareTheirPastedPerformances)
     EXPECT_FALSE(dst.perfs[0]->items[9]->hasData()); // pasted once
     EXPECT_EQ(dst.lives[0]->items[0]->data.pages[0].slots[0].perf, expected);
     EXPECT_EQ(dst.lives[0]->items[1]->data.pages[0].slots[0].perf, expected);
+}
+
+// A live set pasted into a bank of a backup calls up performances of that
+// bank only: within its own file it reuses those that lie in the target
+// bank as they were copied and pastes the others there, so that a library
+// never comes to call up the user bank nor the user bank a library. The
+// saved file reads back with the performances where the live set calls
+// them up.
+TEST_F(PasteDepends, PastedLiveSetsCallUpPerformancesOfTheirOwnBank)
+{
+    struct Case
+    {
+        const char* name;
+        int from;           // the copied live set's bank
+        int firstPerf;      // the banks of the two performances it calls up
+        int secondPerf;
+        int to;             // the bank pasted into
+        bool sameFile;
+    };
+    const Case cases[] = {
+        {"user to user", 1, 1, 1, 1, true},
+        {"user to a library", 1, 1, 1, 2, true},
+        {"library to user", 2, 2, 2, 1, true},
+        {"library to another library", 2, 2, 2, 3, true},
+        {"user set calling up a library, to user", 1, 1, 2, 1, true},
+        {"user set calling up a library, to that library", 1, 1, 2, 2, true},
+        {"user to a library of another file", 1, 1, 1, 2, false},
+        {"library to user of another file", 2, 2, 2, 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        X7_Document source;
+        source.newDocument(3);
+        X7_Document other;
+        other.newDocument(3);
+        X7_Document& target = c.sameFile ? source : other;
+        // The performances sit at slot 0 of their banks (the second at slot 1
+        // when both share one).
+        const XS_Perf& first = makePerf(source, 0, "First", c.firstPerf);
+        const XS_Perf& next = makePerf(source, c.secondPerf == c.firstPerf ? 1 : 0, "Second", c.secondPerf);
+        // Whatever the target bank holds before stays; the paste goes behind it.
+        makePerf(target, 5, "Kept", c.to);
+
+        XS_Live* live = source.lives.findBank(c.from)->items[0];
+        callUp(*live, {&first, &next}, source.model);
+        X7_LiveClipboard clip;
+        ASSERT_TRUE(clip.copyLives({live}, source));
+
+        std::map<int, int> counts; // performances with data per bank
+        for (int bank = 1; bank <= 3; ++bank)
+            counts[bank] = target.perfs.findBank(bank)->nonEmptyCount();
+        // Pasted into the target's bank: those not already there as copied.
+        counts[c.to] += (!c.sameFile || c.firstPerf != c.to ? 1 : 0) + (!c.sameFile || c.secondPerf != c.to ? 1 : 0);
+
+        XS_Bank<XS_Live>* into = target.lives.findBank(c.to);
+        const int position = int(into->items.size()) - 1;
+        const qv::vector<int> ids = target.pasteLives(into, position, clip);
+        ASSERT_EQ(ids.size(), 1u);
+        EXPECT_TRUE(g_boxes.empty()) << g_boxes.front().first;
+
+        const std::string path = (tmp.path() / (std::string(c.name) + ".X7A")).string();
+        ASSERT_TRUE(target.toFile(path)) << target.status;
+        X7_Document saved;
+        ASSERT_TRUE(saved.fromFile(path)) << saved.status;
+        for (int bank = 1; bank <= 3; ++bank)
+            EXPECT_EQ(saved.perfs.findBank(bank)->nonEmptyCount(), counts[bank]) << "bank " << bank;
+        const XS_Live* pasted = saved.lives.findBank(c.to)->items[size_t(position)];
+        ASSERT_TRUE(pasted->hasData());
+        std::vector<std::string> calledUp;
+        for (const XS_DLST::Slot& slot : pasted->data.pages[0].slots) {
+            if (!slot.used)
+                continue;
+            const Patch patch(static_cast<uint32_t>(slot.perf));
+            const int bank = XS_Perf::BankOfPatch(patch, saved.model);
+            const XS_Bank<XS_Perf>* b = saved.perfs.findBank(bank);
+            const XS_Perf* perf = b ? b->at(XS_Perf::IndexOfPatch(patch, saved.model)) : nullptr;
+            calledUp.push_back(std::to_string(bank) + " " + (perf && perf->hasData() ? perf->name() : "missing"));
+        }
+        const std::string own = std::to_string(c.to);
+        EXPECT_EQ(calledUp, (std::vector<std::string>{own + " First", own + " Second"}));
+        g_boxes.clear();
+    }
 }

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -441,4 +442,52 @@ TEST(XS_Keybank, DamagedItems)
     ar.openBufferRead(wim);
     w.readWIM("Zodover3", ar);
     EXPECT_EQ(w.keybanks[0]->audio.left, Buffer({1, 2, 3}));
+}
+
+// The two channels of a stereo keybank whose image the data cuts short, or
+// whose first length runs into what follows, come out equally long: the
+// bytes read stay, the channel that has fewer is made up with silence. The
+// points of a keybank cut short end within its frames.
+TEST(XS_Keybank, CutStereoImagesKeepChannelsOfOneLength)
+{
+    struct Case
+    {
+        const char* what;
+        ByteVec wim;
+        ByteVec left, right;
+        int cut;
+        uint32_t end; // the end point, 6 before the read
+    };
+    const Case cases[] = {
+        {"whole", Bytes().be32(24).be32(2).be32(4).raw({1, 2, 3, 4}).be32(4).raw({5, 6, 7, 8}).data(),
+         {1, 2, 3, 4}, {5, 6, 7, 8}, 0, 6},
+        {"cut in the right channel", Bytes().be32(24).be32(2).be32(4).raw({1, 2, 3, 4}).be32(4).raw({5, 6}).data(),
+         {1, 2, 3, 4}, {5, 6, 0, 0}, 1, 2},
+        {"cut before the right channel", Bytes().be32(24).be32(2).be32(4).raw({1, 2, 3, 4}).data(),
+         {1, 2, 3, 4}, {0, 0, 0, 0}, 1, 2},
+        {"cut in the left channel", Bytes().be32(24).be32(2).be32(4).raw({1, 2, 3}).data(), {1, 2, 3}, {0, 0, 0}, 1,
+         1},
+        {"left length beyond the data",
+         Bytes().be32(24).be32(2).be32(0x7FFFFFFF).raw({1, 2}).be32(2).raw({5, 6}).data(),
+         {1, 2, 0, 0, 0, 2, 5, 6}, {0, 0, 0, 0, 0, 0, 0, 0}, 1, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        XS_DWFIM w;
+        auto* k = new XS_Keybank();
+        k->audio.channels = 2;
+        k->start_point = 1;
+        k->loop_point = 3;
+        k->end_point = 6;
+        w.keybanks << k;
+        Archive ar;
+        ar.openBufferRead(c.wim);
+        EXPECT_EQ(w.readWIM("Zodover3", ar), c.cut);
+        EXPECT_EQ(ByteVec(k->audio.left.begin(), k->audio.left.end()), c.left);
+        EXPECT_EQ(ByteVec(k->audio.right.begin(), k->audio.right.end()), c.right);
+        EXPECT_EQ(k->audio.channels, 2);
+        EXPECT_EQ(k->end_point, c.end);
+        EXPECT_EQ(k->loop_point, std::min(3u, c.end));
+        EXPECT_EQ(k->start_point, std::min(1u, c.end));
+    }
 }

@@ -298,7 +298,7 @@ TEST_F(DuplicatePatchesDlgTest, RealWindowShowsTheChecksAndTheShadedSecondSet)
         EXPECT_NE(rowBackground(organ[0]), rowBackground(bass));
         EXPECT_EQ(rowBackground(organ[0]), rowBackground(organ[1]));
         if (GdkPixbuf* shot = realwin::grab(dlg)) {
-            realwin::saveShot(shot, "issue57-duplicates");
+            realwin::saveShot(shot, "duplicates");
             g_object_unref(shot);
         }
         // A click on the first row's check box checks it, once.

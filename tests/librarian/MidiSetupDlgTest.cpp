@@ -91,7 +91,7 @@ TEST_F(MidiSetupDlgTest, ShowsTheRowsOfTheInstrumentAndWritesThemBackOnOk)
             if (!realwin::isMapped(dlg) || step++ != 2)
                 return;
             if (GdkPixbuf* shot = realwin::grab(dlg)) {
-                realwin::saveShot(shot, "issue56-midi-setup");
+                realwin::saveShot(shot, "midi-setup");
                 g_object_unref(shot);
             }
             dlg.deviceNumber->setValue(15, {});

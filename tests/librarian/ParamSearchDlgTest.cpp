@@ -142,7 +142,7 @@ TEST_F(ParamSearchDlgTest, BankSourceListsNamedPatchesAndFiltersAfterThePause)
             EXPECT_TRUE(down.handled);
             realwin::pumpFor(150ms);
             if (GdkPixbuf* shot = realwin::grab(dlg)) {
-                realwin::saveShot(shot, "issue56-patch-browser");
+                realwin::saveShot(shot, "patch-browser");
                 g_object_unref(shot);
             }
             KeyEvent home;

@@ -29,6 +29,7 @@
 
 #include <cmath>
 #include <functional>
+#include <future>
 #include <memory>
 #include <string>
 #include <utility>
@@ -391,10 +392,13 @@ TEST_F(ListWindowTest, TheReceiveAllDialogShowsItsCountClosesAtItsEndAndCancelKe
     device.addBank(set, 0x4000, "User", {"---", "---", "---", "---"});
     for (int k = 0; k < 4; ++k)
         answerNamed(k, "R" + std::to_string(k));
-    // The instrument answers slowly, so the first caption can be seen.
-    backend->setResponder([this](FakeMidiBackend& b, MidiEndpoint, const MidiPacketList& p) {
+    // The instrument answers once the test has seen the first caption drawn:
+    // the run (and its dialog) lasts until then.
+    std::promise<void> captionSeen;
+    std::shared_future<void> answer = captionSeen.get_future().share();
+    backend->setResponder([this, answer](FakeMidiBackend& b, MidiEndpoint, const MidiPacketList& p) {
         if (!devicetest::isIdentityRequest(p.bytes()))
-            std::this_thread::sleep_for(300ms);
+            answer.wait();
         sim.respond(b, synthIn, p);
     });
     view->receiveAll(set);
@@ -413,9 +417,9 @@ TEST_F(ListWindowTest, TheReceiveAllDialogShowsItsCountClosesAtItsEndAndCancelKe
         const ui::Rect label = recorder.dialog->bar()->rect();
         const GdkRectangle captionRow{int(label.x), 4, int(label.width), std::max(1, int(label.y) - 4)};
         EXPECT_TRUE(pumpTasksUntil([&] { return pt::inkIn(content, captionRow, background); }, 3s));
-        if (recorder.dialog && recorder.dialog->caption() == "Receiving 4 patches...")
-            pt::screenshot(content, "issue58-receive-all");
+        pt::screenshot(content, "receive-all");
     }
+    captionSeen.set_value();
     ASSERT_TRUE(recorder.waitAll());
     EXPECT_EQ(recorder.runs[0].finalCaption, "Done!");
     EXPECT_FALSE(gtk_widget_get_visible(dialog)) << "the dialog closed by itself";

@@ -141,7 +141,7 @@ TEST_F(PropertiesDlgTest, RealWindowShowsKeepAndLimitsTheNameToItsBytes)
         EXPECT_EQ(entryText(dlg.commentEdit), "<keep>");
         EXPECT_EQ(dlg.categoryEdit->text(), "<keep>");
         if (GdkPixbuf* shot = realwin::grab(dlg)) {
-            realwin::saveShot(shot, "issue57-properties");
+            realwin::saveShot(shot, "properties");
             g_object_unref(shot);
         }
 

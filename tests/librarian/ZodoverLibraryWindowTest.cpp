@@ -174,7 +174,7 @@ TEST_F(ZodoverLibraryWindowTest, PerformanceBankShowsItsHeadersAndTheMorphPictur
 
     GtkWidget* top = pt::toplevelOf(window);
     pt::pump(std::chrono::milliseconds(150));
-    pt::screenshot(top, "issue51-performance-bank");
+    pt::screenshot(top, "performance-bank");
     // The centre of the Morph cell of a row, in the toplevel's coordinates.
     auto centre = [&](int row) {
         GtkTreePath* path = gtk_tree_path_new_from_indices(row, -1);

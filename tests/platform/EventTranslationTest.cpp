@@ -1,5 +1,6 @@
 // Key, button, wheel and move translation into the toolkit's event records.
 #include "tests/platform/PlatformTestSupport.h"
+#include "tests/platform/NativeTestSupport.h"
 
 #include "core/CoreApp.h"
 #include "platform/NativeWindowGtk.h"
@@ -75,13 +76,12 @@ TEST(EventTranslation, AutoRepeatAndRelease)
 TEST(EventTranslation, ButtonFlagsAndLiveState)
 {
     NEED_DISPLAY();
-    EXPECT_EQ(MouseButtonFlags(1, 0), 1);
-    EXPECT_EQ(MouseButtonFlags(3, 0), 2);
-    EXPECT_EQ(MouseButtonFlags(2, 0), 4);
-    EXPECT_EQ(MouseButtonFlags(8, 0), 8);
-    EXPECT_EQ(MouseButtonFlags(9, 0), 16);
-    EXPECT_EQ(MouseButtonFlags(1, GDK_CONTROL_MASK), 2);
-    EXPECT_EQ(MouseButtonFlags(4, 0), 0);
+    EXPECT_EQ(MouseButtonFlags(1), 1);
+    EXPECT_EQ(MouseButtonFlags(3), 2);
+    EXPECT_EQ(MouseButtonFlags(2), 4);
+    EXPECT_EQ(MouseButtonFlags(8), 8);
+    EXPECT_EQ(MouseButtonFlags(9), 16);
+    EXPECT_EQ(MouseButtonFlags(4), 0);
 
     ASSERT_TRUE(pt::xdotool({"mousemove", "600", "600", "mousedown", "1", "mousedown", "3"}));
     EXPECT_EQ(qmouse_state(), 5);
@@ -114,14 +114,73 @@ TEST(EventTranslation, ClicksAreCountedHere)
     up();
     EXPECT_EQ(w.log, (Log{"down 1 10,20", "up 1 10,20", "double 1 10,20", "up 1 10,20", "down 1 10,20", "up 1 10,20"}));
 
-    // Control with the left button is the right button: never a double click.
+    // Control with the left button is the left button with Control held:
+    // two clicks in time are a double click, and no menu follows.
     w.log.clear();
     t += 5000;
     down(GDK_CONTROL_MASK);
+    up(GDK_CONTROL_MASK);
     t += 100;
     down(GDK_CONTROL_MASK);
-    EXPECT_EQ(w.log, (Log{"down 2 10,20", "down 2 10,20"}));
-    CoreApp::runPendingTasks();
+    up(GDK_CONTROL_MASK);
+    CoreApp::processTasks();
+    EXPECT_EQ(w.log, (Log{"down 1 10,20", "up 1 10,20", "double 1 10,20", "up 1 10,20"}));
+}
+
+// Clicks from the X server on a shown window: Control with the left button
+// is a left click, the right button a right click followed by the menu.
+TEST(EventTranslation, ControlClickIsALeftClickAndTheRightButtonOpensTheMenu)
+{
+    NEED_DISPLAY();
+    if (!pt::xdotool({"sleep", "0"}))
+        GTEST_SKIP() << "no xdotool";
+    pt::RecordingWindow w;
+    ASSERT_TRUE(pt::showAt(w, {60, 60, 300, 200}));
+    GtkWidget* top = pt::toplevelOf(w);
+    pt::setKeyboardFocus(top);
+    int ox = 0, oy = 0;
+    gdk_window_get_origin(gtk_widget_get_window(top), &ox, &oy);
+    const std::string x = std::to_string(ox + 100), y = std::to_string(oy + 80);
+    // The button events and the menu, without the moves.
+    const auto clicks = [&w] {
+        Log out;
+        for (const std::string& entry : w.log)
+            if (entry.rfind("move", 0) != 0)
+                out.push_back(entry.substr(0, entry.find(' ', entry.find(' ') + 1)));
+        return out;
+    };
+    struct Case
+    {
+        std::vector<std::string> keys;
+        const char* button;
+        Log want;
+    };
+    const Case cases[] = {
+        {{"keydown", "ctrl"}, "1", {"down 1", "up 1"}},
+        {{}, "3", {"down 2", "up 2", "menu 2"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.keys.empty() ? "" : "Control and ") + "button " + c.button);
+        w.log.clear();
+        std::vector<std::string> args{"mousemove", x, y};
+        args.insert(args.end(), c.keys.begin(), c.keys.end());
+        args.insert(args.end(), {"click", c.button});
+        if (!c.keys.empty())
+            args.insert(args.end(), {"keyup", "ctrl"});
+        ASSERT_TRUE(pt::xdotool(args));
+        EXPECT_TRUE(pt::pumpUntil(
+            [&] {
+                CoreApp::processTasks();
+                return clicks().size() >= c.want.size();
+            },
+            3s));
+        pt::pump(100ms);
+        CoreApp::processTasks();
+        EXPECT_EQ(clicks(), c.want);
+        // Far enough in time from the next case's click not to make a double
+        // click of them.
+        pt::pump(600ms);
+    }
 }
 
 TEST(EventTranslation, ContextMenuFollowsRightReleaseFromTheQueue)
@@ -275,7 +334,7 @@ TEST(EventTranslation, WindowKeys)
         TranslateKeyDown(w, pt::keyEvent(GDK_KEY_PRESS, GDK_KEY_space, GDK_SHIFT_MASK));
         EXPECT_EQ(fired, 1);
         EXPECT_FALSE(w.handled);
-        pt::screenshot(GTK_WIDGET(GtkWindowOf(w.windowId())), "issue31-toolkit-window");
+        pt::screenshot(GTK_WIDGET(GtkWindowOf(w.windowId())), "toolkit-window");
         gtk_window_remove_accel_group(GtkWindowOf(w.windowId()), accels);
         g_object_unref(accels);
     }

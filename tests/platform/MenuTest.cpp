@@ -10,6 +10,7 @@
 #include "platform/NativeModal.h"
 #include "platform/NativeWindowGtk.h"
 #include "tests/platform/PlatformTestSupport.h"
+#include "tests/support/PixelScreenshot.h"
 #include "ui/Application.h"
 #include "ui/Widget.h"
 #include "platform/SystemColors.h"
@@ -92,6 +93,33 @@ void later(int ms, std::function<void()> f)
         delete fn;
         return G_SOURCE_REMOVE;
     }, fn);
+}
+
+// Runs `f` once from the GLib main loop (the one the menu runs) as soon as
+// the menu's pop-up is on the screen and `ready` (when given) holds; after
+// ten seconds without that, all the same, so that the test fails on what `f`
+// finds rather than waiting for ever.
+void whenShown(ui::Menu& menu, std::function<void()> f, std::function<bool()> ready = {})
+{
+    struct Wait
+    {
+        ui::Menu* menu;
+        std::function<void()> f;
+        std::function<bool()> ready;
+        std::chrono::steady_clock::time_point limit;
+    };
+    auto* wait = new Wait{&menu, std::move(f), std::move(ready), std::chrono::steady_clock::now() + std::chrono::seconds(10)};
+    g_timeout_add(10, +[](gpointer p) -> gboolean {
+        auto* wait = static_cast<Wait*>(p);
+        GtkWidget* native = ui::NativeMenuWidget(*wait->menu);
+        const bool shown = native && gtk_widget_get_mapped(native) && gtk_widget_get_mapped(gtk_widget_get_toplevel(native))
+                           && (!wait->ready || wait->ready());
+        if (!shown && std::chrono::steady_clock::now() < wait->limit)
+            return G_SOURCE_CONTINUE;
+        wait->f();
+        delete wait;
+        return G_SOURCE_REMOVE;
+    }, wait);
 }
 
 void xdotool(const std::vector<std::string>& args)
@@ -310,15 +338,12 @@ TEST(MenuBar, ProductAndWindowMenusAroundTheBarsMenus)
     EXPECT_EQ(titles3, (std::vector<std::string>{product, "File", "Edit"})) << "no Help, no Window menu";
     gtk_window_set_default_size(GTK_WINDOW(w1), 360, 120);
     gtk_widget_show_all(w1);
-    for (int i = 0; i < 20; ++i) {
-        pump();
-        g_usleep(10000);
-    }
-    if (GdkPixbuf* shot = gdk_pixbuf_get_from_window(gtk_widget_get_window(w1), 0, 0, 360, 120)) {
-        std::filesystem::create_directories("/work/shots");
-        gdk_pixbuf_save(shot, "/work/shots/menu-bar.png", "png", nullptr, nullptr);
+    pt::pumpUntil([&] { return gtk_widget_get_mapped(w1); }, std::chrono::seconds(3));
+    GdkPixbuf* shot = gtk_widget_get_mapped(w1) ? gdk_pixbuf_get_from_window(gtk_widget_get_window(w1), 0, 0, 360, 120)
+                                                : nullptr;
+    testsupport::saveScreenshot(shot, "menu-bar");
+    if (shot)
         g_object_unref(shot);
-    }
     ui::ForgetMenuBarStructure();
     for (GtkWidget* w : {w1, w2, w3})
         gtk_widget_destroy(w);
@@ -530,8 +555,7 @@ TEST(SystemColors, OneRowPerColour)
             << colours[i].first << " " << c.at(799, y).dump() << " " << colours[i].second.dump();
         EXPECT_GT(c.inkIn(0, int(i) * 15, 40, 15), 0) << "the name at the left of " << colours[i].first;
     }
-    std::filesystem::create_directories("/work/shots");
-    c.save("/work/shots/system-colors.png");
+    testsupport::saveScreenshot(c.surface(), "system-colors");
 }
 
 // ---- exec ----------------------------------------------------------------
@@ -569,7 +593,7 @@ TEST_F(MenuExec, ClickReturnsTheCommandWithoutTriggering)
     ui::Command* third = menu.addCommand("Third");
     int triggered = 0;
     qv::scoped_connection conn = third->triggered.connect([&] { ++triggered; });
-    later(300, [&] {
+    whenShown(menu, [&] {
         const GdkRectangle r = screenRect(childrenOf(ui::NativeMenuWidget(menu))[2]);
         xdotool({"mousemove", std::to_string(r.x + r.width / 2), std::to_string(r.y + r.height / 2)});
         later(100, [] { xdotool({"click", "1"}); });
@@ -588,7 +612,7 @@ TEST_F(MenuExec, ExecCommandTriggersTheClickedEntryOnce)
     int firstRuns = 0, secondRuns = 0;
     qv::scoped_connection c1 = first->triggered.connect([&] { ++firstRuns; });
     qv::scoped_connection c2 = second->triggered.connect([&] { ++secondRuns; });
-    later(300, [&] {
+    whenShown(menu, [&] {
         const GdkRectangle r = screenRect(childrenOf(ui::NativeMenuWidget(menu))[1]);
         xdotool({"mousemove", std::to_string(r.x + r.width / 2), std::to_string(r.y + r.height / 2)});
         later(100, [] { xdotool({"click", "1"}); });
@@ -605,7 +629,7 @@ TEST_F(MenuExec, EscapeReturnsNull)
 {
     ui::Menu menu;
     menu.addCommand("Only");
-    later(300, pressEscape);
+    whenShown(menu, pressEscape);
     EXPECT_EQ(menu.exec(ui::Point{300, 250}), nullptr);
 }
 
@@ -622,15 +646,15 @@ TEST_F(MenuExec, CheckedItemOpensUnderThePointer)
     menu.addCommand("&Save As...", "Shift+S");
     menu.addMenu("&Recent")->addCommand("a.X7U");
     GdkRectangle r{};
-    later(300, [&] {
+    whenShown(menu, [&] {
         r = screenRect(childrenOf(ui::NativeMenuWidget(menu))[2]);
         GdkWindow* top = gtk_widget_get_window(gtk_widget_get_toplevel(ui::NativeMenuWidget(menu)));
-        if (GdkPixbuf* shot = gdk_pixbuf_get_from_window(top, 0, 0, gdk_window_get_width(top),
-                                                         gdk_window_get_height(top))) {
-            std::filesystem::create_directories("/work/shots");
-            gdk_pixbuf_save(shot, "/work/shots/menu-popup.png", "png", nullptr, nullptr);
+        GdkPixbuf* shot = top ? gdk_pixbuf_get_from_window(top, 0, 0, gdk_window_get_width(top),
+                                                           gdk_window_get_height(top))
+                              : nullptr;
+        testsupport::saveScreenshot(shot, "menu-popup");
+        if (shot)
             g_object_unref(shot);
-        }
         pressEscape();
     });
     menu.exec(); // at the pointer
@@ -649,7 +673,7 @@ TEST_F(MenuExec, WorkerTaskWaitsForTheMenuToClose)
     std::atomic<bool> ran{false};
     bool ranDuringExec = true;
     int depthDuringExec = 0;
-    later(200, [&] {
+    whenShown(menu, [&] {
         std::thread([&] { CoreApp::post([&] { ran = true; }); }).join();
         later(200, [&] {
             ranDuringExec = ran;
@@ -703,7 +727,7 @@ TEST_F(MenuExec, ReleasesTheActiveWindowsMouseAndRepopulatesItsBar)
     menu.addCommand("Only");
     int leavesWhileOpen = -1;
     bool releasedWhileOpen = false;
-    later(300, [&] {
+    whenShown(menu, [&] {
         leavesWhileOpen = hover.leaves;
         releasedWhileOpen = !win.hoverWidget() && !win.dragWidget();
         pressEscape();
@@ -768,21 +792,42 @@ TEST_F(MenuExec, CustomItemsAlignTheirSuffixes)
     GdkPixbuf* shot = nullptr;
     std::vector<GdkRectangle> areas;
     GdkRectangle menuRect{};
-    later(400, [&] {
-        GtkWidget* native = ui::NativeMenuWidget(menu);
-        GdkWindow* top = gtk_widget_get_window(gtk_widget_get_toplevel(native));
-        gdk_window_get_origin(top, &menuRect.x, &menuRect.y);
-        menuRect.width = gdk_window_get_width(top);
-        menuRect.height = gdk_window_get_height(top);
-        shot = gdk_pixbuf_get_from_window(top, 0, 0, menuRect.width, menuRect.height);
-        for (GtkWidget* item : childrenOf(native))
-            areas.push_back(screenRect(gtk_bin_get_child(GTK_BIN(item))));
-        pressEscape();
-    });
+    auto red = [&](int x, int y) {
+        if (x < 0 || y < 0 || x >= gdk_pixbuf_get_width(shot) || y >= gdk_pixbuf_get_height(shot))
+            return false;
+        const guchar* p = gdk_pixbuf_get_pixels(shot) + y * gdk_pixbuf_get_rowstride(shot)
+                          + x * gdk_pixbuf_get_n_channels(shot);
+        return p[0] > 200 && p[1] < 60 && p[2] < 60;
+    };
+    // The pop-up's pixels, once drawn: its colour item shows red.
+    auto drawn = [&] {
+        if (shot)
+            g_object_unref(shot);
+        GdkWindow* top = gtk_widget_get_window(gtk_widget_get_toplevel(ui::NativeMenuWidget(menu)));
+        shot = top ? gdk_pixbuf_get_from_window(top, 0, 0, gdk_window_get_width(top), gdk_window_get_height(top))
+                   : nullptr;
+        for (int y = 0; shot && y < gdk_pixbuf_get_height(shot); ++y)
+            for (int x = 0; x < gdk_pixbuf_get_width(shot); ++x)
+                if (red(x, y))
+                    return true;
+        return false;
+    };
+    whenShown(
+        menu,
+        [&] {
+            GtkWidget* native = ui::NativeMenuWidget(menu);
+            GdkWindow* top = gtk_widget_get_window(gtk_widget_get_toplevel(native));
+            gdk_window_get_origin(top, &menuRect.x, &menuRect.y);
+            menuRect.width = gdk_window_get_width(top);
+            menuRect.height = gdk_window_get_height(top);
+            for (GtkWidget* item : childrenOf(native))
+                areas.push_back(screenRect(gtk_bin_get_child(GTK_BIN(item))));
+            pressEscape();
+        },
+        drawn);
     menu.exec(ui::Point{150, 120});
     ASSERT_NE(shot, nullptr);
-    std::filesystem::create_directories("/work/shots");
-    gdk_pixbuf_save(shot, "/work/shots/menu-custom-items.png", "png", nullptr, nullptr);
+    testsupport::saveScreenshot(shot, "menu-custom-items");
     ASSERT_EQ(areas.size(), 4u);
 
     const int channels = gdk_pixbuf_get_n_channels(shot);
@@ -794,12 +839,6 @@ TEST_F(MenuExec, CustomItemsAlignTheirSuffixes)
             return false;
         const guchar* p = px + y * stride + x * channels;
         return p[0] < 128 && p[1] < 128 && p[2] < 128;
-    };
-    auto red = [&](int x, int y) {
-        if (x < 0 || y < 0 || x >= shotW || y >= shotH)
-            return false;
-        const guchar* p = px + y * stride + x * channels;
-        return p[0] > 200 && p[1] < 60 && p[2] < 60;
     };
     for (int i = 0; i < 3; ++i) {
         const GdkRectangle& a = areas[size_t(i)];
@@ -848,7 +887,7 @@ TEST_F(MenuExec, SeparatorsCollapseEachTimeTheMenuOpens)
         shown.clear();
         // The previous pop-up lets its grab go first.
         pt::pumpUntil([] { return false; }, std::chrono::milliseconds(300));
-        later(300, [&] {
+        whenShown(menu, [&] {
             shown = shownItems(ui::NativeMenuWidget(menu));
             pressEscape();
         });

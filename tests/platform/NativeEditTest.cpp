@@ -150,7 +150,7 @@ TEST(NativeWidget, PressesGoToTheToolkitFirst)
     log.clear();
     t += 5000;
     pt::pressOn(entry, 1, 20, 15, t, GDK_CONTROL_MASK);
-    EXPECT_EQ(log, (std::vector<std::string>{"down 2"})) << "Control with the left button is the right button";
+    EXPECT_EQ(log, (std::vector<std::string>{"down 1"})) << "Control with the left button is the left button";
 }
 
 TEST(NativeWidget, VisibilityThroughTheLayoutAndRects)

@@ -46,7 +46,7 @@ TEST(NativeListCtrl, PaintsSortsByHeaderClicksAndReportsDoubleClicks)
     ASSERT_TRUE(pt::pumpUntil([&] { return gdk_window_get_height(gtk_tree_view_get_bin_window(tree)) > 100; },
                               std::chrono::seconds(3)));
     pt::pump(std::chrono::milliseconds(150));
-    pt::screenshot(pt::toplevelOf(w), "issue42-list-ctrl");
+    pt::screenshot(pt::toplevelOf(w), "list-ctrl");
 
     // The rows are the model's height and a visible selected row scrolls
     // nothing; GTK's cursor follows the selection.
@@ -101,7 +101,7 @@ TEST(NativeListCtrl, PaintsSortsByHeaderClicksAndReportsDoubleClicks)
     pt::pumpUntil([&] { return !doubles.empty(); }, std::chrono::seconds(3));
     ASSERT_FALSE(doubles.empty());
     EXPECT_EQ(doubles.front().first, 3);
-    pt::screenshot(pt::toplevelOf(w), "issue42-list-ctrl-sorted");
+    pt::screenshot(pt::toplevelOf(w), "list-ctrl-sorted");
     list.reset();
     CoreApp::runPendingTasks();
 }

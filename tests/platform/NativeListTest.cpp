@@ -17,11 +17,17 @@
 #include "ui/NTreeView.h"
 #include "ui/WindowPrivate.h"
 
-#include <chrono>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdlib>
 #include <functional>
+#include <map>
 #include <optional>
 #include <thread>
+#include <vector>
 
 #define NEED_DISPLAY()                                                                                                 \
     if (!pt::setUp())                                                                                                  \
@@ -348,6 +354,64 @@ TEST(NativeList, RightClicks)
     CoreApp::processTasks();
 }
 
+// Clicks from the X server: Control with the left button adds a row to the
+// selection and takes it out again, without a menu; the right button opens
+// the menu.
+TEST(NativeList, ControlClickTogglesRowsAndTheRightButtonOpensTheMenu)
+{
+    NEED_DISPLAY();
+    if (!pt::xdotool({"sleep", "0"}))
+        GTEST_SKIP() << "no xdotool";
+    ListWindow lw(8);
+    ASSERT_TRUE(lw.ok);
+    FakeList& l = *lw.list;
+    pt::setKeyboardFocus(lw.top());
+    int ox = 0, oy = 0;
+    gdk_window_get_origin(gtk_widget_get_window(lw.top()), &ox, &oy);
+    const auto click = [&](int row, std::vector<std::string> chord, const char* button) {
+        const GdkRectangle cell = pt::listCellOnToplevel(l, lw.top(), row, 1);
+        std::vector<std::string> args{"mousemove", std::to_string(ox + cell.x + cell.width / 2),
+                                      std::to_string(oy + cell.y + cell.height / 2)};
+        if (!chord.empty())
+            args.insert(args.end(), {"keydown", chord[0]});
+        args.insert(args.end(), {"click", button});
+        if (!chord.empty())
+            args.insert(args.end(), {"keyup", chord[0]});
+        const bool sent = pt::xdotool(args);
+        // Apart in time, so that no two clicks make a double click.
+        pt::pump(std::chrono::milliseconds(600));
+        CoreApp::processTasks();
+        return sent;
+    };
+    const auto menus = [&l] {
+        return std::count_if(l.log.begin(), l.log.end(), [](const std::string& e) { return e.rfind("menu ", 0) == 0; });
+    };
+    ASSERT_TRUE(click(1, {}, "1"));
+    ASSERT_EQ(sel(l), (qv::vector<int>{1}));
+    struct Case
+    {
+        int row;
+        std::vector<std::string> chord;
+        const char* button;
+        qv::vector<int> selected;
+        long menus;
+    };
+    const Case cases[] = {
+        {4, {"ctrl"}, "1", {1, 4}, 0}, // added
+        {6, {"ctrl"}, "1", {1, 4, 6}, 0},
+        {1, {"ctrl"}, "1", {4, 6}, 0}, // taken out again
+        {6, {}, "3", {4, 6}, 1},       // the menu, the selection kept
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE((c.chord.empty() ? std::string() : c.chord[0] + "+") + "button " + c.button + " on row "
+                     + std::to_string(c.row));
+        ASSERT_TRUE(click(c.row, c.chord, c.button));
+        EXPECT_TRUE(pt::pumpUntil([&] { return sel(l) == c.selected; }, std::chrono::seconds(2)));
+        EXPECT_EQ(sel(l), c.selected);
+        EXPECT_EQ(menus(), c.menus);
+    }
+}
+
 TEST(NativeList, DrawsRowBandsSelectionAndText)
 {
     NEED_DISPLAY();
@@ -358,7 +422,7 @@ TEST(NativeList, DrawsRowBandsSelectionAndText)
     l.setCurSel(2, {});
     gtk_widget_grab_focus(GTK_WIDGET(lw.tree()));
     pt::pump(std::chrono::milliseconds(200));
-    pt::screenshot(lw.top(), "issue38-list-view");
+    pt::screenshot(lw.top(), "list-view");
     pt::expectListPainting(l, lw.top(), 4, 5, 2, true);
 }
 
@@ -753,7 +817,7 @@ TEST(NativeControls, ScreenshotOfAWindow)
     checks.setRect({350, 10, 260, 80});
     lw.list->setCurSel(3, {4});
     pt::pump(std::chrono::milliseconds(200));
-    pt::screenshot(lw.top(), "issue38-native-controls");
+    pt::screenshot(lw.top(), "native-controls");
     EXPECT_TRUE(checks.checked(0));
 }
 
@@ -1021,4 +1085,92 @@ TEST(NativeList, SelectionMadeBeforeTheWindowShowsScrollsOnce)
     GtkAdjustment* adj = gtk_scrollable_get_vadjustment(GTK_SCROLLABLE(tree));
     EXPECT_NEAR(gtk_adjustment_get_value(adj), 31 * h - page, 1) << "row 30 is the last row in view";
     EXPECT_EQ(l.selectedRows(), (qv::vector<int>{30}));
+}
+
+// A long list gone to its end with the End key, its view a few pixels
+// taller than a whole number of rows: the top row is in view by a sliver.
+// Every row's text ink lies where it lies in a row shown whole, so the
+// sliver shows only what of its own text reaches into it, and no row's
+// text is drawn into the next.
+TEST(NativeList, ARowPartlyScrolledOutKeepsItsTextInItsPlace)
+{
+    NEED_DISPLAY();
+    ui::InstallPainterBackends();
+    ListWindow lw(200);
+    ASSERT_TRUE(lw.ok);
+    FakeList& l = *lw.list;
+    const int h = l.modelRowHeight();
+    GdkWindow* bin = lw.bin();
+    // A view 4 pixels more than a whole number of rows.
+    const int sliver = 4;
+    const int view = gdk_window_get_height(bin);
+    const ui::Rect r = l.rect();
+    l.setRect({r.x, r.y, r.width, r.height + static_cast<float>(sliver - view % h)});
+    ASSERT_TRUE(pt::pumpUntil([&] { return gdk_window_get_height(bin) % h == sliver; }, std::chrono::seconds(3)))
+        << gdk_window_get_height(bin) << " px for rows of " << h;
+    gtk_widget_grab_focus(GTK_WIDGET(lw.tree()));
+    pt::sendKey(lw.top(), GDK_KEY_End);
+    GtkAdjustment* adj = gtk_scrollable_get_vadjustment(GTK_SCROLLABLE(lw.tree()));
+    ASSERT_TRUE(pt::pumpUntil(
+        [&] {
+            return gtk_adjustment_get_upper(adj) - gtk_adjustment_get_page_size(adj) > 0
+                   && gtk_adjustment_get_value(adj)
+                          >= gtk_adjustment_get_upper(adj) - gtk_adjustment_get_page_size(adj) - 0.5;
+        },
+        std::chrono::seconds(3)));
+    l.deselectAll();
+    pt::pump(std::chrono::milliseconds(200));
+
+    // The rows' text ink, scan line by scan line, over the first column's
+    // text in the bin window: pixels well apart from the scan line's
+    // commonest colour (its row's background).
+    const int width = std::min(gdk_window_get_width(bin), l.columnWidth(0));
+    const int height = gdk_window_get_height(bin);
+    GdkPixbuf* shot = gdk_pixbuf_get_from_window(bin, 0, 0, width, height);
+    ASSERT_NE(shot, nullptr);
+    const int stride = gdk_pixbuf_get_rowstride(shot), channels = gdk_pixbuf_get_n_channels(shot);
+    const guchar* pixels = gdk_pixbuf_get_pixels(shot);
+    std::vector<bool> ink(static_cast<size_t>(height), false);
+    for (int y = 0; y < height; ++y) {
+        std::map<unsigned, int> counts;
+        auto at = [&](int x) {
+            const guchar* p = pixels + y * stride + x * channels;
+            return std::array<int, 3>{p[0], p[1], p[2]};
+        };
+        for (int x = 0; x < width; ++x) {
+            const auto c = at(x);
+            ++counts[(unsigned(c[0]) << 16) | (unsigned(c[1]) << 8) | unsigned(c[2])];
+        }
+        const unsigned common =
+            std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) { return a.second < b.second; })->first;
+        for (int x = 0; x < width && !ink[size_t(y)]; ++x) {
+            const auto c = at(x);
+            const int d = std::abs(c[0] - int(common >> 16)) + std::abs(c[1] - int((common >> 8) & 255))
+                          + std::abs(c[2] - int(common & 255));
+            ink[size_t(y)] = d > 150;
+        }
+    }
+    g_object_unref(shot);
+
+    // Where the ink lies in the rows shown whole, from their tops.
+    int tx = 0, ty = 0;
+    gtk_tree_view_convert_bin_window_to_tree_coords(lw.tree(), 0, 0, &tx, &ty);
+    int lowest = h, highest = -1;
+    for (int y = 0; y < height; ++y) {
+        const int top = ((y + ty) / h) * h - ty;
+        if (ink[size_t(y)] && top >= 0 && top + h <= height) {
+            lowest = std::min(lowest, y - top);
+            highest = std::max(highest, y - top);
+        }
+    }
+    ASSERT_GE(highest, lowest) << "no text in the rows shown whole";
+    ASSERT_EQ((ty % h), h - sliver) << "the top row is in view by " << sliver << " px";
+    for (int y = 0; y < height; ++y) {
+        const int row = (y + ty) / h;
+        const int offset = y + ty - row * h;
+        if (ink[size_t(y)])
+            EXPECT_TRUE(offset >= lowest && offset <= highest)
+                << "ink of row " << row << " at " << offset << " px into it; a row shown whole has its text at "
+                << lowest << " to " << highest;
+    }
 }

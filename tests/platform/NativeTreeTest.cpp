@@ -198,7 +198,7 @@ TEST(NativeTree, CheckTreeClicksAndPaintsNoSelection)
     plain.selectItem(find(plain.root, "B"));
     gtk_widget_grab_focus(GTK_WIDGET(viewOf(plain)));
     pt::pump(std::chrono::milliseconds(200));
-    pt::screenshot(pt::toplevelOf(w), "issue38-tree-view");
+    pt::screenshot(pt::toplevelOf(w), "tree-view");
     int cx = 0, cy = 0, px = 0, py = 0;
     gtk_widget_translate_coordinates(GTK_WIDGET(viewOf(checks)), pt::toplevelOf(w), 0, 0, &cx, &cy);
     gtk_widget_translate_coordinates(GTK_WIDGET(viewOf(plain)), pt::toplevelOf(w), 0, 0, &px, &py);

@@ -85,10 +85,4 @@ void Canvas::inkBounds(int& x0, int& y0, int& x1, int& y1)
             }
 }
 
-void Canvas::save(const std::string& path)
-{
-    cairo_surface_flush(surface());
-    cairo_surface_write_to_png(surface(), path.c_str());
-}
-
 } // namespace painttest

@@ -47,7 +47,6 @@ public:
     int inkIn(int x, int y, int w, int h);
     // Bounding box of non-transparent pixels; width 0 when there are none.
     void inkBounds(int& x0, int& y0, int& x1, int& y1);
-    void save(const std::string& path);
 
 private:
     struct Installer

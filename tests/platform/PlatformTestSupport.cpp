@@ -1,9 +1,9 @@
 #include "tests/platform/PlatformTestSupport.h"
 
 #include "core/CoreApp.h"
+#include "tests/support/PixelScreenshot.h"
 #include "tests/support/Xvfb.h"
 
-#include <filesystem>
 #include <gdk/gdkx.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -171,11 +171,10 @@ void screenshot(GtkWidget* window, const std::string& name)
         return;
     pump(std::chrono::milliseconds(100));
     const int w = gdk_window_get_width(gw), h = gdk_window_get_height(gw);
-    if (GdkPixbuf* pixbuf = gdk_pixbuf_get_from_window(gw, 0, 0, w, h)) {
-        std::filesystem::create_directories("/work/shots");
-        gdk_pixbuf_save(pixbuf, ("/work/shots/" + name + ".png").c_str(), "png", nullptr, nullptr);
+    GdkPixbuf* pixbuf = gdk_pixbuf_get_from_window(gw, 0, 0, w, h);
+    testsupport::saveScreenshot(pixbuf, name);
+    if (pixbuf)
         g_object_unref(pixbuf);
-    }
 }
 
 void setKeyboardFocus(GtkWidget* toplevel)

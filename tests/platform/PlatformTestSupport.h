@@ -64,7 +64,7 @@ void xdotoolAsync(const std::vector<std::string>& args);
 // (no window of the program active), with the time stamp GDK uses itself.
 void setKeyboardFocus(GtkWidget* toplevel);
 
-// Saves the window's pixels as /work/shots/<name>.png.
+// Saves the window's pixels as the screenshot <name> (tests/support/Screenshot.h).
 void screenshot(GtkWidget* window, const std::string& name);
 
 } // namespace pt

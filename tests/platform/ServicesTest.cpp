@@ -470,7 +470,7 @@ TEST(FileDialogs, FiltersChoicesAndCancel)
         EXPECT_TRUE(shows(c, "a.x7u"));
         EXPECT_TRUE(shows(c, "b.X7A"));
         EXPECT_FALSE(shows(c, "c.wav"));
-        pt::screenshot(GTK_WIDGET(c), "issue31-open-dialog");
+        pt::screenshot(GTK_WIDGET(c), "open-dialog");
         EXPECT_TRUE(DialogScript::answer(c, GTK_RESPONSE_CANCEL));
     };
     s.arm();
@@ -549,7 +549,7 @@ TEST(FileDialogs, FolderPrompt)
             }
         };
         walk(GTK_WIDGET(c));
-        pt::screenshot(GTK_WIDGET(c), "issue31-folder-dialog");
+        pt::screenshot(GTK_WIDGET(c), "folder-dialog");
         EXPECT_TRUE(DialogScript::answer(c, GTK_RESPONSE_CANCEL));
     };
     s.arm();
@@ -604,7 +604,7 @@ TEST(FileDialogs, SaveStartFolderAndName)
             }
             EXPECT_TRUE(gtk_file_chooser_get_do_overwrite_confirmation(ch));
             if (!name.empty())
-                pt::screenshot(GTK_WIDGET(ch), "issue31-save-dialog");
+                pt::screenshot(GTK_WIDGET(ch), "save-dialog");
             gtk_file_chooser_set_current_name(ch, "saved.txt");
             EXPECT_TRUE(DialogScript::answer(ch, GTK_RESPONSE_ACCEPT));
         };

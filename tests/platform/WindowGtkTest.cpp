@@ -469,7 +469,7 @@ TEST(WindowGtk, DialogWithButtonsScreenshot)
     CoreApp::post([&] {
         pt::pumpUntil([&] { return shown(d); }, std::chrono::seconds(2));
         pt::pump(std::chrono::milliseconds(200));
-        pt::screenshot(gtkOf(d).window(), "issue34-dialog");
+        pt::screenshot(gtkOf(d).window(), "dialog");
         const ui::Rect ok = d.getButton(1)->rect();
         const ui::Rect cancel = d.getButton(2)->rect();
         EXPECT_GT(ok.x, cancel.x);
@@ -499,7 +499,7 @@ TEST(WindowGtk, SplashScreen)
     EXPECT_EQ(splash.clientSize(), s);
     splash.addLabel("MMMM", {4, 4}, ui::Font("", 14, 700), Color(1.0f, 0.0f, 0.0f, 1.0f));
     splash.addLabel("MMMM", {4, 4}, ui::Font("", 14, 700), Color(0.0f, 0.0f, 1.0f, 1.0f));
-    pt::screenshot(gtkOf(splash).window(), "issue34-splash");
+    pt::screenshot(gtkOf(splash).window(), "splash");
     // The later label covers the earlier one: blue glyphs, no red ones.
     GdkWindow* gw = gtk_widget_get_window(gtkOf(splash).window());
     GdkPixbuf* pb = gdk_pixbuf_get_from_window(gw, 0, 0, 60, 24);

@@ -2,6 +2,7 @@
 // window, and the images of a toolkit drag drawn by the items' painting.
 #include "tests/platform/PaintFixture.h"
 #include "tests/platform/PlatformTestSupport.h"
+#include "tests/support/PixelScreenshot.h"
 
 #include "platform/DragDrop.h"
 #include "platform/NativeWindowGtk.h"
@@ -111,7 +112,7 @@ TEST(DragImages, TwoItemsComposeOneIcon)
                       {15, 15, rgb(0, 255, 0)}, {3, 9, rgb(255, 0, 0)},      {3, 10, rgb(0, 0, 255)}};
         for (const auto& p : probes)
             EXPECT_TRUE(pixelAt(shot, p.x, p.y).near(p.c, 3)) << p.x << "," << p.y << " " << pixelAt(shot, p.x, p.y).dump();
-        cairo_surface_write_to_png(shot, "/work/shots/drag-icon-two-items.png");
+        testsupport::saveScreenshot(shot, "drag-icon-two-items");
         cairo_surface_destroy(shot);
     }
     ASSERT_TRUE(pt::xdotool({"key", "Escape"}));

@@ -1,12 +1,14 @@
 // Entry of every test binary. Before any test runs, the process is given an
-// environment of its own: ALSA's null output device, and a home and
-// configuration folder inside the build tree, never the user's real ones.
+// environment of its own: ALSA's null output device, and a home with its
+// configuration, cache, data and state folders inside the build tree, never
+// the user's real ones.
 #include "core/SanitizerSuppressions.h"
 
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
+#include <utility>
 
 extern "C" {
 // Options the sanitizers read at start-up (before main).
@@ -31,10 +33,13 @@ int main(int argc, char** argv)
 {
     const std::string bin = FERROWIN_BINARY_DIR;
     const std::string home = bin + "/test-home";
-    std::filesystem::create_directories(home + "/config");
     setenv("ALSA_CONFIG_PATH", FERROWIN_SOURCE_DIR "/tests/support/asound-null.conf", 1);
     setenv("HOME", home.c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
+    for (const auto& [name, folder] : {std::pair{"XDG_CONFIG_HOME", "/config"}, std::pair{"XDG_CACHE_HOME", "/cache"},
+                                       std::pair{"XDG_DATA_HOME", "/data"}, std::pair{"XDG_STATE_HOME", "/state"}}) {
+        std::filesystem::create_directories(home + folder);
+        setenv(name, (home + folder).c_str(), 1);
+    }
     setenv("FERROWIN_SOURCE_DIR", FERROWIN_SOURCE_DIR, 1);
     setenv("FERROWIN_BINARY_DIR", FERROWIN_BINARY_DIR, 1);
     testing::InitGoogleTest(&argc, argv);

@@ -8,6 +8,7 @@
 #include "platform/Fonts.h"
 #include "tests/platform/PlatformTestSupport.h"
 #include "tests/platform/RealDisplay.h"
+#include "tests/support/PixelScreenshot.h"
 #include "tests/support/RecordingPainter.h"
 #include "ui/Application.h"
 #include "ui/Clipboard.h"
@@ -43,7 +44,7 @@ inline void pumpFor(std::chrono::milliseconds time)
     pumpTasksUntil([] { return false; }, time);
 }
 
-// Saves the window's content as /work/shots/<name>.png and returns its pixels.
+// The window's content as drawn (unref it), saved as the screenshot <name>.
 inline GdkPixbuf* screenshot(ui::Window& w, const std::string& name)
 {
     GtkWidget* view = ContentViewOf(w);
@@ -51,10 +52,7 @@ inline GdkPixbuf* screenshot(ui::Window& w, const std::string& name)
     pumpFor(std::chrono::milliseconds(300));
     GdkPixbuf* shot = gdk_pixbuf_get_from_window(gtk_widget_get_window(view), 0, 0, gtk_widget_get_allocated_width(view),
                                                  gtk_widget_get_allocated_height(view));
-    if (shot) {
-        std::filesystem::create_directories("/work/shots");
-        gdk_pixbuf_save(shot, ("/work/shots/" + name + ".png").c_str(), "png", nullptr, nullptr);
-    }
+    testsupport::saveScreenshot(shot, name);
     return shot;
 }
 

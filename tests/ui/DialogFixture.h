@@ -10,6 +10,7 @@
 #include "platform/NativeWindowGtk.h"
 #include "platform/ResourcePath.h"
 #include "tests/platform/PlatformTestSupport.h"
+#include "tests/support/PixelScreenshot.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/Xvfb.h"
@@ -40,19 +41,6 @@ namespace fs = std::filesystem;
 
 // GLib and the task queue, until a condition or a time limit.
 using pt::pumpTasksUntil;
-
-inline void saveShot(ui::Window& w, const std::string& name)
-{
-    GtkWidget* view = ContentViewOf(w);
-    pumpTasksUntil([&] { return gtk_widget_get_mapped(view); }, std::chrono::seconds(3));
-    pumpTasksUntil([] { return false; }, std::chrono::milliseconds(150));
-    GdkPixbuf* shot = gdk_pixbuf_get_from_window(gtk_widget_get_window(view), 0, 0, gtk_widget_get_allocated_width(view),
-                                                 gtk_widget_get_allocated_height(view));
-    ASSERT_NE(shot, nullptr);
-    fs::create_directories("/work/shots");
-    gdk_pixbuf_save(shot, ("/work/shots/" + name).c_str(), "png", nullptr, nullptr);
-    g_object_unref(shot);
-}
 
 inline std::string resourceFolder()
 {
@@ -148,14 +136,27 @@ inline void chr(ui::Dialog& d, char c)
 
 namespace dialogtest {
 
-// The pixels of the window's client area (owned by the caller), once mapped.
+// The pixels of the window's client area (owned by the caller), once mapped;
+// null when it has no window. It runs the loop: the window must stay open
+// until this returns.
 inline GdkPixbuf* grabWindow(ui::Window& w)
 {
     GtkWidget* view = ContentViewOf(w);
     pumpTasksUntil([&] { return gtk_widget_get_mapped(view); }, std::chrono::seconds(3));
     pumpTasksUntil([] { return false; }, std::chrono::milliseconds(150));
-    return gdk_pixbuf_get_from_window(gtk_widget_get_window(view), 0, 0, gtk_widget_get_allocated_width(view),
-                                      gtk_widget_get_allocated_height(view));
+    GdkWindow* window = gtk_widget_get_window(view);
+    return window ? gdk_pixbuf_get_from_window(window, 0, 0, gtk_widget_get_allocated_width(view),
+                                               gtk_widget_get_allocated_height(view))
+                  : nullptr;
+}
+
+// Saves the window's client area as the screenshot <name>, like grabWindow.
+inline void saveShot(ui::Window& w, const std::string& name)
+{
+    GdkPixbuf* shot = grabWindow(w);
+    testsupport::saveScreenshot(shot, name);
+    if (shot)
+        g_object_unref(shot);
 }
 
 // The share (0 to 1) of the pixels in the rect that satisfy the test.

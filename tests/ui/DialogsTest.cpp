@@ -31,6 +31,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <optional>
 #include <stdexcept>
 #include <thread>
@@ -192,7 +193,7 @@ TEST_F(DialogsTest, BoxLayoutAndScreenshot)
     int widthWithIcon = 0, widthWithout = 0;
     std::string headed;
     onNextBox([&](ui::Dialog& d) {
-        saveShot(d, "issue43-message-box.png");
+        saveShot(d, "message-box");
         widthWithIcon = d.clientSize().width;
         headed = MessageDlgClipboardText(d);
         // Cancel is the leftmost button.
@@ -252,7 +253,7 @@ TEST_F(DialogsTest, BoxIconsShowTheirPictures)
                                                    cases[i].colour);
                 g_object_unref(shot);
                 if (i == 4)
-                    saveShot(d, "issue43-message-box-app-icon.png");
+                    saveShot(d, "message-box-app-icon");
             }
             key(d, Key::Escape);
         });
@@ -317,7 +318,7 @@ TEST_F(DialogsTest, WorkerBoxIsUndecoratedAndEscapeFromXdotoolAnswersIt)
                 left = b->rect().x;
                 leftmost = b->text();
             }
-        saveShot(box, "issue43-worker-box.png");
+        saveShot(box, "worker-message-box");
         EXPECT_EQ(answer.load(), 0);
         for (int attempt = 0; attempt < 5 && !closed; ++attempt) {
             pt::setKeyboardFocus(top);
@@ -508,12 +509,17 @@ TEST_F(DialogsTest, BackgroundRunEndsAfterTheLastStep)
     int closedCount = 0, doneCount = 0, doneData = 0;
     bool doneOnGui = false;
     std::atomic<ProgressDlg*> seen{nullptr};
+    // The work takes its steps once the test has watched the open dialog:
+    // the run ends (and deletes the dialog) only after that.
+    std::promise<void> watched;
+    std::shared_future<void> go = watched.get_future().share();
     std::string finalCaption;
     RunProgress(
         "Import Waveforms", 100000,
-        [&](ProgressDlg& d) {
+        [&, go](ProgressDlg& d) {
             seen = &d;
             d.data = 42;
+            go.wait();
             for (int i = 0; i < 100000; ++i)
                 d.step();
         },
@@ -524,14 +530,14 @@ TEST_F(DialogsTest, BackgroundRunEndsAfterTheLastStep)
             finalCaption = d.caption();
             EXPECT_EQ(d.bar()->value(), 100000);
         });
-    pumpTasksUntil([&] { return seen != nullptr; });
-    ASSERT_NE(seen.load(), nullptr);
+    ASSERT_TRUE(pumpTasksUntil([&] { return seen != nullptr; }));
     seen.load()->closed.connect([&] { ++closedCount; });
     static bool shot = false;
     if (!shot) {
         shot = true;
-        saveShot(*seen.load(), "issue43-progress.png");
+        saveShot(*seen.load(), "progress-dialog");
     }
+    watched.set_value();
     EXPECT_TRUE(pumpTasksUntil([&] { return doneCount == 1; }));
     CoreApp::runPendingTasks();
     EXPECT_EQ(doneCount, 1);

@@ -242,7 +242,7 @@ TEST_F(DocumentWindowGtk, DropTitleMenusAndSaveQuestion)
     GtkWidget* windows = gtk_menu_item_get_submenu(GTK_MENU_ITEM(windowsItem));
     ASSERT_NE(windows, nullptr);
     EXPECT_EQ(labels(windows), (std::vector<std::string>{"1 a.X7U", "-", "Close All Windows", "Close All Other Windows"}));
-    pt::screenshot(native, "issue44-document-window");
+    pt::screenshot(native, "document-window");
 
     // The close box: the drawn save question in a window of its own; "n"
     // answers Don't Save.
@@ -257,7 +257,7 @@ TEST_F(DocumentWindowGtk, DropTitleMenusAndSaveQuestion)
             question = boxWindow;
             questionDecorated = gtk_window_get_decorated(GTK_WINDOW(boxWindow));
             pt::pump(150ms);
-            pt::screenshot(boxWindow, "issue44-save-question");
+            pt::screenshot(boxWindow, "save-question");
             pt::setKeyboardFocus(boxWindow);
             pt::xdotool({"key", "n"});
         });

@@ -436,21 +436,27 @@ TEST_F(DocWindowTest, SlowSaveRunsOffTheGuiThreadAndHoldsTheWindow)
     w->edit("slow");
     script().storeDelayMs = 600;
     // Tasks keep running while the file is written; a close request then
-    // is refused rather than answered in the middle of the save.
+    // waits rather than being answered in the middle of the save, and comes
+    // once the save has ended.
     bool ranDuringSave = false;
-    bool closeRefused = false;
+    bool closeWaited = false;
     CoreApp::post([&] {
         ranDuringSave = true;
         w->closeWindow();
-        closeRefused = !w->isDismissed();
+        closeWaited = !w->isDismissed() && w->isCloseWaiting();
     });
     EXPECT_TRUE(w->save());
     EXPECT_FALSE(script().storedOnGuiThread);
     EXPECT_TRUE(ranDuringSave);
-    EXPECT_TRUE(closeRefused);
+    EXPECT_TRUE(closeWaited);
     EXPECT_FALSE(w->isDismissed());
     EXPECT_EQ(readText(a), "X7\nkeep\nslow\n");
     EXPECT_FALSE(w->isDocumentModified());
+    EXPECT_TRUE(waitUntil([w] {
+        const auto& all = DocumentWindow::m_windows;
+        return std::find(all.begin(), all.end(), w) == all.end();
+    })) << "the close asked for during the save";
+    EXPECT_TRUE(questions.empty());
 }
 
 // Work that reaches the window while the file is written on the worker

@@ -4,6 +4,7 @@
 #include "core/ResourceBuffer.h"
 #include "platform/CairoPainter.h"
 #include "tests/platform/NativeTestSupport.h"
+#include "tests/support/PixelScreenshot.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TempDir.h"
 #include "tests/ui/SavedBackends.h"
@@ -85,11 +86,10 @@ protected:
     {
         pt::pump(std::chrono::milliseconds(150));
         GdkWindow* root = gdk_get_default_root_window();
-        if (GdkPixbuf* pixbuf = gdk_pixbuf_get_from_window(root, r.x, r.y, r.width, r.height)) {
-            std::filesystem::create_directories("/work/shots");
-            gdk_pixbuf_save(pixbuf, ("/work/shots/" + name + ".png").c_str(), "png", nullptr, nullptr);
+        GdkPixbuf* pixbuf = gdk_pixbuf_get_from_window(root, r.x, r.y, r.width, r.height);
+        testsupport::saveScreenshot(pixbuf, name);
+        if (pixbuf)
             g_object_unref(pixbuf);
-        }
     }
     static bool clickAt(int x, int y)
     {
@@ -162,7 +162,7 @@ TEST_F(EditBoxWindowTest, TypingOpensTheCompleterUnderTheFieldAndReturnCommits)
     EXPECT_TRUE(box->clearButton()->isEnabled());
     const GdkRectangle main = frameOf(w);
     screenshotArea({main.x - 10, main.y - 10, main.width + 20, p.y + p.height - main.y + 20},
-                   "issue41-editbox-completer");
+                   "editbox-completer");
 
     ASSERT_TRUE(pt::xdotool({"key", "Down"}));
     ASSERT_TRUE(waitFor([&] { return popup.list()->curSel() == 0; }));
@@ -171,7 +171,7 @@ TEST_F(EditBoxWindowTest, TypingOpensTheCompleterUnderTheFieldAndReturnCommits)
     EXPECT_EQ(box->text(), "gamma 100");
     EXPECT_EQ(completed, (std::vector<std::string>{"gamma 100"}));
     EXPECT_TRUE(waitFor([&] { return !mapped(popup); }));
-    pt::screenshot(top, "issue41-editbox-committed");
+    pt::screenshot(top, "editbox-committed");
     w.showWindow(false);
 }
 
@@ -191,7 +191,7 @@ TEST_F(EditBoxWindowTest, TheCalendarDropDownSetsThePickedDay)
     pt::pump(std::chrono::milliseconds(200));
     GtkWidget* top = pt::toplevelOf(w);
     pt::setKeyboardFocus(top);
-    pt::screenshot(top, "issue41-datetimeedit");
+    pt::screenshot(top, "datetimeedit");
 
     const ui::Rect button = dt->dropButton()->rect();
     const ui::Point b = w.toScreen(ui::Point{button.x + button.width / 2, button.y + button.height / 2});
@@ -206,7 +206,7 @@ TEST_F(EditBoxWindowTest, TheCalendarDropDownSetsThePickedDay)
     const GdkRectangle main = frameOf(w);
     screenshotArea({main.x - 10, main.y - 10, std::max(main.width, p.x + p.width - main.x) + 20,
                     p.y + p.height - main.y + 20},
-                   "issue41-calendar-popup");
+                   "calendar-popup");
 
     // Turning the month with the header's arrow keeps the pop-up open; so does
     // turning it back.
@@ -260,13 +260,13 @@ TEST_F(EditBoxWindowTest, ProfileHistoryAndChooserLookRight)
     root->addRow(profile);
     auto* history = new ui::HistoryCombo(w);
     root->addRow(history);
-    auto* chooser = new ui::FileChooser("/tmp/file.syx", "Open", "*.syx", "issue41.chooser", w);
+    auto* chooser = new ui::FileChooser("/tmp/file.syx", "Open", "*.syx", "test.chooser", w);
     root->addRow(chooser);
     auto* multi = new ui::MultiEdit(w);
     root->addItemFixed(multi, 24);
     root->addExpanded(new ui::TextEdit(w), 1);
     w.setWindowLayout(root);
-    history->setupHistory("issue41.history", 5, {"first", "second"});
+    history->setupHistory("test.history", 5, {"first", "second"});
     history->setItem("typed");
     history->showClearButton(true);
     multi->setMask("##/##/####");
@@ -283,6 +283,6 @@ TEST_F(EditBoxWindowTest, ProfileHistoryAndChooserLookRight)
     EXPECT_EQ(chooser->text(), "/tmp/file.syx");
     EXPECT_FALSE(chooser->browseButton()->icon().isEmpty());
     EXPECT_FALSE(profile->saveButton()->icon().isEmpty());
-    pt::screenshot(top, "issue41-profile-history-chooser");
+    pt::screenshot(top, "profile-history-chooser");
     w.showWindow(false);
 }

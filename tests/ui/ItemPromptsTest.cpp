@@ -94,7 +94,7 @@ TEST_F(ItemPromptsTest, PromptItemPreselectsOnlyInsideTheList)
         onNextPrompt([&seen, &c, i](ui::Dialog& d) {
             seen = static_cast<PromptItemDlg&>(d).combo()->value();
             if (i == 2)
-                saveShot(d, "issue43-prompt-item.png");
+                saveShot(d, "prompt-item");
             c.act(d);
         });
         EXPECT_EQ(PromptItem("Select model", "Instrument model:", {"A", "B", "C"}, c.index), c.expected) << i;
@@ -112,7 +112,7 @@ TEST_F(ItemPromptsTest, TicksAreRememberedEvenWhenCancelled)
         shown = ticks(*dlg.list());
         width = static_cast<int>(d.clientSize().width);
         scaled = static_cast<int>(300 * d.scaleUIX());
-        saveShot(d, "issue43-prompt-items.png");
+        saveShot(d, "prompt-items");
         dlg.list()->setChecked(2, false);
         d.endDialog(ui::ResultCancel);
     });
@@ -190,7 +190,7 @@ TEST_F(ItemPromptsTest, PathTreeExpandsSmallOrSingleRootedSets)
         onNextPrompt([&](ui::Dialog& d) {
             auto& dlg = static_cast<PromptPathItemsDlg&>(d);
             if (c.pairs == 15)
-                saveShot(d, "issue43-prompt-path-items.png");
+                saveShot(d, "prompt-path-items");
             expanded = dlg.tree()->native()->isExpanded(dlg.tree()->root.children[0]);
             d.endDialog(ui::ResultCancel);
         });
@@ -317,7 +317,7 @@ TEST_F(ItemPromptsTest, ImageWindowShowsModelessAndDeletesItself)
     EXPECT_EQ(window->windowTitle(), "Ferrowin.png");
     const int scaled = static_cast<int>(800 * window->scaleUIX());
     EXPECT_EQ(static_cast<int>(window->clientSize().width), scaled);
-    saveShot(*window, "issue43-image-window.png");
+    saveShot(*window, "image-window");
     window->closeWindow();
     CoreApp::runPendingTasks();
     pumpTasksUntil([] { return false; }, std::chrono::milliseconds(50));

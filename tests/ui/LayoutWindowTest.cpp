@@ -5,6 +5,7 @@
 #include "platform/NativeWindowGtk.h"
 #include "tests/platform/PlatformTestSupport.h"
 #include "tests/support/HeadlessWindow.h"
+#include "tests/support/PixelScreenshot.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/Xvfb.h"
@@ -171,7 +172,7 @@ struct Rgb
     friend bool operator==(const Rgb&, const Rgb&) = default;
 };
 
-// The window's pixels, saved as /work/shots/<name>.png.
+// The window's pixels, saved as the screenshot <name>.
 class Shot
 {
 public:
@@ -180,10 +181,7 @@ public:
         pump(std::chrono::milliseconds(150));
         GdkWindow* gw = gtk_widget_get_window(gtkWindowOf(w));
         m_pixbuf = gdk_pixbuf_get_from_window(gw, 0, 0, gdk_window_get_width(gw), gdk_window_get_height(gw));
-        if (m_pixbuf) {
-            std::filesystem::create_directories("/work/shots");
-            gdk_pixbuf_save(m_pixbuf, ("/work/shots/" + name + ".png").c_str(), "png", nullptr, nullptr);
-        }
+        testsupport::saveScreenshot(m_pixbuf, name);
     }
     ~Shot()
     {
@@ -399,7 +397,7 @@ TEST_F(LayoutWindowTest, TabsCombosFlashButtonAndPieInAWindow)
     auto* pie = column->addItemFixed(new ui::PieChart(w), pixels(100));
     pie->entries = {{1, kRed}, {1, kGreen}, {2, kBlue}};
     ASSERT_TRUE(show(w, {60, 60, 300, 250}));
-    Shot shot(w, "issue41-tabs-combos-pie");
+    Shot shot(w, "tabs-combos-pie");
     ASSERT_TRUE(shot.valid());
     // The pie's lower half is blue.
     const ui::Rect r = pie->rect();

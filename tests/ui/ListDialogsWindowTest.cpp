@@ -82,7 +82,7 @@ TEST_F(ListDialogsWindowTest, DuplicateFinderGroupsInTheBackgroundAndTicksByButt
         EXPECT_EQ(gtk_tree_model_iter_n_children(gtk_tree_view_get_model(tree), nullptr), 5);
         EXPECT_EQ(gtk_tree_view_get_n_columns(tree), 2u);
         pt::pumpTasksUntil([] { return false; }, 300ms);
-        pt::screenshot(ContentViewOf(dlg), "issue42-duplicates");
+        pt::screenshot(ContentViewOf(dlg), "duplicates");
 
         // The rows of even groups carry a faint dark band: compare two rows of
         // even position (no stripe), one of an odd and one of an even group,
@@ -155,7 +155,7 @@ TEST_F(ListDialogsWindowTest, ListSearchFiltersTypedTextAndEndsOnADoubleClick)
         ASSERT_TRUE(pt::xdotool({"key", "Down"}));
         EXPECT_TRUE(pt::pumpTasksUntil([&] { return list->curSel() == 0; }, 3s));
         EXPECT_TRUE(dlg.edit()->isFocused());
-        pt::screenshot(ContentViewOf(dlg), "issue42-list-search");
+        pt::screenshot(ContentViewOf(dlg), "list-search");
 
         // A double click on the third row ends the dialog with its source row.
         GdkRectangle cell;

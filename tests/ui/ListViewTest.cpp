@@ -396,10 +396,11 @@ TEST_F(ListViewTest, DefaultColoursStripeOddRowsAndTintTheSortedColumn)
     ASSERT_FALSE(cell.calls.empty());
     EXPECT_EQ(cell.calls[0].op, "fillRect");
     EXPECT_NEAR(cell.calls[0].color.alphaf(), 6.0f / 255.0f, 1e-4);
-    // The text starts 4 pixels into the clipped cell.
+    // The text starts 4 pixels into the cell, also where the cell begins
+    // left of the view.
     EXPECT_EQ(cell.calls.back().op, "drawText");
-    EXPECT_FLOAT_EQ(cell.calls.back().rect.x, 4);
-    EXPECT_FLOAT_EQ(cell.calls.back().rect.width, 51);
+    EXPECT_FLOAT_EQ(cell.calls.back().rect.x, -1);
+    EXPECT_FLOAT_EQ(cell.calls.back().rect.width, 56);
 }
 
 // ---- NListCtrl ---------------------------------------------------------------------------

@@ -119,7 +119,7 @@ TEST_F(NCompositeWindowTest, ClickFocusesTheFieldAndTabMovesOn)
     EXPECT_TRUE(near(pt::pixelAt(top, topEdgeX, int(frame.y)), accent, 2))
         << std::hex << pt::pixelAt(top, topEdgeX, int(frame.y));
     EXPECT_EQ(field->native()->native()->selection(), (std::pair<int, int>{0, 5}));
-    pt::screenshot(top, "issue39-composite-focused");
+    pt::screenshot(top, "composite-focused");
 
     pt::sendKey(top, GDK_KEY_Tab);
     ASSERT_TRUE(pt::pumpUntil([&] { return focus.size() >= 2; }, std::chrono::seconds(2)));
@@ -128,6 +128,6 @@ TEST_F(NCompositeWindowTest, ClickFocusesTheFieldAndTabMovesOn)
     pt::pump(std::chrono::milliseconds(200));
     EXPECT_TRUE(near(pt::pixelAt(top, topEdgeX, int(frame.y)), OpaqueRgb(170, 170, 170), 2))
         << std::hex << pt::pixelAt(top, topEdgeX, int(frame.y));
-    pt::screenshot(top, "issue39-composite-unfocused");
+    pt::screenshot(top, "composite-unfocused");
     w.showWindow(false);
 }

@@ -5,6 +5,7 @@
 #include "platform/NativeWindowGtk.h"
 #include "platform/Screens.h"
 #include "tests/platform/PlatformTestSupport.h"
+#include "tests/support/PixelScreenshot.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TempDir.h"
 #include "tests/ui/SavedBackends.h"
@@ -148,16 +149,23 @@ TEST_F(RealWindowTest, WidgetPaintsItsRectInTheWindow)
         GtkWidget* view = ContentViewOf(w);
         ASSERT_TRUE(pumpUntil([&] { return gtk_widget_get_mapped(view) && w.clientSize().width >= 200; },
                               std::chrono::seconds(3)));
-        pumpUntil([] { return false; }, std::chrono::milliseconds(150)); // the first paint
-        GdkPixbuf* shot = gdk_pixbuf_get_from_window(gtk_widget_get_window(view), 0, 0,
-                                                     gtk_widget_get_allocated_width(view),
-                                                     gtk_widget_get_allocated_height(view));
+        // The window's pixels once the first paint shows the widget's corner.
+        GdkPixbuf* shot = nullptr;
+        auto at = [&](int x, int y) {
+            return gdk_pixbuf_get_pixels(shot) + y * gdk_pixbuf_get_rowstride(shot) + x * gdk_pixbuf_get_n_channels(shot);
+        };
+        pumpUntil(
+            [&] {
+                if (shot)
+                    g_object_unref(shot);
+                shot = gdk_pixbuf_get_from_window(gtk_widget_get_window(view), 0, 0,
+                                                  gtk_widget_get_allocated_width(view),
+                                                  gtk_widget_get_allocated_height(view));
+                return shot && isRed(at(10, 20));
+            },
+            std::chrono::seconds(5));
         ASSERT_NE(shot, nullptr);
-        std::filesystem::create_directories("/work/shots");
-        gdk_pixbuf_save(shot, "/work/shots/issue33-red-widget.png", "png", nullptr, nullptr);
-        const int stride = gdk_pixbuf_get_rowstride(shot), channels = gdk_pixbuf_get_n_channels(shot);
-        const guchar* pixels = gdk_pixbuf_get_pixels(shot);
-        auto at = [&](int x, int y) { return pixels + y * stride + x * channels; };
+        testsupport::saveScreenshot(shot, "red-widget-and-rich-label");
         EXPECT_TRUE(isRed(at(10, 20)));
         EXPECT_TRUE(isRed(at(109, 43)));
         EXPECT_FALSE(isRed(at(110, 20)));

@@ -5,6 +5,7 @@
 
 #include "platform/CairoPainter.h"
 #include "platform/RsvgDocument.h"
+#include "tests/support/PixelScreenshot.h"
 #include "tests/support/TempDir.h"
 #include "ui/Drawing.h"
 #include "ui/SVG_Document.h"
@@ -172,8 +173,7 @@ TEST_F(SVGDocumentTest, WithoutBackendNothingLoads)
     EXPECT_TRUE(calls.empty());
 }
 
-// Every theme's chrome on one sheet; saved to /work/shots when that folder
-// exists, for looking at.
+// Every theme's chrome on one sheet, saved as a screenshot for looking at.
 TEST_F(ThemePixelTest, ChromeSheetOfEveryTheme)
 {
     Canvas c(460, 4 * 120);
@@ -204,6 +204,5 @@ TEST_F(ThemePixelTest, ChromeSheetOfEveryTheme)
         ui::DrawColorRect(p, {310, y + 78, 16, 16}, rgb(200, 40, 40), std::nullopt, sys.panelColor(), 3);
     }
     EXPECT_EQ(c.at(12, 42).a, 255);
-    if (std::ifstream("/work/shots/.").good() || std::filesystem::is_directory("/work/shots"))
-        cairo_surface_write_to_png(ui::PainterSurface(c.painter), "/work/shots/issue36-chrome.png");
+    testsupport::saveScreenshot(ui::PainterSurface(c.painter), "theme-chrome");
 }

@@ -77,7 +77,7 @@ TEST_F(ToolBarWindow, ProgressStripAndButtonClick)
 
     std::thread([bar] { bar->showProgress(3, 4); }).join();
     pt::pump(200ms); // the 16 ms queue drain, then the paint
-    pt::screenshot(gtkWindowOf(w), "issue40-toolbar-statusbar");
+    pt::screenshot(gtkWindowOf(w), "toolbar-statusbar");
 
     GdkWindow* gw = gtk_widget_get_window(gtkWindowOf(w));
     GdkPixbuf* shot = gdk_pixbuf_get_from_window(gw, 0, 0, gdk_window_get_width(gw), gdk_window_get_height(gw));

@@ -219,7 +219,7 @@ TEST_F(WidgetWindow, ButtonClicksAndCheckBoxMark)
     EXPECT_GE(changed, 6) << "mark pixels inside the box";
     // Nothing changed beside the box (the text stays).
     EXPECT_EQ(before.at(int(r.x + 60), int(r.y + 2)).distance(after.at(int(r.x + 60), int(r.y + 2))), 0);
-    pt::screenshot(gtkWindowOf(w), "issue37-button-checkbox");
+    pt::screenshot(gtkWindowOf(w), "button-checkbox");
 }
 
 TEST_F(WidgetWindow, ScrolledImageShowsBothBarsAndScrollsRightWithShiftWheel)
@@ -266,7 +266,7 @@ TEST_F(WidgetWindow, ScrolledImageShowsBothBarsAndScrollsRightWithShiftWheel)
     ASSERT_TRUE(pt::xdotool(moveTo(*frame, inside) + std::vector<std::string>{"click", "5"}));
     EXPECT_TRUE(pt::pumpUntil([&] { return v.first() > 0; }, 2s));
     EXPECT_EQ(v.first(), 15);
-    pt::screenshot(gtkWindowOf(w), "issue37-image-frame");
+    pt::screenshot(gtkWindowOf(w), "image-frame");
 }
 
 // The theme chrome in a real window: the corner pixel of a 100 x 22 button
@@ -343,7 +343,7 @@ TEST_F(WidgetWindow, GalleryScreenshot)
     w.setWindowLayout(layout);
     w.setWindowRect({100, 120, 520, 400});
     showAndSettle(w);
-    pt::screenshot(gtkWindowOf(w), "issue37-widgets");
+    pt::screenshot(gtkWindowOf(w), "widgets");
     Shot shot(w);
     ASSERT_TRUE(shot.valid());
     // The checked box shows a mark where the unchecked one shows none.

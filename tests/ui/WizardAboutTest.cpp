@@ -4,6 +4,7 @@
 #include "ui/Button.h"
 #include "ui/Label.h"
 #include "ui/Layout.h"
+#include "core/ProductInfo.h"
 #include "core/Startup.h"
 #include "core/TextConversions.h"
 #include "ui/RichLabel.h"
@@ -102,7 +103,7 @@ TEST_F(WizardAboutTest, PagesMoveValidateAndEnd)
         w.setFocusWidget(nullptr);
         key(w, Key::Return);
         note(w);
-        saveShot(w, "issue43-wizard.png");
+        saveShot(w, "wizard");
         EXPECT_TRUE(middle->isVisible());
         EXPECT_FALSE(first->isVisible());
         w.nextButton()->clicked();
@@ -157,7 +158,7 @@ TEST_F(WizardAboutTest, AboutBoxLinksSizeAndVersionCheck)
             EXPECT_EQ(contact[1].link, AboutContactTarget("x@y.z", AppTitle()));
             if (c.code.empty()) {
                 CoreApp::post([&about] {
-                    saveShot(about, "issue43-about.png");
+                    saveShot(about, "about-box");
                     // 38 + icon 32 + 38 + 310 + 16 + 56 + 24 units, each scaled.
                     int width = 0;
                     for (int units : {38, 32, 38, 310, 16, 56, 24})
@@ -173,6 +174,51 @@ TEST_F(WizardAboutTest, AboutBoxLinksSizeAndVersionCheck)
         Application::setVersionRequest(old);
         app->setProductCode("");
     }
+}
+
+// At the default and at the largest font the About box shows each of its
+// lines whole (measured in the label's own font against the width the label
+// is given), and a link without an address is left out with its caption.
+TEST_F(WizardAboutTest, AboutBoxShowsEveryLineWholeAndNoEmptyLink)
+{
+    for (int scheme : {0, 4}) {
+        for (const bool addresses : {false, true}) {
+            SCOPED_TRACE("font scheme " + std::to_string(scheme) + (addresses ? ", with addresses" : ", none"));
+            app->setFontScheme(scheme);
+            app->setProductPage(addresses ? "https://example.org/ferrowin" : "");
+            app->setContactEmail(addresses ? "someone@example.org" : "");
+            app->setRightsNotice(product::kRightsNotice);
+            AboutDlg about;
+            std::vector<std::string> faults;
+            int links = 0;
+            CoreApp::post([&] {
+                pumpTasksUntil([&] { return gtk_widget_get_mapped(ContentViewOf(about)); }, std::chrono::seconds(3));
+                const ui::Size client = about.clientSize();
+                for (ui::Widget* w : about.widgets()) {
+                    const ui::Rect r = w->rect();
+                    float needs = -1;
+                    if (auto* label = dynamic_cast<ui::Label*>(w))
+                        needs = GetTextWidthF(label->scaleDPI(), label->effectiveFont(), label->text());
+                    if (auto* rich = dynamic_cast<RichLabel*>(w)) {
+                        ++links;
+                        needs = static_cast<float>(rich->totalWidth());
+                    }
+                    if (needs < 0)
+                        continue;
+                    if (needs > r.width + 0.5f || r.x + r.width > client.width + 0.5f)
+                        faults.push_back("\"" + w->text() + "\" needs " + std::to_string(needs) + " px, has "
+                                         + std::to_string(r.width) + " at " + std::to_string(r.x) + " in "
+                                         + std::to_string(client.width));
+                }
+                key(about, Key::Return);
+            });
+            EXPECT_EQ(about.doModal(), 1);
+            EXPECT_EQ(links, addresses ? 2 : 0) << "the product page and contact lines";
+            for (const std::string& f : faults)
+                ADD_FAILURE() << f;
+        }
+    }
+    app->setFontScheme(0);
 }
 
 TEST(AboutTextTest, ContactSubjectEncodesTheTitle)

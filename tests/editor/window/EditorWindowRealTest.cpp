@@ -65,7 +65,7 @@ TEST_F(EditorWindowTest, OpensTitledWithItsStatusBar)
 
     GdkPixbuf* shot = realwin::grab(w);
     ASSERT_NE(shot, nullptr);
-    realwin::saveShot(shot, "issue55-editor-window");
+    realwin::saveShot(shot, "editor-window");
     EXPECT_TRUE(hasInk(shot, w.statusBar->panes[0]->rect()));
     EXPECT_FALSE(hasInk(shot, w.statusBar->panes[1]->rect()));
     g_object_unref(shot);

@@ -1,0 +1,313 @@
+// Saving in the main window while the window goes on: the write on the
+// worker only reads the document that the window paints meanwhile (the
+// ThreadSanitizer run takes that test too), and a close or quit asked for
+// during the save waits for its end, the file whole, asking as every close
+// does.
+#include "app/CommandIds.h"
+#include "app/Ferrowin.h"
+#include "app/PatchListView.h"
+#include "ui/NComposite.h"
+#include "core/CoreApp.h"
+#include "core/Document.h"
+#include "instrument/X7_Document.h"
+#include "tests/app/DialogAnswers.h"
+#include "tests/app/FerrowinTestSupport.h"
+#include "tests/app/PerfTestSupport.h"
+
+#include <gtest/gtest.h>
+#include <glib-unix.h>
+#include <gtk/gtk.h>
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+using namespace std::chrono_literals;
+using ferrotest::FerrowinFixture;
+using ferrotest::pumpUntil;
+using ferrotest::xdotool;
+
+namespace {
+
+// Holds the write of a save on its worker at the free-space query, which the
+// write makes before its first byte: `whenHeld` runs there first, on the
+// worker, then the write waits until released (at most 30 s). The handshake
+// is relaxed on purpose: it orders nothing for the race detector.
+class HeldSave
+{
+public:
+    HeldSave() : m_old(std::exchange(Document::freeSpace, &query)) { current() = this; }
+    ~HeldSave()
+    {
+        release();
+        while (m_inside.load() > 0)
+            std::this_thread::sleep_for(1ms);
+        Document::freeSpace = m_old;
+        current() = nullptr;
+    }
+    HeldSave(const HeldSave&) = delete;
+    HeldSave& operator=(const HeldSave&) = delete;
+
+    void release() { m_released.store(true, std::memory_order_relaxed); }
+    bool held() const { return m_held.load(std::memory_order_relaxed); }
+
+    std::function<void()> whenHeld;
+
+private:
+    static HeldSave*& current()
+    {
+        static HeldSave* held = nullptr;
+        return held;
+    }
+    static uint64_t query(const std::string&)
+    {
+        HeldSave* self = current();
+        if (!self || CoreApp::isGuiThread())
+            return 0;
+        self->m_inside.fetch_add(1);
+        if (self->whenHeld)
+            self->whenHeld();
+        self->m_held.store(true, std::memory_order_relaxed);
+        const auto end = std::chrono::steady_clock::now() + 30s;
+        while (!self->m_released.load(std::memory_order_relaxed) && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(1ms);
+        self->m_held.store(false, std::memory_order_relaxed);
+        self->m_inside.fetch_sub(1);
+        return 0; // unknown: no space check
+    }
+
+    Document::FreeSpaceFunction m_old;
+    std::atomic<bool> m_released{false};
+    std::atomic<bool> m_held{false};
+    std::atomic<int> m_inside{0};
+};
+
+// A user file with a waveform and one performance per name, from slot 0 on.
+std::string makeFile(const std::filesystem::path& path, const std::vector<std::string>& perfs)
+{
+    if (ferrotest::makeUserFile(path, {"Tone"}).empty())
+        return {};
+    const perftest::ResourceFolder templates;
+    X7_Document doc;
+    if (!doc.fromFile(path.string()))
+        return {};
+    for (size_t i = 0; i < perfs.size(); ++i)
+        if (!perftest::makePerf(doc, 1, int(i), perfs[i], {0x10001})->hasData())
+            return {};
+    return doc.toFile(path.string()) ? path.string() : std::string();
+}
+
+// The names of the user performances of the file on disk; "unreadable" when
+// it does not load.
+std::vector<std::string> savedNames(const std::filesystem::path& path)
+{
+    X7_Document doc;
+    if (!doc.fromFile(path.string()))
+        return {"unreadable"};
+    std::vector<std::string> out;
+    for (const XS_Perf* perf : doc.perfs.findBank(1)->filled())
+        out.push_back(perf->name());
+    return out;
+}
+
+bool windowGone(const DocumentWindow* w)
+{
+    const auto& all = DocumentWindow::m_windows;
+    return std::find(all.begin(), all.end(), w) == all.end();
+}
+
+// The main window with the file, focused, on its Performances page.
+std::unique_ptr<Ferrowin> shownOnPerformances(const std::filesystem::path& path)
+{
+    auto w = ferrotest::showFileWindow(path);
+    if (!w)
+        return w;
+    w->setWindowRect({0, 0, 900, 700});
+    xdotool({"windowfocus", "--sync", ferrotest::xidOf(*w)});
+    xdotool({"key", "alt+4"});
+    NListView& list = *w->perfList->native();
+    pumpUntil([&] { return gtk_widget_get_mapped(GTK_WIDGET(ListTreeViewOf(list))) && w->isWindowActivated(); }, 5s);
+    return w;
+}
+
+// A performance renamed as its list's in-place edit does it.
+void rename(Ferrowin& w, int row, const std::string& name)
+{
+    w.perfList->native()->itemEdited(row, 2, name);
+}
+
+class DocumentSaveThreads : public FerrowinFixture
+{
+};
+
+class DocumentSaveRequests : public FerrowinFixture
+{
+};
+
+} // namespace
+
+// Ctrl+S while the performance list shows the performances whose names,
+// sizes and orders a save brings up to date: the list repaints while the
+// file is written, and what the save changes in the document was done
+// before the write began, so the worker only reads what the list paints.
+TEST_F(DocumentSaveThreads, TheWriteOnlyReadsTheDocumentTheWindowPaints)
+{
+    const std::filesystem::path path = home().path() / "Shown.X7U";
+    std::vector<std::string> names;
+    for (int i = 0; i < 12; ++i)
+        names.push_back("Perf " + std::to_string(i));
+    ASSERT_FALSE(makeFile(path, names).empty());
+    auto w = shownOnPerformances(path);
+    ASSERT_TRUE(w);
+    rename(*w, 0, "Renamed");
+    ASSERT_TRUE(w->isDocumentModified());
+
+    GtkWidget* tree = GTK_WIDGET(ListTreeViewOf(*w->perfList->native()));
+    std::atomic<int> paints{0};
+    const gulong drawn = g_signal_connect_after(tree, "draw", G_CALLBACK(+[](GtkWidget*, cairo_t*, gpointer p) -> gboolean {
+                                                    static_cast<std::atomic<int>*>(p)->fetch_add(1, std::memory_order_relaxed);
+                                                    return FALSE;
+                                                }),
+                                                &paints);
+    std::atomic<bool> paintedMeanwhile{false};
+    {
+        HeldSave save;
+        save.release();
+        Ferrowin* window = w.get();
+        save.whenHeld = [&, window, tree] {
+            // The list repaints before the write goes on.
+            const int seen = paints.load(std::memory_order_relaxed);
+            CoreApp::post([window, tree] {
+                window->invalidateWindow();
+                gtk_widget_queue_draw(tree);
+            });
+            const auto end = std::chrono::steady_clock::now() + 10s;
+            while (paints.load(std::memory_order_relaxed) == seen && std::chrono::steady_clock::now() < end)
+                std::this_thread::yield();
+            paintedMeanwhile.store(paints.load(std::memory_order_relaxed) != seen, std::memory_order_relaxed);
+        };
+        xdotool({"key", "ctrl+s"});
+        EXPECT_TRUE(pumpUntil([&] { return !w->isDocumentModified(); }, 30s)) << "Ctrl+S saved nothing";
+    }
+    g_signal_handler_disconnect(tree, drawn);
+    EXPECT_TRUE(paintedMeanwhile.load()) << "the list did not repaint while the file was written";
+    names[0] = "Renamed";
+    EXPECT_EQ(savedNames(path), names);
+    ferrotest::closeWindow(w);
+}
+
+// A close or a quit asked for during a save (the window's close box as the
+// save begins, Ctrl+W, Ctrl+Q and a terminate signal while the "Saving"
+// progress shows) waits for the write and is carried out when it has ended:
+// the window closes, the file holds what was saved, and when an edit arrived
+// during the save the close asks about it as always (answered Don't Save
+// here). The close box is clicked before the progress shows: under the
+// modal progress the toolkit keeps the window manager's close from the
+// window beneath, as under any modal dialog.
+TEST_F(DocumentSaveRequests, ACloseOrQuitDuringTheSaveComesAfterIt)
+{
+    enum class Ask { CloseBox, CtrlW, CtrlQ, Terminate };
+    const struct
+    {
+        const char* name;
+        Ask ask;
+        bool editMeanwhile;
+    } cases[] = {
+        {"close box", Ask::CloseBox, false},
+        {"Ctrl+W", Ask::CtrlW, false},
+        {"Ctrl+Q", Ask::CtrlQ, false},
+        {"SIGTERM", Ask::Terminate, false},
+        {"close box, an edit meanwhile", Ask::CloseBox, true},
+        {"Ctrl+W, an edit meanwhile", Ask::CtrlW, true},
+        {"Ctrl+Q, an edit meanwhile", Ask::CtrlQ, true},
+        {"SIGTERM, an edit meanwhile", Ask::Terminate, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::filesystem::path path = home().path() / "Closing.X7U";
+        ASSERT_FALSE(makeFile(path, {"One", "Two"}).empty());
+        auto w = shownOnPerformances(path);
+        ASSERT_TRUE(w);
+        ASSERT_EQ(app().mainWindows().size(), 1u);
+        rename(*w, 1, "Saved");
+        ASSERT_TRUE(w->isDocumentModified());
+        Ferrowin* window = w.release(); // it deletes itself once closed
+
+        ferrotest::AnsweredBoxes boxes({}, "n");
+        HeldSave save;
+        if (c.ask == Ask::CloseBox) {
+            // From the worker, as the write begins; the window takes it in
+            // before its progress shows.
+            const unsigned long xid = ferrotest::xidNumberOf(GTK_WIDGET(GtkWindowOf(window->windowId())));
+            save.whenHeld = [xid] { ferrotest::askToClose(xid); };
+        }
+        // Runs from a GLib source of its own once the progress shows, the
+        // write held: the request, an edit when the case has one, then the
+        // write goes on.
+        struct Script
+        {
+            std::function<bool()> act;
+            bool ran = false;
+            bool delivered = false;
+        } script;
+        script.act = [&] {
+            if (!save.held() || !ferrotest::progressShown())
+                return false;
+            int signals = 0;
+            guint watch = 0;
+            switch (c.ask) {
+            case Ask::CloseBox: break; // asked for as the write began
+            case Ask::CtrlW: xdotool({"key", "ctrl+w"}); break;
+            case Ask::CtrlQ: xdotool({"key", "ctrl+q"}); break;
+            case Ask::Terminate:
+                // A watch of our own beside the program's tells when the
+                // signal has been handled.
+                watch = g_unix_signal_add(SIGTERM, +[](gpointer p) -> gboolean {
+                    ++*static_cast<int*>(p);
+                    return G_SOURCE_CONTINUE;
+                }, &signals);
+                std::raise(SIGTERM);
+                break;
+            }
+            if (c.editMeanwhile)
+                app().postCommand(*window, Cmd::PerfInitialize);
+            script.delivered = pumpUntil(
+                [&] { return c.ask == Ask::Terminate ? signals > 0 : window->isCloseWaiting(); }, 5s);
+            if (watch)
+                g_source_remove(watch);
+            // The window is still there, its file being written.
+            script.delivered = script.delivered && !windowGone(window) && window->isSaving();
+            script.ran = true;
+            save.release();
+            return true;
+        };
+        const guint source = g_timeout_add(
+            50, +[](gpointer p) -> gboolean { return static_cast<Script*>(p)->act() ? G_SOURCE_REMOVE : G_SOURCE_CONTINUE; },
+            &script);
+        xdotool({"key", "ctrl+s"});
+        const bool closed = pumpUntil([&] { return windowGone(window); }, 30s);
+        if (!script.ran)
+            g_source_remove(source);
+        EXPECT_TRUE(script.ran) << "the save showed no progress";
+        EXPECT_TRUE(script.delivered) << "the request did not reach the window during the save";
+        EXPECT_TRUE(closed) << "the window stayed after the save";
+        EXPECT_TRUE(app().mainWindows().empty());
+        std::vector<std::string> asked;
+        for (const auto& box : boxes.shown)
+            asked.push_back(box.heading);
+        EXPECT_EQ(asked.size(), c.editMeanwhile ? 1u : 0u) << (asked.empty() ? std::string() : asked.front());
+        EXPECT_EQ(savedNames(path), (std::vector<std::string>{"One", "Saved"})) << "the file as saved";
+        if (!closed) {
+            window->setDocumentModified(false);
+            std::unique_ptr<Ferrowin> left(window);
+            ferrotest::closeWindow(left);
+        }
+    }
+}
