@@ -107,26 +107,17 @@ std::string DocTemplateOwner::mruFileAt(int index) const
 void DocTemplateOwner::openRecentFile(ui::Window& window, const std::string& path)
 {
     WaitCursor wait(true);
-    const FileCheck check = checkFileWithin(path);
-    if (check == FileCheck::Exists) {
+    if (fileExistsWithin(path)) {
         window.onInstanceData(path);
         return;
     }
     wait.close();
-    const std::string question = fileCheckText(path, check) + "\n\nRemove it from the Recent Files list?";
+    const std::string question = fileNotFoundText(path) + "\n\nRemove it from the Recent Files list?";
     if (okCancel(question, {}, window.windowId()))
         removeFromMru(path);
 }
 
-std::string DocTemplateOwner::fileCheckText(const std::string& path, FileCheck check)
-{
-    if (check == FileCheck::NoAnswer)
-        return qv::sprintf("File not reachable!\n\n%s\n\nIts disk or network drive does not answer.",
-                           GetCompactPath(path));
-    return fileNotFoundText(path);
-}
-
-DocTemplateOwner::FileCheck DocTemplateOwner::checkFileWithin(const std::string& path)
+bool DocTemplateOwner::fileExistsWithin(const std::string& path)
 {
     FileExistsFunction check;
     std::chrono::milliseconds limit;
@@ -150,8 +141,8 @@ DocTemplateOwner::FileCheck DocTemplateOwner::checkFileWithin(const std::string&
         answer->set_value(exists);
     }).detach();
     if (result.wait_for(limit) != std::future_status::ready)
-        return FileCheck::NoAnswer;
-    return result.get() ? FileCheck::Exists : FileCheck::Missing;
+        return false;
+    return result.get();
 }
 
 DocTemplateOwner::FileExistsFunction DocTemplateOwner::setFileExists(FileExistsFunction check)

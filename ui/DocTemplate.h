@@ -74,21 +74,13 @@ public:
     std::string mruFileAt(int index) const;
 
     // What choosing a recent file does: opens it when it exists, otherwise
-    // says why not and offers to remove it from the list.
+    // offers to remove it from the list.
     void openRecentFile(ui::Window& window, const std::string& path);
 
-    // What an existence check found: the file, no file, or no answer from
-    // its disk within the existence limit.
-    enum class FileCheck { Exists, Missing, NoAnswer };
     // Asks whether the path exists on a thread of its own and waits at most
-    // the existence limit for the answer (a hung network volume must not
-    // freeze the program).
-    static FileCheck checkFileWithin(const std::string& path);
-    static bool fileExistsWithin(const std::string& path) { return checkFileWithin(path) == FileCheck::Exists; }
-    // Why a file that the check did not find cannot be opened, in the
-    // user's words: "File not found!" over its name, or, for a disk that did
-    // not answer, "File not reachable!" over its name and what that means.
-    static std::string fileCheckText(const std::string& path, FileCheck check);
+    // the existence limit for the answer; a late answer counts as no (a hung
+    // network volume must not freeze the program).
+    static bool fileExistsWithin(const std::string& path);
     // The existence check (FileExists unless a test replaces it); returns the
     // previous one.
     using FileExistsFunction = std::function<bool(const std::string&)>;

@@ -440,9 +440,10 @@ void DocumentWindow::openDocument(const std::string& path)
     if (path.empty())
         return;
     // The window keeps what it shows; the user learns why nothing opened
-    // (a file given at start-up or the last file may have gone).
-    if (const FileCheck check = checkFileWithin(path); check != FileCheck::Exists) {
-        qv::error(fileCheckText(path, check), "", windowId());
+    // (a file given at start-up or the last file may have gone). A disk
+    // that does not answer in time counts as no file.
+    if (!fileExistsWithin(path)) {
+        qv::error(fileNotFoundText(path), "", windowId());
         return;
     }
     const DocTemplate* type = getDocTemplate(path);

@@ -13,6 +13,7 @@
 #include "tests/platform/PlatformTestSupport.h"
 #include "tests/support/PixelScreenshot.h"
 #include "ui/Button.h"
+#include "ui/DocTemplate.h"
 #include "ui/InlineEdit.h"
 #include "ui/Command.h"
 #include "ui/Menu.h"
@@ -32,6 +33,8 @@
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <future>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -341,8 +344,9 @@ TEST(FerrowinProgram, RunsOnTheFileGivenOnTheCommandLine)
 }
 
 // The program started on a file that is not there, or set to open the last
-// file when that file has been moved away, says so in its box over a window
-// with a new document, instead of an empty window that looks like the file.
+// file when that file has been moved away, or on a file whose disk does not
+// answer in time, says so in its box over a window with a new document,
+// instead of an empty window that looks like the file.
 TEST(FerrowinProgram, AFileThatIsNotThereAtStartUpIsSaid)
 {
     if (!ferrotest::haveDisplay())
@@ -353,12 +357,43 @@ TEST(FerrowinProgram, AFileThatIsNotThereAtStartUpIsSaid)
     {
         const char* name;
         bool lastFile; // opened as the last file; else given on the command line
-    } cases[] = {{"given on the command line", false}, {"the last file, moved away", true}};
+        bool hangs;    // the file is there, but the existence check does not answer
+    } cases[] = {{"given on the command line", false, false},
+                 {"the last file, moved away", true, false},
+                 {"its disk does not answer", false, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ferrotest::FreshHome home;
         std::filesystem::path file = home.path() / "Drums.X7U";
         std::vector<std::string> args{"ferrowin"};
+        // Holds the check until the program has ended; the limit and the
+        // check go back to theirs at the end of the case.
+        auto release = std::make_shared<std::promise<void>>();
+        struct Restore
+        {
+            std::shared_ptr<std::promise<void>> release;
+            std::chrono::milliseconds limit{};
+            DocTemplateOwner::FileExistsFunction check;
+            bool hung = false;
+            ~Restore()
+            {
+                release->set_value();
+                if (hung) {
+                    DocTemplateOwner::setFileExists(check);
+                    DocTemplateOwner::setExistenceLimit(limit);
+                }
+            }
+        } restore{release};
+        if (c.hangs) {
+            ASSERT_FALSE(ferrotest::makeUserFile(file, {"Kick"}).empty());
+            std::shared_future<void> released = release->get_future().share();
+            restore.hung = true;
+            restore.limit = DocTemplateOwner::setExistenceLimit(std::chrono::milliseconds(100));
+            restore.check = DocTemplateOwner::setFileExists([released](const std::string&) {
+                released.wait();
+                return true;
+            });
+        }
         if (c.lastFile) {
             ASSERT_FALSE(ferrotest::makeUserFile(file, {"Kick"}).empty());
             {

@@ -82,9 +82,7 @@ TEST_F(DocWindowTest, ChoosingAnExistingRecentFileHandsItOver)
 
 TEST_F(DocWindowTest, ChoosingAMissingRecentFileOffersToRemoveIt)
 {
-    const std::string missing = "File not found!\n\nb.X7U\n\nRemove it from the Recent Files list?";
-    const std::string silent = "File not reachable!\n\nb.X7U\n\nIts disk or network drive does not answer.\n\n"
-                               "Remove it from the Recent Files list?";
+    const std::string question = "File not found!\n\nb.X7U\n\nRemove it from the Recent Files list?";
     const struct
     {
         const char* name;
@@ -116,7 +114,7 @@ TEST_F(DocWindowTest, ChoosingAMissingRecentFileOffersToRemoveIt)
         w->mruMenu->slot(1)->triggered();
         release->set_value();
         ASSERT_EQ(questions.size(), 1u);
-        EXPECT_EQ(questions[0].message, c.hangs ? silent : missing);
+        EXPECT_EQ(questions[0].message, question);
         EXPECT_EQ(questions[0].title, "");
         EXPECT_TRUE(w->instanceData.empty());
         const Settings::StringList expected =
@@ -219,17 +217,15 @@ TEST_F(DocWindowTest, StartWithTheLastFileOrANewDocument)
 }
 
 // A file to open that is not there, or whose disk does not answer (the file
-// given at start-up, the last file when it has gone), is said in a box; the
-// window keeps the new document it shows.
+// given at start-up, the last file when it has gone), is said in the "File
+// not found!" box; the window keeps the new document it shows.
 TEST_F(DocWindowTest, OpeningAFileThatIsNotThereSaysSo)
 {
     const struct
     {
         const char* name;
         bool hangs;
-        std::string box;
-    } cases[] = {{"missing", false, "|File not found!\n\nb.X7U"},
-                 {"check hangs", true, "|File not reachable!\n\nb.X7U\n\nIts disk or network drive does not answer."}};
+    } cases[] = {{"missing", false}, {"check hangs", true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string b = work.file("b.X7U"); // never written
@@ -247,7 +243,7 @@ TEST_F(DocWindowTest, OpeningAFileThatIsNotThereSaysSo)
         w->addToMru(b);
         w->showLastFileOrView(2);
         release->set_value();
-        EXPECT_EQ(errors(), std::vector<std::string>{c.box});
+        EXPECT_EQ(errors(), std::vector<std::string>{"|File not found!\n\nb.X7U"});
         EXPECT_FALSE(w->isLoading());
         // A new document of the file's type, as before.
         EXPECT_EQ(w->windowTitle(), "Untitled");
