@@ -19,6 +19,7 @@
 #include "core/TextConversions.h"
 #include "instrument/MidiDeviceLookup.h"
 #include "instrument/X7_Document.h"
+#include "instrument/XS_InUse.h"
 #include "midi/MidiDevice.h"
 #include "ui/Dialog.h"
 #include "ui/ListSearchDlg.h"
@@ -34,31 +35,6 @@ namespace {
 
 // The separator of the summary line: two blanks, U+FF5C, two blanks.
 constexpr const char* kInfoSeparator = "  \xEF\xBD\x9C  ";
-
-// What the counts and the catalogue take for an item: one with data; a live
-// set only when it is in use, as the list shows it (a stored one without a
-// used slot is an empty slot).
-template <class T>
-bool inUse(const T& item)
-{
-    return item.hasData();
-}
-
-bool inUse(const XS_Live& live)
-{
-    return !live.isEmpty();
-}
-
-template <class T>
-int countInUse(const XS_Patches<T>& banks)
-{
-    int n = 0;
-    for (const XS_Bank<T>* bank : banks)
-        for (std::size_t i = 0; i < bank->items.size(); ++i)
-            if (const T* item = bank->items.made(i); item && inUse(*item))
-                ++n;
-    return n;
-}
 
 std::string joined(const std::vector<std::string>& parts)
 {
@@ -100,7 +76,7 @@ void appendSection(std::string& out, const char* header, const X7_Document& docu
         out += X7_Document::BankName(bank->bank, document.model);
         out += "\n\n";
         for (std::size_t i = 0; i < bank->items.size(); ++i)
-            if (const T* item = bank->items.made(i); item && inUse(*item))
+            if (const T* item = bank->items.made(i); item && itemInUse(*item))
                 out += line(*bank, static_cast<int>(i), *item);
         out += "\n";
     }
@@ -118,7 +94,7 @@ std::string FileInfoText(X7_Document& document, int libraryTab, const XS_Bank<XS
     const std::string tabBank = tabSelected ? X7_Document::BankName(libraryTab + 1, document.model) : std::string();
 
     if (document.hasWaveChunk() && waveBank) {
-        const int count = countInUse(document.waves);
+        const int count = inUseCount(document.waves);
         if (libraries) {
             totals.push_back(qv::sprintf("Total Waveforms: %d (%s)", count, PrintMB(document.estimatedSize())));
             if (tabSelected)
@@ -129,15 +105,15 @@ std::string FileInfoText(X7_Document& document, int libraryTab, const XS_Bank<XS
         }
     }
     if (document.hasArpChunk()) {
-        const int count = countInUse(document.arps);
+        const int count = inUseCount(document.arps);
         (libraries ? totals : view).push_back(qv::sprintf(libraries ? "Total Arps: %d" : "Arps: %d", count));
     }
     if (document.hasCurveChunk()) {
-        const int count = countInUse(document.curves);
+        const int count = inUseCount(document.curves);
         (libraries ? totals : view).push_back(qv::sprintf(libraries ? "Total Curves: %d" : "Curves: %d", count));
     }
     if (document.hasPerfChunk()) {
-        const int count = countInUse(document.perfs);
+        const int count = inUseCount(document.perfs);
         if (libraries) {
             totals.push_back(qv::sprintf("Total Performances: %d", count));
             if (tabSelected && perfBank)
@@ -147,7 +123,7 @@ std::string FileInfoText(X7_Document& document, int libraryTab, const XS_Bank<XS
         }
     }
     if (document.hasLiveSetChunk()) {
-        const int count = countInUse(document.lives);
+        const int count = inUseCount(document.lives);
         (libraries ? totals : view)
             .push_back(qv::sprintf(libraries ? "Total Live Sets: %d" : "Live Sets: %d", count));
     }
