@@ -11,9 +11,9 @@
 #include "tests/app/DialogAnswers.h"
 #include "tests/app/FerrowinTestSupport.h"
 #include "tests/platform/PlatformTestSupport.h"
+#include "tests/ui/HungExistenceCheck.h"
 #include "tests/support/PixelScreenshot.h"
 #include "ui/Button.h"
-#include "ui/DocTemplate.h"
 #include "ui/InlineEdit.h"
 #include "ui/Command.h"
 #include "ui/Menu.h"
@@ -33,8 +33,6 @@
 #include <chrono>
 #include <cmath>
 #include <filesystem>
-#include <future>
-#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -366,33 +364,11 @@ TEST(FerrowinProgram, AFileThatIsNotThereAtStartUpIsSaid)
         ferrotest::FreshHome home;
         std::filesystem::path file = home.path() / "Drums.X7U";
         std::vector<std::string> args{"ferrowin"};
-        // Holds the check until the program has ended; the limit and the
-        // check go back to theirs at the end of the case.
-        auto release = std::make_shared<std::promise<void>>();
-        struct Restore
-        {
-            std::shared_ptr<std::promise<void>> release;
-            std::chrono::milliseconds limit{};
-            DocTemplateOwner::FileExistsFunction check;
-            bool hung = false;
-            ~Restore()
-            {
-                release->set_value();
-                if (hung) {
-                    DocTemplateOwner::setFileExists(check);
-                    DocTemplateOwner::setExistenceLimit(limit);
-                }
-            }
-        } restore{release};
+        // The check is held until the program has ended.
+        std::optional<uitest::HungExistenceCheck> hung;
         if (c.hangs) {
             ASSERT_FALSE(ferrotest::makeUserFile(file, {"Kick"}).empty());
-            std::shared_future<void> released = release->get_future().share();
-            restore.hung = true;
-            restore.limit = DocTemplateOwner::setExistenceLimit(std::chrono::milliseconds(100));
-            restore.check = DocTemplateOwner::setFileExists([released](const std::string&) {
-                released.wait();
-                return true;
-            });
+            hung.emplace();
         }
         if (c.lastFile) {
             ASSERT_FALSE(ferrotest::makeUserFile(file, {"Kick"}).empty());

@@ -5,7 +5,6 @@
 
 #include "tests/core/RefusedWrites.h"
 #include "tests/support/TempDir.h"
-#include "tests/support/Unprivileged.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +13,6 @@
 #include <filesystem>
 #include <limits>
 #include <new>
-#include <optional>
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -336,36 +334,18 @@ TEST_F(DocumentTest, SaveThroughALinkKeepsTheLinkAndThePermissions)
 TEST_F(DocumentTest, RefusedSaveSaysWhy)
 {
     coretest::RefusedWrites places;
-    std::string leftOut;
-    for (const auto& row : places.rows) {
-        SCOPED_TRACE(row.name);
-        if (row.target.empty()) {
-            leftOut += row.name + ": " + row.leftOut + "; ";
-            continue;
-        }
+    const std::string leftOut = places.forEachRow([](const coretest::RefusedWrites::Row& row) {
         const std::string old = coretest::RefusedWrites::contents(row.target);
         FakeDocument doc;
         doc.content = ByteVec(coretest::RefusedWrites::kBytes, 0x55);
-        bool saved = false;
-        {
-            std::optional<testsupport::ScopedUnprivileged> user;
-            if (row.asUser) {
-                user.emplace(places.root());
-                if (!user->active()) {
-                    leftOut += row.name + ": " + user->why() + "; ";
-                    continue;
-                }
-            }
-            saved = doc.toFile(row.target);
-        }
-        EXPECT_FALSE(saved);
+        EXPECT_FALSE(doc.toFile(row.target));
         EXPECT_EQ(doc.status, row.why);
         EXPECT_EQ(coretest::RefusedWrites::contents(row.target), old);
         const auto folder = std::filesystem::path(row.target).parent_path();
         if (std::filesystem::exists(folder))
             for (const auto& e : fs::directory_iterator(folder))
                 EXPECT_EQ(e.path().filename().string().find(".part"), std::string::npos) << e.path();
-    }
+    });
     if (!leftOut.empty())
         GTEST_SKIP() << "left out: " << leftOut;
 }

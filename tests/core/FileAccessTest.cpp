@@ -5,14 +5,12 @@
 #include "tests/core/RefusedWrites.h"
 #include "tests/support/Bytes.h"
 #include "tests/support/TempDir.h"
-#include "tests/support/Unprivileged.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <cerrno>
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -212,33 +210,15 @@ TEST(FileAccess, RefusedWriteLeavesWhyInErrno)
 {
     coretest::RefusedWrites places;
     const std::string text(coretest::RefusedWrites::kBytes, 'x');
-    std::string leftOut;
-    for (const auto& row : places.rows) {
-        SCOPED_TRACE(row.name);
-        if (row.target.empty()) {
-            leftOut += row.name + ": " + row.leftOut + "; ";
-            continue;
-        }
+    const std::string leftOut = places.forEachRow([&text](const coretest::RefusedWrites::Row& row) {
         const std::string old = coretest::RefusedWrites::contents(row.target);
-        bool written = false;
-        int error = 0;
-        {
-            std::optional<testsupport::ScopedUnprivileged> user;
-            if (row.asUser) {
-                user.emplace(places.root());
-                if (!user->active()) {
-                    leftOut += row.name + ": " + user->why() + "; ";
-                    continue;
-                }
-            }
-            errno = 0;
-            written = qv::string_to_file(text, row.target);
-            error = errno;
-        }
+        errno = 0;
+        const bool written = qv::string_to_file(text, row.target);
+        const int error = errno;
         EXPECT_FALSE(written);
         EXPECT_EQ(qv::file_error_text(error, true), row.why);
         EXPECT_EQ(coretest::RefusedWrites::contents(row.target), old);
-    }
+    });
     if (!leftOut.empty())
         GTEST_SKIP() << "left out: " << leftOut;
 }

@@ -7,9 +7,13 @@
 // (testsupport::ScopedUnprivileged over `root()`), since root passes every
 // permission.
 #include "tests/support/TempDir.h"
+#include "tests/support/Unprivileged.h"
+
+#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -83,6 +87,31 @@ public:
     {
         std::error_code ec;
         return std::filesystem::is_regular_file(target, ec) ? testsupport::readText(target) : std::string();
+    }
+    // Runs `write(row)` for every row that could be set up, under the row's
+    // name, as "nobody" for the rows that need it; returns the rows left
+    // out and why ("" for none), for the test to skip with.
+    template <class Write>
+    std::string forEachRow(Write write) const
+    {
+        std::string leftOut;
+        for (const Row& row : rows) {
+            SCOPED_TRACE(row.name);
+            if (row.target.empty()) {
+                leftOut += row.name + ": " + row.leftOut + "; ";
+                continue;
+            }
+            std::optional<testsupport::ScopedUnprivileged> user;
+            if (row.asUser) {
+                user.emplace(root());
+                if (!user->active()) {
+                    leftOut += row.name + ": " + user->why() + "; ";
+                    continue;
+                }
+            }
+            write(row);
+        }
+        return leftOut;
     }
     // More than the full disk holds.
     static constexpr size_t kBytes = size_t(1) << 20;
