@@ -26,6 +26,7 @@
 #include "editor/PianoCtrl.h"
 #include "editor/WaveSynthCtrl.h"
 #include "instrument/XS_Arp.h"
+#include "instrument/XS_InUse.h"
 #include "instrument/XS_Live.h"
 #include "instrument/XS_Perf.h"
 #include "instrument/XS_Wave.h"
@@ -87,19 +88,13 @@ bool ctrlReset()
 template <class T>
 bool bankHasData(const XS_Bank<T>* bank)
 {
-    if (!bank)
-        return false;
-    const auto filled = bank->filled();
-    return filled.begin() != filled.end();
+    return bank && inUseCount(*bank) > 0;
 }
 
 template <class T>
 bool anyBankHasData(const XS_Patches<T>& banks)
 {
-    for (const XS_Bank<T>* bank : banks)
-        if (bankHasData(bank))
-            return true;
-    return false;
+    return inUseCount(banks) > 0;
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // waveform, one file per keybank.
 #include "app/XView.h"
 
+#include "core/FileAccess.h"
 #include "core/FileOperations.h"
 #include "core/Formatter.h"
 #include "core/MessageBoxes.h"
@@ -21,19 +22,26 @@
 namespace {
 
 // A new folder "parent/name" (the name made file-name safe), numbered when
-// taken. Empty, after an error box, when it cannot be created.
+// taken. Empty, after an error box that says why, when it cannot be created.
 std::string create_item_folder(const std::string& parent, const std::string& name)
 {
     const std::string wanted = qv::sprintf("%s/%s", parent, ValidFilename(name));
     std::string made;
+    std::error_code failure;
     try {
-        made = CreateUniquePath(wanted);
+        made = CreateUniquePath(wanted, &failure);
+    } catch (const std::filesystem::filesystem_error& e) {
+        made.clear();
+        failure = e.code();
     } catch (const std::exception&) {
         made.clear();
     }
     std::error_code ec;
     if (made.empty() || !std::filesystem::is_directory(made, ec)) {
-        qv::error(qv::sprintf("Cannot save file\n\n%s", made.empty() ? wanted : made), "");
+        if (!failure && ec)
+            failure = ec;
+        const std::string why = failure ? qv::file_error_text(failure.value(), true) : std::string();
+        qv::error(qv::cannot_save_text(made.empty() ? wanted : made, why), "");
         return {};
     }
     return made;

@@ -19,11 +19,13 @@
 #include "core/TextConversions.h"
 #include "instrument/MidiDeviceLookup.h"
 #include "instrument/X7_Document.h"
+#include "instrument/XS_InUse.h"
 #include "midi/MidiDevice.h"
 #include "ui/Dialog.h"
 #include "ui/ListSearchDlg.h"
 #include "ui/MessageBox.h"
 
+#include <cerrno>
 #include <filesystem>
 #include <memory>
 #include <utility>
@@ -33,23 +35,6 @@ namespace {
 
 // The separator of the summary line: two blanks, U+FF5C, two blanks.
 constexpr const char* kInfoSeparator = "  \xEF\xBD\x9C  ";
-
-template <class T>
-int countWithData(const XS_Patches<T>& banks)
-{
-    return banks.nonEmptyCount();
-}
-
-// Live sets count as the list shows them: a stored one without a used slot
-// is an empty slot.
-int countInUse(const XS_Patches<XS_Live>& banks)
-{
-    int n = 0;
-    for (const XS_Bank<XS_Live>* bank : banks)
-        for (const XS_Live* live : bank->items)
-            n += live->isEmpty() ? 0 : 1;
-    return n;
-}
 
 std::string joined(const std::vector<std::string>& parts)
 {
@@ -91,7 +76,7 @@ void appendSection(std::string& out, const char* header, const X7_Document& docu
         out += X7_Document::BankName(bank->bank, document.model);
         out += "\n\n";
         for (std::size_t i = 0; i < bank->items.size(); ++i)
-            if (const T* item = bank->items.made(i); item && item->hasData())
+            if (const T* item = bank->items.made(i); item && itemInUse(*item))
                 out += line(*bank, static_cast<int>(i), *item);
         out += "\n";
     }
@@ -109,7 +94,7 @@ std::string FileInfoText(X7_Document& document, int libraryTab, const XS_Bank<XS
     const std::string tabBank = tabSelected ? X7_Document::BankName(libraryTab + 1, document.model) : std::string();
 
     if (document.hasWaveChunk() && waveBank) {
-        const int count = countWithData(document.waves);
+        const int count = inUseCount(document.waves);
         if (libraries) {
             totals.push_back(qv::sprintf("Total Waveforms: %d (%s)", count, PrintMB(document.estimatedSize())));
             if (tabSelected)
@@ -120,15 +105,15 @@ std::string FileInfoText(X7_Document& document, int libraryTab, const XS_Bank<XS
         }
     }
     if (document.hasArpChunk()) {
-        const int count = countWithData(document.arps);
+        const int count = inUseCount(document.arps);
         (libraries ? totals : view).push_back(qv::sprintf(libraries ? "Total Arps: %d" : "Arps: %d", count));
     }
     if (document.hasCurveChunk()) {
-        const int count = countWithData(document.curves);
+        const int count = inUseCount(document.curves);
         (libraries ? totals : view).push_back(qv::sprintf(libraries ? "Total Curves: %d" : "Curves: %d", count));
     }
     if (document.hasPerfChunk()) {
-        const int count = countWithData(document.perfs);
+        const int count = inUseCount(document.perfs);
         if (libraries) {
             totals.push_back(qv::sprintf("Total Performances: %d", count));
             if (tabSelected && perfBank)
@@ -138,7 +123,7 @@ std::string FileInfoText(X7_Document& document, int libraryTab, const XS_Bank<XS
         }
     }
     if (document.hasLiveSetChunk()) {
-        const int count = countInUse(document.lives);
+        const int count = inUseCount(document.lives);
         (libraries ? totals : view)
             .push_back(qv::sprintf(libraries ? "Total Live Sets: %d" : "Live Sets: %d", count));
     }
@@ -184,7 +169,7 @@ bool WriteFileCatalog(const X7_Document& document, MidiDevice* device, const std
 {
     if (qv::string_to_file(FileCatalogText(document, device), path))
         return true;
-    error(qv::sprintf(TR("Cannot save file\n\n%s|Αδύνατη η αποθήκευση του αρχείου\n\n%s"), path), TR("Error|Σφάλμα"));
+    error(qv::cannot_save_text(path, qv::file_error_text(errno, true)), TR("Error|Σφάλμα"));
     return false;
 }
 

@@ -30,8 +30,8 @@ std::string FileInfoShown(const std::string& info);
 // the category names (none: empty texts).
 std::string FileCatalogText(const X7_Document& document, MidiDevice* device);
 
-// Writes the catalogue; false, after "Cannot save file\n\n%s", when the file
-// cannot be written.
+// Writes the catalogue; false, after "Cannot save file" with the path and
+// why, when the file cannot be written.
 bool WriteFileCatalog(const X7_Document& document, MidiDevice* device, const std::string& path);
 
 // Removes the duplicates that equal a kept waveform and the waveforms no

@@ -73,7 +73,11 @@ bool Sample::toFile(const std::string& path) &&
     WAV_Document doc;
     doc.audio = std::move(audio);
     doc.zone = zone;
-    return doc.toFile(target);
+    status.clear();
+    if (doc.toFile(target))
+        return true;
+    status = doc.status;
+    return false;
 }
 
 bool readNote(const std::map<std::string, std::string>& values, const std::string& key, uint8_t& note)

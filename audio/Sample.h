@@ -20,7 +20,8 @@ public:
     // Why the last fromFile failed, when a reader took the file for its own
     // and refused it ("This WAV has no audio channels"), or, when it read a
     // damaged or cut file, what it could not read of it ("The file ends
-    // early: 1,000 of 2,000 frames could be read"); "" otherwise.
+    // early: 1,000 of 2,000 frames could be read"), or why the last toFile
+    // failed ("The folder does not exist", "The disk is full"); "" otherwise.
     std::string status;
 
     // Empties the audio's channel data, resets the zone, then tries the WAV,
@@ -39,7 +40,8 @@ public:
 
     // Writes the sample as a WAV file; ".wav" is appended unless the path
     // already ends in it (any case). The audio is moved into the writer, so
-    // the sample is given up. False when the file could not be written.
+    // the sample is given up. False, with why in `status`, when the file
+    // could not be written.
     bool toFile(const std::string& path) &&;
 };
 

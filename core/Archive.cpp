@@ -57,7 +57,7 @@ void Archive::close()
     if (file) {
         flushPending();
         if (std::fclose(file) != 0)
-            writeFailed = true;
+            failWrite(errno);
         file = nullptr;
     }
     fileName.clear();
@@ -79,6 +79,7 @@ void Archive::openBufferRead(std::span<const unsigned char> bytes)
 {
     close();
     writeFailed = false;
+    writeErrno = 0;
     readSpan = bytes;
     mode = BufferRead;
 }
@@ -87,6 +88,7 @@ void Archive::openBufferWrite()
 {
     close();
     writeFailed = false;
+    writeErrno = 0;
     mode = BufferWrite;
 }
 
@@ -94,6 +96,7 @@ bool Archive::openFileRead(const std::string& path)
 {
     close();
     writeFailed = false;
+    writeErrno = 0;
     readCut = false;
     // Only regular files, checked on the descriptor the bytes are read
     // through: a pipe or device put in the file's place must not block. The
@@ -212,6 +215,7 @@ bool Archive::openFileWrite(const std::string& path)
 {
     close();
     writeFailed = false;
+    writeErrno = 0;
     openFailure.clear();
     FILE* f = std::fopen(path.c_str(), "wbe");
     if (!f) {
@@ -228,6 +232,7 @@ bool Archive::openNewFileWrite(const std::string& path)
 {
     close();
     writeFailed = false;
+    writeErrno = 0;
     openFailure.clear();
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) {
@@ -304,9 +309,23 @@ bool Archive::sync()
     if (mode == FileWrite && file) {
         flushPending();
         if (std::fflush(file) != 0 || ::fsync(::fileno(file)) != 0)
-            writeFailed = true;
+            failWrite(errno);
     }
     return !writeFailed;
+}
+
+void Archive::failWrite(int error)
+{
+    if (!writeFailed)
+        writeErrno = error;
+    writeFailed = true;
+}
+
+std::string Archive::writeError() const
+{
+    if (!writeFailed)
+        return {};
+    return qv::file_error_text(writeErrno != 0 ? writeErrno : EIO, true);
 }
 
 std::string Archive::filename() const
@@ -367,7 +386,7 @@ void Archive::seek(long long p)
         break;
     case FileWrite:
         if (!file)
-            writeFailed = true;
+            failWrite(EIO);
         position = p;
         break;
     default:
@@ -421,7 +440,7 @@ void Archive::put(const unsigned char* bytes, size_t k, bool byReference)
         if (k == 0)
             return;
         if (!file) {
-            writeFailed = true;
+            failWrite(EIO);
             return;
         }
         putToFile(bytes, k, byReference);
@@ -446,7 +465,7 @@ bool Archive::writeAt(long long at, const unsigned char* bytes, size_t k)
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
-            writeFailed = true;
+            failWrite(n < 0 ? errno : ENOSPC);
             return false;
         }
         bytes += n;
@@ -546,7 +565,7 @@ void Archive::putToFile(const unsigned char* bytes, size_t k, bool byReference)
 {
     const long long p = position;
     if (p > std::numeric_limits<long long>::max() - static_cast<long long>(k)) {
-        writeFailed = true;
+        failWrite(EFBIG);
         return;
     }
     const long long end = p + static_cast<long long>(k);

@@ -93,6 +93,9 @@ public:
     // True when a file write, flush, seek or close has failed since the last
     // open operation.
     bool failed() const { return writeFailed; }
+    // Why the first of those failures happened, in the user's words ("The
+    // disk is full", "The disk could not be written" ...); "" while none has.
+    std::string writeError() const;
     // File-read mode: true once a read found the file shorter than it was
     // when opened (the missing bytes read as zeros).
     bool cutShort() const { return readCut; }
@@ -209,6 +212,8 @@ private:
     void appendCopied(const unsigned char* bytes, size_t k);
     long long pendingLength() const;
     void flushPending();
+    // Marks the file write failed, keeping the first error number.
+    void failWrite(int error);
     bool writeAt(long long at, const unsigned char* bytes, size_t k);
     // File-read mode of a long file: `lazy` spans the file's length in a
     // reserved, untouched mapping; each granule of it is read from the file
@@ -253,5 +258,6 @@ private:
     int mode = BufferWrite;
     std::vector<long long> sizeStack;
     bool writeFailed = false;
+    int writeErrno = 0; // of the first failed write, flush, seek or close
     std::string openFailure;
 };

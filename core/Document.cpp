@@ -191,11 +191,11 @@ bool Document::writeFile(const std::string& path)
     archive.close();
     if (!stored) {
         if (archive.failed() && status.empty())
-            status = "Cannot write file";
+            status = archive.writeError();
         return false;
     }
     if (archive.failed()) {
-        status = "Cannot write file";
+        status = archive.writeError();
         return false;
     }
 
@@ -204,7 +204,7 @@ bool Document::writeFile(const std::string& path)
     ::chmod(partPath.c_str(), mode);
 
     if (std::rename(partPath.c_str(), target.c_str()) != 0) {
-        status = "Cannot write file";
+        status = qv::file_error_text(errno, true);
         return false;
     }
     part.release();

@@ -69,6 +69,13 @@ std::string file_error_text(int error, bool writing)
     }
 }
 
+std::string cannot_save_text(const std::string& shown, const std::string& why)
+{
+    std::string text = "Cannot save file\n\n" + shown;
+    if (!why.empty()) text += "\n\n" + why;
+    return text;
+}
+
 std::string unreadable_reason(const std::string& path)
 {
     long long size = 0;
@@ -217,15 +224,21 @@ std::string nameOf(const std::string& path)
 }
 
 // Writes, flushes, syncs and closes; every step is checked and the stream is
-// closed in every case.
+// closed in every case. On failure errno is that of the first step that
+// failed.
 bool writeAndClose(FILE* f, std::span<const unsigned char> bytes)
 {
-    bool ok = true;
-    if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size()) ok = false;
-    if (std::fflush(f) != 0) ok = false;
-    if (ok && ::fsync(::fileno(f)) != 0 && errno != EINVAL && errno != EROFS) ok = false;
-    if (std::fclose(f) != 0) ok = false;
-    return ok;
+    int error = 0;
+    auto fail = [&error] {
+        if (error == 0) error = errno != 0 ? errno : EIO;
+    };
+    errno = 0;
+    if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size()) fail();
+    if (std::fflush(f) != 0) fail();
+    if (error == 0 && ::fsync(::fileno(f)) != 0 && errno != EINVAL && errno != EROFS) fail();
+    if (std::fclose(f) != 0) fail();
+    if (error != 0) errno = error;
+    return error == 0;
 }
 
 // Devices, pipes and the like cannot be replaced by a rename; they are
@@ -260,12 +273,18 @@ std::string link_target(const std::string& path)
 
 bool write_file_atomically(std::span<const unsigned char> bytes, const std::string& path)
 {
-    if (path.empty()) return false;
+    if (path.empty()) {
+        errno = ENOENT;
+        return false;
+    }
     const std::string target = link_target(path);
 
     struct stat old{};
     const bool exists = ::stat(target.c_str(), &old) == 0;
-    if (exists && S_ISDIR(old.st_mode)) return false;
+    if (exists && S_ISDIR(old.st_mode)) {
+        errno = EISDIR;
+        return false;
+    }
     if (exists && !S_ISREG(old.st_mode)) return writeInPlace(bytes, target);
 
     const std::string folder = folderOf(target);
@@ -288,14 +307,18 @@ bool write_file_atomically(std::span<const unsigned char> bytes, const std::stri
     if (exists && ::fchmod(fd, old.st_mode & 07777) != 0) ok = false;
     FILE* f = ok ? ::fdopen(fd, "wb") : nullptr;
     if (!f) {
+        const int error = errno;
         ::close(fd);
+        errno = error;
         ok = false;
     } else {
         ok = writeAndClose(f, bytes);
     }
     if (ok && ::rename(temp.c_str(), target.c_str()) != 0) ok = false;
     if (!ok) {
+        const int error = errno;
         ::unlink(temp.c_str());
+        errno = error;
         return false;
     }
     // Makes the new directory entry itself durable.

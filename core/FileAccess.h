@@ -45,6 +45,11 @@ private:
 // Numbers without words of their own give the system's text.
 std::string file_error_text(int error, bool writing);
 
+// The message of a file or folder that could not be written: "Cannot save
+// file", the path as the user is shown it, and why, in the words above
+// (left out when there is nothing to say).
+std::string cannot_save_text(const std::string& shown, const std::string& why);
+
 // Why the file cannot be read, in the user's words ("No such file", "No
 // permission to read it", "The file is empty", "It is a folder" ...), or ""
 // when it is a regular file with bytes in it.
@@ -99,7 +104,8 @@ private:
 // write, flushes and syncs it, and renames it over the target. A target that
 // is a symbolic link is resolved first, so the link stays; the old file's
 // permission bits are kept. On any failure the old file is left as it was,
-// the temporary file is removed and the result is false.
+// the temporary file is removed, the result is false and errno tells why
+// (file_error_text gives it in words).
 bool write_file_atomically(std::span<const unsigned char> bytes, const std::string& path);
 
 // The file a write to `path` replaces: the end of a chain of symbolic links

@@ -110,22 +110,23 @@ std::string MoveFile(const std::string& source, const std::string& destination)
     return GetAbsolutePath(d.string());
 }
 
-std::string CreatePath(const std::string& path)
+std::string CreatePath(const std::string& path, std::error_code* error)
 {
     const fs::path p(path);
-    if (!fs::exists(p)) {
-        std::error_code ec;
+    std::error_code ec;
+    if (!fs::exists(p))
         fs::create_directories(p, ec);
-    }
+    if (error)
+        *error = ec;
     return fixed(path);
 }
 
-std::string CreateUniquePath(const std::string& path)
+std::string CreateUniquePath(const std::string& path, std::error_code* error)
 {
-    if (!FileExists(path)) return CreatePath(path);
+    if (!FileExists(path)) return CreatePath(path, error);
     for (int n = 2;; ++n) {
         const std::string candidate = qv::sprintf("%s (%d)", path, n);
-        if (!FileExists(candidate)) return CreatePath(candidate);
+        if (!FileExists(candidate)) return CreatePath(candidate, error);
     }
 }
 

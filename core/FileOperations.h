@@ -8,6 +8,7 @@
 // Every returned path has its backslashes turned into "/".
 #include <cstdint>
 #include <string>
+#include <system_error>
 
 // Size in bytes; 0 for a missing path, a folder or no access (quiet).
 uint64_t GetFileSize(const std::string& path);
@@ -36,13 +37,14 @@ bool CopyFile(const std::string& source, const std::string& destination, bool ov
 // the rename fails (also across volumes).
 std::string MoveFile(const std::string& source, const std::string& destination);
 
-// Creates every missing folder of the path (errors ignored) and returns the
-// path. Raises only when the existence test fails.
-std::string CreatePath(const std::string& path);
+// Creates every missing folder of the path and returns the path. A folder
+// that cannot be created raises nothing: `error`, when given, gets why (and
+// is cleared otherwise). Raises only when the existence test fails.
+std::string CreatePath(const std::string& path, std::error_code* error = nullptr);
 
 // Creates the path, or when it is taken the first free "%s (%d)" from 2 on,
-// and returns the folder created.
-std::string CreateUniquePath(const std::string& path);
+// and returns the folder created; `error` as for CreatePath.
+std::string CreateUniquePath(const std::string& path, std::error_code* error = nullptr);
 
 // Copies a folder tree into an absolute destination (created with its
 // parents); links to folders are not entered, regular files overwrite, a

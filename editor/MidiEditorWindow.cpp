@@ -251,7 +251,7 @@ bool MidiEditorWindow::openFile(const std::string& path)
     }
     const std::optional<std::vector<uint8_t>> head = fileHead(path);
     if (!head) {
-        error(qv::sprintf("File not found!\n\n%s", GetCompactPath(path)), {}, windowId());
+        error(fileNotFoundText(path), {}, windowId());
         return false;
     }
     // Only the bytes the file has are looked at.

@@ -195,13 +195,13 @@ std::vector<std::pair<int, int>> liveMovePlan(const XS_Bank<XS_Live>& source, co
 {
     int last = -1;
     for (size_t i = 0; i < target.items.size(); ++i)
-        if (target.items[i]->hasData())
+        if (!target.items[i]->isEmpty())
             last = static_cast<int>(i);
 
     std::vector<std::pair<int, int>> pairs;
     for (const int row : rows) {
         const XS_Live* live = source.at(row);
-        if (!live || !live->hasData())
+        if (!live || live->isEmpty())
             continue;
         if (std::any_of(pairs.begin(), pairs.end(), [row](const auto& p) { return p.first == row; }))
             continue;

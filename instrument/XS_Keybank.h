@@ -148,8 +148,8 @@ public:
     // The audio as 16-bit data (empty for a compressed keybank) and the zone.
     void toSample(Sample& sample) const;
     // Writes the keybank as a WAV file from its start point on (loop points
-    // moved with it); false, after an error box, when the file cannot be
-    // written or the keybank is compressed.
+    // moved with it); false, after an error box that says why, when the
+    // file cannot be written or the keybank is compressed.
     bool exportKeybank(const std::string& path) const;
 
     // The operations on the decoded audio. Each refuses (false, keybank

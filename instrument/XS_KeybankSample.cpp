@@ -8,6 +8,7 @@
 #include "audio/Sample.h"
 #include "core/Archive.h"
 #include "core/Document.h"
+#include "core/FileAccess.h"
 #include "core/Formatter.h"
 #include "core/RunBoth.h"
 
@@ -245,7 +246,7 @@ bool XS_Keybank::exportKeybank(const std::string& path) const
         sample.zone.loopEnd = std::max(sample.zone.loopEnd - shift, 0);
     }
     if (!std::move(sample).toFile(path)) {
-        showError(qv::sprintf("Cannot save file\n\n%s", path));
+        showError(qv::cannot_save_text(path, sample.status));
         return false;
     }
     return true;

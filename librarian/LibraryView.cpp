@@ -27,6 +27,7 @@
 #include "ui/ToolBar.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 
@@ -355,13 +356,16 @@ bool LibraryView::exportTextTo(const std::string& path)
 {
     const std::string text = LibraryExportText(library());
     bool written = false;
+    int failure = 0;
     {
         qv::file out(path, "w");
         written = out && std::fwrite(text.data(), 1, text.size(), out) == text.size() && std::fflush(out) == 0;
+        failure = written ? 0 : errno;
     }
     // A lost export is reported, never silent.
     if (!written)
-        qv::error(qv::sprintf("Cannot save file\n\n%s", path), "Export", windowId());
+        qv::error(qv::cannot_save_text(path, failure != 0 ? qv::file_error_text(failure, true) : std::string()),
+                  "Export", windowId());
     return written;
 }
 

@@ -112,8 +112,7 @@ void DocTemplateOwner::openRecentFile(ui::Window& window, const std::string& pat
         return;
     }
     wait.close();
-    const std::string question =
-        qv::sprintf("File not found!\n\n%s\n\nRemove it from the Recent Files list?", GetCompactPath(path));
+    const std::string question = fileNotFoundText(path) + "\n\nRemove it from the Recent Files list?";
     if (okCancel(question, {}, window.windowId()))
         removeFromMru(path);
 }

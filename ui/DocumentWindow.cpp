@@ -134,7 +134,7 @@ std::string whyNotWritable(const std::string& path)
 // "Cannot save file" with the file's name and why.
 void cannotSave(const std::string& path, const std::string& why, WindowId window)
 {
-    qv::error(qv::sprintf("Cannot save file\n\n%s\n\n%s", GetFileName(path), why), "", window);
+    qv::error(qv::cannot_save_text(GetFileName(path), why), "", window);
 }
 
 void unsupportedFile(const std::string& path, WindowId window)
@@ -437,8 +437,15 @@ void DocumentWindow::cancelLoad()
 
 void DocumentWindow::openDocument(const std::string& path)
 {
-    if (path.empty() || !fileExistsWithin(path))
+    if (path.empty())
         return;
+    // The window keeps what it shows; the user learns why nothing opened
+    // (a file given at start-up or the last file may have gone). A disk
+    // that does not answer in time counts as no file.
+    if (!fileExistsWithin(path)) {
+        qv::error(fileNotFoundText(path), "", windowId());
+        return;
+    }
     const DocTemplate* type = getDocTemplate(path);
     if (!type) {
         unsupportedFile(path, windowId());
@@ -635,8 +642,8 @@ const DocTemplate* DocumentWindow::typedOtherType(const std::string& path, const
 
 bool DocumentWindow::saveAsType(const DocTemplate& type, const std::string& path)
 {
-    qv::error(qv::sprintf("Cannot save file\n\n%s\n\nThis document cannot be written as %s.", GetFileName(path),
-                          type.description),
+    qv::error(qv::cannot_save_text(GetFileName(path),
+                                   qv::sprintf("This document cannot be written as %s.", type.description)),
               "", windowId());
     return false;
 }

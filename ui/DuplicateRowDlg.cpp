@@ -13,6 +13,7 @@
 #include "ui/MessageBox.h"
 #include "ui/WaitCursor.h"
 
+#include <cerrno>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -176,8 +177,8 @@ void DuplicateRowListView::onExportCSV()
     if (path.empty())
         return;
     if (!qv::string_to_file(csvText(), path))
-        error(qv::sprintf("Cannot save file\n\n%s", std::filesystem::path(path).filename().string()), "Error",
-              parentId);
+        error(qv::cannot_save_text(std::filesystem::path(path).filename().string(), qv::file_error_text(errno, true)),
+              "Error", parentId);
 }
 
 void DuplicateRowListView::onHeaderMenu()

@@ -77,7 +77,7 @@ void persistTickSize(ui::Dialog& dialog, const std::string& key)
 
 void fileNotFound(const std::string& path)
 {
-    error(qv::sprintf("File not found!\n\n%s", GetCompactPath(path)), {}, nullptr);
+    error(fileNotFoundText(path), {}, nullptr);
 }
 
 bool isWebAddress(const std::string& text)

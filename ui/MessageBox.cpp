@@ -156,6 +156,11 @@ void infoSavedFiles(const qv::vector<std::string>& paths, WindowId parent)
     infoSaved(PrintNounCount("File", static_cast<int>(paths.size())), where, parent);
 }
 
+std::string fileNotFoundText(const std::string& path)
+{
+    return qv::sprintf("File not found!\n\n%s", GetCompactPath(path));
+}
+
 void warning(std::string_view message, std::string_view title, WindowId parent)
 {
     MessageBox(parent, message, title, ui::ResultOK, MBIconWarning, {});

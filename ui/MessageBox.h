@@ -44,6 +44,9 @@ void infoSaved(std::string_view what, std::string_view where, WindowId parent = 
 // Files saved" over theirs, one a line. Nothing for none.
 void infoSavedFiles(const qv::vector<std::string>& paths, WindowId parent = nullptr);
 
+// The text of a file that is not there: "File not found!" over its name.
+std::string fileNotFoundText(const std::string& path);
+
 // Questions; the icon comes from the wording of the title and message.
 // True for OK.
 bool okCancel(std::string_view message, std::string_view title = {}, WindowId parent = nullptr);

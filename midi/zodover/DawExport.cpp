@@ -8,6 +8,7 @@
 #include "midi/DeviceBank.h"
 #include "midi/MidiDevice.h"
 
+#include <cerrno>
 #include <utility>
 
 namespace {
@@ -136,9 +137,10 @@ bool writeText(const std::string& path, const std::string& text)
     return !path.empty() && qv::string_to_file(text, path);
 }
 
+// Right after the write failed: errno still tells why.
 void reportFailure(const std::string& path)
 {
-    qv::error(qv::sprintf("Cannot save file\n\n%s", path), "Error");
+    qv::error(qv::cannot_save_text(path, errno != 0 ? qv::file_error_text(errno, true) : std::string()), "Error");
 }
 
 using Generator = bool (*)(MidiDevice*, const std::string&, const PatchNameProvider&, const std::string&);
@@ -154,6 +156,7 @@ std::pair<std::string, bool> exportWith(MidiDevice* device, const PatchNameProvi
     const std::string path = DawExport::promptFileSave(filter, "Save", name, std::string(), nullptr);
     if (path.empty())
         return {};
+    errno = 0;
     const bool written = generate(device, path, names, name);
     if (!written)
         reportFailure(path);
@@ -319,6 +322,7 @@ qv::vector<std::string> exportDP(MidiDevice* device, PatchNameProvider names, st
         return {};
     qv::vector<std::string> written = writtenOnly(midnam);
     const std::string middev = qv::sprintf("%s/%s.middev", GetParentPath(midnam.first), manufacturerText(device));
+    errno = 0;
     if (generateMiddevFile(device, middev, resolvedTitle(device, title)))
         written.push_back(middev);
     else

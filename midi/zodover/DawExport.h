@@ -29,7 +29,7 @@ struct DawExport
 };
 
 // Ask for a file and write the list; a file that cannot be written shows
-// "Cannot save file" with its path. An empty title exports under the
+// "Cannot save file" with its path and why. An empty title exports under the
 // device's model name ("MIDI Device" without one). Each returns the paths of
 // the files it wrote, for the caller's summary (none when cancelled).
 qv::vector<std::string> exportSonar(MidiDevice* device, PatchNameProvider names, std::string title);

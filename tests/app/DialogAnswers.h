@@ -14,6 +14,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -143,7 +144,11 @@ public:
     {
         m_previous = SetMessageDlgOpened([this](ui::Dialog& dialog) { opened(dialog); });
     }
-    ~AnsweredBoxes() { SetMessageDlgOpened(m_previous); }
+    ~AnsweredBoxes()
+    {
+        *m_alive = false;
+        SetMessageDlgOpened(m_previous);
+    }
     AnsweredBoxes(const AnsweredBoxes&) = delete;
     AnsweredBoxes& operator=(const AnsweredBoxes&) = delete;
 
@@ -175,20 +180,33 @@ private:
         const size_t index = shown.size();
         shown.push_back({between(copied, "[Title]\n", "\n\n[Message]\n"), between(copied, "[Message]\n", "\n\n["),
                          m_probe ? m_probe() : std::string(), false});
+        // Answered from the GUI thread's loop once the box shows: whoever
+        // opened it may have steps of its own before it does (a start-up
+        // first closes its splash).
         ui::Dialog* box = &dialog;
-        CoreApp::post([this, box, index] {
+        const std::weak_ptr<void> boxAlive = dialog.liveness();
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        apptest::pollOnGuiThread([this, alive = m_alive, box, boxAlive, index, until] {
+            if (!*alive || boxAlive.expired() || std::chrono::steady_clock::now() > until)
+                return true;
             GtkWidget* top = GTK_WIDGET(GtkWindowOf(box->windowId()));
-            if (!top || !pumpUntil([&] { return gtk_widget_get_mapped(top); }, std::chrono::seconds(5)))
-                return;
+            if (!top || !gtk_widget_get_mapped(top))
+                return false;
             pumpUntil([] { return false; }, std::chrono::milliseconds(150));
+            if (!*alive || boxAlive.expired())
+                return true;
             xdotool({"windowfocus", "--sync", xidOf(top)});
-            shown[index].answered = xdotool({"key", m_key});
+            const bool answered = xdotool({"key", m_key});
+            if (*alive)
+                shown[index].answered = answered;
+            return true;
         });
     }
 
     std::function<std::string()> m_probe;
     std::string m_key;
     std::function<void(ui::Dialog&)> m_previous;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 } // namespace ferrotest

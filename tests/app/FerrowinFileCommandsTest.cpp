@@ -6,6 +6,7 @@
 #include "app/CommandIds.h"
 #include "app/Ferrowin.h"
 #include "app/KeybankListView.h"
+#include "app/PatchListView.h"
 #include "app/SampleImportDlg.h"
 #include "app/WaveListView.h"
 #include "audio/Sample.h"
@@ -27,10 +28,14 @@
 #include "ui/Menu.h"
 #include "ui/NComposite.h"
 #include "ui/ProgressDlg.h"
+#include "ui/TabCtrl.h"
 #include "ui/RichLabel.h"
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -801,6 +806,110 @@ TEST_F(FerrowinFiles, EveryExportEndsSayingWhatItSavedAndWhere)
         }
     }
     EXPECT_EQ(w->filePath, (m_folder / "Song.X7U").string());
+    ferrotest::closeWindow(w);
+}
+
+// Every export chosen from the menu bar into a place that takes no files,
+// its file or folder typed into the chooser, says why in its one box: the
+// read-only disk (a folder that the user may not write to where no disk can
+// be mounted), under the path it could not make.
+TEST_F(FerrowinFiles, AnExportThatCannotWriteSaysWhy)
+{
+    const std::filesystem::path out = home().path() / "out";
+    std::filesystem::create_directories(out);
+    // Takes back the disk or the folder's permissions, also when a step fails.
+    struct Place
+    {
+        std::filesystem::path folder;
+        bool mounted = false;
+        ~Place()
+        {
+            if (mounted)
+                ::umount2(folder.c_str(), MNT_DETACH);
+            ::chmod(folder.c_str(), 0755);
+        }
+    } place{out};
+    std::string why = "The disk is read-only";
+    place.mounted = ::mount("tmpfs", out.c_str(), "tmpfs", MS_RDONLY, "size=64k") == 0;
+    if (!place.mounted) {
+        ::chmod(out.c_str(), 0555);
+        if (::access(out.c_str(), W_OK) == 0)
+            GTEST_SKIP() << "no read-only disk could be mounted, and permissions do not bind this user";
+        why = "No permission to write there";
+    }
+    auto w = openUserFile("Song.X7U");
+    ASSERT_TRUE(w);
+    GtkWidget* bar = ui::NativeMenuWidget(*w->menu());
+    struct Case
+    {
+        std::vector<std::string> menu;
+        std::string typed;   // under `out`, "" for `out` itself
+        std::string shown;   // the path the box names
+    };
+    const Case cases[] = {
+        {{"_File", "Export _File Catalog..."}, "catalog.txt", (out / "catalog.txt").string()},
+        {{"_File", "Export for DAW", "Export for Cubase..."}, "names.txt", (out / "names.txt").string()},
+        {{"_File", "_Export File Waveforms..."}, "", (out / "Song").string()},
+        {{"_Edit", "Keybank", "E_xport Keybanks..."}, "", (out / "1 Kick").string()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.menu.back());
+        ferrotest::AnsweredBoxes boxes;
+        ferrotest::ChooserScript chooser(ferrotest::typed(c.typed.empty() ? out : out / c.typed));
+        std::string miss;
+        EXPECT_TRUE(ferrotest::chooseFromMenuBar(bar, c.menu, true, &miss)) << miss;
+        const bool ended = pumpUntil([&] { return !boxes.shown.empty() && boxes.shown.back().answered; }, 30s);
+        EXPECT_TRUE(chooser.typed) << "the path was typed into the chooser";
+        ASSERT_TRUE(ended) << "no box";
+        pumpUntil([] { return false; }, 300ms);
+        EXPECT_EQ(boxes.texts(), std::vector<std::string>{"Cannot save file\n" + c.shown + "\n\n" + why});
+        EXPECT_TRUE(pathsUnder(out).empty());
+    }
+    w->setDocumentModified(false);
+    ferrotest::closeWindow(w);
+}
+
+// Send to Live Sets of one performance gives all eight live sets of the
+// bank their defaults and fills a slot of the first: the catalogue then
+// lists the one live set in use, as many as the summary line counts.
+TEST_F(FerrowinFiles, TheCatalogueListsTheLiveSetsInUseAsTheSummaryCounts)
+{
+    const std::filesystem::path file = m_folder / "Live.X7U";
+    {
+        perftest::ResourceFolder templates;
+        X7_Document doc;
+        doc.newDocument(1);
+        perftest::makePerf(doc, 1, 0, "Drums", {});
+        ASSERT_TRUE(doc.toFile(file.string()));
+    }
+    auto w = ferrotest::showFileWindow(file);
+    ASSERT_TRUE(w);
+    GtkWidget* bar = ui::NativeMenuWidget(*w->menu());
+    w->pageTabs->selectTabId(XView::PerfPageId);
+    w->perfList->native()->setCurSel(0, {});
+    w->perfList->native()->flushSelectionChanged();
+    pumpUntil([] { return false; }, 300ms);
+    std::string miss;
+    EXPECT_TRUE(ferrotest::chooseFromMenuBar(bar, {"_Edit", "Performance", "_Send to Live Sets"}, true, &miss)) << miss;
+    ASSERT_TRUE(pumpUntil([&] { return w->xdoc()->lives[0]->items[7]->hasData(); }, 10s)) << "nothing sent";
+    pumpUntil([] { return false; }, 300ms);
+    const std::string info = w->fileInfo();
+    EXPECT_NE(info.find("Live Sets: 1"), std::string::npos) << info;
+
+    const std::filesystem::path catalog = m_folder / "catalog.txt";
+    {
+        ferrotest::AnsweredBoxes boxes;
+        ferrotest::ChooserScript chooser(ferrotest::typed(catalog));
+        EXPECT_TRUE(ferrotest::chooseFromMenuBar(bar, {"_File", "Export _File Catalog..."}, true, &miss)) << miss;
+        EXPECT_TRUE(pumpUntil([&] { return !boxes.shown.empty() && boxes.shown.back().answered; }, 20s));
+        EXPECT_TRUE(chooser.typed);
+    }
+    const std::string text = testsupport::readText(catalog);
+    const size_t from = text.find("LIVE SETS\n\n");
+    const size_t to = text.find("PERFORMANCES");
+    ASSERT_TRUE(from != std::string::npos && to != std::string::npos) << text;
+    EXPECT_EQ(text.substr(from, to - from), "LIVE SETS\n\nUSER\n\n001 Live Set 1\n\n");
+    w->setDocumentModified(false);
     ferrotest::closeWindow(w);
 }
 

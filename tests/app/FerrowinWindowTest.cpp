@@ -8,8 +8,10 @@
 #include "platform/NativeMenu.h"
 #include "platform/ResourcePath.h"
 #include "tests/app/AppTestSupport.h"
+#include "tests/app/DialogAnswers.h"
 #include "tests/app/FerrowinTestSupport.h"
 #include "tests/platform/PlatformTestSupport.h"
+#include "tests/ui/HungExistenceCheck.h"
 #include "tests/support/PixelScreenshot.h"
 #include "ui/Button.h"
 #include "ui/InlineEdit.h"
@@ -337,6 +339,74 @@ TEST(FerrowinProgram, RunsOnTheFileGivenOnTheCommandLine)
     EXPECT_EQ(seen.keybankRows, 1) << "the current waveform's keybank";
     EXPECT_TRUE(seen.buttonsDrawn);
     EXPECT_TRUE(seen.paneDrawn) << seen.paneText;
+}
+
+// The program started on a file that is not there, or set to open the last
+// file when that file has been moved away, or on a file whose disk does not
+// answer in time, says so in its box over a window with a new document,
+// instead of an empty window that looks like the file.
+TEST(FerrowinProgram, AFileThatIsNotThereAtStartUpIsSaid)
+{
+    if (!ferrotest::haveDisplay())
+        GTEST_SKIP() << "no display";
+    if (!ferrotest::xdotool({"sleep", "0"}))
+        GTEST_SKIP() << "no xdotool";
+    const struct
+    {
+        const char* name;
+        bool lastFile; // opened as the last file; else given on the command line
+        bool hangs;    // the file is there, but the existence check does not answer
+    } cases[] = {{"given on the command line", false, false},
+                 {"the last file, moved away", true, false},
+                 {"its disk does not answer", false, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ferrotest::FreshHome home;
+        std::filesystem::path file = home.path() / "Drums.X7U";
+        std::vector<std::string> args{"ferrowin"};
+        // The check is held until the program has ended.
+        std::optional<uitest::HungExistenceCheck> hung;
+        if (c.hangs) {
+            ASSERT_FALSE(ferrotest::makeUserFile(file, {"Kick"}).empty());
+            hung.emplace();
+        }
+        if (c.lastFile) {
+            ASSERT_FALSE(ferrotest::makeUserFile(file, {"Kick"}).empty());
+            {
+                Application settings;
+                settings.writeProfileInt("", "OnStart", 0);
+                settings.writeProfileStrings("", "MRU", {file.string()});
+            }
+            std::filesystem::create_directories(home.path() / "elsewhere");
+            std::filesystem::rename(file, home.path() / "elsewhere" / "Drums.X7U");
+        } else {
+            args.push_back(file.string());
+        }
+        ferrotest::AnsweredBoxes boxes;
+        bool windowShown = false;
+        std::string shownPath;
+        const auto deadline = std::chrono::steady_clock::now() + 60s;
+        apptest::pollOnGuiThread([&] {
+            Application* app = Application::instance();
+            if (!app)
+                return std::chrono::steady_clock::now() > deadline;
+            const bool answered = !boxes.shown.empty() && boxes.shown.back().answered;
+            auto* w = app->mainWindows().empty() ? nullptr : dynamic_cast<Ferrowin*>(app->mainWindows().front());
+            if (!(answered && w && ferrotest::isMapped(*w)) && std::chrono::steady_clock::now() < deadline)
+                return false;
+            if (w) {
+                windowShown = ferrotest::isMapped(*w);
+                shownPath = w->filePath;
+            }
+            app->quit();
+            return true;
+        });
+        EXPECT_EQ(ferrotest::runProgram(args), 0);
+        EXPECT_EQ(boxes.texts(), std::vector<std::string>{"File not found!\nDrums.X7U"});
+        EXPECT_TRUE(!boxes.shown.empty() && boxes.shown[0].answered) << "the box was not answered";
+        EXPECT_TRUE(windowShown);
+        EXPECT_NE(shownPath, file.string()) << "the window claims the file";
+    }
 }
 
 TEST(FerrowinProgram, ProgramShowsTheFileAndEndsOnTerminate)

@@ -169,10 +169,16 @@ TEST_F(FileOperations, CatalogueMatchesTheHandWrittenText)
     XS_Bank<XS_Live>* lives = doc.lives.createBank(1);
     lives->items[1]->entry.content_name = "Live Two";
     lives->items[1]->data.size = 1;
+    lives->items[1]->data.pages[3].slots[2].used = true;
+    // Stored, but calling up no performance: left out as the counts leave it.
+    lives->items[4]->entry.content_name = "Live Five";
+    lives->items[4]->data.size = 1;
 
     ASSERT_TRUE(arps->items[1]->hasData());
     ASSERT_TRUE(curves->items[0]->hasData());
     ASSERT_TRUE(lives->items[1]->hasData());
+    ASSERT_TRUE(lives->items[4]->hasData());
+    EXPECT_NE(FileInfoText(doc, -1, nullptr, nullptr).find("Live Sets: 1"), std::string::npos);
 
     std::string expected = "LIVE SETS\n\nUSER\n\n002 Live Two\n\n"
                            "PERFORMANCES\n\nUSER\n\n";
@@ -202,7 +208,7 @@ TEST_F(FileOperations, CatalogueWriteFailureIsReported)
     const std::string path = file + "/catalog.txt";
     EXPECT_FALSE(WriteFileCatalog(doc, nullptr, path));
     ASSERT_EQ(boxes.asked.size(), 1u);
-    EXPECT_EQ(boxes.asked[0], "Cannot save file\n\n" + path);
+    EXPECT_EQ(boxes.asked[0], "Cannot save file\n\n" + path + "\n\nThe folder does not exist");
 }
 
 TEST_F(FileOperations, SummaryOfAUserAndOfABackupFile)

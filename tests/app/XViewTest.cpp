@@ -345,7 +345,10 @@ TEST_F(XViewTest, ExportFolderFailureReportsOnce)
     EXPECT_EQ(result.first, 0);
     EXPECT_TRUE(v.exportFailed());
     ASSERT_EQ(boxes.boxes().size(), 1u);
-    EXPECT_EQ(boxes.boxes()[0].text.rfind("Cannot save file\n\n", 0), 0u);
+    const std::string text = boxes.boxes()[0].text;
+    EXPECT_EQ(text.rfind("Cannot save file\n\n", 0), 0u);
+    const std::string why = "\n\nThe name is too long";
+    EXPECT_TRUE(text.size() > why.size() && text.compare(text.size() - why.size(), why.size(), why) == 0) << text;
 }
 
 TEST_F(XViewTest, TogglePlayLoopsOnlyLoopKeybanks)
@@ -385,6 +388,15 @@ TEST_F(XViewTest, PageTabsShadedByTheShownLibrary)
     EXPECT_FALSE(bool(v.pageTabs->tab(0).color));
     EXPECT_FALSE(v.isPageOccupied(XView::ArpPageId));
     EXPECT_TRUE(bool(v.pageTabs->tab(1).color));
+
+    // A live set counts when it calls up a performance, not when it is
+    // only stored.
+    XS_Live* live = v.xdoc()->lives.findBank(3)->items[0];
+    live->setName("Stored");
+    live->data.size = 1;
+    EXPECT_FALSE(v.isPageOccupied(XView::LivePageId));
+    live->data.pages[0].slots[0].used = true;
+    EXPECT_TRUE(v.isPageOccupied(XView::LivePageId));
 }
 
 TEST_F(XViewTest, ListsTakeTheMetalColours)

@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -123,18 +126,30 @@ TEST(Sample, ToFileNamesAndResult)
     EXPECT_EQ(samples16(back.audio.left), (std::vector<int>{1, 2}));
     EXPECT_EQ(back.zone.rootKey, 50);
 
-    // Targets that cannot be written: a read-only folder (unless the test runs
-    // with rights that ignore permissions), a folder that is a file, a
-    // missing folder.
+    // Targets that cannot be written, and why the sample says it failed: a
+    // read-only folder (unless the test runs with rights that ignore
+    // permissions), a folder that is a file, a missing folder.
     const std::string locked = dir.file("locked");
     std::filesystem::create_directory(locked);
     ::chmod(locked.c_str(), 0555);
-    std::vector<std::string> targets = {dir.write("plain", std::string_view("x")) + "/y.wav", dir.file("none/y.wav")};
+    std::vector<std::pair<std::string, std::string>> targets = {
+        {dir.write("plain", std::string_view("x")) + "/y.wav", "The folder does not exist"},
+        {dir.file("none/y.wav"), "The folder does not exist"}};
     if (::access(locked.c_str(), W_OK) != 0)
-        targets.push_back(locked + "/y.wav");
-    for (const std::string& target : targets)
-        EXPECT_FALSE(make().toFile(target)) << target;
+        targets.push_back({locked + "/y.wav", "No permission to write there"});
+    for (const auto& [target, why] : targets) {
+        Sample sample = make();
+        EXPECT_FALSE(std::move(sample).toFile(target)) << target;
+        EXPECT_EQ(sample.status, why) << target;
+    }
     ::chmod(locked.c_str(), 0755);
+
+    // A write that works leaves no old reason behind.
+    Sample again = make();
+    EXPECT_FALSE(std::move(again).toFile(dir.file("none/z.wav")));
+    again.audio.left.assign({1, 0});
+    EXPECT_TRUE(std::move(again).toFile(dir.file("z.wav")));
+    EXPECT_EQ(again.status, "");
 }
 
 TEST(Sample, ReadNoteAndReadDouble)

@@ -3,6 +3,7 @@
 #include "core/Archive.h"
 #include "core/Document.h"
 
+#include "tests/core/RefusedWrites.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -299,7 +300,7 @@ TEST_F(DocumentTest, WriteErrorDuringSaveKeepsTheOldFile)
         FakeDocument doc;
         doc.content = ByteVec(1 << 20, 0x55);
         const bool saved = doc.toFile(path);
-        ::_exit(saved ? 1 : doc.status == "Cannot write file" ? 0 : 2);
+        ::_exit(saved ? 1 : doc.status == "The file is too large" ? 0 : 2);
     }
     int wstatus = 0;
     ASSERT_EQ(::waitpid(child, &wstatus, 0), child);
@@ -325,6 +326,28 @@ TEST_F(DocumentTest, SaveThroughALinkKeepsTheLinkAndThePermissions)
     ASSERT_EQ(::stat(real.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
     EXPECT_EQ(filesIn(dir.path()), 2);
+}
+
+// Each way a folder or a disk refuses the save is named in the user's
+// words, and nothing is left behind: the old file, where there was one,
+// stays as it was.
+TEST_F(DocumentTest, RefusedSaveSaysWhy)
+{
+    coretest::RefusedWrites places;
+    const std::string leftOut = places.forEachRow([](const coretest::RefusedWrites::Row& row) {
+        const std::string old = coretest::RefusedWrites::contents(row.target);
+        FakeDocument doc;
+        doc.content = ByteVec(coretest::RefusedWrites::kBytes, 0x55);
+        EXPECT_FALSE(doc.toFile(row.target));
+        EXPECT_EQ(doc.status, row.why);
+        EXPECT_EQ(coretest::RefusedWrites::contents(row.target), old);
+        const auto folder = std::filesystem::path(row.target).parent_path();
+        if (std::filesystem::exists(folder))
+            for (const auto& e : fs::directory_iterator(folder))
+                EXPECT_EQ(e.path().filename().string().find(".part"), std::string::npos) << e.path();
+    });
+    if (!leftOut.empty())
+        GTEST_SKIP() << "left out: " << leftOut;
 }
 
 TEST_F(DocumentTest, SaveIntoAMissingFolderSaysSo)

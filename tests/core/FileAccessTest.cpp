@@ -2,12 +2,14 @@
 // atomic whole-file writes.
 #include "core/FileAccess.h"
 
+#include "tests/core/RefusedWrites.h"
 #include "tests/support/Bytes.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cerrno>
 #include <filesystem>
 #include <string>
 #include <sys/resource.h>
@@ -187,8 +189,10 @@ TEST(FileAccess, FailedWriteKeepsOldFileAndLeavesNoTemporary)
         if (setrlimit(RLIMIT_FSIZE, &lim) != 0) _exit(10);
         const std::string big(1 << 20, 'x');
         if (qv::string_to_file(big, p)) _exit(11);
+        if (qv::file_error_text(errno, true) != "The file is too large") _exit(13);
         const std::vector<unsigned char> bytes(1 << 20, 0x55);
         if (qv::buffer_to_file(bytes, q)) _exit(12);
+        if (qv::file_error_text(errno, true) != "The file is too large") _exit(14);
         _exit(0);
     }
     int status = 0;
@@ -198,4 +202,23 @@ TEST(FileAccess, FailedWriteKeepsOldFileAndLeavesNoTemporary)
     EXPECT_EQ(testsupport::readText(p), oldText);
     EXPECT_EQ(testsupport::readText(q), oldText);
     EXPECT_EQ(folderNames(t.path()), (std::vector<std::string>{"doc.bin", "doc.txt"}));
+}
+
+// A whole-file write that a folder or a disk refuses leaves errno telling
+// why, for the words of the caller's message; the old file stays.
+TEST(FileAccess, RefusedWriteLeavesWhyInErrno)
+{
+    coretest::RefusedWrites places;
+    const std::string text(coretest::RefusedWrites::kBytes, 'x');
+    const std::string leftOut = places.forEachRow([&text](const coretest::RefusedWrites::Row& row) {
+        const std::string old = coretest::RefusedWrites::contents(row.target);
+        errno = 0;
+        const bool written = qv::string_to_file(text, row.target);
+        const int error = errno;
+        EXPECT_FALSE(written);
+        EXPECT_EQ(qv::file_error_text(error, true), row.why);
+        EXPECT_EQ(coretest::RefusedWrites::contents(row.target), old);
+    });
+    if (!leftOut.empty())
+        GTEST_SKIP() << "left out: " << leftOut;
 }

@@ -98,7 +98,17 @@ Buffer liveBytes(const XS_Bank<XS_Live>& bank)
     return bytes;
 }
 
+// A live set in use: stored, with a used slot.
 void giveLiveData(XS_Live& live, const std::string& name)
+{
+    live.setName(name);
+    live.data.size = 1;
+    live.data.pages[0].slots[0].used = true;
+}
+
+// Stored but calling up nothing, as Send to Live Sets leaves the live sets
+// it initialises and does not fill: an empty slot for the counts and moves.
+void storeEmptyLive(XS_Live& live, const std::string& name)
 {
     live.setName(name);
     live.data.size = 1;
@@ -277,9 +287,11 @@ TEST_F(Ordering, LiveSetRoomQueryAgreesWithTheMoveAndChangesNothing)
         other->items.push_back(live);
     }
     giveLiveData(*other->items[5], "Kept"); // two slots left after it
+    storeEmptyLive(*other->items[7], "Stored"); // takes no room
     giveLiveData(*user.items[1], "L1");
     giveLiveData(*user.items[3], "L3");
     giveLiveData(*user.items[4], "L4");
+    storeEmptyLive(*user.items[0], "E0"); // does not move
     // (Serialising would set the data sizes of every live set.)
     auto state = [](const XS_Bank<XS_Live>& bank) {
         std::vector<std::pair<std::string, XS_DLST>> s;
@@ -309,8 +321,14 @@ TEST_F(Ordering, LiveSetRoomQueryAgreesWithTheMoveAndChangesNothing)
     EXPECT_EQ(state(user), before1);
     EXPECT_EQ(state(*other), before2);
 
-    // The move follows the same rule.
+    // The move follows the same rule; the stored, empty live set at the
+    // place taken goes back to the source row emptied.
     EXPECT_TRUE(doc.moveItems<XS_Live>({1, 3, 4}, 1, 2).empty());
     EXPECT_EQ(g_boxes.size(), 1u);
-    EXPECT_EQ(doc.moveItems<XS_Live>({1, 3}, 1, 2).size(), 2u);
+    const qv::vector<int> moved = doc.moveItems<XS_Live>({0, 1, 3}, 1, 2);
+    EXPECT_EQ(std::vector<int>(moved.begin(), moved.end()), (std::vector<int>{6, 7}));
+    EXPECT_EQ(other->items[6]->name(), "L1");
+    EXPECT_EQ(other->items[7]->name(), "L3");
+    EXPECT_EQ(user.items[0]->name(), "E0");
+    EXPECT_FALSE(user.items[3]->hasData());
 }

@@ -480,7 +480,7 @@ TEST(XS_KeybankSample, ExportReportsAFailedWrite)
     // A folder that cannot hold files: its parent is a plain file.
     EXPECT_FALSE(k.exportKeybank(blocker + "/sub/kb.wav"));
     ASSERT_EQ(ErrorCapture::messages().size(), 1u);
-    EXPECT_EQ(ErrorCapture::messages()[0], "Cannot save file\n\n" + blocker + "/sub/kb.wav");
+    EXPECT_EQ(ErrorCapture::messages()[0], "Cannot save file\n\n" + blocker + "/sub/kb.wav\n\nThe folder does not exist");
 }
 
 TEST(XS_KeybankSample, ExportIntoAReadOnlyFolderFails)
@@ -494,7 +494,10 @@ TEST(XS_KeybankSample, ExportIntoAReadOnlyFolderFails)
         ErrorCapture::messages().clear();
         std::filesystem::permissions(folder, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
         XS_Keybank k = keybankOf(32);
-        return !k.exportKeybank((folder / "kb").string()) && ErrorCapture::messages().size() == 1u;
+        return !k.exportKeybank((folder / "kb").string()) &&
+               ErrorCapture::messages() ==
+                   std::vector<std::string>{"Cannot save file\n\n" + (folder / "kb").string() +
+                                            "\n\nNo permission to write there"};
     }, why);
     std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
     if (!failed)

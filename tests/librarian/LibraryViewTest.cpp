@@ -101,7 +101,7 @@ TEST_F(LibraryViewExportTest, UnwritablePathShowsAnError)
 {
     const std::string path = folder.path().string() + "/missing/names.txt";
     EXPECT_FALSE(view->exportTextTo(path));
-    EXPECT_EQ(boxes.texts, (std::vector<std::string>{"Cannot save file\n\n" + path}));
+    EXPECT_EQ(boxes.texts, (std::vector<std::string>{"Cannot save file\n\n" + path + "\n\nThe folder does not exist"}));
 }
 
 } // namespace

@@ -222,7 +222,7 @@ TEST_F(DawExportTest, CancelledOrUnwritableExportsWriteNothing)
     g_answer = missing;
     EXPECT_TRUE(exportSonar(&device, names, "Synth X").empty()) << "nothing written";
     ASSERT_EQ(boxes.boxes().size(), 1u);
-    EXPECT_EQ(boxes.boxes()[0].text, "Cannot save file\n\n" + missing);
+    EXPECT_EQ(boxes.boxes()[0].text, "Cannot save file\n\n" + missing + "\n\nThe folder does not exist");
     EXPECT_EQ(boxes.boxes()[0].kind, qv::MessageBoxKind::Error);
 
     // The device-type file is still tried, and its failure shown too.
@@ -230,5 +230,6 @@ TEST_F(DawExportTest, CancelledOrUnwritableExportsWriteNothing)
     g_answer = path("missing/synth.midnam");
     EXPECT_TRUE(exportDP(&device, names, "Synth X").empty());
     ASSERT_EQ(boxes.boxes().size(), 2u);
-    EXPECT_EQ(boxes.boxes()[1].text, "Cannot save file\n\n" + path("missing") + "/Generic.middev");
+    EXPECT_EQ(boxes.boxes()[1].text,
+              "Cannot save file\n\n" + path("missing") + "/Generic.middev\n\nThe folder does not exist");
 }

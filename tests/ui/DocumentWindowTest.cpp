@@ -3,6 +3,9 @@
 // format, headless, with scripted boxes and panels.
 #include "tests/support/Unprivileged.h"
 #include "tests/ui/DocWindowFixture.h"
+#include "tests/ui/HungExistenceCheck.h"
+
+#include <optional>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -99,20 +102,13 @@ TEST_F(DocWindowTest, ChoosingAMissingRecentFileOffersToRemoveIt)
         const std::string a = file("a.X7U");
         w->addToMru(b);
         w->addToMru(a);
-        auto release = std::make_shared<std::promise<void>>();
-        std::shared_future<void> released = release->get_future().share();
-        if (c.hangs) {
-            DocTemplateOwner::setExistenceLimit(std::chrono::milliseconds(50));
-            // Answers "exists" only long after the limit.
-            DocTemplateOwner::setFileExists([released](const std::string&) {
-                released.wait();
-                return true;
-            });
-        }
+        std::optional<uitest::HungExistenceCheck> hung;
+        if (c.hangs)
+            hung.emplace();
         questions.clear();
         answers = {c.answer};
         w->mruMenu->slot(1)->triggered();
-        release->set_value();
+        hung.reset();
         ASSERT_EQ(questions.size(), 1u);
         EXPECT_EQ(questions[0].message, question);
         EXPECT_EQ(questions[0].title, "");
@@ -121,8 +117,6 @@ TEST_F(DocWindowTest, ChoosingAMissingRecentFileOffersToRemoveIt)
             c.removed ? Settings::StringList{a} : Settings::StringList{a, b};
         EXPECT_EQ(mru(), expected);
         EXPECT_EQ(w->mruMenu->slot(1)->isVisible(), !c.removed);
-        DocTemplateOwner::setFileExists({});
-        DocTemplateOwner::setExistenceLimit(std::chrono::milliseconds(3000));
         delete w;
         app->writeProfileStrings("", "MRU", {});
     }
@@ -214,6 +208,38 @@ TEST_F(DocWindowTest, StartWithTheLastFileOrANewDocument)
     ASSERT_TRUE(loaded(third));
     EXPECT_EQ(third->windowTitle(), "b.X7L");
     EXPECT_EQ(delegate.calls, 0);
+}
+
+// A file to open that is not there, or whose disk does not answer (the file
+// given at start-up, the last file when it has gone), is said in the "File
+// not found!" box; the window keeps the new document it shows.
+TEST_F(DocWindowTest, OpeningAFileThatIsNotThereSaysSo)
+{
+    const struct
+    {
+        const char* name;
+        bool hangs;
+    } cases[] = {{"missing", false}, {"check hangs", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string b = work.file("b.X7U"); // never written
+        std::optional<uitest::HungExistenceCheck> hung;
+        if (c.hangs)
+            hung.emplace();
+        recorded->clear();
+        FakeWindow* w = window();
+        w->addToMru(b);
+        w->showLastFileOrView(2);
+        hung.reset();
+        EXPECT_EQ(errors(), std::vector<std::string>{"|File not found!\n\nb.X7U"});
+        EXPECT_FALSE(w->isLoading());
+        // A new document of the file's type, as before.
+        EXPECT_EQ(w->windowTitle(), "Untitled");
+        EXPECT_EQ(w->docTemplateId, 1);
+        EXPECT_EQ(mru(), Settings::StringList{b}) << "the recent file stays";
+        delete w;
+        app->writeProfileStrings("", "MRU", {});
+    }
 }
 
 // ---- Hand-over ----------------------------------------------------------------------

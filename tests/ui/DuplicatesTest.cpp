@@ -388,7 +388,7 @@ TEST_F(DuplicatesTest, HeaderMenuExportsTheList)
         boxes.texts.clear();
         std::filesystem::permissions(folder, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
         list.onExportCSV();
-        return boxes.texts == std::vector<std::string>{"Cannot save file\n\nlist.csv"} &&
+        return boxes.texts == std::vector<std::string>{"Cannot save file\n\nlist.csv\n\nNo permission to write there"} &&
                qv::file_to_string(answer) == "old bytes\n";
     }, why);
     std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
