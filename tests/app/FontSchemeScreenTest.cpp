@@ -40,6 +40,7 @@
 #include <memory>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -288,6 +289,32 @@ std::vector<std::string> missingControls(Ferrowin& w)
     return faults;
 }
 
+// Runs the program on the file and, once its window shows the file, `check`
+// on the GUI thread; then quits. Fails naming `run` when the window never
+// came.
+void withProgramShowing(const fs::path& file, const std::string& run, const std::function<void(Ferrowin*)>& check)
+{
+    bool reached = false;
+    const auto deadline = std::chrono::steady_clock::now() + 90s;
+    apptest::pollOnGuiThread([&] {
+        Application* app = Application::instance();
+        if (!app)
+            return std::chrono::steady_clock::now() > deadline;
+        Ferrowin* w = ferrotest::windowShowingFile(file.string());
+        const bool ready = w && !app->splash();
+        if (!ready && std::chrono::steady_clock::now() < deadline)
+            return false;
+        if (ready) {
+            reached = true;
+            check(w);
+        }
+        app->quit();
+        return true;
+    });
+    EXPECT_EQ(ferrotest::runProgram({"ferrowin", file.string()}), 0);
+    EXPECT_TRUE(reached) << run << ": the program showed " << file;
+}
+
 // One run of the program on the file with the font scheme: the window as it
 // opens, narrowed, and the dialogs of the menus.
 void checkProgram(const fs::path& file, int scheme, const std::string& name)
@@ -299,21 +326,8 @@ void checkProgram(const fs::path& file, int scheme, const std::string& name)
         // Opened at the size the program chooses for the font.
         settings.writeProfileInt("Windows", "Ferrowin.w", 0);
     }
-    bool reached = false;
-    const auto deadline = std::chrono::steady_clock::now() + 90s;
-    apptest::pollOnGuiThread([&] {
+    withProgramShowing(file, "font scheme " + name, [&](Ferrowin* w) {
         Application* app = Application::instance();
-        if (!app)
-            return std::chrono::steady_clock::now() > deadline;
-        Ferrowin* w = ferrotest::windowShowingFile(file.string());
-        const bool ready = w && !app->splash();
-        if (!ready && std::chrono::steady_clock::now() < deadline)
-            return false;
-        if (!ready) {
-            app->quit();
-            return true;
-        }
-        reached = true;
         GtkWidget* top = topOf(*w);
         w->waveList->native()->setCurSel(0, {});
         w->waveList->native()->flushSelectionChanged();
@@ -369,11 +383,7 @@ void checkProgram(const fs::path& file, int scheme, const std::string& name)
             for (const std::string& f : watch->faults)
                 ADD_FAILURE() << f;
         }
-        app->quit();
-        return true;
     });
-    EXPECT_EQ(ferrotest::runProgram({"ferrowin", file.string()}), 0);
-    EXPECT_TRUE(reached) << "the program showed " << file;
 }
 
 // The columns of a shown list whose cells' text is cut: each text measured
@@ -445,36 +455,20 @@ std::vector<std::string> cutCellsOfTheWindow(Ferrowin& w)
 // list at least as wide as the page keeps it.
 void checkCells(const fs::path& file, const std::string& run, bool narrows)
 {
-    bool reached = false;
-    const auto deadline = std::chrono::steady_clock::now() + 90s;
-    apptest::pollOnGuiThread([&] {
-        Application* app = Application::instance();
-        if (!app)
-            return std::chrono::steady_clock::now() > deadline;
-        Ferrowin* w = ferrotest::windowShowingFile(file.string());
-        const bool ready = w && !app->splash();
-        if (!ready && std::chrono::steady_clock::now() < deadline)
-            return false;
-        if (ready) {
-            reached = true;
-            pumpUntil([] { return false; }, 500ms);
-            const float least = float(int(200 * w->scaleUIX()));
-            EXPECT_GE(w->waveList->rect().width, least) << run << ": the waveform list";
+    withProgramShowing(file, run, [&](Ferrowin* w) {
+        pumpUntil([] { return false; }, 500ms);
+        const float least = float(int(200 * w->scaleUIX()));
+        EXPECT_GE(w->waveList->rect().width, least) << run << ": the waveform list";
+        for (const std::string& f : cutCellsOfTheWindow(*w))
+            ADD_FAILURE() << run << ": " << f;
+        if (narrows) {
+            w->setWindowRect({0, 0, 600, 700});
+            pumpUntil([] { return false; }, 800ms);
+            EXPECT_GE(w->waveList->rect().width, least) << run << ", narrowed: the waveform list";
             for (const std::string& f : cutCellsOfTheWindow(*w))
-                ADD_FAILURE() << run << ": " << f;
-            if (narrows) {
-                w->setWindowRect({0, 0, 600, 700});
-                pumpUntil([] { return false; }, 800ms);
-                EXPECT_GE(w->waveList->rect().width, least) << run << ", narrowed: the waveform list";
-                for (const std::string& f : cutCellsOfTheWindow(*w))
-                    ADD_FAILURE() << run << ", narrowed: " << f;
-            }
+                ADD_FAILURE() << run << ", narrowed: " << f;
         }
-        app->quit();
-        return true;
     });
-    EXPECT_EQ(ferrotest::runProgram({"ferrowin", file.string()}), 0);
-    EXPECT_TRUE(reached) << run << ": the program showed " << file;
 }
 
 } // namespace

@@ -983,8 +983,7 @@ TEST_F(SampleEditorWindowTest, TypedPointConfirmedAtOnceIsKept)
                 top = pt::toplevelOf(d);
                 return top && gtk_widget_get_mapped(top);
             }, 5s);
-            pt::setKeyboardFocus(top);
-            pumpTasksUntil([&] { return d.isWindowActivated(); }, 5s);
+            pt::focusUntilActive(top, [&] { return d.isWindowActivated(); });
             std::vector<std::string> args{"mousemove"};
             for (const std::string& a : screenCentre(*field))
                 args.push_back(a);
@@ -1038,8 +1037,7 @@ TEST_F(SampleEditorWindowTest, TypedPointRedrawsWithoutFurtherInput)
             GtkWidget* top = pt::toplevelOf(s.dialog);
             if (!top || !gtk_widget_get_mapped(top))
                 return G_SOURCE_CONTINUE;
-            pt::setKeyboardFocus(top);
-            pt::pumpUntil([&] { return s.dialog.isWindowActivated(); }, 5s);
+            pt::focusUntilActive(top, [&] { return s.dialog.isWindowActivated(); });
             ui::ValueEdit& field = *s.dialog.loopEdit;
             const GdkRectangle box = onScreen(field, {0, 0, field.rect().width, field.rect().height});
             s.typed = pt::xdotool({"mousemove", std::to_string(box.x + box.width / 2),
@@ -1083,8 +1081,7 @@ TEST_F(SampleEditorWindowTest, ControlDragMarksALoopAndAsksForNoMenu)
     int menus = 0;
     qv::scoped_connection menu = ed->contextMenu.connect([&] { ++menus; });
     GtkWidget* top = pt::toplevelOf(w);
-    pt::setKeyboardFocus(top);
-    ASSERT_TRUE(pumpTasksUntil([&] { return w.isWindowActivated(); }, 5s));
+    ASSERT_TRUE(pt::focusUntilActive(top, [&] { return w.isWindowActivated(); }));
     const ui::Rect area = ed->waveRect();
     const float fromX = area.x + area.width * 0.3f, toX = area.x + area.width * 0.6f;
     const ui::Point from = ed->toScreen(ui::Point{fromX, area.y + area.height / 2});
@@ -1151,8 +1148,7 @@ TEST_F(SampleEditorWindowTest, PointFieldTakesItsChordsAndLeavesTheLetters)
                 return top && gtk_widget_get_mapped(top);
             },
             5s);
-        pt::setKeyboardFocus(top);
-        pumpTasksUntil([&] { return d.isWindowActivated(); }, 5s);
+        pt::focusUntilActive(top, [&] { return d.isWindowActivated(); });
         auto key = [&](const char* chord) {
             seen.keysSent = pt::xdotool({"key", chord}) && seen.keysSent;
             pumpTasksUntil([] { return false; }, 300ms);

@@ -294,8 +294,7 @@ TEST_F(XViewWindowTest, TypedRootLandsOnTheKeybankItWasTypedFor)
     auto* root = dynamic_cast<MidiEdit*>(v.keybankPanel->itemFromTitle("Root", int(ItemType::Edit), 0));
     ASSERT_NE(root, nullptr);
     GtkWidget* top = pt::toplevelOf(v);
-    pt::setKeyboardFocus(top);
-    ASSERT_TRUE(pt::pumpTasksUntil([&] { return v.isWindowActivated(); }, std::chrono::seconds(5)));
+    ASSERT_TRUE(pt::focusUntilActive(top, [&] { return v.isWindowActivated(); }));
     // The root key shows as a note name, as in the keybank list.
     EXPECT_EQ(root->text(), "C2");
 
@@ -334,8 +333,7 @@ TEST_F(XViewWindowTest, WheelOverKeyRangeChangesTheEndUnderThePointer)
     v.selectKeybankRow(0);
     auto* range = dynamic_cast<MidiRange*>(v.keybankPanel->itemFromTitle("Key Range", int(ItemType::Range), 0));
     ASSERT_NE(range, nullptr);
-    pt::setKeyboardFocus(pt::toplevelOf(v));
-    ASSERT_TRUE(pt::pumpTasksUntil([&] { return v.isWindowActivated(); }, std::chrono::seconds(5)));
+    ASSERT_TRUE(pt::focusUntilActive(pt::toplevelOf(v), [&] { return v.isWindowActivated(); }));
     const XS_Keybank* k = wave->data.keybanks[0];
     const struct
     {

@@ -177,7 +177,9 @@ void screenshot(GtkWidget* window, const std::string& name)
         g_object_unref(pixbuf);
 }
 
-void setKeyboardFocus(GtkWidget* toplevel)
+namespace {
+
+void setKeyboardFocusAt(GtkWidget* toplevel, bool now)
 {
     GdkDisplay* display = gdk_display_get_default();
     if (!display || !GDK_IS_X11_DISPLAY(display))
@@ -186,10 +188,29 @@ void setKeyboardFocus(GtkWidget* toplevel)
     GdkWindow* gw = toplevel ? gtk_widget_get_window(toplevel) : nullptr;
     // A focus change stamped later than GDK's own stamps would make the
     // server ignore the program's later focus requests.
-    const guint32 time = gdk_x11_display_get_user_time(display);
+    const guint32 time = now ? 0 : gdk_x11_display_get_user_time(display);
     XSetInputFocus(x, gw ? GDK_WINDOW_XID(gw) : None, gw ? RevertToParent : RevertToNone,
                    time ? time : CurrentTime);
     XFlush(x);
+}
+
+} // namespace
+
+void setKeyboardFocus(GtkWidget* toplevel) { setKeyboardFocusAt(toplevel, false); }
+
+bool focusUntilActive(GtkWidget* toplevel, const std::function<bool()>& active, std::chrono::milliseconds limit)
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    bool first = true;
+    while (!active() && std::chrono::steady_clock::now() < end) {
+        // GDK's stamp may be older than the last focus change (another
+        // window's, or an earlier test's): the server ignores such a
+        // request, so a repeated one takes the server's time.
+        setKeyboardFocusAt(toplevel, !first);
+        first = false;
+        pumpTasksUntil(active, std::chrono::milliseconds(250));
+    }
+    return active();
 }
 
 } // namespace pt

@@ -64,6 +64,13 @@ void xdotoolAsync(const std::vector<std::string>& args);
 // (no window of the program active), with the time stamp GDK uses itself.
 void setKeyboardFocus(GtkWidget* toplevel);
 
+// Gives the toplevel the keyboard focus and pumps (GLib and the
+// application's tasks) until `active` says the window took it, asking again
+// now and then: on a loaded machine the first request may come before the
+// server shows the window.
+bool focusUntilActive(GtkWidget* toplevel, const std::function<bool()>& active,
+                      std::chrono::milliseconds limit = std::chrono::seconds(30));
+
 // Saves the window's pixels as the screenshot <name> (tests/support/Screenshot.h).
 void screenshot(GtkWidget* window, const std::string& name);
 
