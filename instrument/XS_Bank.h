@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <iterator>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <string>
 #include <type_traits>
@@ -87,12 +88,13 @@ public:
     bool empty() const { return m_items.empty(); }
 
     // The slot's item, made when the slot is blank.
+    // A const reader takes the item as made, by whichever thread made it.
     T*& operator[](size_t i) { return slot(i); }
-    T* operator[](size_t i) const { return slot(i); }
+    T* operator[](size_t i) const { return madeSlot(i); }
     T*& front() { return slot(0); }
-    T* front() const { return slot(0); }
+    T* front() const { return madeSlot(0); }
     T*& back() { return slot(size() - 1); }
-    T* back() const { return slot(size() - 1); }
+    T* back() const { return madeSlot(size() - 1); }
 
     iterator begin() { return {this, 0}; }
     iterator end() { return {this, size()}; }
@@ -150,18 +152,27 @@ public:
     void keepBlanksAsMade() { m_blank.emptied = false; }
 
 private:
+    T* madeSlot(size_t i) const
+    {
+        slot(i);
+        return made(i);
+    }
+
     T*& slot(size_t i) const
     {
         T*& item = m_items[i];
         std::atomic_ref<T*> shared(item);
         if (!shared.load(std::memory_order_acquire)) {
-            auto blank = std::make_unique<T>();
-            blank->setLocation(m_blank.bank, static_cast<int>(i), m_blank.model);
-            if (m_blank.emptied)
-                blank->deleteData();
-            T* none = nullptr;
-            if (shared.compare_exchange_strong(none, blank.get(), std::memory_order_acq_rel))
-                blank.release();
+            // One thread makes the item; another asking at once waits for
+            // it and takes it as made.
+            std::lock_guard<std::mutex> lock(m_making);
+            if (!shared.load(std::memory_order_acquire)) {
+                auto blank = std::make_unique<T>();
+                blank->setLocation(m_blank.bank, static_cast<int>(i), m_blank.model);
+                if (m_blank.emptied)
+                    blank->deleteData();
+                shared.store(blank.release(), std::memory_order_release);
+            }
         }
         return item;
     }
@@ -177,6 +188,7 @@ private:
     // lists while a worker saves it, and both may ask for the same slot.
     mutable std::vector<T*> m_items;
     Blank m_blank;
+    mutable std::mutex m_making;
 };
 
 template <class T>

@@ -313,7 +313,7 @@ TEST_F(LibraryDocTest, DamagedFilesFailWithoutRunawayLoops)
         device.patchDumpsCreated = 0;
         EXPECT_FALSE(load(doc, c.file));
         EXPECT_EQ(doc.status, "Illegal file");
-        EXPECT_LE(device.patchDumpsCreated, int(c.file.size() / 5 + 1));
+        EXPECT_LE(device.patchDumpsCreated.load(), int(c.file.size() / 5 + 1));
     }
 
     // A type group whose second dump fails to convert is a failed load.

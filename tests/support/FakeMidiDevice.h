@@ -10,6 +10,7 @@
 #include "midi/PatchDump.h"
 #include "midi/Sysex.h"
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
@@ -196,7 +197,7 @@ public:
     std::map<uint16_t, int> bankTypes;
     std::set<std::string> validModels;
     std::set<uint16_t> userBanks;
-    int patchDumpsCreated = 0;
+    std::atomic<int> patchDumpsCreated{0}; // the painting and a transfer both ask
 };
 
 } // namespace testsupport

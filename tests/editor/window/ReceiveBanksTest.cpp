@@ -204,7 +204,7 @@ TEST_F(EditorWindowThreads, SwitchesOnlyToAnotherModeAndNeedsTheMode)
     worker.join();
     EXPECT_EQ(closedCaption, "Receive timeout!");
     EXPECT_TRUE(dialog->steps().empty());
-    EXPECT_EQ(w.synth().patchDumpsCreated, before);
+    EXPECT_EQ(w.synth().patchDumpsCreated.load(), before);
     EXPECT_EQ(journal.take(), (Log{"get mode", "banks received"}));
 }
 
