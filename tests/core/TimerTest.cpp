@@ -259,9 +259,11 @@ TEST_F(TimerTest, CancelBeforeTheShotFiresPreventsIt)
     int runs = 0;
     SingleShotTimer shot;
     shot.callback = [&] { ++runs; };
-    shot.restart(50ms);
+    // Far enough ahead that a loaded machine still cancels before it fires
+    // (a shot that has fired runs all the same).
+    shot.restart(400ms);
     shot.cancel();
-    driver.runFor(200ms);
+    driver.runFor(700ms);
     EXPECT_EQ(runs, 0);
 }
 
