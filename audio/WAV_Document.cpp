@@ -365,7 +365,11 @@ bool WAV_Document::storeDocument(Archive& ar)
     ar.writeValue_LE(kFormatPCM, 2);
     ar.writeValue_LE(static_cast<unsigned>(audio.channels), 2);
     ar.writeValue_LE(static_cast<unsigned>(audio.rate), 4);
-    ar.writeValue_LE(static_cast<unsigned>(audio.channels * audio.rate * B), 4);
+    // The byte rate of a damaged keybank's rate may not fit the field: it
+    // keeps its low 32 bits.
+    ar.writeValue_LE(static_cast<unsigned>(static_cast<uint64_t>(audio.channels) * static_cast<uint32_t>(audio.rate)
+                                           * static_cast<uint64_t>(B)),
+                     4);
     ar.writeValue_LE(static_cast<unsigned>(audio.channels * B) & 0xFFFF, 2);
     ar.writeValue_LE(static_cast<unsigned>(audio.bits), 2);
 
