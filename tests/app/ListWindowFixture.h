@@ -5,13 +5,13 @@
 // its commands recorded, and the screen points of list rows for pointer
 // drags.
 #include "app/XView.h"
-#include "core/Archive.h"
 #include "core/CoreApp.h"
 #include "core/MessageBoxes.h"
 #include "instrument/X7_Document.h"
 #include "platform/NListViewGtk.h"
 #include "tests/app/XViewFixtures.h"
 #include "tests/platform/NativeTestSupport.h"
+#include "tests/support/TestDocuments.h"
 #include "ui/Application.h"
 #include "ui/Dialog.h"
 #include "ui/MessageBox.h"
@@ -160,16 +160,7 @@ public:
 };
 
 // The stored bytes of a document.
-inline Buffer stored(X7_Document& doc)
-{
-    const int32_t counter = doc.storeOrderCounter;
-    Archive out;
-    EXPECT_TRUE(doc.storeDocument(out));
-    doc.storeOrderCounter = counter;
-    Buffer bytes;
-    out.toBuffer(bytes);
-    return bytes;
-}
+inline Buffer stored(X7_Document& doc) { return testsupport::storedBytes(doc); }
 
 // Runs GLib and the task queue until done() holds or the limit passes.
 inline bool runUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 20s)
@@ -222,23 +213,7 @@ struct ListWindow
     // content numbers.
     XS_Perf* player(int position, const std::vector<int>& contents, const std::string& name, int bank = 1) const
     {
-        XS_Perf* perf = doc().perfs.findBank(bank)->items[size_t(position)];
-        perf->data.size = 1;
-        perf->data.common = Buffer(600, 0);
-        Buffer part(800, 0);
-        part[24] = 1;
-        perf->data.parts.push_back(part);
-        XS_DPFM::PartData pd;
-        for (size_t e = 0; e < contents.size(); ++e) {
-            pd.elements.push_back(Buffer(160, 0));
-            pd.elements[e][0] = 1;
-        }
-        perf->data.partData.push_back(pd);
-        perf->data.arpParts.push_back(Buffer(16, 0));
-        for (size_t e = 0; e < contents.size(); ++e)
-            perf->setElementWaveform(0, int(e), contents[e], doc().model);
-        perf->entry.content_name = name;
-        return perf;
+        return testsupport::performancePlaying(doc(), position, contents, name, bank);
     }
 
     std::unique_ptr<RecordingView> view;

@@ -14,6 +14,7 @@
 #include "midi/MidiApp.h"
 #include "tests/platform/NativeTestSupport.h"
 #include "tests/platform/RealDisplay.h"
+#include "tests/support/TestDocuments.h"
 #include "tests/support/FakeMidiDevice.h"
 #include "ui/Application.h"
 #include "ui/DocTemplate.h"
@@ -61,23 +62,11 @@ inline bool settle(const std::function<bool()>& done, std::chrono::milliseconds 
     return done();
 }
 
-// A performance with one active AWM2 part and room for every reference.
+// A used performance named `name`, the name also at the start of its common
+// data as the instrument keeps it.
 inline void givePerfData(XS_Perf& perf, const std::string& name)
 {
-    perf.data.size = 1;
-    perf.data.common = Buffer(600, 0);
-    Buffer part(800, 0);
-    part[24] = 1;
-    perf.data.parts.push_back(part);
-    XS_DPFM::PartData pd;
-    pd.elements.push_back(Buffer(160, 0));
-    pd.elements[0][0] = 1;
-    perf.data.partData.push_back(pd);
-    perf.data.arpParts.push_back(Buffer(16, 0));
-    perf.data.mseqParts.push_back(Buffer(1700, 0));
-    perf.data.mseqSuperKnob = Buffer(500, 0);
-    perf.data.mseqAudio = Buffer(1700, 0);
-    perf.entry.content_name = name;
+    testsupport::giveOnePart(perf, name);
     std::copy(name.begin(), name.begin() + std::min<size_t>(name.size(), 20), perf.data.common.begin());
 }
 
@@ -191,16 +180,7 @@ protected:
         givePerfData(*perf, name);
     }
     // The stored file.
-    Buffer stored() const
-    {
-        const int32_t counter = doc->storeOrderCounter;
-        Archive out;
-        EXPECT_TRUE(doc->storeDocument(out));
-        doc->storeOrderCounter = counter;
-        Buffer bytes;
-        out.toBuffer(bytes);
-        return bytes;
-    }
+    Buffer stored() const { return testsupport::storedBytes(*doc); }
     Patch patchOf(int bank, int position) const { return XS_Perf::PatchAtLocation(bank, position, doc->model); }
 
     struct ChooserCall

@@ -2,8 +2,8 @@
 // smart-morph slots and appending performances to live sets.
 #include "instrument/X7_Document.h"
 #include "tests/instrument/CapturedBoxes.h"
+#include "tests/support/TestDocuments.h"
 
-#include "core/Archive.h"
 
 #include <gtest/gtest.h>
 
@@ -25,16 +25,7 @@ protected:
         doc.newDocument(3); // a Zodover3 backup: user bank and library slots
     }
     // The stored file, with the store counter of the first store.
-    Buffer stored()
-    {
-        const int32_t counter = doc.storeOrderCounter;
-        Archive out;
-        EXPECT_TRUE(doc.storeDocument(out));
-        doc.storeOrderCounter = counter;
-        Buffer bytes;
-        out.toBuffer(bytes);
-        return bytes;
-    }
+    Buffer stored() { return testsupport::storedBytes(doc); }
 
     X7_Document doc;
 
@@ -42,24 +33,12 @@ private:
     testsupport::CapturedBoxes m_boxes;
 };
 
-// A performance with one active AWM2 part and room for every reference.
+// A used performance whose common data is not all zero, so that a move
+// that loses it shows.
 void givePerfData(XS_Perf& perf, const std::string& name)
 {
-    perf.data.size = 1;
-    perf.data.common = Buffer(600, 0);
+    testsupport::giveOnePart(perf, name);
     perf.data.common[35] = 77;
-    Buffer part(800, 0);
-    part[24] = 1;
-    perf.data.parts.push_back(part);
-    XS_DPFM::PartData pd;
-    pd.elements.push_back(Buffer(160, 0));
-    pd.elements[0][0] = 1;
-    perf.data.partData.push_back(pd);
-    perf.data.arpParts.push_back(Buffer(16, 0));
-    perf.data.mseqParts.push_back(Buffer(1700, 0));
-    perf.data.mseqSuperKnob = Buffer(500, 0);
-    perf.data.mseqAudio = Buffer(1700, 0);
-    perf.entry.content_name = name;
 }
 
 template <class T>

@@ -4,6 +4,7 @@
 
 #include "FakeDeviceLookup.h"
 #include "core/Archive.h"
+#include "tests/support/TestDocuments.h"
 
 #include <gtest/gtest.h>
 
@@ -41,25 +42,6 @@ struct Printer : XS_PatchPrinter
 {
     std::string printPatch(Patch patch) const override { return "P" + patch.toString(); }
 };
-
-// A performance with one active AWM2 part and room for every reference.
-void givePerfData(XS_Perf& perf, const std::string& name)
-{
-    perf.data.size = 1;
-    perf.data.common = Buffer(600, 0);
-    Buffer part(800, 0);
-    part[24] = 1;
-    perf.data.parts.push_back(part);
-    XS_DPFM::PartData pd;
-    pd.elements.push_back(Buffer(160, 0));
-    pd.elements[0][0] = 1;
-    perf.data.partData.push_back(pd);
-    perf.data.arpParts.push_back(Buffer(16, 0));
-    perf.data.mseqParts.push_back(Buffer(1700, 0));
-    perf.data.mseqSuperKnob = Buffer(500, 0);
-    perf.data.mseqAudio = Buffer(1700, 0);
-    perf.entry.content_name = name;
-}
 
 std::vector<std::string> arpNames(const XS_Bank<XS_Arp>& bank, size_t n)
 {
@@ -139,7 +121,7 @@ TEST_F(Ordering, NumbersAndTitles)
     EXPECT_EQ(doc.printBankNameOf(40 << 16), "40");
 
     XS_Perf& perf = *doc.perfs[0]->items[1];
-    givePerfData(perf, "Lead");
+    testsupport::giveOnePart(perf, "Lead");
     const Printer printer;
     const FakeDeviceLookup device;
     const std::string patch = "P" + XS_Perf::Id_to_Patch(perf.contentNumber(), doc.model).toString();
@@ -171,7 +153,7 @@ TEST_F(Ordering, DraggingRowsMovesThemAsOneBlock)
         }
         // A performance that uses arpeggio 5 follows it.
         XS_Perf& perf = *d.perfs[0]->items[0];
-        givePerfData(perf, "P");
+        testsupport::giveOnePart(perf, "P");
         perf.setUserArpId(0, 0, (1 << 16) + 5, d.model);
 
         int position = c.drop;
@@ -192,7 +174,7 @@ TEST_F(Ordering, PerformanceMovesTakeTheirSmartMorphs)
     XS_Bank<XS_Morph>& morphBank = *doc.morphs[0];
     const char* names[] = {"D", "B", "C", "A"};
     for (int i = 0; i < 4; ++i) {
-        givePerfData(*bank.items[size_t(i)], names[i]);
+        testsupport::giveOnePart(*bank.items[size_t(i)], names[i]);
         morphBank.items[size_t(i)]->data = Buffer(3, static_cast<unsigned char>(names[i][0]));
     }
     XS_Live& live = *doc.lives[0]->items[0];

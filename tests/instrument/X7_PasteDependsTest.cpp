@@ -4,9 +4,9 @@
 #include "instrument/X7_Document.h"
 #include "tests/instrument/CapturedBoxes.h"
 
-#include "core/Archive.h"
 #include "core/ResourceBuffer.h"
 #include "instrument/XS_Clipboard.h"
+#include "tests/support/TestDocuments.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -45,16 +45,7 @@ protected:
             unsetenv("TMPDIR");
     }
 
-    static Buffer stored(X7_Document& doc)
-    {
-        const int32_t counter = doc.storeOrderCounter;
-        Archive out;
-        EXPECT_TRUE(doc.storeDocument(out));
-        doc.storeOrderCounter = counter;
-        Buffer bytes;
-        out.toBuffer(bytes);
-        return bytes;
-    }
+    static Buffer stored(X7_Document& doc) { return testsupport::storedBytes(doc); }
 
     testsupport::TempDir tmp;
     X7_Document src;

@@ -3,8 +3,8 @@
 // references of the performances following every change.
 #include "instrument/X7_Document.h"
 #include "tests/instrument/CapturedBoxes.h"
+#include "tests/support/TestDocuments.h"
 
-#include "core/Archive.h"
 
 #include <gtest/gtest.h>
 
@@ -34,16 +34,7 @@ protected:
         XS_Wave::keybankCopier = &XS_Wave::CopyKeybank;
     }
 
-    Buffer stored()
-    {
-        const int32_t counter = doc.storeOrderCounter;
-        Archive out;
-        EXPECT_TRUE(doc.storeDocument(out));
-        doc.storeOrderCounter = counter;
-        Buffer bytes;
-        out.toBuffer(bytes);
-        return bytes;
-    }
+    Buffer stored() { return testsupport::storedBytes(doc); }
 
     XS_Wave* wave(int bank, int position) { return doc.waves.findBank(bank)->items[size_t(position)]; }
 
@@ -51,22 +42,7 @@ protected:
     // plays each content number given.
     XS_Perf* player(int position, const std::vector<int>& contents, int bank = 1)
     {
-        XS_Perf* perf = doc.perfs.findBank(bank)->items[size_t(position)];
-        perf->data.size = 1;
-        perf->data.common = Buffer(600, 0);
-        Buffer part(800, 0);
-        part[24] = 1;
-        perf->data.parts.push_back(part);
-        XS_DPFM::PartData pd;
-        for (size_t e = 0; e < contents.size(); ++e) {
-            pd.elements.push_back(Buffer(160, 0));
-            pd.elements[e][0] = 1;
-        }
-        perf->data.partData.push_back(pd);
-        perf->data.arpParts.push_back(Buffer(16, 0));
-        for (size_t e = 0; e < contents.size(); ++e)
-            perf->setElementWaveform(0, int(e), contents[e], doc.model);
-        return perf;
+        return testsupport::performancePlaying(doc, position, contents, "", bank);
     }
 
     // Pad in libraries 2 and 3, Bell in library 3 and twice in library 2
