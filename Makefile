@@ -7,7 +7,9 @@
 #              FUZZ_SECONDS (default 60), FUZZ_PARALLEL (default 3) at a time
 JOBS ?= $(shell nproc)
 CMAKE_GEN := -G Ninja
-CTEST_JOBS ?= $(JOBS)
+# Window tests spend part of their time waiting for the X server and for
+# their own workers: one test more than there are cores keeps the cores busy.
+CTEST_JOBS ?= $(shell expr $(JOBS) + 1)
 
 # ccache hits across checkouts in other folders (CI clones afresh).
 export CCACHE_BASEDIR := $(CURDIR)
@@ -35,8 +37,12 @@ run: build
 # The suite builds with clang: it compiles the code (with its precompiled
 # headers) in a third of gcc's time, and its UBSan also checks float-to-int
 # conversions. The program itself and the ThreadSanitizer build use gcc.
+# Its debug information is line tables only: the sanitizers' reports still
+# name file and line, and a clean build is quicker (configure a
+# build folder of your own with -g to step through a test in a debugger).
 build/debug/build.ninja: | deps
-	CC=clang CXX=clang++ cmake -S . -B build/debug $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DFERROWIN_SANITIZE=ON
+	CC=clang CXX=clang++ cmake -S . -B build/debug $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DFERROWIN_SANITIZE=ON \
+	    -DCMAKE_C_FLAGS_DEBUG=-gline-tables-only -DCMAKE_CXX_FLAGS_DEBUG=-gline-tables-only
 
 test: deps build/debug/build.ninja
 	cmake --build build/debug -j $(JOBS)
