@@ -40,8 +40,7 @@ std::string create_item_folder(const std::string& parent, const std::string& nam
     if (made.empty() || !std::filesystem::is_directory(made, ec)) {
         if (!failure && ec)
             failure = ec;
-        const std::string why = failure ? qv::file_error_text(failure.value(), true) : std::string();
-        qv::error(qv::cannot_save_text(made.empty() ? wanted : made, why), "");
+        qv::error(qv::cannot_save_text(made.empty() ? wanted : made, failure.value()), "");
         return {};
     }
     return made;

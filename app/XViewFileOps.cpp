@@ -169,7 +169,7 @@ bool WriteFileCatalog(const X7_Document& document, MidiDevice* device, const std
 {
     if (qv::string_to_file(FileCatalogText(document, device), path))
         return true;
-    error(qv::cannot_save_text(path, qv::file_error_text(errno, true)), TR("Error|Σφάλμα"));
+    error(qv::cannot_save_text(path, errno), TR("Error|Σφάλμα"));
     return false;
 }
 

@@ -76,6 +76,11 @@ std::string cannot_save_text(const std::string& shown, const std::string& why)
     return text;
 }
 
+std::string cannot_save_text(const std::string& shown, int error)
+{
+    return cannot_save_text(shown, error != 0 ? file_error_text(error, true) : std::string());
+}
+
 std::string unreadable_reason(const std::string& path)
 {
     long long size = 0;

@@ -49,6 +49,9 @@ std::string file_error_text(int error, bool writing);
 // file", the path as the user is shown it, and why, in the words above
 // (left out when there is nothing to say).
 std::string cannot_save_text(const std::string& shown, const std::string& why);
+// The same, why being the failed write's error number in words (nothing
+// said for 0).
+std::string cannot_save_text(const std::string& shown, int error);
 
 // Why the file cannot be read, in the user's words ("No such file", "No
 // permission to read it", "The file is empty", "It is a folder" ...), or ""

@@ -364,8 +364,7 @@ bool LibraryView::exportTextTo(const std::string& path)
     }
     // A lost export is reported, never silent.
     if (!written)
-        qv::error(qv::cannot_save_text(path, failure != 0 ? qv::file_error_text(failure, true) : std::string()),
-                  "Export", windowId());
+        qv::error(qv::cannot_save_text(path, failure), "Export", windowId());
     return written;
 }
 

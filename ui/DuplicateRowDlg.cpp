@@ -177,8 +177,7 @@ void DuplicateRowListView::onExportCSV()
     if (path.empty())
         return;
     if (!qv::string_to_file(csvText(), path))
-        error(qv::cannot_save_text(std::filesystem::path(path).filename().string(), qv::file_error_text(errno, true)),
-              "Error", parentId);
+        error(qv::cannot_save_text(std::filesystem::path(path).filename().string(), errno), "Error", parentId);
 }
 
 void DuplicateRowListView::onHeaderMenu()

@@ -140,7 +140,7 @@ bool writeText(const std::string& path, const std::string& text)
 // Right after the write failed: errno still tells why.
 void reportFailure(const std::string& path)
 {
-    qv::error(qv::cannot_save_text(path, errno != 0 ? qv::file_error_text(errno, true) : std::string()), "Error");
+    qv::error(qv::cannot_save_text(path, errno), "Error");
 }
 
 using Generator = bool (*)(MidiDevice*, const std::string&, const PatchNameProvider&, const std::string&);
