@@ -153,9 +153,13 @@ void decodeRow(benchmark::State& state, const char* name, Ours ours, Peer peer)
     side.report(state);
 }
 
-void BM_Peer_Flac(benchmark::State& state) { decodeRow(state, "flac", wave_ex_read_flac, benchsupport::libflacRead16); }
+// The readers as the import calls them: a path and the audio to fill.
+bool readFlac(const std::string& path, AudioWave& audio) { return wave_ex_read_flac(path, audio); }
+bool readOgg(const std::string& path, AudioWave& audio) { return wave_ex_read_ogg(path, audio); }
+
+void BM_Peer_Flac(benchmark::State& state) { decodeRow(state, "flac", readFlac, benchsupport::libflacRead16); }
 void BM_Peer_Mp3(benchmark::State& state) { decodeRow(state, "mp3", wave_ex_read_mp3, mp3Read); }
-void BM_Peer_Ogg(benchmark::State& state) { decodeRow(state, "ogg", wave_ex_read_ogg, oggRead); }
+void BM_Peer_Ogg(benchmark::State& state) { decodeRow(state, "ogg", readOgg, oggRead); }
 BENCHMARK(BM_Peer_Flac)
     ->Name("BM_Peer_Decode/flac_vs_libFLAC")
     ->UseManualTime()
