@@ -1,6 +1,7 @@
 # Ferrowin: see README.md.
 #   make run   install what is missing, build, start the program (ARGS=... passed on)
-#   make test  install, build, run the whole suite (clang, Debug, AddressSanitizer + UBSan)
+#   make test  install, build, run the whole suite (clang, Debug, AddressSanitizer + UBSan);
+#              the build also compiles the benchmarks' sources
 #   make tsan  the tests labelled "threads" under ThreadSanitizer
 #   make bench build and run the benchmarks
 #   make fuzz  build the fuzz targets with clang and libFuzzer, run each for
