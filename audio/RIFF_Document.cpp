@@ -4,12 +4,30 @@
 #include "core/FileAccess.h"
 
 #include <algorithm>
+#include <iterator>
 #include <memory>
 #include <vector>
 
 // ---------------------------------------------------------------- RIFF_Chunk
 
-bool RIFF_Chunk::read(Archive& archive, int depth, std::string_view leftInFile)
+namespace {
+
+// Whether the size field `length`, just read from the archive, is a
+// streaming writer's placeholder (see RIFF_Chunk::read).
+bool sizeIsPlaceholder(const Archive& archive, uint64_t length)
+{
+    if (length == 0xFFFFFFFF)
+        return true;
+    if (length != 0 || archive.pos() >= archive.size())
+        return false;
+    unsigned char next[4] = {};
+    archive.readAt(archive.pos(), next, sizeof next);
+    return !std::all_of(std::begin(next), std::end(next), [](unsigned char c) { return c >= 0x20 && c < 0x7F; });
+}
+
+} // namespace
+
+bool RIFF_Chunk::read(Archive& archive, int depth, std::string_view leftInFile, std::string_view toFileEnd)
 {
     id = std::string(archive.readText(4));
     if (archive.pos() >= archive.size())
@@ -21,10 +39,18 @@ bool RIFF_Chunk::read(Archive& archive, int depth, std::string_view leftInFile)
     uint64_t length = archive.readValue_LE(4);
     if (archive.pos() >= archive.size())
         return false;
-    cut = static_cast<long long>(length) > archive.size() - archive.pos();
-    padded = (length & 1) != 0;
-    if (padded)
-        ++length;
+    if (!toFileEnd.empty() && id == toFileEnd && sizeIsPlaceholder(archive, length)) {
+        // The writer never came back to fill in the size: the rest of the
+        // file is the chunk's, whole, with no pad byte.
+        length = static_cast<uint64_t>(archive.size() - archive.pos());
+        cut = false;
+        padded = false;
+    } else {
+        cut = static_cast<long long>(length) > archive.size() - archive.pos();
+        padded = (length & 1) != 0;
+        if (padded)
+            ++length;
+    }
     size = static_cast<uint32_t>(std::min<uint64_t>(length, UINT32_MAX));
 
     if (id == "LIST") {
@@ -141,7 +167,7 @@ bool RIFF_Document::loadDocument(Archive& archive)
     clearDocument();
     if (archive.readText(4) != "RIFF")
         return false;
-    archive.readValue_LE(4);
+    archive.readValue_LE(4); // the file's size: a writer into a pipe leaves a placeholder here
     const std::string form(archive.readText(4));
     if (form != riffSubFormat())
         return false;
@@ -149,7 +175,7 @@ bool RIFF_Document::loadDocument(Archive& archive)
     while (archive.pos() < archive.size()) {
         auto chunk = std::make_unique<RIFF_Chunk>(&root);
         // A list cut short keeps the children read before the damage.
-        if (chunk->read(archive, 1, chunkLeftInFile()) || !chunk->children.empty())
+        if (chunk->read(archive, 1, chunkLeftInFile(), chunkToFileEnd()) || !chunk->children.empty())
             root.children.push_back(chunk.release());
     }
     return true;

@@ -33,8 +33,13 @@ public:
     // list nested too deep, moves the archive to its end. A chunk of the id
     // `leftInFile` of at least kLeftInFileFrom bytes, in an archive that
     // reads on demand, is not read: its data stays empty, and `fileAt` and
-    // `fileLength` tell where its bytes are.
-    bool read(Archive& archive, int depth, std::string_view leftInFile = {});
+    // `fileLength` tell where its bytes are. A chunk of the id `toFileEnd`
+    // whose size field is what a writer that cannot seek back (a recorder or
+    // an encoder writing into a pipe) leaves in place of the size of its
+    // last chunk - 0xFFFFFFFF, or 0 with data after it - holds the rest of
+    // the file. A chunk that is really empty is followed by the next chunk's
+    // id (four printable characters) or by the end of the file.
+    bool read(Archive& archive, int depth, std::string_view leftInFile = {}, std::string_view toFileEnd = {});
     static constexpr long long kLeftInFileFrom = 1ll << 20;
 
     // The first child with the id, or null.
@@ -87,6 +92,10 @@ public:
     // The id of a top-level chunk that a long file leaves in the file (see
     // RIFF_Chunk::read); none by default.
     virtual std::string_view chunkLeftInFile() const { return {}; }
+    // The id of a top-level chunk that a streaming writer fills in last and
+    // may leave with a placeholder size: it then holds the rest of the file
+    // (see RIFF_Chunk::read); none by default.
+    virtual std::string_view chunkToFileEnd() const { return {}; }
 
     // Its id is the form type; its children the top-level chunks.
     RIFF_Chunk root;

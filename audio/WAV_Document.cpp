@@ -219,6 +219,11 @@ std::string_view WAV_Document::chunkLeftInFile() const
     return "data";
 }
 
+std::string_view WAV_Document::chunkToFileEnd() const
+{
+    return "data";
+}
+
 void WAV_Document::clearSmplHeader()
 {
     manufacturer = product = samplePeriod = pitchFraction = smpteFormat = smpteOffset = samplerData = 0;

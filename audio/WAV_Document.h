@@ -15,6 +15,10 @@ public:
     // The "data" chunk of a long file is decoded from the file a block at a
     // time.
     std::string_view chunkLeftInFile() const override;
+    // The "data" chunk of a file written into a pipe may carry a placeholder
+    // size (0xFFFFFFFF, or 0 with the audio after it): it then holds the
+    // rest of the file, read whole and without a warning.
+    std::string_view chunkToFileEnd() const override;
 
     // Deletes the chunk tree and zeroes the "smpl" header; the audio and the
     // zone keep their values.

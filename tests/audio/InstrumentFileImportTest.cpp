@@ -376,7 +376,8 @@ TEST(InstrumentFileImportTest, DamagedFilesSayWhatWasLeftOut)
         bytes.resize(size);
         return bytes;
     };
-    // WavBuilder puts the "fmt " size at offset 16 and the "data" size at 40.
+    // WavBuilder puts the RIFF size at offset 4, the "fmt " size at 16 and
+    // the "data" size at 40.
     const std::vector<uint8_t> wav = audiotest::WavBuilder().fmt(1, 1, 8000, 16).data(std::vector<uint8_t>(2000, 1)).done();
     const std::vector<uint8_t> silence =
         audiotest::WavBuilder().fmt(1, 1, 8000, 16).data(std::vector<uint8_t>(80000, 0)).done();
@@ -399,6 +400,10 @@ TEST(InstrumentFileImportTest, DamagedFilesSayWhatWasLeftOut)
         {"Twice.wav", fixtures::withLE32(wav, 40, 4000), 1, "The file ends early: 1,000 of 2,000 frames could be read"},
         {"Unsized.wav", fixtures::withLE32(wav, 40, 0xFFFFFFF0), 1,
          "The file ends early: 1,000 of 2,147,483,640 frames could be read"},
+        // The placeholder sizes of a file written into a pipe: all of it
+        // was read, and nothing was left out.
+        {"Streamed.wav", fixtures::withLE32(fixtures::withLE32(wav, 4, 0xFFFFFFFF), 40, 0xFFFFFFFF), 1, ""},
+        {"Streamed RIFF.wav", fixtures::withLE32(wav, 4, 0xFFFFFFFF), 1, ""},
         {"Half.aif", cut(aiff, 54 + 2000), 1, "The file ends early: 1,000 of 2,000 frames could be read"},
         {"Cut.sf2", cut(sf2, sf2.size() - 1000), 29, "The file ends early: 29 of 50 instruments could be read"},
         {"Start.sf2", cut(sf2, sf2.size() * 6 / 10), 0, "The file ends early: none of its instruments could be read"},

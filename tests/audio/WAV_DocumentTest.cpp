@@ -19,6 +19,23 @@ std::string idAt(const std::vector<unsigned char>& b, size_t at)
     return std::string(b.begin() + long(at), b.begin() + long(at + 4));
 }
 
+// The file with its RIFF size field replaced.
+std::vector<uint8_t> withRiffSize(std::vector<uint8_t> file, uint32_t size)
+{
+    for (size_t i = 0; i < 4; ++i)
+        file.at(4 + i) = uint8_t(size >> (8 * i));
+    return file;
+}
+
+// A "data" chunk as a writer into a pipe leaves it: the size field as it
+// was written first, then the samples to the end of the file, without a
+// pad byte.
+std::vector<uint8_t> streamedData(WavBuilder& w, uint32_t size, const std::vector<uint8_t>& samples)
+{
+    w.raw().text("data").le32(size).raw(samples);
+    return w.done();
+}
+
 } // namespace
 
 TEST(WAV_Document, ReadsEveryEncoding)
@@ -155,6 +172,90 @@ TEST(WAV_Document, ChunkRunningPastTheEndKeepsTheBytesThatExist)
     WAV_Document doc;
     ASSERT_TRUE(doc.fromBuffer(file)) << doc.status;
     EXPECT_EQ(samples16(doc.audio.left), (std::vector<int>{1, 2}));
+}
+
+// A writer that cannot seek back (a recorder or an encoder writing into a
+// pipe) leaves the sizes it would fill in at the end as placeholders:
+// 0xFFFFFFFF, or 0 with the audio after it. Such a "data" chunk holds the
+// rest of the file, which reads whole and without a warning. A "data" chunk
+// of size 0 followed by a chunk is empty, and a size larger than the file
+// that is no placeholder still says the file ends early.
+TEST(WAV_Document, PlaceholderSizesOfAStreamedFileReadToItsEnd)
+{
+    const std::vector<uint8_t> mono16 = le16s({1, -2, 3, -4, 5});
+    const std::vector<uint8_t> stereo16 = le16s({1, -1, 2, -2, 3, -3});
+    const std::vector<uint8_t> mono24 = {0x00, 0x01, 0x00, 0x00, 0xFF, 0x7F, 0x00, 0x00, 0x80};
+    const std::vector<uint8_t> stereo24 = {0x00, 0x01, 0x00, 0x00, 0xFE, 0xFF, 0x00, 0xFF, 0x7F, 0x00, 0x00, 0x80};
+    Bytes info;
+    info.text("INFO").text("INAM").le32(4).text("Take");
+    auto w = [] { return WavBuilder(); };
+    struct Case
+    {
+        const char* name;
+        std::vector<uint8_t> file;
+        int channels;
+        std::vector<int> left;
+        std::vector<int> right;
+        const char* chunk;  // that the tree holds besides "fmt " and "data", or null
+        std::string status;
+    };
+    const std::vector<Case> cases = {
+        {"mono 16", withRiffSize(streamedData(w().fmt(1, 1, 8000, 16), 0xFFFFFFFF, mono16), 0xFFFFFFFF), 1,
+         {1, -2, 3, -4, 5}, {}, nullptr, ""},
+        {"stereo 16", withRiffSize(streamedData(w().fmt(1, 2, 44100, 16), 0xFFFFFFFF, stereo16), 0xFFFFFFFF), 2,
+         {1, 2, 3}, {-1, -2, -3}, nullptr, ""},
+        {"mono 24, odd length", withRiffSize(streamedData(w().fmt(1, 1, 48000, 24), 0xFFFFFFFF, mono24), 0xFFFFFFFF),
+         1, {1, 32767, -32768}, {}, nullptr, ""},
+        {"stereo 24 after LIST and smpl",
+         withRiffSize(streamedData(w().fmt(1, 2, 48000, 24).chunk("LIST", info.data()).smpl(61, {}), 0xFFFFFFFF,
+                                   stereo24),
+                      0xFFFFFFFF),
+         2, {1, 32767}, {-2, -32768}, "INFO", ""},
+        {"data size alone", streamedData(w().fmt(1, 1, 8000, 16), 0xFFFFFFFF, mono16), 1, {1, -2, 3, -4, 5}, {},
+         nullptr, ""},
+        {"RIFF size alone", withRiffSize(w().fmt(1, 1, 8000, 16).data(mono16).smpl(61, {}).done(), 0xFFFFFFFF), 1,
+         {1, -2, 3, -4, 5}, {}, "smpl", ""},
+        {"data size 0, mono 16", withRiffSize(streamedData(w().fmt(1, 1, 8000, 16), 0, mono16), 0), 1,
+         {1, -2, 3, -4, 5}, {}, nullptr, ""},
+        {"data size 0, stereo 16 from silence", streamedData(w().fmt(1, 2, 44100, 16), 0, le16s({0, 0, 7, -7})), 2,
+         {0, 7}, {0, -7}, nullptr, ""},
+        {"data size 0 followed by LIST", w().fmt(1, 1, 8000, 16).data({}).chunk("LIST", info.data()).done(), 1, {},
+         {}, "INFO", ""},
+        {"data size 0 followed by smpl", w().fmt(1, 1, 8000, 16).data({}).smpl(61, {}).done(), 1, {}, {}, "smpl", ""},
+        {"size beyond the file", streamedData(w().fmt(1, 1, 8000, 16), 0xFFFFFFF0, mono16), 1, {1, -2, 3, -4, 5}, {},
+         nullptr, "The file ends early: 5 of 2,147,483,640 frames could be read"},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WAV_Document doc;
+        ASSERT_TRUE(doc.fromFile(dir.write("streamed.wav", c.file))) << doc.status;
+        EXPECT_EQ(doc.audio.channels, c.channels);
+        EXPECT_EQ(samples16(doc.audio.left), c.left);
+        EXPECT_EQ(samples16(doc.audio.right), c.right);
+        EXPECT_EQ(doc.status, c.status);
+        EXPECT_EQ(doc.endsEarly(), !c.status.empty());
+        if (c.chunk)
+            EXPECT_NE(doc.root.getChunk(c.chunk), nullptr);
+        EXPECT_EQ(doc.zone.rootKey, doc.root.getChunk("smpl") ? 61 : Keybank{}.rootKey);
+    }
+
+    // A long one is decoded from the file a block at a time: all of it.
+    std::vector<uint8_t> samples((size_t(8) << 20) + 12344);
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = uint8_t(i * 7 + i / 256);
+    const std::string path = dir.write(
+        "long.wav", withRiffSize(streamedData(w().fmt(1, 2, 44100, 16), 0xFFFFFFFF, samples), 0xFFFFFFFF));
+    WAV_Document whole, streamed;
+    ASSERT_TRUE(whole.fromBuffer(w().fmt(1, 2, 44100, 16).data(samples).done())) << whole.status;
+    ASSERT_TRUE(streamed.fromFile(path)) << streamed.status;
+    const RIFF_Chunk* data = streamed.root.getChunk("data");
+    ASSERT_NE(data, nullptr);
+    EXPECT_GE(data->fileAt, 0) << "decoded from the file";
+    EXPECT_EQ(streamed.status, "");
+    EXPECT_EQ(streamed.audio.left.size(), samples.size() / 2);
+    EXPECT_TRUE(streamed.audio.left == whole.audio.left);
+    EXPECT_TRUE(streamed.audio.right == whole.audio.right);
 }
 
 TEST(WAV_Document, SamplerChunks)

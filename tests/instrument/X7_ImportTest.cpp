@@ -446,6 +446,43 @@ TEST(X7_Import, ImportKeybank)
     EXPECT_EQ(seen[0].title, "");
 }
 
+// A WAV that a writer into a pipe left with placeholder sizes (0xFFFFFFFF,
+// or 0 with the audio after it) imports whole, as a waveform and as a
+// keybank, with no warning.
+TEST(X7_Import, StreamedWavImportsWhole)
+{
+    testsupport::TempDir dir;
+    qv::ScopedRecordingMessageBoxes boxes;
+    auto expectNoBox = [&boxes](const char* step) {
+        for (const auto& box : boxes.boxes())
+            ADD_FAILURE() << step << ": " << box.text;
+        boxes.clear();
+    };
+    auto doc = userDoc();
+    const std::vector<uint8_t> wav = fixtures::wav(1000);
+    for (const uint32_t size : {0xFFFFFFFFu, 0u}) {
+        SCOPED_TRACE(size);
+        const std::string path =
+            dir.write("Streamed.wav", fixtures::withLE32(fixtures::withLE32(wav, 4, size), 40, size));
+        bool bankFull = false;
+        const int place = size == 0 ? 1 : 0;
+        const int count = doc->importWaveform(1, place, path, false, nullptr, bankFull);
+        expectNoBox("waveform import");
+        ASSERT_EQ(count, 1);
+        const XS_Wave* imported = doc->waves.findPatch(0x10001 + place, doc->model);
+        ASSERT_NE(imported, nullptr);
+        ASSERT_EQ(imported->data.keybanks.size(), 1u);
+        const XS_Keybank* kb = imported->data.keybanks[0];
+        EXPECT_EQ(kb->end_point - kb->start_point, 1000u);
+
+        XS_Wave wave("Target");
+        const XS_Keybank* added = doc->importKeybank(&wave, path);
+        expectNoBox("keybank import");
+        ASSERT_NE(added, nullptr);
+        EXPECT_EQ(added->end_point - added->start_point, 1000u);
+    }
+}
+
 TEST(X7_Import, BoxOfAWorkerImportIsShownOnTheGuiThread)
 {
     CoreApp app;
