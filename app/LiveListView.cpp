@@ -11,6 +11,7 @@
 #include "core/TextConversions.h"
 #include "instrument/X7_Document.h"
 #include "instrument/XS_Clipboard.h"
+#include "instrument/XS_InUse.h"
 #include "ui/Application.h"
 #include "ui/InputState.h"
 #include "ui/MessageBox.h"
@@ -23,11 +24,23 @@ namespace {
 // Lines of the tool tip before "  ...".
 constexpr std::size_t kTipLines = 32;
 
+// Whether a paste may replace the stored live sets that call up nothing,
+// each named by a line "Live Set <row> "<name>"".
+std::string replaceQuestion(const qv::vector<std::string>& lives)
+{
+    if (lives.size() == 1)
+        return qv::sprintf("%s calls up no Performance yet.\nReplace it with the pasted Live Set?", lives[0]);
+    std::string text = "These Live Sets call up no Performance yet:\n";
+    for (const std::string& live : lives)
+        text += "  " + live + "\n";
+    return text + "Replace them with the pasted Live Sets?";
+}
+
 } // namespace
 
 bool LiveSorter::operator()(const XS_Live& a, const XS_Live& b) const
 {
-    const bool da = !a.isEmpty(), db = !b.isEmpty();
+    const bool da = itemInUse(a), db = itemInUse(b);
     if (da != db)
         return da;
     const bool up = direction == qv::SortDir::Ascending;
@@ -112,8 +125,8 @@ Color LiveListView::itemColor(int row, int) const
 {
     const XS_Live* live = itemAt(row);
     // A stored live set without a used slot keeps its name and page count
-    // but reads as the empty slot that a paste may fill.
-    return live && !live->isEmpty() ? textColor() : textColor().blended(80);
+    // but reads as faded, as it calls up nothing.
+    return live && itemInUse(*live) ? textColor() : textColor().blended(80);
 }
 
 std::string LiveListView::itemTip(int row, int) const
@@ -192,18 +205,24 @@ void LiveListView::pasteLives(X7_LiveClipboard& clipboard, int position)
         position = curSel();
     if (position == -1)
         position = 0;
-    // A paste fills empty slots only: written over a live set in use it would
-    // drop that live set. A stored live set without a used slot (Send to Live
-    // Sets initialises all of its bank) is empty and is filled.
+    // Written over a live set in use a paste would drop that live set: it
+    // refuses. A stored one that calls up nothing yet (named by the user, or
+    // left by Send to Live Sets, which initialises its whole bank) it writes
+    // over only when the user says so.
+    qv::vector<std::string> stored;
     for (int row = position; row < position + clipboard.count && row < rows(); ++row) {
         const XS_Live* live = itemAt(row);
-        if (live && !live->isEmpty()) {
-            warning(qv::sprintf("Live Set %d \"%s\" is in use.\nSelect an empty Live Set slot to paste into.",
-                                row + 1, live->name()),
-                    "Paste", parentId());
+        if (!live || !itemStored(*live))
+            continue;
+        const std::string named = qv::sprintf("Live Set %d \"%s\"", row + 1, live->name());
+        if (itemInUse(*live)) {
+            warning(named + " is in use.\nSelect an empty Live Set slot to paste into.", "Paste", parentId());
             return;
         }
+        stored.push_back(named);
     }
+    if (!stored.empty() && !yesNo(replaceQuestion(stored), "Paste", parentId()))
+        return;
     qv::vector<int> ids;
     {
         WaitCursor busy(true);
@@ -266,6 +285,8 @@ void LiveListView::onDropCopy(int row, NListView* source)
     clipboard.copyLives(other->selectedLives(), *otherDoc);
     pasteLives(clipboard, row);
 }
+
+bool LiveListView::holds(const XS_Live& live) const { return itemInUse(live); }
 
 void LiveListView::sortByColumn(int column, qv::SortDir direction)
 {

@@ -13,7 +13,7 @@
 
 class X7_LiveClipboard;
 
-// The order of a column: live sets in use before empty ones (XS_Live::isEmpty)
+// The order of a column: live sets in use before empty ones (itemInUse)
 // in both directions; Pages by the number of used pages, Name in natural
 // order.
 class LiveSorter : public ColumnSorter<XS_Live>
@@ -58,6 +58,7 @@ public:
     void moveSelected(int bankNumber);
 
 protected:
-    // A stored live set without a used slot counts as an empty slot.
-    bool holds(const XS_Live& live) const override { return !live.isEmpty(); }
+    // The selection operations take the live sets in use (itemInUse); a
+    // stored one without a used slot is not copied or moved.
+    bool holds(const XS_Live& live) const override;
 };

@@ -7,6 +7,7 @@
 
 #include "core/Algorithms.h"
 #include "core/Formatter.h"
+#include "instrument/XS_InUse.h"
 
 #include <algorithm>
 #include <numeric>
@@ -187,21 +188,22 @@ void X7_Document::sortItems(XS_Bank<XS_Perf>* bank, const XS_ItemSorter<XS_Perf>
 namespace {
 
 // Where the live sets in use at the rows of `source` would go in `target`:
-// (source row, destination slot) in row order, after the last live set in
-// use of the target; a row given twice moves once. Slots may lie past the
-// end of the target.
+// (source row, destination slot) in row order, after the last live set
+// stored in the target, in use or not (one the user named that calls up
+// nothing yet is kept like any other); a row given twice moves once. Slots
+// may lie past the end of the target.
 std::vector<std::pair<int, int>> liveMovePlan(const XS_Bank<XS_Live>& source, const XS_Bank<XS_Live>& target,
                                               const qv::vector<int>& rows)
 {
     int last = -1;
     for (size_t i = 0; i < target.items.size(); ++i)
-        if (!target.items[i]->isEmpty())
+        if (itemStored(*target.items[i]))
             last = static_cast<int>(i);
 
     std::vector<std::pair<int, int>> pairs;
     for (const int row : rows) {
         const XS_Live* live = source.at(row);
-        if (!live || live->isEmpty())
+        if (!live || !itemInUse(*live))
             continue;
         if (std::any_of(pairs.begin(), pairs.end(), [row](const auto& p) { return p.first == row; }))
             continue;

@@ -1,11 +1,22 @@
 #pragma once
-// What the counts, the catalogue and the page tabs take for an item in use:
-// one that holds data; a live set only when it calls up a performance (a
-// stored one without a used slot is an empty slot, as its list shows it).
+// Two questions asked of the item in a slot, kept apart:
+// - Stored: the file keeps it. A move places items after the last stored
+//   one of the target bank, and a paste or a drop writes over a stored one
+//   only when the user says so. A live set the user initialised and named
+//   is stored before any of its slots calls up a performance.
+// - In use: what the counts, the catalogue and the page tabs take for an
+//   item: one that holds data; a live set only when it calls up a
+//   performance (a stored one without a used slot shows faded in its list).
 #include "instrument/XS_Bank.h"
 #include "instrument/XS_Live.h"
 
 #include <cstddef>
+
+template <class T>
+bool itemStored(const T& item)
+{
+    return item.hasData();
+}
 
 template <class T>
 bool itemInUse(const T& item)

@@ -27,9 +27,10 @@ public:
     // Pages with at least one used slot.
     int usedPageCount() const;
     // An empty live set calls up no performance: nothing stored, or stored
-    // with no used slot on any page. Paste fills it, the counts leave it out
-    // and the lists show it faded; a stored one is still written to the file
-    // and can be edited and renamed.
+    // with no used slot on any page. The counts leave it out and the lists
+    // show it faded; a stored one is still written to the file, can be
+    // edited and renamed, and keeps its slot against moves and pastes
+    // (itemStored, itemInUse).
     bool isEmpty() const;
     int contentNumber() const { return entry.content_number; }
     // (bank << 16) + index for the user bank (index 0 to 7) and for the one

@@ -445,10 +445,103 @@ TEST_F(LiveList, APasteThatPastesNothingLeavesTheDocumentAsItWas)
     }
 }
 
+// "My Sketch", initialised and renamed by the user, calls up nothing yet.
+// No road that writes live sets into a bank takes its slot unasked: a move
+// places the live set after it; a paste or a drop asks first and, answered
+// No, changes nothing.
+TEST_F(LiveList, AStoredLiveSetThatCallsUpNothingIsNotWrittenOverUnasked)
+{
+    XView other;
+    other.templates.push_back(DocTemplate(3, "Instrument file", {"X7A"}, "Other.X7A", ""));
+    other.newView(3);
+    X7_Document* otherDoc = other.xdoc();
+    giveLiveData(*otherDoc->lives.findBank(1)->items[0], "Gig");
+    otherDoc->calcDepends();
+    LiveListView otherList(other, &other);
+    otherList.setBank(otherDoc->lives.findBank(1));
+    otherList.setCurSel(0, {});
+
+    const std::string question = "Live Set 1 \"My Sketch\" calls up no Performance yet.\nReplace it with the "
+                                 "pasted Live Set?";
+    struct Case
+    {
+        const char* name;
+        bool answer;
+        std::function<void()> act;
+        std::vector<listtest::Shown> asked;
+        std::vector<std::string> after; // the user bank
+    };
+    const Case cases[] = {
+        {"moved here from a library", true,
+         [this] {
+             giveLiveData(*doc->lives.findBank(2)->items[0], "Gig");
+             list->setBank(doc->lives.findBank(2));
+             list->setCurSel(0, {});
+             list->moveSelected(1);
+             list->setBank(user);
+         },
+         {},
+         {"My Sketch", "Gig", "-", "-", "-", "-", "-", "-"}},
+        {"pasted, answered No", false,
+         [&] {
+             X7_LiveClipboard clipboard;
+             ASSERT_TRUE(clipboard.copyLives(otherList.selectedLives(), *otherDoc));
+             list->pasteLives(clipboard, 0);
+         },
+         {{question, "Paste"}},
+         {"My Sketch", "-", "-", "-", "-", "-", "-", "-"}},
+        {"pasted, answered Yes", true,
+         [&] {
+             X7_LiveClipboard clipboard;
+             ASSERT_TRUE(clipboard.copyLives(otherList.selectedLives(), *otherDoc));
+             list->pasteLives(clipboard, 0);
+         },
+         {{question, "Paste"}},
+         {"Gig", "-", "-", "-", "-", "-", "-", "-"}},
+        {"dropped, answered No", false, [&] { list->onDropCopy(0, &otherList); }, {{question, "Paste"}},
+         {"My Sketch", "-", "-", "-", "-", "-", "-", "-"}},
+        {"dropped, answered Yes", true, [&] { list->onDropCopy(0, &otherList); }, {{question, "Paste"}},
+         {"Gig", "-", "-", "-", "-", "-", "-", "-"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (XS_Bank<XS_Live>* bank : doc->lives)
+            for (XS_Live* live : bank->items)
+                live->deleteData();
+        XS_Live& sketch = *user->items[0];
+        sketch.initLiveSet(0, 8);
+        sketch.setName("My Sketch");
+        sketch.data.pages[0].name = "Verse";
+        doc->calcDepends();
+        list->updateContents(false, false);
+        view->setDocumentModified(false);
+        const Buffer before = stored();
+        const size_t shots = snapshots();
+        boxes.clear();
+        listtest::errors().clear();
+        yes = c.answer;
+
+        c.act();
+        EXPECT_EQ(boxes, c.asked);
+        EXPECT_TRUE(listtest::errors().empty());
+        EXPECT_EQ(names(), c.after);
+        const bool changed = c.after != std::vector<std::string>{"My Sketch", "-", "-", "-", "-", "-", "-", "-"};
+        EXPECT_EQ(snapshots(), shots + (changed ? 1 : 0));
+        EXPECT_EQ(view->isDocumentModified(), changed);
+        if (!changed) {
+            EXPECT_TRUE(stored() == before) << "the stored file changed";
+        }
+        if (c.after[0] == "My Sketch") {
+            EXPECT_EQ(user->items[0]->data.pages[0].name, "Verse");
+        }
+    }
+}
+
 // A live set copied and pasted back into its own file calls up the
 // performances it used where they are still as copied; one deleted or
 // changed since the copy is pasted behind the last performance and called
-// up there. A stored live set without a used slot takes the paste.
+// up there. A stored live set without a used slot takes the paste once the
+// user says so.
 TEST_F(LiveList, PastedBackALiveSetKeepsItsOwnPerformances)
 {
     struct Case
@@ -487,7 +580,10 @@ TEST_F(LiveList, PastedBackALiveSetKeepsItsOwnPerformances)
 
         boxes.clear();
         list->pasteLives(clipboard, 3);
-        EXPECT_TRUE(boxes.empty()) << boxes.front().first;
+        EXPECT_EQ(boxes, (std::vector<listtest::Shown>{
+                             {"Live Set 4 \"Live Set 4\" calls up no Performance yet.\nReplace it with the pasted "
+                              "Live Set?",
+                              "Paste"}}));
         std::vector<int> calledUp;
         for (const XS_DLST::Slot& slot : user->items[3]->data.pages[0].slots)
             if (slot.used)

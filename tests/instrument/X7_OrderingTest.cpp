@@ -89,7 +89,8 @@ void giveLiveData(XS_Live& live, const std::string& name)
 }
 
 // Stored but calling up nothing, as Send to Live Sets leaves the live sets
-// it initialises and does not fill: an empty slot for the counts and moves.
+// it initialises and does not fill: left out of the counts and not moved,
+// but kept where a move places live sets.
 void storeEmptyLive(XS_Live& live, const std::string& name)
 {
     live.setName(name);
@@ -259,6 +260,68 @@ TEST_F(Ordering, MovingLiveSets)
     EXPECT_EQ(liveBytes(*other), before2);
 }
 
+// A live set the user initialised and named is stored before any of its
+// slots calls up a performance: a move places live sets after it, as after
+// any stored live set, and where there is no room after it says so and
+// changes nothing. The room query that the list asks first agrees. In a
+// backup file a library bank holds one live set.
+TEST_F(Ordering, MovesPlaceLiveSetsAfterAStoredOneThatCallsUpNothing)
+{
+    struct Case
+    {
+        const char* name;
+        int from, to;
+        int sketch;               // its slot in the target bank
+        std::vector<int> placed; // where the live set in use lands
+    };
+    const Case cases[] = {
+        {"into a library whose live set is the sketch", 1, 2, 0, {}},
+        {"into the user bank whose first live set is the sketch", 2, 1, 0, {1}},
+        {"into the user bank, the sketch after a live set in use", 2, 1, 3, {4}},
+    };
+    auto state = [](const XS_Bank<XS_Live>& bank) {
+        std::vector<std::pair<std::string, XS_DLST>> s;
+        for (const XS_Live* live : bank.items)
+            s.emplace_back(live->name(), live->data);
+        return s;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_boxes.clear();
+        X7_Document backup;
+        backup.newDocument(3);
+        XS_Bank<XS_Live>& source = *backup.lives.findBank(c.from);
+        XS_Bank<XS_Live>& target = *backup.lives.findBank(c.to);
+        ASSERT_EQ(backup.lives.findBank(2)->items.size(), 1u);
+        giveLiveData(*source.items[0], "Gig");
+        XS_Live& sketch = *target.items[size_t(c.sketch)];
+        sketch.initLiveSet(c.sketch, static_cast<int>(target.items.size()));
+        sketch.setName("My Sketch");
+        sketch.data.pages[0].name = "Verse";
+        if (c.sketch > 0)
+            giveLiveData(*target.items[0], "Early");
+        const auto sourceBefore = state(source), targetBefore = state(target);
+
+        EXPECT_EQ(backup.livesFitInBank({0}, c.from, c.to), !c.placed.empty());
+        const qv::vector<int> moved = backup.moveItems<XS_Live>({0}, c.from, c.to);
+        EXPECT_EQ(std::vector<int>(moved.begin(), moved.end()), c.placed);
+        XS_Live& kept = *target.items[size_t(c.sketch)];
+        EXPECT_TRUE(kept.hasData());
+        EXPECT_EQ(kept.name(), "My Sketch");
+        EXPECT_EQ(kept.data.pages[0].name, "Verse");
+        if (c.placed.empty()) {
+            EXPECT_EQ(g_boxes, (std::vector<std::pair<std::string, std::string>>{
+                                   {"Not available space in destination bank", "Move Items"}}));
+            EXPECT_EQ(state(source), sourceBefore);
+            EXPECT_EQ(state(target), targetBefore);
+        } else {
+            EXPECT_TRUE(g_boxes.empty());
+            EXPECT_EQ(target.items[size_t(c.placed[0])]->name(), "Gig");
+            EXPECT_FALSE(source.items[0]->hasData());
+        }
+    }
+}
+
 TEST_F(Ordering, LiveSetRoomQueryAgreesWithTheMoveAndChangesNothing)
 {
     XS_Bank<XS_Live>& user = *doc.lives[0];
@@ -268,8 +331,8 @@ TEST_F(Ordering, LiveSetRoomQueryAgreesWithTheMoveAndChangesNothing)
         live->setLocation(2, i, doc.model);
         other->items.push_back(live);
     }
-    giveLiveData(*other->items[5], "Kept"); // two slots left after it
-    storeEmptyLive(*other->items[7], "Stored"); // takes no room
+    giveLiveData(*other->items[4], "Kept");
+    storeEmptyLive(*other->items[5], "Stored"); // takes its room: two slots left after it
     giveLiveData(*user.items[1], "L1");
     giveLiveData(*user.items[3], "L3");
     giveLiveData(*user.items[4], "L4");
@@ -303,12 +366,12 @@ TEST_F(Ordering, LiveSetRoomQueryAgreesWithTheMoveAndChangesNothing)
     EXPECT_EQ(state(user), before1);
     EXPECT_EQ(state(*other), before2);
 
-    // The move follows the same rule; the stored, empty live set at the
-    // place taken goes back to the source row emptied.
+    // The move follows the same rule and keeps the stored live set.
     EXPECT_TRUE(doc.moveItems<XS_Live>({1, 3, 4}, 1, 2).empty());
     EXPECT_EQ(g_boxes.size(), 1u);
     const qv::vector<int> moved = doc.moveItems<XS_Live>({0, 1, 3}, 1, 2);
     EXPECT_EQ(std::vector<int>(moved.begin(), moved.end()), (std::vector<int>{6, 7}));
+    EXPECT_EQ(other->items[5]->name(), "Stored");
     EXPECT_EQ(other->items[6]->name(), "L1");
     EXPECT_EQ(other->items[7]->name(), "L3");
     EXPECT_EQ(user.items[0]->name(), "E0");
