@@ -206,9 +206,10 @@ void LiveListView::pasteLives(X7_LiveClipboard& clipboard, int position)
     if (position == -1)
         position = 0;
     // Written over a live set in use a paste would drop that live set: it
-    // refuses. A stored one that calls up nothing yet (named by the user, or
-    // left by Send to Live Sets, which initialises its whole bank) it writes
-    // over only when the user says so.
+    // refuses. One that holds no more than its initialisation (Send to Live
+    // Sets initialises its whole bank) it fills; another stored one that
+    // calls up nothing yet (renamed, its pages named) it writes over only
+    // when the user says so.
     qv::vector<std::string> stored;
     for (int row = position; row < position + clipboard.count && row < rows(); ++row) {
         const XS_Live* live = itemAt(row);
@@ -219,7 +220,8 @@ void LiveListView::pasteLives(X7_LiveClipboard& clipboard, int position)
             warning(named + " is in use.\nSelect an empty Live Set slot to paste into.", "Paste", parentId());
             return;
         }
-        stored.push_back(named);
+        if (!live->isAsInitialised(row, rows()))
+            stored.push_back(named);
     }
     if (!stored.empty() && !yesNo(replaceQuestion(stored), "Paste", parentId()))
         return;

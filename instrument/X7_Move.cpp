@@ -279,6 +279,16 @@ void XS_Live::initLiveSet(int index, int count)
     data.size = 1;
 }
 
+bool XS_Live::isAsInitialised(int index, int count) const
+{
+    if (!hasData())
+        return false;
+    XS_Live initialised;
+    initialised.initLiveSet(index, count);
+    return name() == initialised.name() && data.name == initialised.data.name &&
+           data.pages == initialised.data.pages;
+}
+
 bool X7_Document::sendToLiveSets(XS_Bank<XS_Perf>* bank, const qv::vector<int>& positions)
 {
     if (positions.empty() || !bank)

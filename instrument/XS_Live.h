@@ -65,4 +65,7 @@ public:
     // one live set) or "Live Set %d" (index + 1), pages "Live Set Page %d",
     // and a data size of 1 so that it counts as non-empty.
     void initLiveSet(int index, int count);
+    // Whether it is stored and holds no more than initLiveSet(index, count)
+    // gave it: nothing that a paste over it would lose.
+    bool isAsInitialised(int index, int count) const;
 };

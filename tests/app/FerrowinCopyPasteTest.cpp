@@ -278,11 +278,11 @@ TEST_F(FerrowinCopyPaste, ChromaticSplitCountsUpFromTheFirstRoot)
 }
 
 // Send to Live Sets stores all eight live sets of the bank, seven of them
-// without a used slot: those are empty slots for the info line and the
-// list, and a paste writes over one once the user says so. A live set
-// pasted within its file calls up the performances it used; pasted into
-// another file it brings them along. Keys, clicks and menus as a user gives
-// them; the saved files read back.
+// without a used slot and as initialised: those are empty slots for a
+// paste, the info line and the list. A live set pasted within its file calls
+// up the performances it used; pasted into another file it brings them
+// along. Keys, clicks and menus as a user gives them; the saved files read
+// back.
 TEST_F(FerrowinCopyPaste, SentLiveSetsPasteIntoEmptySlotsWithinAndAcrossFiles)
 {
     perftest::ScriptedBoxes boxes;
@@ -339,11 +339,9 @@ TEST_F(FerrowinCopyPaste, SentLiveSetsPasteIntoEmptySlotsWithinAndAcrossFiles)
     xdotool({"key", "ctrl+c"});
     step(pumpUntil([] { return Ferrowin::m_live_clipboard.count == 1; }, 5s), "Ctrl+C");
     step(pickRow(*liveList, 1), "click on live set 2");
-    boxes.answers = {ui::ResultYes};
     xdotool({"key", "ctrl+v"});
-    step(pumpUntil([&] { return !lives->items[1]->isEmpty() || boxes.asked.size() > 1; }, 5s), "Ctrl+V");
-    EXPECT_EQ(boxes.asked, std::vector<std::string>{"Live Set 2 \"Live Set 2\" calls up no Performance yet.\nReplace "
-                                                    "it with the pasted Live Set?"});
+    step(pumpUntil([&] { return !lives->items[1]->isEmpty() || !boxes.asked.empty(); }, 5s), "Ctrl+V");
+    EXPECT_EQ(boxes.asked, std::vector<std::string>{}) << "the paste was refused or asked about";
     EXPECT_EQ(liveList->itemColor(1, 0), liveList->textColor());
     EXPECT_NE(w->fileInfo().find("Live Sets: 2"), std::string::npos) << w->fileInfo();
     step(save(*w), "saving " + stage.filename().string());

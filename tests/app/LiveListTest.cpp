@@ -540,8 +540,7 @@ TEST_F(LiveList, AStoredLiveSetThatCallsUpNothingIsNotWrittenOverUnasked)
 // A live set copied and pasted back into its own file calls up the
 // performances it used where they are still as copied; one deleted or
 // changed since the copy is pasted behind the last performance and called
-// up there. A stored live set without a used slot takes the paste once the
-// user says so.
+// up there. A stored live set as initialised takes the paste.
 TEST_F(LiveList, PastedBackALiveSetKeepsItsOwnPerformances)
 {
     struct Case
@@ -580,10 +579,7 @@ TEST_F(LiveList, PastedBackALiveSetKeepsItsOwnPerformances)
 
         boxes.clear();
         list->pasteLives(clipboard, 3);
-        EXPECT_EQ(boxes, (std::vector<listtest::Shown>{
-                             {"Live Set 4 \"Live Set 4\" calls up no Performance yet.\nReplace it with the pasted "
-                              "Live Set?",
-                              "Paste"}}));
+        EXPECT_TRUE(boxes.empty()) << boxes.front().first;
         std::vector<int> calledUp;
         for (const XS_DLST::Slot& slot : user->items[3]->data.pages[0].slots)
             if (slot.used)

@@ -565,3 +565,37 @@ TEST_F(Move, ReferencesToAnEmptyDestinationSlotFollowIt)
     EXPECT_EQ(doc.arps.findPatch(perf->userArpId(0, 0, doc.model), doc.model), deleted);
     EXPECT_EQ(doc.arps.findPatch(perf->userArpId(0, 1, doc.model), doc.model), mover);
 }
+
+// A live set holds nothing to lose while it is as its initialisation left
+// it, also read back from a saved file of each model; a new name of the live
+// set or of one of its pages, or a slot given a performance, is the user's.
+TEST_F(Move, ALiveSetAsInitialisedHoldsNothingToLoseAlsoReadBack)
+{
+    for (const int kind : {3, 7}) { // a Zodover3 and a MODX2 backup
+        SCOPED_TRACE(kind);
+        X7_Document made;
+        made.newDocument(kind);
+        XS_Bank<XS_Live>* lives = made.lives.findBank(1);
+        for (int i = 0; i < 8; ++i)
+            lives->items[size_t(i)]->initLiveSet(i, 8);
+        lives->items[1]->setName("My Sketch");
+        lives->items[2]->data.pages[3].name = "Verse";
+        lives->items[3]->data.pages[0].slots[0].used = true;
+        const Buffer image = testsupport::storedBytes(made);
+
+        X7_Document back;
+        back.kind = kind;
+        Archive in;
+        in.openBufferRead(image);
+        ASSERT_TRUE(back.loadDocument(in)) << back.status;
+        for (X7_Document* d : {&made, &back}) {
+            const XS_Bank<XS_Live>* bank = d->lives.findBank(1);
+            std::vector<bool> initialised;
+            for (int i = 0; i < 8; ++i)
+                initialised.push_back(bank->items[size_t(i)]->isAsInitialised(i, 8));
+            EXPECT_EQ(initialised, (std::vector<bool>{true, false, false, false, true, true, true, true}));
+            EXPECT_FALSE(bank->items[4]->isAsInitialised(5, 8)) << "initialised for another place";
+        }
+        EXPECT_FALSE(XS_Live().isAsInitialised(0, 8)) << "not stored";
+    }
+}
