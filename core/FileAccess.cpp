@@ -64,21 +64,39 @@ std::string file_error_text(int error, bool writing)
         return "Too many files are open";
     case ELOOP:
         return "The path loops through symbolic links";
+    case ETIMEDOUT:
+        return "The disk does not answer";
     default:
         return std::generic_category().message(error);
     }
 }
 
-std::string cannot_save_text(const std::string& shown, const std::string& why)
+namespace {
+
+// A file that could not be saved or opened: the heading, the path as shown,
+// and why, each after two line breaks.
+std::string file_failure_text(const char* heading, const std::string& shown, const std::string& why)
 {
-    std::string text = "Cannot save file\n\n" + shown;
+    std::string text = std::string(heading) + "\n\n" + shown;
     if (!why.empty()) text += "\n\n" + why;
     return text;
+}
+
+} // namespace
+
+std::string cannot_save_text(const std::string& shown, const std::string& why)
+{
+    return file_failure_text("Cannot save file", shown, why);
 }
 
 std::string cannot_save_text(const std::string& shown, int error)
 {
     return cannot_save_text(shown, error != 0 ? file_error_text(error, true) : std::string());
+}
+
+std::string cannot_open_text(const std::string& shown, int error)
+{
+    return file_failure_text("Cannot open file", shown, error != 0 ? file_error_text(error, false) : std::string());
 }
 
 std::string unreadable_reason(const std::string& path)

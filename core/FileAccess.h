@@ -41,7 +41,8 @@ private:
 
 // Why a file could not be read (writing false) or written (writing true), in
 // the user's words, from the system's error number: "No such file", "No
-// permission to read it", "The disk is read-only", "The disk is full" ...
+// permission to read it", "The disk is read-only", "The disk is full", "The
+// disk does not answer" (ETIMEDOUT, also for a wait given up) ...
 // Numbers without words of their own give the system's text.
 std::string file_error_text(int error, bool writing);
 
@@ -52,6 +53,11 @@ std::string cannot_save_text(const std::string& shown, const std::string& why);
 // The same, why being the failed write's error number in words (nothing
 // said for 0).
 std::string cannot_save_text(const std::string& shown, int error);
+// Its twin for a file that is there but cannot be opened (a folder on the
+// way that may not be entered, a disk that does not answer): "Cannot open
+// file", the path as the user is shown it, and why the file cannot be read,
+// in the words above (nothing said for 0).
+std::string cannot_open_text(const std::string& shown, int error);
 
 // Why the file cannot be read, in the user's words ("No such file", "No
 // permission to read it", "The file is empty", "It is a folder" ...), or ""

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
+#include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
 
@@ -40,9 +41,22 @@ uint64_t GetFileSize(const std::string& path)
 
 bool FileExists(const std::string& path)
 {
-    std::error_code ec;
-    const bool e = fs::exists(fs::path(path), ec);
-    return !ec && e;
+    return FileStatus(path) == 0;
+}
+
+int FileStatus(const std::string& path)
+{
+    // A name cut short by a zero byte would ask about another file.
+    if (path.empty() || path.find('\0') != std::string::npos) return ENOENT;
+    struct stat st{};
+    if (::stat(path.c_str(), &st) == 0) return 0;
+    // Too large for the answer's fields, but there.
+    return errno == EOVERFLOW ? 0 : errno;
+}
+
+bool FileIsMissing(int status)
+{
+    return status == ENOENT || status == ENOTDIR;
 }
 
 bool PathIsFile(const std::string& path)

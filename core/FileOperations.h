@@ -12,8 +12,16 @@
 
 // Size in bytes; 0 for a missing path, a folder or no access (quiet).
 uint64_t GetFileSize(const std::string& path);
-// The path exists, of any kind (quiet).
+// The path exists, of any kind (quiet). A path that cannot be looked at
+// counts as missing; callers that must tell the two apart ask FileStatus.
 bool FileExists(const std::string& path);
+// Whether the path exists, as the system's error number (quiet): 0 when it
+// does (any kind), ENOENT or ENOTDIR when it is not there (FileIsMissing),
+// and any other number when that cannot be told: EACCES for a folder on the
+// way that may not be entered, EIO for a disk that could not be read ...
+int FileStatus(const std::string& path);
+// The FileStatus of a path that is not there.
+bool FileIsMissing(int status);
 // A regular file (quiet).
 bool PathIsFile(const std::string& path);
 // A folder (quiet).

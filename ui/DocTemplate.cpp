@@ -3,12 +3,14 @@
 #include "core/EnumFiles.h"
 #include "core/FileOperations.h"
 #include "core/Formatter.h"
+#include "core/MessageBoxes.h"
 #include "core/Paths.h"
 #include "ui/MessageBox.h"
 #include "ui/MruMenu.h"
 #include "ui/WaitCursor.h"
 #include "ui/Window.h"
 
+#include <cerrno>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -17,7 +19,7 @@
 namespace {
 
 std::mutex g_checkMutex;
-DocTemplateOwner::FileExistsFunction g_fileExists;
+DocTemplateOwner::FileStatusFunction g_fileStatus;
 std::chrono::milliseconds g_existenceLimit{3000};
 
 } // namespace
@@ -107,48 +109,55 @@ std::string DocTemplateOwner::mruFileAt(int index) const
 void DocTemplateOwner::openRecentFile(ui::Window& window, const std::string& path)
 {
     WaitCursor wait(true);
-    if (fileExistsWithin(path)) {
+    const int status = fileStatusWithin(path);
+    if (status == 0) {
         window.onInstanceData(path);
         return;
     }
     wait.close();
+    // Only a file that is not there leaves the list; one that cannot be
+    // reached now may be back later.
+    if (!FileIsMissing(status)) {
+        qv::error(fileNotOpenedText(path, status), "", window.windowId());
+        return;
+    }
     const std::string question = fileNotFoundText(path) + "\n\nRemove it from the Recent Files list?";
     if (okCancel(question, {}, window.windowId()))
         removeFromMru(path);
 }
 
-bool DocTemplateOwner::fileExistsWithin(const std::string& path)
+int DocTemplateOwner::fileStatusWithin(const std::string& path)
 {
-    FileExistsFunction check;
+    FileStatusFunction check;
     std::chrono::milliseconds limit;
     {
         std::lock_guard lock(g_checkMutex);
-        check = g_fileExists;
+        check = g_fileStatus;
         limit = g_existenceLimit;
     }
     if (!check)
-        check = [](const std::string& p) { return FileExists(p); };
+        check = [](const std::string& p) { return FileStatus(p); };
     // The thread owns the promise: when the caller has stopped waiting, the
     // late answer lands in the shared state and is dropped with it.
-    auto answer = std::make_shared<std::promise<bool>>();
-    std::future<bool> result = answer->get_future();
+    auto answer = std::make_shared<std::promise<int>>();
+    std::future<int> result = answer->get_future();
     std::thread([answer, check = std::move(check), path] {
-        bool exists = false;
+        int status = EIO;
         try {
-            exists = check(path);
+            status = check(path);
         } catch (...) {
         }
-        answer->set_value(exists);
+        answer->set_value(status);
     }).detach();
     if (result.wait_for(limit) != std::future_status::ready)
-        return false;
+        return ETIMEDOUT;
     return result.get();
 }
 
-DocTemplateOwner::FileExistsFunction DocTemplateOwner::setFileExists(FileExistsFunction check)
+DocTemplateOwner::FileStatusFunction DocTemplateOwner::setFileStatus(FileStatusFunction check)
 {
     std::lock_guard lock(g_checkMutex);
-    std::swap(check, g_fileExists);
+    std::swap(check, g_fileStatus);
     return check;
 }
 

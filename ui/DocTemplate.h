@@ -73,19 +73,22 @@ public:
     // The path in the recent-files slot (0 to 15), or "".
     std::string mruFileAt(int index) const;
 
-    // What choosing a recent file does: opens it when it exists, otherwise
-    // offers to remove it from the list.
+    // What choosing a recent file does: opens it when it exists; offers to
+    // remove it from the list when it is not there; otherwise (no
+    // permission, a disk that does not answer) says why it cannot be opened
+    // and keeps it.
     void openRecentFile(ui::Window& window, const std::string& path);
 
-    // Asks whether the path exists on a thread of its own and waits at most
-    // the existence limit for the answer; a late answer counts as no (a hung
-    // network volume must not freeze the program).
-    static bool fileExistsWithin(const std::string& path);
-    // The existence check (FileExists unless a test replaces it); returns the
-    // previous one.
-    using FileExistsFunction = std::function<bool(const std::string&)>;
-    static FileExistsFunction setFileExists(FileExistsFunction check);
-    // How long fileExistsWithin waits (3 s unless changed); returns the previous.
+    // Asks for the path's FileStatus on a thread of its own and waits at
+    // most the existence limit for the answer (a hung network volume must
+    // not freeze the program): 0 when it exists, ETIMEDOUT when no answer
+    // came in time.
+    static int fileStatusWithin(const std::string& path);
+    // The existence check (FileStatus unless a test replaces it); returns
+    // the previous one.
+    using FileStatusFunction = std::function<int(const std::string&)>;
+    static FileStatusFunction setFileStatus(FileStatusFunction check);
+    // How long fileStatusWithin waits (3 s unless changed); returns the previous.
     static std::chrono::milliseconds setExistenceLimit(std::chrono::milliseconds limit);
 
     ui::MruFileMenu* mruMenu = nullptr;

@@ -3,6 +3,7 @@
 #include "core/CoreApp.h"
 #include "core/Document.h"
 #include "core/FileAccess.h"
+#include "core/FileOperations.h"
 #include "core/Formatter.h"
 #include "core/MessageBoxes.h"
 #include "core/Paths.h"
@@ -373,8 +374,15 @@ void DocumentWindow::open()
 
 void DocumentWindow::onInstanceData(const std::string& path)
 {
-    if (path.empty() || !fileExistsWithin(path))
+    if (path.empty())
         return;
+    // A file that is not there is passed over; one that cannot be reached
+    // (no permission, a disk that does not answer) is said, here.
+    if (const int status = fileStatusWithin(path); status != 0) {
+        if (!FileIsMissing(status))
+            qv::error(fileNotOpenedText(path, status), "", windowId());
+        return;
+    }
     const DocTemplate* type = getDocTemplate(path);
     if (!type) {
         unsupportedFile(path, windowId());
@@ -440,10 +448,10 @@ void DocumentWindow::openDocument(const std::string& path)
     if (path.empty())
         return;
     // The window keeps what it shows; the user learns why nothing opened
-    // (a file given at start-up or the last file may have gone). A disk
-    // that does not answer in time counts as no file.
-    if (!fileExistsWithin(path)) {
-        qv::error(fileNotFoundText(path), "", windowId());
+    // (a file given at start-up or the last file may have gone, or lie out
+    // of reach: no permission, a disk that does not answer in time).
+    if (const int status = fileStatusWithin(path); status != 0) {
+        qv::error(fileNotOpenedText(path, status), "", windowId());
         return;
     }
     const DocTemplate* type = getDocTemplate(path);

@@ -107,8 +107,9 @@ public:
     // The Open command.
     void open();
     // Loads the file into a new document on the worker pool; the window
-    // shows no document until the load has ended. A file that is not there,
-    // or whose disk does not answer, is said in a box and changes nothing.
+    // shows no document until the load has ended. A file that is not there
+    // or cannot be reached (no permission, a disk that does not answer) is
+    // said in a box and changes nothing.
     void openDocument(const std::string& path);
     // Whether a load has been started and its completion has not yet run.
     bool isLoading() const { return m_loadingGeneration != 0; }

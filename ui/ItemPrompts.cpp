@@ -75,9 +75,9 @@ void persistTickSize(ui::Dialog& dialog, const std::string& key)
     dialog.persistWindowSize(qv::sprintf("ItemSelect.%s", key), ui::Size{300 * scale, 300 * scale});
 }
 
-void fileNotFound(const std::string& path)
+void fileNotOpened(const std::string& path, int status)
 {
-    error(fileNotFoundText(path), {}, nullptr);
+    error(fileNotOpenedText(path, status), {}, nullptr);
 }
 
 bool isWebAddress(const std::string& text)
@@ -252,18 +252,22 @@ std::vector<int> PromptPathItems(const std::string& /*icon*/,
 
 void PromptShellOpen(const std::string& path)
 {
-    if (isWebAddress(path) || FileExists(path))
+    if (isWebAddress(path)) {
+        ShellOpen(path);
+        return;
+    }
+    if (const int status = FileStatus(path); status == 0)
         ShellOpen(path);
     else
-        fileNotFound(path);
+        fileNotOpened(path, status);
 }
 
 void PromptExecute(const std::string& path, const std::string& arguments)
 {
-    if (FileExists(path))
+    if (const int status = FileStatus(path); status == 0)
         Execute(path, arguments);
     else
-        fileNotFound(path);
+        fileNotOpened(path, status);
 }
 
 // ---- Image window ----------------------------------------------------------------------

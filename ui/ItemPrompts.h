@@ -37,11 +37,13 @@ std::vector<int> PromptPathItems(const std::string& icon, const std::vector<std:
                                  const std::string& key);
 
 // Opens a web address (text starting with "http://" or "https://", any case)
-// or an existing file with the desktop's application; anything else shows
-// "File not found!".
+// or an existing file with the desktop's application; for anything else it
+// says why not: "File not found!" for a file that is not there, "Cannot
+// open file" and why for one out of reach (no permission ...).
 void PromptShellOpen(const std::string& path);
 // Starts the program with the argument as one argument of its own (no
-// shell), or shows "File not found!" when the program file is missing.
+// shell), or says why not as above when the program file is missing or out
+// of reach.
 void PromptExecute(const std::string& path, const std::string& arguments);
 // Shows the image file in a modeless window that deletes itself when closed;
 // returns at once.

@@ -1,6 +1,8 @@
 #include "ui/MessageBox.h"
 
 #include "core/CoreApp.h"
+#include "core/FileAccess.h"
+#include "core/FileOperations.h"
 #include "core/Formatter.h"
 #include "core/Paths.h"
 #include "core/TextConversions.h"
@@ -159,6 +161,13 @@ void infoSavedFiles(const qv::vector<std::string>& paths, WindowId parent)
 std::string fileNotFoundText(const std::string& path)
 {
     return qv::sprintf("File not found!\n\n%s", GetCompactPath(path));
+}
+
+std::string fileNotOpenedText(const std::string& path, int status)
+{
+    if (FileIsMissing(status))
+        return fileNotFoundText(path);
+    return qv::cannot_open_text(GetCompactPath(path), status);
 }
 
 void warning(std::string_view message, std::string_view title, WindowId parent)

@@ -46,6 +46,10 @@ void infoSavedFiles(const qv::vector<std::string>& paths, WindowId parent = null
 
 // The text of a file that is not there: "File not found!" over its name.
 std::string fileNotFoundText(const std::string& path);
+// Why a file cannot be opened, from its FileStatus: the text above when it
+// is not there, otherwise "Cannot open file" over its name and why, in the
+// user's words ("No permission to read it", "The disk does not answer" ...).
+std::string fileNotOpenedText(const std::string& path, int status);
 
 // Questions; the icon comes from the wording of the title and message.
 // True for OK.

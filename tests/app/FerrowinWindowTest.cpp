@@ -30,6 +30,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -342,34 +343,45 @@ TEST(FerrowinProgram, RunsOnTheFileGivenOnTheCommandLine)
 }
 
 // The program started on a file that is not there, or set to open the last
-// file when that file has been moved away, or on a file whose disk does not
-// answer in time, says so in its box over a window with a new document,
-// instead of an empty window that looks like the file.
+// file when that file has been moved away, says so in its box over a window
+// with a new document, instead of an empty window that looks like the file;
+// started on a file that is there but out of reach (no permission to enter
+// its folder, a disk that does not answer in time) it says why it cannot
+// open it.
 TEST(FerrowinProgram, AFileThatIsNotThereAtStartUpIsSaid)
 {
     if (!ferrotest::haveDisplay())
         GTEST_SKIP() << "no display";
     if (!ferrotest::xdotool({"sleep", "0"}))
         GTEST_SKIP() << "no xdotool";
+    enum Reach { Missing, Hung, Shut };
     const struct
     {
         const char* name;
         bool lastFile; // opened as the last file; else given on the command line
-        bool hangs;    // the file is there, but the existence check does not answer
-    } cases[] = {{"given on the command line", false, false},
-                 {"the last file, moved away", true, false},
-                 {"its disk does not answer", false, true}};
+        Reach reach;   // for a file that is there: how the existence check answers
+        std::string box;
+    } cases[] = {{"given on the command line", false, Missing, "File not found!\nDrums.X7U"},
+                 {"the last file, moved away", true, Missing, "File not found!\nDrums.X7U"},
+                 {"its disk does not answer", false, Hung, "Cannot open file\nDrums.X7U\n\nThe disk does not answer"},
+                 {"its folder may not be entered", false, Shut,
+                  "Cannot open file\nDrums.X7U\n\nNo permission to read it"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ferrotest::FreshHome home;
         std::filesystem::path file = home.path() / "Drums.X7U";
         std::vector<std::string> args{"ferrowin"};
-        // The check is held until the program has ended.
+        // The check is held, or answers as a shut folder does for the user,
+        // until the program has ended (the program runs as this process's
+        // user, for whom no folder is shut when that is root).
         std::optional<uitest::HungExistenceCheck> hung;
-        if (c.hangs) {
+        std::optional<uitest::AnsweredExistenceCheck> shut;
+        if (c.reach != Missing)
             ASSERT_FALSE(ferrotest::makeUserFile(file, {"Kick"}).empty());
+        if (c.reach == Hung)
             hung.emplace();
-        }
+        if (c.reach == Shut)
+            shut.emplace([](const std::string&) { return EACCES; });
         if (c.lastFile) {
             ASSERT_FALSE(ferrotest::makeUserFile(file, {"Kick"}).empty());
             {
@@ -402,7 +414,7 @@ TEST(FerrowinProgram, AFileThatIsNotThereAtStartUpIsSaid)
             return true;
         });
         EXPECT_EQ(ferrotest::runProgram(args), 0);
-        EXPECT_EQ(boxes.texts(), std::vector<std::string>{"File not found!\nDrums.X7U"});
+        EXPECT_EQ(boxes.texts(), std::vector<std::string>{c.box});
         EXPECT_TRUE(!boxes.shown.empty() && boxes.shown[0].answered) << "the box was not answered";
         EXPECT_TRUE(windowShown);
         EXPECT_NE(shownPath, file.string()) << "the window claims the file";

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -44,6 +46,46 @@ TEST(FileOperations, SizesAndKinds)
     EXPECT_TRUE(PathIsFolder(t.path().string()));
     EXPECT_FALSE(PathIsFolder(f));
     EXPECT_FALSE(PathIsFolder(t.file("missing")));
+}
+
+// FileStatus tells a path that is not there (what FileExists calls false)
+// from one whose existence cannot be told: a file in a folder the user may
+// not enter is out of reach, not missing.
+TEST(FileOperations, FileStatusTellsMissingFromOutOfReach)
+{
+    TempDir t;
+    const std::string f = t.write("a.wav", "12345");
+    t.write("locked/b.wav", "x");
+    fs::create_symlink(t.path() / "gone.wav", t.path() / "dangling");
+    const struct
+    {
+        std::string path;
+        int status;
+    } cases[] = {{f, 0},
+                 {t.path().string(), 0},
+                 {t.file("missing"), ENOENT},
+                 {t.file("dangling"), ENOENT},
+                 {f + "/inside", ENOTDIR},
+                 {"", ENOENT},
+                 {t.file("locked/b.wav"), EACCES}};
+    std::string why;
+    const auto told = testsupport::asUnprivileged(t.path(), [&] {
+        fs::permissions(t.path() / "locked", fs::perms::none);
+        bool all = true;
+        for (const auto& c : cases) {
+            const int status = FileStatus(c.path);
+            if (status != c.status || FileIsMissing(status) != (c.status == ENOENT || c.status == ENOTDIR) ||
+                FileExists(c.path) != (c.status == 0)) {
+                std::fprintf(stderr, "%s: status %d, wanted %d\n", c.path.c_str(), status, c.status);
+                all = false;
+            }
+        }
+        return all;
+    }, why);
+    fs::permissions(t.path() / "locked", fs::perms::owner_all);
+    if (!told)
+        GTEST_SKIP() << why;
+    EXPECT_TRUE(*told);
 }
 
 TEST(FileOperations, DeleteFile)

@@ -339,7 +339,7 @@ protected:
         m_oldPanels = SetFilePanels(panels);
         m_oldErrorBox = Document::errorBox;
         Document::errorBox = [](std::string_view m, std::string_view t) { qv::error(m, t); };
-        m_oldExists = DocTemplateOwner::setFileExists({});
+        m_oldExists = DocTemplateOwner::setFileStatus({});
         m_oldLimit = DocTemplateOwner::setExistenceLimit(std::chrono::milliseconds(3000));
         script().reset();
     }
@@ -352,7 +352,7 @@ protected:
         // completions.
         EXPECT_TRUE(waitUntil([] { return script().liveDocs == 0; }));
         CoreApp::runPendingTasks();
-        DocTemplateOwner::setFileExists(m_oldExists);
+        DocTemplateOwner::setFileStatus(m_oldExists);
         DocTemplateOwner::setExistenceLimit(m_oldLimit);
         Document::errorBox = m_oldErrorBox;
         SetFilePanels(m_oldPanels);
@@ -417,7 +417,7 @@ private:
     MessageBoxShow m_oldBoxes;
     FilePanels m_oldPanels;
     Document::ErrorBoxFunction m_oldErrorBox = nullptr;
-    DocTemplateOwner::FileExistsFunction m_oldExists;
+    DocTemplateOwner::FileStatusFunction m_oldExists;
     std::chrono::milliseconds m_oldLimit{3000};
 };
 

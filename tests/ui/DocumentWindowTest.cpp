@@ -90,11 +90,8 @@ TEST_F(DocWindowTest, ChoosingAMissingRecentFileOffersToRemoveIt)
     {
         const char* name;
         int answer;
-        bool hangs;
         bool removed;
-    } cases[] = {{"ok", ui::ResultOK, false, true},
-                 {"cancel", ui::ResultCancel, false, false},
-                 {"check hangs, ok", ui::ResultOK, true, true}};
+    } cases[] = {{"ok", ui::ResultOK, true}, {"cancel", ui::ResultCancel, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         FakeWindow* w = window();
@@ -102,13 +99,9 @@ TEST_F(DocWindowTest, ChoosingAMissingRecentFileOffersToRemoveIt)
         const std::string a = file("a.X7U");
         w->addToMru(b);
         w->addToMru(a);
-        std::optional<uitest::HungExistenceCheck> hung;
-        if (c.hangs)
-            hung.emplace();
         questions.clear();
         answers = {c.answer};
         w->mruMenu->slot(1)->triggered();
-        hung.reset();
         ASSERT_EQ(questions.size(), 1u);
         EXPECT_EQ(questions[0].message, question);
         EXPECT_EQ(questions[0].title, "");
@@ -210,36 +203,100 @@ TEST_F(DocWindowTest, StartWithTheLastFileOrANewDocument)
     EXPECT_EQ(delegate.calls, 0);
 }
 
-// A file to open that is not there, or whose disk does not answer (the file
-// given at start-up, the last file when it has gone), is said in the "File
-// not found!" box; the window keeps the new document it shows.
+// A file to open that is not there (the file given at start-up, the last
+// file when it has gone) is said in the "File not found!" box; the window
+// keeps the new document it shows.
 TEST_F(DocWindowTest, OpeningAFileThatIsNotThereSaysSo)
 {
+    const std::string b = work.file("b.X7U"); // never written
+    FakeWindow* w = window();
+    w->addToMru(b);
+    w->showLastFileOrView(2);
+    EXPECT_EQ(errors(), std::vector<std::string>{"|File not found!\n\nb.X7U"});
+    EXPECT_FALSE(w->isLoading());
+    // A new document of the file's type, as before.
+    EXPECT_EQ(w->windowTitle(), "Untitled");
+    EXPECT_EQ(w->docTemplateId, 1);
+    EXPECT_EQ(mru(), Settings::StringList{b}) << "the recent file stays";
+}
+
+// A file that is there but out of reach, in a folder the user may not enter
+// or on a disk that does not answer, is no missing file: every road that
+// opens it (the last file at start-up, the recent-files menu, the Open
+// command, a drop) says why it cannot be opened, opens nothing, and keeps
+// its recent entry without offering to remove it.
+TEST_F(DocWindowTest, AFileOutOfReachSaysWhyAndKeepsItsRecentEntry)
+{
+    // As root the folder is root's and the checks run as "nobody": another
+    // user's closed folder; as a user, a folder of one's own shut to all.
+    testsupport::TempDir outside;
+    const fs::path locked = outside.path() / "locked";
+    fs::create_directories(locked);
+    {
+        std::ofstream(locked / "b.X7U") << "X7\nout of reach\n";
+    }
+    const std::string inLocked = (locked / "b.X7U").string();
+    const std::string onHungDisk = file("b.X7U");
     const struct
     {
         const char* name;
-        bool hangs;
-    } cases[] = {{"missing", false}, {"check hangs", true}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const std::string b = work.file("b.X7U"); // never written
-        std::optional<uitest::HungExistenceCheck> hung;
-        if (c.hangs)
-            hung.emplace();
-        recorded->clear();
-        FakeWindow* w = window();
-        w->addToMru(b);
-        w->showLastFileOrView(2);
-        hung.reset();
-        EXPECT_EQ(errors(), std::vector<std::string>{"|File not found!\n\nb.X7U"});
-        EXPECT_FALSE(w->isLoading());
-        // A new document of the file's type, as before.
-        EXPECT_EQ(w->windowTitle(), "Untitled");
-        EXPECT_EQ(w->docTemplateId, 1);
-        EXPECT_EQ(mru(), Settings::StringList{b}) << "the recent file stays";
-        delete w;
-        app->writeProfileStrings("", "MRU", {});
+        std::string path;
+        bool hangs; // else the folder is shut
+        std::string box;
+    } reasons[] = {{"disk does not answer", onHungDisk, true, "|Cannot open file\n\nb.X7U\n\nThe disk does not answer"},
+                   {"no permission", inLocked, false, "|Cannot open file\n\nb.X7U\n\nNo permission to read it"}};
+    const struct
+    {
+        const char* name;
+        std::function<void(FakeWindow&, const std::string&)> open;
+    } roads[] = {{"the last file at start-up", [](FakeWindow& w, const std::string&) { w.showLastFileOrView(2); }},
+                 {"the recent-files menu", [](FakeWindow& w, const std::string&) { w.mruMenu->slot(0)->triggered(); }},
+                 {"the Open command",
+                  [this](FakeWindow& w, const std::string& path) {
+                      openAnswer = path;
+                      w.open();
+                  }},
+                 {"a dropped file", [](FakeWindow& w, const std::string& path) { w.onDropFiles({path}); }}};
+    // Set when the shut folder cannot be tried (no unprivileged user).
+    std::string leftOut;
+    for (const auto& reason : reasons) {
+        for (const auto& road : roads) {
+            SCOPED_TRACE(std::string(reason.name) + ", " + road.name);
+            FakeWindow* w = window();
+            w->newView(2);
+            w->addToMru(reason.path);
+            recorded->clear();
+            questions.clear();
+            std::optional<uitest::HungExistenceCheck> hung;
+            std::optional<testsupport::ScopedUnprivileged> user;
+            if (reason.hangs) {
+                hung.emplace();
+            } else {
+                ::chmod(locked.c_str(), 0);
+                user.emplace(outside.path());
+            }
+            if (!user || user->active())
+                road.open(*w, reason.path);
+            else
+                leftOut = user->why();
+            user.reset();
+            hung.reset();
+            ::chmod(locked.c_str(), 0755);
+            if (!leftOut.empty())
+                break;
+            EXPECT_EQ(errors(), std::vector<std::string>{reason.box});
+            EXPECT_TRUE(questions.empty()) << questions.front().message;
+            EXPECT_EQ(mru(), Settings::StringList{reason.path}) << "the recent file stays";
+            EXPECT_TRUE(w->mruMenu->slot(0)->isVisible());
+            EXPECT_FALSE(w->isLoading());
+            EXPECT_EQ(delegate.calls, 0);
+            EXPECT_NE(w->filePath, reason.path);
+            delete w;
+            app->writeProfileStrings("", "MRU", {});
+        }
     }
+    if (!leftOut.empty())
+        GTEST_SKIP() << "no permission case: " << leftOut;
 }
 
 // ---- Hand-over ----------------------------------------------------------------------

@@ -1,34 +1,55 @@
 #pragma once
-// A disk that does not answer: while one lives, the existence check of the
-// files to open answers "exists" only once released (at the latest at its
-// end), long after a limit of 50 ms. The check and the limit go back to
-// theirs at its end.
+// The existence check of the files to open, scripted. While an
+// AnsweredExistenceCheck lives, the check answers with its function within
+// its limit (a status as FileStatus gives: 0 there, ENOENT not there,
+// EACCES out of reach ...). A HungExistenceCheck is a disk that does not
+// answer: the check answers "exists" (status 0) only once released (at the
+// latest at its end), long after a limit of 50 ms. The check and the limit
+// go back to theirs at the end.
 #include "ui/DocTemplate.h"
 
 #include <chrono>
 #include <future>
 #include <string>
+#include <utility>
 
 namespace uitest {
+
+class AnsweredExistenceCheck
+{
+public:
+    explicit AnsweredExistenceCheck(DocTemplateOwner::FileStatusFunction check,
+                                    std::chrono::milliseconds limit = std::chrono::milliseconds(3000))
+        : m_limit(DocTemplateOwner::setExistenceLimit(limit)),
+          m_check(DocTemplateOwner::setFileStatus(std::move(check)))
+    {
+    }
+    ~AnsweredExistenceCheck()
+    {
+        DocTemplateOwner::setFileStatus(m_check);
+        DocTemplateOwner::setExistenceLimit(m_limit);
+    }
+    AnsweredExistenceCheck(const AnsweredExistenceCheck&) = delete;
+    AnsweredExistenceCheck& operator=(const AnsweredExistenceCheck&) = delete;
+
+private:
+    std::chrono::milliseconds m_limit{};
+    DocTemplateOwner::FileStatusFunction m_check;
+};
 
 class HungExistenceCheck
 {
 public:
     HungExistenceCheck()
+        : m_check(
+              [released = m_release.get_future().share()](const std::string&) {
+                  released.wait();
+                  return 0;
+              },
+              std::chrono::milliseconds(50))
     {
-        std::shared_future<void> released = m_release.get_future().share();
-        m_limit = DocTemplateOwner::setExistenceLimit(std::chrono::milliseconds(50));
-        m_check = DocTemplateOwner::setFileExists([released](const std::string&) {
-            released.wait();
-            return true;
-        });
     }
-    ~HungExistenceCheck()
-    {
-        release();
-        DocTemplateOwner::setFileExists(m_check);
-        DocTemplateOwner::setExistenceLimit(m_limit);
-    }
+    ~HungExistenceCheck() { release(); }
     HungExistenceCheck(const HungExistenceCheck&) = delete;
     HungExistenceCheck& operator=(const HungExistenceCheck&) = delete;
 
@@ -43,8 +64,7 @@ public:
 private:
     std::promise<void> m_release;
     bool m_released = false;
-    std::chrono::milliseconds m_limit{};
-    DocTemplateOwner::FileExistsFunction m_check;
+    AnsweredExistenceCheck m_check;
 };
 
 } // namespace uitest

@@ -1,6 +1,8 @@
 // The item prompts, the opener and starter prompts and the image window, in
 // real windows under Xvfb.
 #include "core/OSServices.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/Unprivileged.h"
 #include "tests/ui/DialogFixture.h"
 #include "ui/ItemPrompts.h"
 #include "ui/NListView.h"
@@ -271,6 +273,44 @@ TEST_F(ItemPromptsTest, ShellOpenOpensAddressesAndExistingFilesOnly)
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0], "|File not found!\n\nhttp_notes.txt|3");
     SetMessageBoxBackend(old);
+}
+
+// A file or a program in a folder the user may not enter is there, out of
+// reach: the opener and the starter say why they cannot open it, not that it
+// is missing, and launch nothing.
+TEST_F(ItemPromptsTest, OpenerAndStarterSayWhyAFileOutOfReachCannotBeOpened)
+{
+    std::vector<std::vector<std::string>> launched;
+    qv::set_launcher([&](const std::vector<std::string>& argv, bool) { launched.push_back(argv); });
+    std::vector<std::string> boxes;
+    const MessageBoxShow old = SetMessageBoxBackend([&](const MessageBoxRequest& r, MessageCompletion) {
+        boxes.push_back(r.title + "|" + r.message + "|" + std::to_string(r.icon));
+        return 1;
+    });
+    testsupport::TempDir dir;
+    const fs::path locked = dir.path() / "locked";
+    fs::create_directories(locked);
+    std::ofstream(locked / "notes.txt") << "x";
+    std::ofstream(locked / "tool") << "#!/bin/sh\n";
+    fs::permissions(locked / "tool", fs::perms::owner_all);
+    std::string why;
+    {
+        // This thread asks as "nobody" when the test runs as root.
+        const testsupport::UnprivilegedThread user(dir.path());
+        why = user.why();
+        if (user.ok()) {
+            fs::permissions(locked, fs::perms::none);
+            PromptShellOpen((locked / "notes.txt").string());
+            PromptExecute((locked / "tool").string(), "x");
+            fs::permissions(locked, fs::perms::owner_all);
+        }
+    }
+    SetMessageBoxBackend(old);
+    if (!why.empty())
+        GTEST_SKIP() << why;
+    EXPECT_TRUE(launched.empty());
+    EXPECT_EQ(boxes, (std::vector<std::string>{"|Cannot open file\n\nnotes.txt\n\nNo permission to read it|3",
+                                               "|Cannot open file\n\ntool\n\nNo permission to read it|3"}));
 }
 
 TEST_F(ItemPromptsTest, ExecuteStartsTheProgramWithOneArgumentAndNoShell)
