@@ -180,10 +180,14 @@ bool XS_Keybank::loadWIM(const std::string&, Archive& archive)
         // Every reader of a stereo keybank takes its frames from both
         // channels at once: a channel that the data cuts short (or that a
         // damaged length lets run into what follows) is made up with silence
-        // to the length of the other, so that the audio read stays.
-        const size_t bytes = std::max(audio.left.size(), audio.right.size());
-        audio.left.resize(bytes, 0);
-        audio.right.resize(bytes, 0);
+        // to the length of the other, so that the audio read stays. No
+        // reader takes frames of compressed data, whose two channels may
+        // differ in length: its bytes stay as they are.
+        if (!isCompressed()) {
+            const size_t bytes = std::max(audio.left.size(), audio.right.size());
+            audio.left.resize(bytes, 0);
+            audio.right.resize(bytes, 0);
+        }
     } else {
         audio.right.clear();
     }

@@ -87,8 +87,9 @@ public:
     void storeWFM(const std::string& model, Archive& archive) const;
     // The left buffer and, for stereo, the right one: each a 4-byte
     // big-endian length and its bytes (cut to the data left); the shorter
-    // channel of a stereo keybank is made up with silence to the other's
-    // length. False when the data ends before a buffer's stated length; the
+    // channel of a stereo keybank that is not compressed is made up with
+    // silence to the other's length (compressed bytes are carried as they
+    // are). False when the data ends before a buffer's stated length; the
     // points of such a keybank are then brought within the frames read.
     bool loadWIM(const std::string& model, Archive& archive);
     // A file stream may take the audio from where it lies up to its next

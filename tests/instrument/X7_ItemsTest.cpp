@@ -732,3 +732,35 @@ TEST(X7_Items, ItemsWithoutTheirDataChunkAreTold)
         }
     }
 }
+
+// Compressed stereo keybanks whose two channels differ in length load and
+// save byte for byte, beside one that is not compressed.
+TEST(X7_Items, CompressedStereoKeybanksRoundTripByteExact)
+{
+    TestDoc doc(1);
+    XS_Wave& wave = *doc.waves[0]->items[0];
+    wave.setName("Compressed");
+    const struct
+    {
+        XS_Keybank::XS_Format format;
+        size_t left, right;
+    } keybanks[] = {{XS_Keybank::WXC, 40, 24}, {XS_Keybank::LPC, 16, 30}, {XS_Keybank::Default16, 32, 32}};
+    for (const auto& row : keybanks) {
+        auto* k = keybank(0, 2, 0);
+        k->setFormat(row.format);
+        for (size_t i = 0; i < row.left; ++i)
+            k->audio.left.push_back(static_cast<unsigned char>(i * 7));
+        for (size_t i = 0; i < row.right; ++i)
+            k->audio.right.push_back(static_cast<unsigned char>(i * 5 + 1));
+        k->sample_size = 20;
+        k->end_point = 16;
+        wave.addKeybank(k);
+    }
+    const Bytes first = store(doc);
+    TestDoc back(1);
+    ASSERT_TRUE(load(back, first, 1));
+    ASSERT_EQ(back.waves[0]->items[0]->data.keybanks.size(), 3u);
+    EXPECT_EQ(back.waves[0]->items[0]->data.keybanks[0]->audio.right.size(), 24u);
+    EXPECT_EQ(back.waves[0]->items[0]->data.keybanks[1]->audio.left.size(), 16u);
+    EXPECT_EQ(store(back), first);
+}

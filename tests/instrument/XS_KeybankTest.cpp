@@ -447,34 +447,53 @@ TEST(XS_Keybank, DamagedItems)
 // The two channels of a stereo keybank whose image the data cuts short, or
 // whose first length runs into what follows, come out equally long: the
 // bytes read stay, the channel that has fewer is made up with silence. The
-// points of a keybank cut short end within its frames.
-TEST(XS_Keybank, CutStereoImagesKeepChannelsOfOneLength)
+// points of a keybank cut short end within its frames. Compressed bytes are
+// never made up, nor their points moved: the two channels of such a keybank
+// may differ in length, and a whole one is written back as it was read.
+TEST(XS_Keybank, StereoImagesAreMadeUpToOneLengthUnlessCompressed)
 {
     struct Case
     {
         const char* what;
+        XS_Keybank::XS_Format format;
         ByteVec wim;
         ByteVec left, right;
         int cut;
-        uint32_t end; // the end point, 6 before the read
+        uint32_t end;   // the end point, 6 before the read
+        bool rewritten; // written back byte for byte
     };
+    const auto linear = XS_Keybank::Default16;
     const Case cases[] = {
-        {"whole", Bytes().be32(24).be32(2).be32(4).raw({1, 2, 3, 4}).be32(4).raw({5, 6, 7, 8}).data(),
-         {1, 2, 3, 4}, {5, 6, 7, 8}, 0, 6},
-        {"cut in the right channel", Bytes().be32(24).be32(2).be32(4).raw({1, 2, 3, 4}).be32(4).raw({5, 6}).data(),
-         {1, 2, 3, 4}, {5, 6, 0, 0}, 1, 2},
-        {"cut before the right channel", Bytes().be32(24).be32(2).be32(4).raw({1, 2, 3, 4}).data(),
-         {1, 2, 3, 4}, {0, 0, 0, 0}, 1, 2},
-        {"cut in the left channel", Bytes().be32(24).be32(2).be32(4).raw({1, 2, 3}).data(), {1, 2, 3}, {0, 0, 0}, 1,
-         1},
-        {"left length beyond the data",
+        {"whole", linear, Bytes().be32(20).be32(2).be32(4).raw({1, 2, 3, 4}).be32(4).raw({5, 6, 7, 8}).data(),
+         {1, 2, 3, 4}, {5, 6, 7, 8}, 0, 6, true},
+        {"cut in the right channel", linear,
+         Bytes().be32(24).be32(2).be32(4).raw({1, 2, 3, 4}).be32(4).raw({5, 6}).data(), {1, 2, 3, 4}, {5, 6, 0, 0}, 1,
+         2, false},
+        {"cut before the right channel", linear, Bytes().be32(24).be32(2).be32(4).raw({1, 2, 3, 4}).data(),
+         {1, 2, 3, 4}, {0, 0, 0, 0}, 1, 2, false},
+        {"cut in the left channel", linear, Bytes().be32(24).be32(2).be32(4).raw({1, 2, 3}).data(), {1, 2, 3},
+         {0, 0, 0}, 1, 1, false},
+        {"left length beyond the data", linear,
          Bytes().be32(24).be32(2).be32(0x7FFFFFFF).raw({1, 2}).be32(2).raw({5, 6}).data(),
-         {1, 2, 0, 0, 0, 2, 5, 6}, {0, 0, 0, 0, 0, 0, 0, 0}, 1, 4},
+         {1, 2, 0, 0, 0, 2, 5, 6}, {0, 0, 0, 0, 0, 0, 0, 0}, 1, 4, false},
+        {"channels of two lengths", linear,
+         Bytes().be32(18).be32(2).be32(4).raw({1, 2, 3, 4}).be32(2).raw({5, 6}).data(), {1, 2, 3, 4}, {5, 6, 0, 0}, 0,
+         6, false},
+        {"compressed, left longer", XS_Keybank::WXC,
+         Bytes().be32(18).be32(2).be32(4).raw({1, 2, 3, 4}).be32(2).raw({5, 6}).data(), {1, 2, 3, 4}, {5, 6}, 0, 6,
+         true},
+        {"compressed, right longer", XS_Keybank::LPC,
+         Bytes().be32(18).be32(2).be32(2).raw({1, 2}).be32(4).raw({5, 6, 7, 8}).data(), {1, 2}, {5, 6, 7, 8}, 0, 6,
+         true},
+        {"compressed, cut in the right channel", XS_Keybank::WXC,
+         Bytes().be32(20).be32(2).be32(4).raw({1, 2, 3, 4}).be32(4).raw({5, 6}).data(), {1, 2, 3, 4}, {5, 6}, 1, 6,
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         XS_DWFIM w;
         auto* k = new XS_Keybank();
+        k->setFormat(c.format);
         k->audio.channels = 2;
         k->start_point = 1;
         k->loop_point = 3;
@@ -489,5 +508,8 @@ TEST(XS_Keybank, CutStereoImagesKeepChannelsOfOneLength)
         EXPECT_EQ(k->end_point, c.end);
         EXPECT_EQ(k->loop_point, std::min(3u, c.end));
         EXPECT_EQ(k->start_point, std::min(1u, c.end));
+        Archive back;
+        w.writeWIM("Zodover3", back);
+        EXPECT_EQ(bytesOf(back) == c.wim, c.rewritten);
     }
 }
