@@ -513,3 +513,64 @@ TEST(XS_Keybank, StereoImagesAreMadeUpToOneLengthUnlessCompressed)
         EXPECT_EQ(bytesOf(back) == c.wim, c.rewritten);
     }
 }
+
+// What an image item holds beyond the buffers of its keybanks (those of
+// records that were not found) is kept and written back as it was; a
+// keybank whose record gives it frames but whose buffers are empty keeps its
+// record, length and points included, and counts as incomplete.
+TEST(XS_Keybank, ImageItemKeepsWhatNoKeybankTakes)
+{
+    struct Case
+    {
+        const char* what;
+        int keybanks; // mono keybanks with a record
+        uint32_t sampleSize;
+        ByteVec wim;
+        ByteVec unclaimed;
+        int unclaimedCount;
+        int incomplete;
+    };
+    const Case cases[] = {
+        {"no records", 0, 0, Bytes().be32(16).be32(2).be32(2).raw({1, 2}).be32(2).raw({3, 4}).data(),
+         Bytes().be32(2).raw({1, 2}).be32(2).raw({3, 4}).data(), 2, 0},
+        {"fewer records than buffers", 1, 1, Bytes().be32(16).be32(2).be32(2).raw({1, 2}).be32(2).raw({3, 4}).data(),
+         Bytes().be32(2).raw({3, 4}).data(), 1, 0},
+        {"bytes after the buffers", 1, 1, Bytes().be32(12).be32(1).be32(2).raw({1, 2}).raw({9, 9}).data(), {9, 9},
+         0, 0},
+        {"record without its data", 1, 256, Bytes().be32(8).be32(1).be32(0).data(), {}, 0, 1},
+        {"empty record, empty data", 1, 0, Bytes().be32(8).be32(1).be32(0).data(), {}, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        XS_DWFIM w;
+        for (int i = 0; i < c.keybanks; ++i) {
+            auto* k = new XS_Keybank();
+            k->sample_size = c.sampleSize;
+            k->loop_point = 100;
+            k->end_point = 256;
+            w.keybanks << k;
+        }
+        Archive ar;
+        ar.openBufferRead(c.wim);
+        EXPECT_EQ(w.readWIM("Zodover3", ar), c.incomplete);
+        EXPECT_EQ(ByteVec(w.unclaimedImages.begin(), w.unclaimedImages.end()), c.unclaimed);
+        EXPECT_EQ(w.unclaimedImageCount, c.unclaimedCount);
+        Archive back;
+        w.writeWIM("Zodover3", back);
+        EXPECT_EQ(bytesOf(back), c.wim);
+        int wfm = 0, wim = 0;
+        w.calcSizes(wfm, wim);
+        EXPECT_EQ(size_t(wim) + 4, c.wim.size());
+        for (XS_Keybank* k : w.keybanks) {
+            EXPECT_EQ(k->sampleDataMissing, c.incomplete > 0);
+            EXPECT_EQ(k->isEditable(), c.incomplete == 0);
+            k->validateLength();
+            EXPECT_EQ(k->sample_size, c.incomplete > 0 ? 256u : k->sampleLength());
+            EXPECT_EQ(k->end_point, c.incomplete > 0 ? 256u : k->sampleLength());
+        }
+        XS_DWFIM copy;
+        copy.copy(w);
+        EXPECT_EQ(copy.unclaimedImages, w.unclaimedImages);
+        EXPECT_EQ(copy.unclaimedImageCount, w.unclaimedImageCount);
+    }
+}
