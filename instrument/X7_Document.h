@@ -456,9 +456,14 @@ private:
     // is in; false when one of them is not acceptable.
     bool readPendingItems();
     bool readPairedItem(const std::string& id, int index, Archive& archive);
+    // Marks the keybanks whose sample data the load did not find, so that
+    // their records are kept as read.
+    void keepRecordsWithoutSampleData(const LoadState& state);
     // Warns once when a load finds keybanks without their whole sample data
     // or waveforms without their keybanks.
     void warnIncompleteKeybanks(const LoadState& state);
+    // The warning has been shown for this document.
+    bool m_damageTold = false;
     // The smart-morph items a store writes, in bank order.
     std::vector<XS_Morph*> storedMorphs() const;
     // That list as the last prepareStore made it, for the store that

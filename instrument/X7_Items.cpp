@@ -113,8 +113,11 @@ struct X7_Document::LoadState
     };
     std::vector<Pending> pending;
     bool failed = false;
-    // Keybanks whose sample data the file cuts short, and the waveforms
-    // whose keybank records and whose image item were read.
+    // Whether the keybank records have been read: sample data waits for
+    // them when the file lists them later.
+    bool recordsRead = false;
+    // Keybanks whose sample data the file cuts short or does not give, and
+    // the waveforms whose keybank records and whose image item were read.
     int cutKeybanks = 0;
     std::set<const XS_Wave*> headersRead;
     std::set<const XS_Wave*> imagesRead;
@@ -148,8 +151,10 @@ bool X7_Document::loadDocument(Archive& archive)
         clearDocument();
         ok = false;
     }
-    if (ok && m_load)
+    if (ok && m_load) {
+        keepRecordsWithoutSampleData(*m_load);
         warnIncompleteKeybanks(*m_load);
+    }
     m_load.reset();
 
     if (!importSource) {
@@ -172,15 +177,31 @@ bool X7_Document::loadDocument(Archive& archive)
     return ok;
 }
 
+void X7_Document::keepRecordsWithoutSampleData(const LoadState& state)
+{
+    // The keybanks of a waveform whose image item was not found have no
+    // sample data; their records are written back as they were read. A load
+    // that reads only names keeps no samples.
+    if (loadMode == 1)
+        return;
+    for (const XS_Bank<XS_Wave>* bank : waves)
+        for (XS_Wave* wave : bank->filled())
+            if (!state.imagesRead.count(wave))
+                for (XS_Keybank* k : wave->data.keybanks)
+                    k->sampleDataMissing = true;
+}
+
 void X7_Document::warnIncompleteKeybanks(const LoadState& state)
 {
     // Sample data is lost with the keybanks whose images the data cuts
     // short and with those of waveforms whose image item is missing (the
     // file ends before it, or its chunk is not found); keybanks are lost
     // with the waveforms whose records are missing although their entries
-    // give them some. A load that reads only names (loadMode 1) keeps no
-    // samples to lose.
-    if (loadMode == 1)
+    // give them some, or whose image item holds buffers that no record
+    // takes. A load that reads only names (loadMode 1) keeps no samples to
+    // lose. The undo and redo of the document's own snapshots reload what
+    // it has told already: it is said once.
+    if (loadMode == 1 || m_damageTold)
         return;
     long long incomplete = state.cutKeybanks;
     long long total = 0;
@@ -194,8 +215,10 @@ void X7_Document::warnIncompleteKeybanks(const LoadState& state)
             if (!state.imagesRead.count(wave))
                 incomplete += keybanks;
             constexpr int32_t kNoRecords = 4; // the count and pitch words alone
-            if (!state.headersRead.count(wave) && (wave->waveEntry.volatile_data_size > kNoRecords ||
-                                                    wave->imageEntry.volatile_data_size > kNoRecords))
+            const bool recordsMissing =
+                !state.headersRead.count(wave) && (wave->waveEntry.volatile_data_size > kNoRecords ||
+                                                   wave->imageEntry.volatile_data_size > kNoRecords);
+            if (recordsMissing || wave->data.unclaimedImageCount > 0)
                 ++wavesWithoutRecords;
         }
     std::vector<std::string> losses;
@@ -207,6 +230,7 @@ void X7_Document::warnIncompleteKeybanks(const LoadState& state)
                                      wavesWithoutRecords, waveCount));
     if (losses.empty() || !warningBox)
         return;
+    m_damageTold = true;
     std::string message = fileCutShort() ? "The file ends early: " : "The file is damaged: ";
     message += losses[0];
     if (losses.size() > 1)
@@ -247,14 +271,18 @@ bool X7_Document::readChunkItem(XS_Chunk& chunk, int index, Archive& archive)
     } else {
         const auto creators = creatorsOf(id);
         const bool ready = std::any_of(creators.begin(), creators.end(),
-                                       [&](const std::string& c) { return state.entryChunks.count(c) != 0; });
+                                       [&](const std::string& c) { return state.entryChunks.count(c) != 0; }) &&
+                           (id != "DWIM" || state.recordsRead);
         if (!ready) {
-            // Kept until the entry chunk has been read.
+            // Kept until the entry chunk has been read, and sample data
+            // until the keybank records have.
             const long long end = bodyEnd(archive, chunkEnd());
             const auto bytes = archive.readData(end - archive.pos());
             state.pending.push_back({id, index, Buffer(bytes.begin(), bytes.end())});
             return true;
         }
+        if (id == "DWFM")
+            state.recordsRead = true;
     }
     return readPairedItem(id, index, archive);
 }
@@ -326,7 +354,7 @@ bool X7_Document::readPairedItem(const std::string& id, int n, Archive& archive)
         }
     } else if (id == "DWIM") {
         if (XS_Wave* wave = itemAt(state.waves, n)) {
-            state.cutKeybanks += wave->data.readWIM(model, archive);
+            state.cutKeybanks += wave->data.readWIM(model, archive, end);
             state.imagesRead.insert(wave);
         }
     } else if (id == "ESOM" || id == "ESPG") {

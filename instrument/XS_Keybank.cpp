@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cmath>
 #include <span>
 
@@ -180,15 +181,22 @@ bool XS_Keybank::loadWIM(const std::string&, Archive& archive)
         // Every reader of a stereo keybank takes its frames from both
         // channels at once: a channel that the data cuts short (or that a
         // damaged length lets run into what follows) is made up with silence
-        // to the length of the other, so that the audio read stays.
-        const size_t bytes = std::max(audio.left.size(), audio.right.size());
-        audio.left.resize(bytes, 0);
-        audio.right.resize(bytes, 0);
+        // to the length of the other, so that the audio read stays. No
+        // reader takes frames of compressed data, whose two channels may
+        // differ in length: its bytes stay as they are.
+        if (!isCompressed()) {
+            const size_t bytes = std::max(audio.left.size(), audio.right.size());
+            audio.left.resize(bytes, 0);
+            audio.right.resize(bytes, 0);
+        }
     } else {
         audio.right.clear();
     }
+    // A record whose sample data is not there at all keeps its length and
+    // points, to be written back with it.
+    sampleDataMissing = sample_size > 0 && audio.left.empty() && audio.right.empty();
     // The points of a keybank cut short lie in audio that is not there.
-    if (!whole && !isCompressed()) {
+    if (!whole && !isCompressed() && !sampleDataMissing) {
         const uint32_t frames = sampleLength();
         for (uint32_t* point : {&start_point, &loop_point, &end_point})
             *point = std::min(*point, frames);
@@ -346,7 +354,8 @@ std::string XS_Keybank::info() const
 
 bool XS_DWFIM::readWFM(const std::string& model, Archive& archive)
 {
-    reset();
+    keybanks.deleteAll();
+    pitchOffset = 0;
     const unsigned int size = archive.readValue_BE(4);
     XS_ItemReader in(archive, size);
     in.readLE(2); // record count: the records themselves tell
@@ -368,15 +377,27 @@ bool XS_DWFIM::readWFM(const std::string& model, Archive& archive)
     return true;
 }
 
-int XS_DWFIM::readWIM(const std::string& model, Archive& archive)
+int XS_DWFIM::readWIM(const std::string& model, Archive& archive, long long limit)
 {
-    archive.readValue_BE(4); // size
-    archive.readValue_BE(4); // buffer count
-    int cut = 0;
+    const long long start = archive.pos();
+    const long long size = archive.readValue_BE(4);
+    const long long count = archive.readValue_BE(4);
+    long long end = std::min(start + 4 + size, archive.size());
+    if (limit >= 0)
+        end = std::min(end, limit);
+    int incomplete = 0;
     for (XS_Keybank* k : keybanks)
-        if (!k->loadWIM(model, archive))
-            ++cut;
-    return cut;
+        if (!k->loadWIM(model, archive) || k->sampleDataMissing)
+            ++incomplete;
+    // What the keybanks did not take belongs to records that were not found.
+    unclaimedImages.clear();
+    unclaimedImageCount = 0;
+    if (archive.pos() < end) {
+        const auto rest = archive.readData(end - archive.pos());
+        unclaimedImages.assign(rest.begin(), rest.end());
+        unclaimedImageCount = static_cast<int>(std::clamp<long long>(count - imageCount(), 0, INT_MAX));
+    }
+    return incomplete;
 }
 
 void XS_DWFIM::writeWFM(const std::string& model, Archive& archive) const
@@ -392,16 +413,18 @@ void XS_DWFIM::writeWFM(const std::string& model, Archive& archive) const
 void XS_DWFIM::writeWIM(const std::string& model, Archive& archive) const
 {
     archive.willPutSize();
-    archive.writeValue_BE(static_cast<unsigned int>(imageCount()), 4);
+    archive.writeValue_BE(static_cast<unsigned int>(imageCount() + unclaimedImageCount), 4);
     for (const XS_Keybank* k : keybanks)
         k->storeWIM(model, archive);
+    if (!unclaimedImages.empty())
+        archive.writeData(unclaimedImages);
     archive.putSizeBE(true);
 }
 
 void XS_DWFIM::calcSizes(int& wfmSize, int& wimSize) const
 {
     wfmSize = 4 + XS_Keybank::RECORD_SIZE * imageCount();
-    long long wim = 4;
+    long long wim = 4 + static_cast<long long>(unclaimedImages.size());
     for (const XS_Keybank* k : keybanks) {
         wim += 4 + static_cast<long long>(k->audio.left.size());
         if (k->isStereo())
@@ -426,12 +449,16 @@ void XS_DWFIM::copy(const XS_DWFIM& other)
     pitchOffset = other.pitchOffset;
     for (const XS_Keybank* k : other.keybanks)
         keybanks.push_back(new XS_Keybank(*k));
+    unclaimedImages = other.unclaimedImages;
+    unclaimedImageCount = other.unclaimedImageCount;
 }
 
 void XS_DWFIM::reset()
 {
     keybanks.deleteAll();
     pitchOffset = 0;
+    unclaimedImages.clear();
+    unclaimedImageCount = 0;
 }
 
 std::string XS_DWFIM::toString() const

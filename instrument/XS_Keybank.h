@@ -9,6 +9,7 @@
 // big-endian like the rest of the container; item sizes, counts and buffer
 // lengths are big-endian too, except the DWFM record count and pitch offset.
 #include "audio/AudioWave.h"
+#include "core/BufferT.h"
 #include "core/Vector.h"
 
 #include <cstdint>
@@ -71,6 +72,12 @@ public:
     uint32_t wave_id = 0;
     uint32_t sample_size = 0;
     XS_Format format = Default16;
+    // The file gave this keybank's record but none of its sample data (its
+    // image item was not found, or its buffers are empty although the
+    // record gives it frames). It has no frames to draw, play or edit; its
+    // record, length and points included, is written back as it was read,
+    // so that the data can still be put back with it.
+    bool sampleDataMissing = false;
 
     // Header fields to their defaults, mono, no samples; rate and bits stay.
     void reset();
@@ -87,9 +94,11 @@ public:
     void storeWFM(const std::string& model, Archive& archive) const;
     // The left buffer and, for stereo, the right one: each a 4-byte
     // big-endian length and its bytes (cut to the data left); the shorter
-    // channel of a stereo keybank is made up with silence to the other's
-    // length. False when the data ends before a buffer's stated length; the
-    // points of such a keybank are then brought within the frames read.
+    // channel of a stereo keybank that is not compressed is made up with
+    // silence to the other's length (compressed bytes are carried as they
+    // are). False when the data ends before a buffer's stated length; the
+    // points of such a keybank are then brought within the frames read,
+    // unless it holds no sample data at all (sampleDataMissing).
     bool loadWIM(const std::string& model, Archive& archive);
     // A file stream may take the audio from where it lies up to its next
     // sync(), close() or open: the keybank must not change until then.
@@ -103,7 +112,9 @@ public:
     // The bits per sample of a format code.
     static int BitsOfFormat(int code);
     bool isCompressed() const { return format == LPC || format == WXC; }
-    bool isEditable() const { return !isCompressed(); }
+    // Compressed audio, and a keybank without its sample data, are not
+    // edited.
+    bool isEditable() const { return !isCompressed() && !sampleDataMissing; }
     bool isProtected() const { return protect_id != 0; }
     bool isStereo() const { return audio.channels >= 2; }
 
@@ -129,8 +140,8 @@ public:
     void fromSample(Sample& sample);
     // Recomputes sample_size and brings the points into range, shifting the
     // audio so that end_point is a multiple of 16 frames; returns the frame
-    // count. A compressed keybank, or one whose frame width is 0, is left
-    // alone (its sample_size is returned).
+    // count. A compressed keybank, one without its sample data, or one whose
+    // frame width is 0, is left alone (its sample_size is returned).
     uint32_t validateLength();
     // The most bytes of silence validateLength puts before a channel's audio
     // (15 frames of 32-bit samples).
@@ -172,22 +183,31 @@ public:
 
     int pitchOffset = 0;
     qv::ptr_vector<XS_Keybank> keybanks;
+    // The part of the DWIM item that no keybank took (the buffers of records
+    // that were not found), and the number of buffers its count field gives
+    // them: written back after the keybanks' own buffers as they were read.
+    Buffer unclaimedImages;
+    int unclaimedImageCount = 0;
 
-    // Reads a DWFM item body into new keybanks. Whole records are read up to
-    // the item's end (its size field, bounded by the data there is); the
-    // archive is left at that end. False when a record's channel count is
-    // neither 1 nor 2.
+    // Reads a DWFM item body into new keybanks (the unclaimed images stay).
+    // Whole records are read up to the item's end (its size field, bounded
+    // by the data there is); the archive is left at that end. False when a
+    // record's channel count is neither 1 nor 2.
     bool readWFM(const std::string& model, Archive& archive);
-    // Reads a DWIM item body into the keybanks readWFM made; returns how
-    // many of them the data cuts short.
-    int readWIM(const std::string& model, Archive& archive);
+    // Reads a DWIM item body into the keybanks readWFM made, and keeps what
+    // follows their buffers up to the item's end (its size field, bounded by
+    // the data and by `limit` when that is not negative) as the unclaimed
+    // images; returns how many keybanks the data cuts short or gives no
+    // sample data.
+    int readWIM(const std::string& model, Archive& archive, long long limit = -1);
     void writeWFM(const std::string& model, Archive& archive) const;
     void writeWIM(const std::string& model, Archive& archive) const;
     // Body sizes after the size fields of the two items.
     void calcSizes(int& wfmSize, int& wimSize) const;
-    // Records (and buffers): 1 per mono, 2 per stereo keybank.
+    // Records (and buffers) of the keybanks: 1 per mono, 2 per stereo one.
     int imageCount() const;
-    // Deep copy of another waveform's data; nothing onto itself.
+    // Deep copy of another waveform's data (the unclaimed images too);
+    // nothing onto itself.
     void copy(const XS_DWFIM& other);
     void reset();
     std::string toString() const;

@@ -98,7 +98,9 @@ void XS_Keybank::fromSample(Sample& sample)
 
 uint32_t XS_Keybank::validateLength()
 {
-    if (isCompressed())
+    // Neither compressed data nor the record of sample data that was not
+    // found has frames to bring the points to.
+    if (isCompressed() || sampleDataMissing)
         return sample_size;
     const int bytes = audio.bits / 8;
     const uint32_t frameBytes = static_cast<uint32_t>(std::max(audio.channels, 0)) * static_cast<uint32_t>(std::max(bytes, 0));

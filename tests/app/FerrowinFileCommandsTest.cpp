@@ -972,9 +972,11 @@ TEST_F(FerrowinFiles, FailedOpenKeepsTheDocumentAndItsCounts)
 
 // A user file whose sample data or keybank records cannot be found (one byte
 // of the chunk's id in the catalogue changed) says as it opens what its
-// waveforms lost. The user has been told before a Ctrl+S writes the emptied
-// items, and the chunk that was not recognised goes back into the file with
-// the samples in it.
+// waveforms lost. The user has been told before a Ctrl+S, and the chunk that
+// was not recognised goes back into the file with the samples in it. The
+// save writes back what could not be attached: with the id put back, the
+// saved file holds the keybanks the file held before the damage; a copy
+// saved with Save As says the same as it opens.
 TEST_F(FerrowinFiles, FileWithoutItsSampleDataSaysSoBeforeASave)
 {
     struct Case
@@ -995,6 +997,7 @@ TEST_F(FerrowinFiles, FileWithoutItsSampleDataSaysSoBeforeASave)
             std::ifstream in(path, std::ios::binary);
             bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
         }
+        const std::vector<uint8_t> whole = bytes;
         // The chunk's id in the catalogue gets one changed byte; its items
         // (everything after its id and size) are looked for in the saved file.
         std::vector<uint8_t> items;
@@ -1038,6 +1041,51 @@ TEST_F(FerrowinFiles, FileWithoutItsSampleDataSaysSoBeforeASave)
         EXPECT_EQ(boxes.shown.size(), shownBefore) << "a box as the file was saved";
         EXPECT_NE(std::search(saved.begin(), saved.end(), items.begin(), items.end()), saved.end())
             << "the unrecognised chunk's items are not in the saved file";
+
+        // The saved file with the chunk's id put back holds the keybanks,
+        // with their points, that the file held before the damage.
+        std::vector<uint8_t> mended = saved;
+        for (size_t at = 64; at + 8 <= mended.size() && at < 64 + testsupport::be32At(mended, 32); at += 8)
+            if (mended[at] == uint8_t(c.chunk[0]) && mended[at + 1] == uint8_t(c.chunk[1]) &&
+                mended[at + 2] == 0xB6 && mended[at + 3] == uint8_t(c.chunk[3]))
+                mended[at + 2] = uint8_t(c.chunk[2]);
+        X7_Document before;
+        X7_Document after;
+        before.newDocument(1);
+        after.newDocument(1);
+        ASSERT_TRUE(before.fromBuffer(whole));
+        ASSERT_TRUE(after.fromBuffer(mended));
+        EXPECT_EQ(boxes.shown.size(), shownBefore) << "a box as the mended file was read";
+        for (size_t wave = 0; wave < 2; ++wave) {
+            const auto& was = before.waves[0]->items[wave]->data.keybanks;
+            const auto& is = after.waves[0]->items[wave]->data.keybanks;
+            ASSERT_EQ(is.size(), was.size()) << "waveform " << wave;
+            ASSERT_FALSE(was.empty());
+            for (size_t k = 0; k < was.size(); ++k) {
+                EXPECT_EQ(is[k]->audio.left, was[k]->audio.left) << "waveform " << wave;
+                EXPECT_EQ(is[k]->start_point, was[k]->start_point) << "waveform " << wave;
+                EXPECT_EQ(is[k]->loop_point, was[k]->loop_point) << "waveform " << wave;
+                EXPECT_EQ(is[k]->end_point, was[k]->end_point) << "waveform " << wave;
+                EXPECT_EQ(is[k]->sample_size, was[k]->sample_size) << "waveform " << wave;
+            }
+        }
+
+        // A copy saved with Save As says the same as it opens.
+        const std::string copy = saveAsFromMenu(*w, std::string("Copy") + c.chunk + ".X7U");
+        EXPECT_FALSE(copy.empty()) << "Save As did not save";
+        if (!copy.empty()) {
+            auto reopened = ferrotest::showFileWindow(copy);
+            ASSERT_TRUE(reopened);
+            reopened->showWindow(true);
+            const bool again = pumpUntil(
+                [&] { return boxes.shown.size() > shownBefore && boxes.shown.back().answered; }, 10s);
+            EXPECT_TRUE(again) << "nothing said as the saved copy opened";
+            if (again) {
+                EXPECT_EQ(boxes.shown.size(), shownBefore + 1);
+                EXPECT_NE(boxes.texts().back().find(c.warning), std::string::npos) << boxes.texts().back();
+            }
+            ferrotest::closeWindow(reopened);
+        }
         ferrotest::closeWindow(w);
     }
 }

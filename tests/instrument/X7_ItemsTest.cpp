@@ -3,6 +3,7 @@
 // volatile pass, the limits checked after a save and the smart-morph clean-up.
 #include "instrument/X7_Document.h"
 
+#include "audio/Sample.h"
 #include "core/Archive.h"
 #include "core/CoreApp.h"
 #include "core/ResourceBuffer.h"
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -731,4 +733,164 @@ TEST(X7_Items, ItemsWithoutTheirDataChunkAreTold)
             EXPECT_TRUE(WarningCapture::messages().empty());
         }
     }
+}
+
+namespace {
+
+// A stereo keybank of a sine, 256 frames of 16 bits per channel, looped.
+XS_Keybank* sineKeybank()
+{
+    auto* k = new XS_Keybank;
+    k->audio.channels = 2;
+    for (int i = 0; i < 256; ++i) {
+        const auto v = static_cast<int16_t>(std::lround(12000.0 * std::sin(i * 2.0 * M_PI / 64.0)));
+        for (Buffer* channel : {&k->audio.left, &k->audio.right}) {
+            channel->push_back(static_cast<unsigned char>(v & 0xFF));
+            channel->push_back(static_cast<unsigned char>((v >> 8) & 0xFF));
+        }
+    }
+    k->play_mode = 0;
+    k->start_point = 16;
+    k->loop_point = 64;
+    k->end_point = 256;
+    return k;
+}
+
+// The file with each catalogue id that reads `damaged` changed back to `id`.
+Bytes withIdPutBack(Bytes file, const Bytes& damaged, const std::string& id)
+{
+    for (size_t at = 64; at < 64 + be32At(file, 32); at += 8)
+        if (std::equal(damaged.begin(), damaged.end(), file.begin() + long(at)))
+            std::copy(id.begin(), id.end(), file.begin() + long(at));
+    return file;
+}
+
+} // namespace
+
+// A small user file of one sine keybank whose keybank-record or sample-data
+// chunk cannot be found (one byte of its catalogue id changed), opened and
+// saved: the save writes back what the load could not attach (the records
+// and points of keybanks without their data, the data of keybanks without
+// their records), so the saved file says the same when it is opened, a second
+// save writes it again unchanged, and with the id put back it loads as the
+// original did. A waveform added meanwhile keeps its sample data. The kept
+// keybank has no frames to draw, play or edit; a reload into the same
+// document (undo) does not say it again.
+TEST(X7_Items, ASaveWritesBackWhatTheLoadCouldNotAttach)
+{
+    WarningCapture warnings;
+    TestDoc doc(1);
+    XS_Wave& sine = *doc.waves[0]->items[0];
+    sine.setName("Sine");
+    sine.addKeybank(sineKeybank());
+    const Bytes original = store(doc);
+
+    struct Case
+    {
+        const char* what;
+        size_t byte;        // the changed byte of the catalogue
+        const char* id;     // the id it belongs to
+        const char* warning;
+        size_t keybanks;    // what the damaged file shows
+    };
+    const Case cases[] = {
+        {"keybank records", 90, "DWFM", "The file is damaged: 1 of 1 waveforms of this file have lost their keybanks",
+         0},
+        {"sample data", 106, "DWIM", "The file is damaged: 1 of 1 keybanks of this file are incomplete", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(original[c.byte], uint8_t(c.id[2]));
+        const Bytes renamed = {uint8_t(c.id[0]), uint8_t(c.id[1]), 0xB6, uint8_t(c.id[3])};
+        Bytes damaged = original;
+        damaged[c.byte] = 0xB6;
+
+        WarningCapture::messages().clear();
+        TestDoc opened(1);
+        ASSERT_TRUE(load(opened, damaged, 1));
+        ASSERT_EQ(WarningCapture::messages().size(), 1u);
+        EXPECT_EQ(WarningCapture::messages()[0], c.warning);
+        const XS_Wave& kept = *opened.waves[0]->items[0];
+        ASSERT_EQ(kept.data.keybanks.size(), c.keybanks);
+        for (const XS_Keybank* k : kept.data.keybanks) {
+            EXPECT_EQ(k->sampleLength(), 0u);
+            EXPECT_FALSE(k->isEditable());
+            Sample sample;
+            k->toSample(sample);
+            EXPECT_TRUE(sample.audio.left.empty() && sample.audio.right.empty());
+        }
+        EXPECT_TRUE(kept.toSynthSamples().empty());
+        const Bytes saved = store(opened);
+
+        // The same document reloaded from its own store (as an undo does)
+        // says nothing more.
+        opened.clearDocument();
+        ASSERT_TRUE(load(opened, saved, 1));
+        EXPECT_EQ(WarningCapture::messages().size(), 1u);
+
+        // The saved file says the same, and is written again as it is.
+        WarningCapture::messages().clear();
+        TestDoc reopened(1);
+        ASSERT_TRUE(load(reopened, saved, 1));
+        EXPECT_EQ(WarningCapture::messages(), std::vector<std::string>{c.warning});
+        EXPECT_EQ(store(reopened), saved);
+
+        // With the id put back it is the original file.
+        WarningCapture::messages().clear();
+        TestDoc mended(1);
+        ASSERT_TRUE(load(mended, withIdPutBack(saved, renamed, c.id), 1));
+        EXPECT_TRUE(WarningCapture::messages().empty());
+        ASSERT_EQ(mended.waves[0]->items[0]->data.keybanks.size(), 1u);
+        const XS_Keybank& k = *mended.waves[0]->items[0]->data.keybanks[0];
+        EXPECT_EQ(k.audio.left, sine.data.keybanks[0]->audio.left);
+        EXPECT_EQ(k.audio.right, sine.data.keybanks[0]->audio.right);
+        EXPECT_EQ(k.start_point, 16u);
+        EXPECT_EQ(k.loop_point, 64u);
+        EXPECT_EQ(k.end_point, 256u);
+        EXPECT_EQ(store(mended), original);
+
+        // A waveform added to the damaged document keeps its sample data
+        // through a save and an open.
+        XS_Wave& added = *opened.waves[0]->items[1];
+        added.setName("Added");
+        added.addKeybank(keybank(64, 1, 9));
+        const Bytes withAdded = store(opened);
+        TestDoc back(1);
+        ASSERT_TRUE(load(back, withAdded, 1));
+        ASSERT_EQ(back.waves[0]->items[1]->data.keybanks.size(), 1u);
+        EXPECT_EQ(back.waves[0]->items[1]->data.keybanks[0]->audio.left, added.data.keybanks[0]->audio.left);
+        EXPECT_EQ(back.waves[0]->items[0]->data.keybanks.size(), c.keybanks);
+    }
+}
+
+// Compressed stereo keybanks whose two channels differ in length load and
+// save byte for byte, beside one that is not compressed.
+TEST(X7_Items, CompressedStereoKeybanksRoundTripByteExact)
+{
+    TestDoc doc(1);
+    XS_Wave& wave = *doc.waves[0]->items[0];
+    wave.setName("Compressed");
+    const struct
+    {
+        XS_Keybank::XS_Format format;
+        size_t left, right;
+    } keybanks[] = {{XS_Keybank::WXC, 40, 24}, {XS_Keybank::LPC, 16, 30}, {XS_Keybank::Default16, 32, 32}};
+    for (const auto& row : keybanks) {
+        auto* k = keybank(0, 2, 0);
+        k->setFormat(row.format);
+        for (size_t i = 0; i < row.left; ++i)
+            k->audio.left.push_back(static_cast<unsigned char>(i * 7));
+        for (size_t i = 0; i < row.right; ++i)
+            k->audio.right.push_back(static_cast<unsigned char>(i * 5 + 1));
+        k->sample_size = 20;
+        k->end_point = 16;
+        wave.addKeybank(k);
+    }
+    const Bytes first = store(doc);
+    TestDoc back(1);
+    ASSERT_TRUE(load(back, first, 1));
+    ASSERT_EQ(back.waves[0]->items[0]->data.keybanks.size(), 3u);
+    EXPECT_EQ(back.waves[0]->items[0]->data.keybanks[0]->audio.right.size(), 24u);
+    EXPECT_EQ(back.waves[0]->items[0]->data.keybanks[1]->audio.left.size(), 16u);
+    EXPECT_EQ(store(back), first);
 }

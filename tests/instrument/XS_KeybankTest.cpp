@@ -447,34 +447,53 @@ TEST(XS_Keybank, DamagedItems)
 // The two channels of a stereo keybank whose image the data cuts short, or
 // whose first length runs into what follows, come out equally long: the
 // bytes read stay, the channel that has fewer is made up with silence. The
-// points of a keybank cut short end within its frames.
-TEST(XS_Keybank, CutStereoImagesKeepChannelsOfOneLength)
+// points of a keybank cut short end within its frames. Compressed bytes are
+// never made up, nor their points moved: the two channels of such a keybank
+// may differ in length, and a whole one is written back as it was read.
+TEST(XS_Keybank, StereoImagesAreMadeUpToOneLengthUnlessCompressed)
 {
     struct Case
     {
         const char* what;
+        XS_Keybank::XS_Format format;
         ByteVec wim;
         ByteVec left, right;
         int cut;
-        uint32_t end; // the end point, 6 before the read
+        uint32_t end;   // the end point, 6 before the read
+        bool rewritten; // written back byte for byte
     };
+    const auto linear = XS_Keybank::Default16;
     const Case cases[] = {
-        {"whole", Bytes().be32(24).be32(2).be32(4).raw({1, 2, 3, 4}).be32(4).raw({5, 6, 7, 8}).data(),
-         {1, 2, 3, 4}, {5, 6, 7, 8}, 0, 6},
-        {"cut in the right channel", Bytes().be32(24).be32(2).be32(4).raw({1, 2, 3, 4}).be32(4).raw({5, 6}).data(),
-         {1, 2, 3, 4}, {5, 6, 0, 0}, 1, 2},
-        {"cut before the right channel", Bytes().be32(24).be32(2).be32(4).raw({1, 2, 3, 4}).data(),
-         {1, 2, 3, 4}, {0, 0, 0, 0}, 1, 2},
-        {"cut in the left channel", Bytes().be32(24).be32(2).be32(4).raw({1, 2, 3}).data(), {1, 2, 3}, {0, 0, 0}, 1,
-         1},
-        {"left length beyond the data",
+        {"whole", linear, Bytes().be32(20).be32(2).be32(4).raw({1, 2, 3, 4}).be32(4).raw({5, 6, 7, 8}).data(),
+         {1, 2, 3, 4}, {5, 6, 7, 8}, 0, 6, true},
+        {"cut in the right channel", linear,
+         Bytes().be32(24).be32(2).be32(4).raw({1, 2, 3, 4}).be32(4).raw({5, 6}).data(), {1, 2, 3, 4}, {5, 6, 0, 0}, 1,
+         2, false},
+        {"cut before the right channel", linear, Bytes().be32(24).be32(2).be32(4).raw({1, 2, 3, 4}).data(),
+         {1, 2, 3, 4}, {0, 0, 0, 0}, 1, 2, false},
+        {"cut in the left channel", linear, Bytes().be32(24).be32(2).be32(4).raw({1, 2, 3}).data(), {1, 2, 3},
+         {0, 0, 0}, 1, 1, false},
+        {"left length beyond the data", linear,
          Bytes().be32(24).be32(2).be32(0x7FFFFFFF).raw({1, 2}).be32(2).raw({5, 6}).data(),
-         {1, 2, 0, 0, 0, 2, 5, 6}, {0, 0, 0, 0, 0, 0, 0, 0}, 1, 4},
+         {1, 2, 0, 0, 0, 2, 5, 6}, {0, 0, 0, 0, 0, 0, 0, 0}, 1, 4, false},
+        {"channels of two lengths", linear,
+         Bytes().be32(18).be32(2).be32(4).raw({1, 2, 3, 4}).be32(2).raw({5, 6}).data(), {1, 2, 3, 4}, {5, 6, 0, 0}, 0,
+         6, false},
+        {"compressed, left longer", XS_Keybank::WXC,
+         Bytes().be32(18).be32(2).be32(4).raw({1, 2, 3, 4}).be32(2).raw({5, 6}).data(), {1, 2, 3, 4}, {5, 6}, 0, 6,
+         true},
+        {"compressed, right longer", XS_Keybank::LPC,
+         Bytes().be32(18).be32(2).be32(2).raw({1, 2}).be32(4).raw({5, 6, 7, 8}).data(), {1, 2}, {5, 6, 7, 8}, 0, 6,
+         true},
+        {"compressed, cut in the right channel", XS_Keybank::WXC,
+         Bytes().be32(20).be32(2).be32(4).raw({1, 2, 3, 4}).be32(4).raw({5, 6}).data(), {1, 2, 3, 4}, {5, 6}, 1, 6,
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         XS_DWFIM w;
         auto* k = new XS_Keybank();
+        k->setFormat(c.format);
         k->audio.channels = 2;
         k->start_point = 1;
         k->loop_point = 3;
@@ -489,5 +508,69 @@ TEST(XS_Keybank, CutStereoImagesKeepChannelsOfOneLength)
         EXPECT_EQ(k->end_point, c.end);
         EXPECT_EQ(k->loop_point, std::min(3u, c.end));
         EXPECT_EQ(k->start_point, std::min(1u, c.end));
+        Archive back;
+        w.writeWIM("Zodover3", back);
+        EXPECT_EQ(bytesOf(back) == c.wim, c.rewritten);
+    }
+}
+
+// What an image item holds beyond the buffers of its keybanks (those of
+// records that were not found) is kept and written back as it was; a
+// keybank whose record gives it frames but whose buffers are empty keeps its
+// record, length and points included, and counts as incomplete.
+TEST(XS_Keybank, ImageItemKeepsWhatNoKeybankTakes)
+{
+    struct Case
+    {
+        const char* what;
+        int keybanks; // mono keybanks with a record
+        uint32_t sampleSize;
+        ByteVec wim;
+        ByteVec unclaimed;
+        int unclaimedCount;
+        int incomplete;
+    };
+    const Case cases[] = {
+        {"no records", 0, 0, Bytes().be32(16).be32(2).be32(2).raw({1, 2}).be32(2).raw({3, 4}).data(),
+         Bytes().be32(2).raw({1, 2}).be32(2).raw({3, 4}).data(), 2, 0},
+        {"fewer records than buffers", 1, 1, Bytes().be32(16).be32(2).be32(2).raw({1, 2}).be32(2).raw({3, 4}).data(),
+         Bytes().be32(2).raw({3, 4}).data(), 1, 0},
+        {"bytes after the buffers", 1, 1, Bytes().be32(12).be32(1).be32(2).raw({1, 2}).raw({9, 9}).data(), {9, 9},
+         0, 0},
+        {"record without its data", 1, 256, Bytes().be32(8).be32(1).be32(0).data(), {}, 0, 1},
+        {"empty record, empty data", 1, 0, Bytes().be32(8).be32(1).be32(0).data(), {}, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        XS_DWFIM w;
+        for (int i = 0; i < c.keybanks; ++i) {
+            auto* k = new XS_Keybank();
+            k->sample_size = c.sampleSize;
+            k->loop_point = 100;
+            k->end_point = 256;
+            w.keybanks << k;
+        }
+        Archive ar;
+        ar.openBufferRead(c.wim);
+        EXPECT_EQ(w.readWIM("Zodover3", ar), c.incomplete);
+        EXPECT_EQ(ByteVec(w.unclaimedImages.begin(), w.unclaimedImages.end()), c.unclaimed);
+        EXPECT_EQ(w.unclaimedImageCount, c.unclaimedCount);
+        Archive back;
+        w.writeWIM("Zodover3", back);
+        EXPECT_EQ(bytesOf(back), c.wim);
+        int wfm = 0, wim = 0;
+        w.calcSizes(wfm, wim);
+        EXPECT_EQ(size_t(wim) + 4, c.wim.size());
+        for (XS_Keybank* k : w.keybanks) {
+            EXPECT_EQ(k->sampleDataMissing, c.incomplete > 0);
+            EXPECT_EQ(k->isEditable(), c.incomplete == 0);
+            k->validateLength();
+            EXPECT_EQ(k->sample_size, c.incomplete > 0 ? 256u : k->sampleLength());
+            EXPECT_EQ(k->end_point, c.incomplete > 0 ? 256u : k->sampleLength());
+        }
+        XS_DWFIM copy;
+        copy.copy(w);
+        EXPECT_EQ(copy.unclaimedImages, w.unclaimedImages);
+        EXPECT_EQ(copy.unclaimedImageCount, w.unclaimedImageCount);
     }
 }
