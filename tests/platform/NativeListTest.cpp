@@ -898,31 +898,6 @@ TEST(NativeControls, ListAndTreeOutliveTheirNativeWindow)
     EXPECT_EQ(logs.count, 0) << logs.last;
 }
 
-namespace {
-// The text of the shown tool tip window, or "".
-std::string shownToolTip()
-{
-    std::string text;
-    GList* windows = gtk_window_list_toplevels();
-    for (GList* i = windows; i && text.empty(); i = i->next) {
-        GtkWidget* w = GTK_WIDGET(i->data);
-        if (std::string(G_OBJECT_TYPE_NAME(w)) != "GtkTooltipWindow" || !gtk_widget_get_visible(w))
-            continue;
-        std::function<void(GtkWidget*)> find = [&](GtkWidget* c) {
-            if (GTK_IS_LABEL(c) && gtk_widget_get_visible(c))
-                text = gtk_label_get_text(GTK_LABEL(c));
-            else if (GTK_IS_CONTAINER(c))
-                gtk_container_forall(
-                    GTK_CONTAINER(c), [](GtkWidget* child, gpointer f) { (*static_cast<decltype(find)*>(f))(child); },
-                    &find);
-        };
-        find(w);
-    }
-    g_list_free(windows);
-    return text;
-}
-} // namespace
-
 TEST(NativeList, CellToolTipsAndTheHeaderMenu)
 {
     NEED_DISPLAY();
@@ -955,11 +930,14 @@ TEST(NativeList, CellToolTipsAndTheHeaderMenu)
         EXPECT_LT(ly, cell.y + cell.height);
         EXPECT_GE(lx, cell.x);
     }
-    EXPECT_TRUE(pt::pumpUntil([] { return shownToolTip() == "tip 3,1"; }, std::chrono::seconds(5))) << shownToolTip();
+    EXPECT_TRUE(pt::pumpUntil([] { return pt::shownToolTip() == "tip 3,1"; }, std::chrono::seconds(5)))
+        << pt::shownToolTip();
     ASSERT_TRUE(hover(4, 2));
-    EXPECT_TRUE(pt::pumpUntil([] { return shownToolTip() == "tip 4,2"; }, std::chrono::seconds(5))) << shownToolTip();
+    EXPECT_TRUE(pt::pumpUntil([] { return pt::shownToolTip() == "tip 4,2"; }, std::chrono::seconds(5)))
+        << pt::shownToolTip();
     ASSERT_TRUE(hover(1, 0));
-    EXPECT_TRUE(pt::pumpUntil([] { return shownToolTip().empty(); }, std::chrono::seconds(5))) << shownToolTip();
+    EXPECT_TRUE(pt::pumpUntil([] { return pt::shownToolTip().empty(); }, std::chrono::seconds(5)))
+        << pt::shownToolTip();
 
     // A right click on the header asks for the header's menu, and only that.
     GtkWidget* button = gtk_tree_view_column_get_button(gtk_tree_view_get_column(lw.tree(), 1));
