@@ -6,6 +6,7 @@
 
 #include "platform/GuardedCallback.h"
 #include "platform/NativeControl.h"
+#include "platform/NativeWindowGtk.h"
 #include "platform/SystemServices.h"
 #include "ui/Window.h"
 
@@ -85,6 +86,7 @@ void ListGtk::build(ui::Window& window)
     gtk_tree_view_set_headers_clickable(tv, TRUE);
     gtk_tree_view_set_rubber_banding(tv, FALSE);
     gtk_widget_set_has_tooltip(m_tree, TRUE);
+    LetPressesThroughToolTips();
     m_model = static_cast<FwListModel*>(g_object_new(fw_list_model_get_type(), nullptr));
     m_model->list = &list();
     gtk_tree_view_set_model(tv, GTK_TREE_MODEL(m_model));

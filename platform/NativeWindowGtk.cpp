@@ -203,6 +203,7 @@ NativeWindowGtk::NativeWindowGtk(ui::Window& owner, int kind, WindowId parent) :
     m_view = gtk_drawing_area_new();
     gtk_widget_set_can_focus(m_view, TRUE);
     gtk_widget_set_has_tooltip(m_view, TRUE);
+    LetPressesThroughToolTips();
     gtk_widget_add_events(m_view, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_POINTER_MOTION_MASK
                                       | GDK_SCROLL_MASK | GDK_SMOOTH_SCROLL_MASK | GDK_KEY_PRESS_MASK
                                       | GDK_KEY_RELEASE_MASK | GDK_ENTER_NOTIFY_MASK | GDK_LEAVE_NOTIFY_MASK
@@ -952,4 +953,63 @@ std::string TrimTipText(std::string text)
     while (!text.empty() && (text.back() == '\r' || text.back() == '\n'))
         text.pop_back();
     return text;
+}
+
+namespace {
+
+// GTK makes its tool-tip windows itself. Each one gets an empty input shape
+// as it is realized, so that the X server hands presses and motion over a
+// shown tip to the window beneath it; GTK gives a window of its own
+// decoration its whole area back as input shape on every size allocation,
+// so the shape is emptied again after each one and when it is mapped.
+void dropInputShape(GtkWidget* window)
+{
+    cairo_region_t* none = cairo_region_create();
+    gtk_widget_input_shape_combine_region(window, none);
+    cairo_region_destroy(none);
+}
+
+// A tool-tip window from now on keeps no input shape (once per window).
+void keepWithoutInput(GObject* object)
+{
+    static const char* const kDone = "ferrowin-tip-without-input";
+    if (!object || !GTK_IS_WINDOW(object) || g_object_get_data(object, kDone))
+        return;
+    GtkWindow* window = GTK_WINDOW(object);
+    if (gtk_window_get_window_type(window) != GTK_WINDOW_POPUP
+        || gtk_window_get_type_hint(window) != GDK_WINDOW_TYPE_HINT_TOOLTIP)
+        return;
+    g_object_set_data(object, kDone, GINT_TO_POINTER(1));
+    g_signal_connect_after(object, "size-allocate", G_CALLBACK(+[](GtkWidget* w, GdkRectangle*, gpointer) {
+                               dropInputShape(w);
+                           }),
+                           nullptr);
+    g_signal_connect_after(object, "map", G_CALLBACK(+[](GtkWidget* w, gpointer) { dropInputShape(w); }), nullptr);
+    dropInputShape(GTK_WIDGET(window));
+}
+
+gboolean onRealizeHook(GSignalInvocationHint*, guint count, const GValue* values, gpointer)
+{
+    if (count > 0 && G_VALUE_HOLDS_OBJECT(&values[0]))
+        keepWithoutInput(static_cast<GObject*>(g_value_get_object(&values[0])));
+    return TRUE;
+}
+
+} // namespace
+
+void LetPressesThroughToolTips()
+{
+    static const bool installed = [] {
+        gpointer widgetClass = g_type_class_ref(GTK_TYPE_WIDGET);
+        g_signal_add_emission_hook(g_signal_lookup("realize", GTK_TYPE_WIDGET), 0, onRealizeHook, nullptr, nullptr);
+        g_type_class_unref(widgetClass);
+        // A tip window GTK realized before now.
+        GList* windows = gtk_window_list_toplevels();
+        for (GList* i = windows; i; i = i->next)
+            if (gtk_widget_get_realized(GTK_WIDGET(i->data)))
+                keepWithoutInput(G_OBJECT(i->data));
+        g_list_free(windows);
+        return true;
+    }();
+    (void)installed;
 }

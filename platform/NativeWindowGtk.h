@@ -147,3 +147,7 @@ GtkWidget* MenuBarBoxOf(const ui::Window& window);
 ui::Size FrameSizeForClient(ui::Size client, ui::Size frame, ui::Size window);
 // A tip text without its trailing carriage returns and line feeds.
 std::string TrimTipText(std::string text);
+// From now on every tool-tip window of the program takes no pointer input:
+// a press on a shown tip goes to the window under it (the tip then hides as
+// on any press there). Called by whatever shows tool tips; runs once.
+void LetPressesThroughToolTips();

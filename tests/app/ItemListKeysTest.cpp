@@ -1,7 +1,8 @@
 // The keys of the main window's item lists, typed with xdotool into each list
 // of a real window: Control with C or V posts the list's Copy or Paste
-// whatever Shift or Alt add, F2 renames in place where the list has names,
-// Delete asks before deleting.
+// whatever Shift or Alt add, F2 renames in place where the list has names
+// (the row clicked, also through a tip that covers it), Delete asks before
+// deleting.
 #include "app/ArpListView.h"
 #include "app/CommandIds.h"
 #include "app/CurveListView.h"
@@ -13,6 +14,7 @@
 #include "tests/app/FerrowinTestSupport.h"
 #include "tests/app/PerfTestSupport.h"
 #include "tests/app/ViewListFixture.h"
+#include "tests/platform/NativeTestSupport.h"
 #include "ui/Dialog.h"
 #include "ui/NComposite.h"
 
@@ -174,6 +176,77 @@ TEST_F(FerrowinFixture, EveryItemListTakesTheKeysOfItsTable)
         }
     }
     EXPECT_TRUE(doc.perfs.findBank(1)->items[0]->hasData()) << "a question answered No deletes nothing";
+    w->setDocumentModified(false);
+    ferrotest::closeWindow(w);
+}
+
+TEST_F(FerrowinFixture, F2RenamesTheRowClickedThroughTheTipThatCoversIt)
+{
+    const std::filesystem::path file = home().path() / "tips.X7U";
+    ASSERT_FALSE(ferrotest::makeUserFile(file, {"Kick", "Pad"}).empty());
+    auto w = ferrotest::showFileWindow<RecordingFerrowin>(file);
+    ASSERT_TRUE(w);
+    // Performance 1 is called up by a live set: its name has a tip.
+    X7_Document& doc = *w->xdoc();
+    XS_Bank<XS_Perf>& perfs = *doc.perfs.findBank(1);
+    listtest::givePerfData(*perfs.items[0], "Perf A");
+    listtest::givePerfData(*perfs.items[1], "Perf B");
+    listtest::giveLiveData(*doc.lives.findBank(1)->items[0], "Live A", 1, XS_Perf::PatchAtLocation(1, 0, doc.model));
+    w->updateView(true);
+    NListView& list = *w->perfList->native();
+    const int name = 2;
+    const std::string tip = list.itemTip(0, name);
+    ASSERT_EQ(tip.rfind("Used by Live Sets:", 0), 0u) << tip;
+    xdotool({"windowfocus", "--sync", ferrotest::xidOf(*w)});
+    ASSERT_TRUE(pumpUntil([&] { return w->isWindowActivated(); }, 3s));
+    w->showPage(XView::PerfPageId);
+    GtkWidget* top = GTK_WIDGET(GtkWindowOf(w->windowId()));
+    auto nameOnScreen = [&](int row) {
+        GdkRectangle r = pt::listCellOnToplevel(list, top, row, name);
+        int ox = 0, oy = 0;
+        gdk_window_get_origin(gtk_widget_get_window(top), &ox, &oy);
+        r.x += ox;
+        r.y += oy;
+        return r;
+    };
+    // F2, the name typed over the old one, Return.
+    auto rename = [&](const std::string& text) {
+        xdotool({"key", "F2"});
+        const bool editing = pumpUntil([&] { return list.inlineEdit() != nullptr; }, 5s);
+        xdotool({"key", "ctrl+a"});
+        xdotool({"type", "--delay", "40", text});
+        xdotool({"key", "Return"});
+        return editing && pumpUntil([&] { return list.inlineEdit() == nullptr; }, 5s);
+    };
+
+    // Row 1 clicked and renamed.
+    const GdkRectangle first = nameOnScreen(0);
+    const int x1 = first.x + 20, y1 = first.y + first.height / 2;
+    ASSERT_TRUE(xdotool({"mousemove", std::to_string(x1), std::to_string(y1), "click", "1"}));
+    ASSERT_TRUE(pumpUntil([&] { return list.isFocused() && list.curSel() == 0; }, 3s));
+    ASSERT_TRUE(rename("First"));
+    ASSERT_TRUE(pumpUntil([&] { return list.itemText(0, name) == "First"; }, 3s)) << list.itemText(0, name);
+
+    // The pointer rests on row 1's name until its tip shows over the rows
+    // below.
+    ASSERT_TRUE(xdotool({"mousemove", std::to_string(x1 + 2), std::to_string(y1)}));
+    ASSERT_TRUE(xdotool({"mousemove", std::to_string(x1), std::to_string(y1)}));
+    ASSERT_TRUE(pumpUntil([&] { return pt::shownToolTip() == tip; }, 5s)) << "shows \"" << pt::shownToolTip() << "\"";
+    GdkRectangle spot{};
+    const GdkRectangle shown = pt::shownToolTipFrame(), second = nameOnScreen(1);
+    ASSERT_TRUE(gdk_rectangle_intersect(&shown, &second, &spot))
+        << "the tip at " << shown.x << "," << shown.y << " " << shown.width << "x" << shown.height
+        << " does not cover row 2";
+
+    // In one jump onto the tip where it covers row 2's name, a click, F2
+    // and a name: row 2 takes it.
+    const int x2 = spot.x + spot.width / 2, y2 = spot.y + spot.height / 2;
+    ASSERT_TRUE(xdotool({"mousemove", std::to_string(x2), std::to_string(y2), "click", "1"}));
+    EXPECT_TRUE(pumpUntil([&] { return list.curSel() == 1; }, 3s)) << "row " << list.curSel() + 1 << " is selected";
+    EXPECT_TRUE(rename("Second"));
+    EXPECT_TRUE(pumpUntil([&] { return list.itemText(1, name) == "Second"; }, 3s)) << list.itemText(1, name);
+    EXPECT_EQ(list.itemText(0, name), "First");
+    xdotool({"mousemove", "0", "0"});
     w->setDocumentModified(false);
     ferrotest::closeWindow(w);
 }

@@ -85,38 +85,6 @@ bool near(unsigned a, unsigned b, int tolerance = 3)
     return true;
 }
 
-// The text of the first label inside a widget.
-std::string labelText(GtkWidget* widget)
-{
-    if (GTK_IS_LABEL(widget))
-        return gtk_label_get_text(GTK_LABEL(widget));
-    std::string found;
-    if (GTK_IS_CONTAINER(widget)) {
-        GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
-        for (GList* c = children; c && found.empty(); c = c->next)
-            found = labelText(GTK_WIDGET(c->data));
-        g_list_free(children);
-    }
-    return found;
-}
-
-// The text of a tooltip window on screen, empty when none shows.
-std::string shownTooltip()
-{
-    std::string text;
-    GList* windows = gtk_window_list_toplevels();
-    for (GList* w = windows; w; w = w->next) {
-        GtkWidget* window = GTK_WIDGET(w->data);
-        if (gtk_widget_get_mapped(window) && gtk_window_get_window_type(GTK_WINDOW(window)) == GTK_WINDOW_POPUP) {
-            const std::string label = labelText(window);
-            if (!label.empty())
-                text = label;
-        }
-    }
-    g_list_free(windows);
-    return text;
-}
-
 class LibraryWindowTest : public LibrarianTest
 {
 protected:
@@ -551,7 +519,7 @@ TEST_F(LibraryWindowTest, ListShowsDependencyColoursAndDimmedSlots)
     list.deselectAll();
     // No pointer over the list, so no tip covers its rows.
     ASSERT_TRUE(pt::xdotool({"mousemove", "0", "0"}));
-    EXPECT_TRUE(pt::pumpUntil([] { return shownTooltip().empty(); }, 3s));
+    EXPECT_TRUE(pt::pumpUntil([] { return pt::shownToolTip().empty(); }, 3s));
     pt::pump(100ms);
     GtkWidget* top = pt::toplevelOf(view);
     pt::screenshot(top, "librarian-list");
@@ -593,7 +561,7 @@ TEST_F(LibraryWindowTest, PointerRestRaisesTheDependencyTip)
     const ui::Point at = view.toScreen(ui::Point{float(row.x + 20), float(row.y + row.height / 2)});
     ASSERT_TRUE(pt::xdotool({"mousemove", std::to_string(int(at.x) - 3), std::to_string(int(at.y))}));
     ASSERT_TRUE(pt::xdotool({"mousemove", std::to_string(int(at.x)), std::to_string(int(at.y))}));
-    EXPECT_TRUE(pt::pumpUntil([] { return shownTooltip() == "No dependencies"; }, 6s)) << shownTooltip();
+    EXPECT_TRUE(pt::pumpUntil([] { return pt::shownToolTip() == "No dependencies"; }, 6s)) << pt::shownToolTip();
     ASSERT_TRUE(pt::xdotool({"mousemove", "0", "0"}));
 }
 

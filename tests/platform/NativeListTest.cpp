@@ -15,6 +15,7 @@
 #include "ui/InlineEdit.h"
 #include "ui/NListView.h"
 #include "ui/NTreeView.h"
+#include "ui/Widget.h"
 #include "ui/WindowPrivate.h"
 
 #include <gtest/gtest.h>
@@ -899,27 +900,19 @@ TEST(NativeControls, ListAndTreeOutliveTheirNativeWindow)
 }
 
 namespace {
-// The text of the shown tool tip window, or "".
-std::string shownToolTip()
+// The pointer brought to rest on a screen point with two motions, as a hand
+// makes: the first one leaves whatever tip's area it was in.
+bool restAt(int x, int y)
 {
-    std::string text;
-    GList* windows = gtk_window_list_toplevels();
-    for (GList* i = windows; i && text.empty(); i = i->next) {
-        GtkWidget* w = GTK_WIDGET(i->data);
-        if (std::string(G_OBJECT_TYPE_NAME(w)) != "GtkTooltipWindow" || !gtk_widget_get_visible(w))
-            continue;
-        std::function<void(GtkWidget*)> find = [&](GtkWidget* c) {
-            if (GTK_IS_LABEL(c) && gtk_widget_get_visible(c))
-                text = gtk_label_get_text(GTK_LABEL(c));
-            else if (GTK_IS_CONTAINER(c))
-                gtk_container_forall(
-                    GTK_CONTAINER(c), [](GtkWidget* child, gpointer f) { (*static_cast<decltype(find)*>(f))(child); },
-                    &find);
-        };
-        find(w);
-    }
-    g_list_free(windows);
-    return text;
+    return pt::xdotool({"mousemove", std::to_string(x - 2), std::to_string(y)})
+           && pt::xdotool({"mousemove", std::to_string(x), std::to_string(y)});
+}
+
+GdkRectangle onScreen(GtkWidget* toplevel, GdkRectangle r)
+{
+    int ox = 0, oy = 0;
+    gdk_window_get_origin(gtk_widget_get_window(toplevel), &ox, &oy);
+    return {r.x + ox, r.y + oy, r.width, r.height};
 }
 } // namespace
 
@@ -934,12 +927,9 @@ TEST(NativeList, CellToolTipsAndTheHeaderMenu)
     FakeList& l = *lw.list;
     int ox = 0, oy = 0;
     gdk_window_get_origin(gtk_widget_get_window(lw.top()), &ox, &oy);
-    // Two motions, as a hand makes: the first one leaves the old tip's cell.
     auto hover = [&](int row, int column) {
         const GdkRectangle cell = pt::listCellOnToplevel(l, lw.top(), row, column);
-        const std::string y = std::to_string(oy + cell.y + cell.height / 2);
-        return pt::xdotool({"mousemove", std::to_string(ox + cell.x + 8), y})
-               && pt::xdotool({"mousemove", std::to_string(ox + cell.x + 10), y});
+        return restAt(ox + cell.x + 10, oy + cell.y + cell.height / 2);
     };
 
     // The cell under the pointer gives its tool tip; a cell without one none.
@@ -955,11 +945,14 @@ TEST(NativeList, CellToolTipsAndTheHeaderMenu)
         EXPECT_LT(ly, cell.y + cell.height);
         EXPECT_GE(lx, cell.x);
     }
-    EXPECT_TRUE(pt::pumpUntil([] { return shownToolTip() == "tip 3,1"; }, std::chrono::seconds(5))) << shownToolTip();
+    EXPECT_TRUE(pt::pumpUntil([] { return pt::shownToolTip() == "tip 3,1"; }, std::chrono::seconds(5)))
+        << pt::shownToolTip();
     ASSERT_TRUE(hover(4, 2));
-    EXPECT_TRUE(pt::pumpUntil([] { return shownToolTip() == "tip 4,2"; }, std::chrono::seconds(5))) << shownToolTip();
+    EXPECT_TRUE(pt::pumpUntil([] { return pt::shownToolTip() == "tip 4,2"; }, std::chrono::seconds(5)))
+        << pt::shownToolTip();
     ASSERT_TRUE(hover(1, 0));
-    EXPECT_TRUE(pt::pumpUntil([] { return shownToolTip().empty(); }, std::chrono::seconds(5))) << shownToolTip();
+    EXPECT_TRUE(pt::pumpUntil([] { return pt::shownToolTip().empty(); }, std::chrono::seconds(5)))
+        << pt::shownToolTip();
 
     // A right click on the header asks for the header's menu, and only that.
     GtkWidget* button = gtk_tree_view_column_get_button(gtk_tree_view_get_column(lw.tree(), 1));
@@ -980,6 +973,88 @@ TEST(NativeList, CellToolTipsAndTheHeaderMenu)
     CoreApp::processTasks();
     EXPECT_EQ(l.log, (std::vector<std::string>{"header menu"}));
     pt::xdotool({"mousemove", "0", "0"});
+}
+
+TEST(NativeList, APressOnAShownTipReachesWhatLiesUnderIt)
+{
+    NEED_DISPLAY();
+    if (!pt::xdotool({"sleep", "0"}))
+        GTEST_SKIP() << "no xdotool";
+    ui::InstallPainterBackends();
+    // The two ways the program raises tips: a list's cell tip, shown by the
+    // list's table under the cell, and a widget's tip, shown from the
+    // window's tip areas under the widget. Each time the pointer jumps
+    // straight onto the shown tip where it covers something else and
+    // clicks: the press belongs to what lies under the pointer.
+    ListWindow lw;
+    ASSERT_TRUE(lw.ok);
+    FakeList& l = *lw.list;
+    pt::RecordingWindow plain;
+    ASSERT_TRUE(pt::showAt(plain, {440, 40, 360, 300}));
+    ui::Widget level(plain);
+    level.setTip("Level of the part\nin decibels");
+    level.setRect({20, 20, 120, 22});
+    GtkWidget* plainTop = pt::toplevelOf(plain);
+    // A rectangle of the window's client area on its toplevel.
+    auto onTop = [&](int x, int y, int width, int height) {
+        GdkRectangle r{0, 0, width, height};
+        gtk_widget_translate_coordinates(ContentViewOf(plain), plainTop, x, y, &r.x, &r.y);
+        return r;
+    };
+
+    struct Case
+    {
+        const char* name;
+        GtkWidget* top;
+        GdkRectangle owner; // on the toplevel: what has the tip
+        std::string tip;
+        GdkRectangle under; // on the toplevel: what the tip may cover
+        // What the press at the screen point reached, "" when it reached
+        // what lies there.
+        std::function<std::string(int, int)> reached;
+    };
+    const Case cases[] = {
+        {"list cell", lw.top(), pt::listCellOnToplevel(l, lw.top(), 3, 1), "tip 3,1",
+         pt::listCellOnToplevel(l, lw.top(), 4, -1),
+         [&](int, int) {
+             pt::pumpTasksUntil([&] { return l.curSel() == 4; }, std::chrono::seconds(5));
+             return l.curSel() == 4 ? std::string() : "row " + std::to_string(l.curSel()) + " is selected, not 4";
+         }},
+        {"widget", plainTop, onTop(20, 20, 120, 22), "Level of the part\nin decibels", onTop(0, 42, 360, 258),
+         [&](int x, int y) {
+             int cx = 0, cy = 0;
+             gdk_window_get_origin(gtk_widget_get_window(ContentViewOf(plain)), &cx, &cy);
+             const std::string want = "down 1 " + std::to_string(x - cx) + "," + std::to_string(y - cy);
+             auto pressed = [&] { return std::find(plain.log.begin(), plain.log.end(), want) != plain.log.end(); };
+             pt::pumpUntil(pressed, std::chrono::seconds(5));
+             std::string seen;
+             for (const std::string& entry : plain.log)
+                 if (entry.rfind("move", 0) != 0)
+                     seen += " \"" + entry + "\"";
+             return pressed() ? std::string() : "no \"" + want + "\" among" + seen;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        l.setCurSel(0, {});
+        plain.log.clear();
+        const GdkRectangle owner = onScreen(c.top, c.owner);
+        ASSERT_TRUE(restAt(owner.x + 12, owner.y + owner.height / 2));
+        ASSERT_TRUE(pt::pumpUntil([&] { return pt::shownToolTip() == c.tip; }, std::chrono::seconds(5)))
+            << "shows \"" << pt::shownToolTip() << "\"";
+        // The middle of where the tip covers the thing below.
+        GdkRectangle spot{};
+        const GdkRectangle tip = pt::shownToolTipFrame();
+        const GdkRectangle under = onScreen(c.top, c.under);
+        ASSERT_TRUE(gdk_rectangle_intersect(&tip, &under, &spot))
+            << "the tip at " << tip.x << "," << tip.y << " " << tip.width << "x" << tip.height << " covers nothing";
+        const int x = spot.x + spot.width / 2, y = spot.y + spot.height / 2;
+        ASSERT_TRUE(pt::xdotool({"mousemove", std::to_string(x), std::to_string(y), "click", "1"}));
+        EXPECT_EQ(c.reached(x, y), "");
+        EXPECT_TRUE(pt::pumpUntil([&] { return pt::shownToolTip() != c.tip; }, std::chrono::seconds(5)))
+            << "the tip stays after the press";
+        ASSERT_TRUE(pt::xdotool({"mousemove", "0", "0"}));
+    }
 }
 
 TEST(NativeList, InPlaceEditorOverCheckBoxesAndIcons)

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace pt {
 
 GtkWidget* toplevelOf(const ui::Window& w)
@@ -171,6 +173,48 @@ bool inkIn(GtkWidget* toplevel, GdkRectangle r, unsigned colour, int tolerance)
         }
     g_object_unref(pb);
     return ink;
+}
+
+GtkWidget* shownToolTipWindow()
+{
+    GtkWidget* shown = nullptr;
+    GList* windows = gtk_window_list_toplevels();
+    for (GList* i = windows; i && !shown; i = i->next) {
+        GtkWidget* w = GTK_WIDGET(i->data);
+        if (gtk_widget_get_mapped(w) && gtk_window_get_window_type(GTK_WINDOW(w)) == GTK_WINDOW_POPUP
+            && gtk_window_get_type_hint(GTK_WINDOW(w)) == GDK_WINDOW_TYPE_HINT_TOOLTIP)
+            shown = w;
+    }
+    g_list_free(windows);
+    return shown;
+}
+
+std::string shownToolTip()
+{
+    std::string text;
+    std::function<void(GtkWidget*)> find = [&](GtkWidget* c) {
+        if (GTK_IS_LABEL(c) && gtk_widget_get_visible(c))
+            text = gtk_label_get_text(GTK_LABEL(c));
+        else if (GTK_IS_CONTAINER(c))
+            gtk_container_forall(
+                GTK_CONTAINER(c), [](GtkWidget* child, gpointer f) { (*static_cast<decltype(find)*>(f))(child); },
+                &find);
+    };
+    if (GtkWidget* tip = shownToolTipWindow())
+        find(tip);
+    return text;
+}
+
+GdkRectangle shownToolTipFrame()
+{
+    GdkRectangle r{};
+    GtkWidget* tip = shownToolTipWindow();
+    if (GdkWindow* gw = tip ? gtk_widget_get_window(tip) : nullptr) {
+        gdk_window_get_origin(gw, &r.x, &r.y);
+        r.width = gdk_window_get_width(gw);
+        r.height = gdk_window_get_height(gw);
+    }
+    return r;
 }
 
 void expectListPainting(const NListView& list, GtkWidget* toplevel, int even, int odd, int selected, bool focused)

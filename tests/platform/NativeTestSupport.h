@@ -52,6 +52,12 @@ GdkRectangle listCellOnToplevel(const NListView& list, GtkWidget* toplevel, int 
 // Whether some pixel inside the rectangle differs from the colour by more
 // than the tolerance in a channel.
 bool inkIn(GtkWidget* toplevel, GdkRectangle r, unsigned colour, int tolerance = 40);
+// The tool-tip window GTK shows on screen (mapped), or null.
+GtkWidget* shownToolTipWindow();
+// The text of the tool tip on screen, "" when none shows.
+std::string shownToolTip();
+// The screen rectangle of the tool tip on screen, empty when none shows.
+GdkRectangle shownToolTipFrame();
 // Checks a list's painting in its window: the odd row's band over the even
 // row, the selected row in the selection colour (focused or not), and text
 // ink inside the first two cells of the even row.
