@@ -380,6 +380,10 @@ void DocumentWindow::open()
 
 void DocumentWindow::onInstanceData(const std::string& path)
 {
+    // A file to open while the document is being written goes, once the
+    // write has ended, where it would go then.
+    if (openAfterSave([this, path] { onInstanceData(path); }))
+        return;
     if (path.empty() || !fileExistsWithin(path))
         return;
     const DocTemplate* type = getDocTemplate(path);
@@ -444,6 +448,9 @@ void DocumentWindow::cancelLoad()
 
 void DocumentWindow::openDocument(const std::string& path)
 {
+    // The document being written stays the window's until the write ends.
+    if (openAfterSave([this, path] { openDocument(path); }))
+        return;
     if (path.empty())
         return;
     // The window keeps what it shows; the user learns why nothing opened
@@ -616,6 +623,20 @@ void DocumentWindow::releaseHeldWork()
             if (alive.lock() && !isDismissed())
                 closeWindow();
         });
+}
+
+bool DocumentWindow::openAfterSave(std::function<void()> open)
+{
+    if (!m_saving)
+        return false;
+    // Posted, so that it comes after the save has said how it ended.
+    m_held.push_back([this, open = std::move(open)] {
+        CoreApp::post([this, open, alive = std::weak_ptr<int>(m_alive)] {
+            if (alive.lock() && !isDismissed())
+                open();
+        });
+    });
+    return true;
 }
 
 bool DocumentWindow::isDiskFile(const std::string& path) const

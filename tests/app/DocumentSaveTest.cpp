@@ -2,8 +2,9 @@
 // worker only reads the document that the window paints meanwhile (the
 // ThreadSanitizer run takes that test too), and a close or quit asked for
 // during the save waits for its end, the file whole, asking as every close
-// does. Two runs of the program on one file: the second asks before its save
-// writes over what the first saved.
+// does; so does a file to open that arrives meanwhile. Two runs of the
+// program on one file: the second asks before its save writes over what the
+// first saved.
 #include "app/CommandIds.h"
 #include "app/Ferrowin.h"
 #include "app/PatchListView.h"
@@ -11,10 +12,13 @@
 #include "core/CoreApp.h"
 #include "core/Document.h"
 #include "instrument/X7_Document.h"
+#include "platform/AppShell.h"
 #include "tests/app/DialogAnswers.h"
 #include "tests/app/FerrowinTestSupport.h"
 #include "tests/app/PerfTestSupport.h"
 #include "tests/app/ProgramRun.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/TestDocuments.h"
 
 #include <gtest/gtest.h>
 #include <glib-unix.h>
@@ -312,6 +316,80 @@ TEST_F(DocumentSaveRequests, ACloseOrQuitDuringTheSaveComesAfterIt)
             ferrotest::closeWindow(left);
         }
     }
+}
+
+// A file to open that reaches the main window while it writes a new,
+// untouched document with Save As (the desktop's open request, as the
+// platform posts it, while the write is held): it waits for the end of the
+// write and then opens in a window of its own, since the window now shows
+// the saved file. The document being written stays the window's and the
+// file is whole.
+TEST_F(DocumentSaveRequests, AFileToOpenDuringSaveAsOpensAfterIt)
+{
+    const std::filesystem::path other = home().path() / "Other.X7U";
+    ASSERT_FALSE(makeFile(other, {"Other"}).empty());
+    const std::filesystem::path saved = home().path() / "New.X7U";
+    auto w = ferrotest::shownWindow<Ferrowin>(1);
+    ASSERT_TRUE(w->xdoc());
+    ASSERT_FALSE(w->canUndo());
+    const Document* written = w->document();
+
+    HeldSave save;
+    struct Script
+    {
+        std::function<bool()> act;
+        bool ran = false;
+        bool reached = false;
+        bool kept = false;
+    } script;
+    script.act = [&] {
+        if (!save.held() || !ferrotest::progressShown())
+            return false;
+        AppOpenFileRequest(other.string());
+        // The request has run once a task posted after it has.
+        bool past = false;
+        CoreApp::post([&past] { past = true; });
+        script.reached = pumpUntil([&] { return past; }, 5s);
+        script.kept = w->isSaving() && !w->isLoading() && w->document() == written && app().mainWindows().size() == 1;
+        script.ran = true;
+        save.release();
+        return true;
+    };
+    const guint source = g_timeout_add(
+        50, +[](gpointer p) -> gboolean { return static_cast<Script*>(p)->act() ? G_SOURCE_REMOVE : G_SOURCE_CONTINUE; },
+        &script);
+    ferrotest::ChooserScript chooser(ferrotest::typed(saved));
+    xdotool({"key", "ctrl+s"});
+    Ferrowin* opened = nullptr;
+    pumpUntil(
+        [&] {
+            for (ui::Window* m : app().mainWindows())
+                if (auto* f = dynamic_cast<Ferrowin*>(m); f && f != w.get() && !f->isLoading() && f->filePath == other.string())
+                    opened = f;
+            return opened != nullptr;
+        },
+        30s);
+    if (!script.ran)
+        g_source_remove(source);
+    EXPECT_TRUE(chooser.typed);
+    EXPECT_TRUE(script.ran) << "the save showed no progress";
+    EXPECT_TRUE(script.reached);
+    EXPECT_TRUE(script.kept) << "the open went on during the save";
+    EXPECT_NE(opened, nullptr) << "the file did not open after the save";
+    EXPECT_EQ(w->document(), written);
+    EXPECT_EQ(w->filePath, saved.string());
+    EXPECT_FALSE(w->isDocumentModified());
+    // The file holds the document as the window has it.
+    X7_Document back;
+    EXPECT_TRUE(back.fromFile(saved.string())) << back.status;
+    const Buffer stored = testsupport::storedBytes(*w->xdoc());
+    EXPECT_TRUE(testsupport::readFile(saved) == static_cast<const std::vector<unsigned char>&>(stored))
+        << "the file is not the document";
+    if (opened) {
+        std::unique_ptr<Ferrowin> second(opened);
+        ferrotest::closeWindow(second);
+    }
+    ferrotest::closeWindow(w);
 }
 
 namespace {

@@ -629,6 +629,73 @@ TEST_F(DocWindowTest, WorkArrivingDuringASaveWaitsOrKeepsTheDocumentModified)
     CoreApp::runPendingTasks();
 }
 
+// A file to open that reaches the window while it writes a new, untouched
+// document with Save As waits for the end of the write: the document being
+// written is neither moved aside nor freed, and the file is whole. Handed
+// over, the file then goes where it would go then (a window of its own,
+// since this one now shows the saved file); asked of this window itself,
+// it opens here.
+TEST_F(DocWindowTest, AFileToOpenDuringASaveWaitsForItsEnd)
+{
+    const struct
+    {
+        const char* name;
+        bool handOver;
+    } cases[] = {{"handed over", true}, {"opened here", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string b = file("b.X7U", {"other"});
+        FakeWindow* w = window();
+        w->newView(1);
+        const Document* written = w->document();
+        saveAnswer = work.file("a.X7U");
+        fs::remove(saveAnswer);
+        script().storeDelayMs = 600;
+        bool ranDuringSave = false;
+        bool documentKept = false;
+        bool asked = false;
+        // Posted again until the write has begun (the Save As prompt runs
+        // the queue too).
+        std::function<void()> request = [&] {
+            if (asked)
+                return;
+            if (!w->isSaving()) {
+                CoreApp::post(request);
+                return;
+            }
+            asked = true;
+            ranDuringSave = true;
+            if (c.handOver)
+                w->onInstanceData(b);
+            else
+                w->openDocument(b);
+            documentKept = w->document() == written && !w->isLoading();
+        };
+        CoreApp::post(request);
+        EXPECT_TRUE(w->saveAs());
+        asked = true;
+        script().storeDelayMs = 0;
+        EXPECT_TRUE(ranDuringSave);
+        EXPECT_TRUE(documentKept) << "the document being written was moved aside";
+        EXPECT_EQ(readText(saveAnswer), "X7\n");
+        EXPECT_EQ(w->filePath, saveAnswer);
+        FakeWindow* opener = c.handOver ? nullptr : w;
+        EXPECT_TRUE(waitUntil([&] {
+            if (c.handOver && !delegate.made.empty())
+                opener = delegate.made.back();
+            return opener && !opener->isLoading() && opener->filePath == b;
+        })) << "the file did not open after the save";
+        EXPECT_EQ(delegate.calls, c.handOver ? 1 : 0);
+        if (c.handOver)
+            EXPECT_EQ(w->document(), written);
+        for (DocumentWindow* x : std::vector<DocumentWindow*>(DocumentWindow::m_windows))
+            delete x;
+        delegate.made.clear();
+        delegate.calls = 0;
+        CoreApp::runPendingTasks();
+    }
+}
+
 TEST_F(DocWindowTest, ProbingTheTargetDoesNotTouchIt)
 {
     FakeWindow* w = window();
