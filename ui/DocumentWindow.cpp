@@ -196,6 +196,9 @@ public:
     {
         bool ok = false;
         if (!load->cancelled) {
+            // Taken before the read: a write that comes between the two
+            // makes the next save ask, never pass unasked.
+            load->stamp = FileStamp::of(load->path);
             try {
                 ok = load->document->fromFile(load->path);
             } catch (...) {
@@ -217,6 +220,8 @@ public:
     std::unique_ptr<Document> document;
     const std::string path;
     const uint64_t generation;
+    // The file as the load found it.
+    FileStamp stamp;
     std::atomic<bool> cancelled{false};
 
 private:
@@ -304,6 +309,8 @@ void DocumentWindow::newView(int id)
     resetView();
     m_shown.reset();
     m_document.reset(createDocument(id));
+    m_diskPath.clear();
+    m_diskStamp = {};
     m_document->newDocument(id);
     onFileNew();
     setFilePath(name);
@@ -374,6 +381,10 @@ void DocumentWindow::open()
 
 void DocumentWindow::onInstanceData(const std::string& path)
 {
+    // A file to open while the document is being written goes, once the
+    // write has ended, where it would go then.
+    if (openAfterSave([this, path] { onInstanceData(path); }))
+        return;
     if (path.empty())
         return;
     // A file that is not there is passed over; one that cannot be reached
@@ -445,6 +456,9 @@ void DocumentWindow::cancelLoad()
 
 void DocumentWindow::openDocument(const std::string& path)
 {
+    // The document being written stays the window's until the write ends.
+    if (openAfterSave([this, path] { openDocument(path); }))
+        return;
     if (path.empty())
         return;
     // The window keeps what it shows; the user learns why nothing opened
@@ -537,6 +551,8 @@ void DocumentWindow::loadCompleted(const std::shared_ptr<Load>& load, bool ok)
     m_document = std::move(load->document);
     onLoadingChanged(false);
     const std::string path = load->path;
+    m_diskPath = path;
+    m_diskStamp = load->stamp;
     onFileOpen();
     setFilePath(path);
     rememberFolder(path);
@@ -575,9 +591,10 @@ bool DocumentWindow::runFileWork(const std::function<bool()>& work)
     return runner ? runner(work) : runOnPool(work, this);
 }
 
-bool DocumentWindow::writeTo(const std::string& path, bool& editedMeanwhile)
+bool DocumentWindow::writeTo(const std::string& path, bool& editedMeanwhile, FileStamp& written)
 {
     editedMeanwhile = false;
+    written = {};
     if (!m_document || isLoading() || m_saving)
         return false;
     m_saving = true;
@@ -588,9 +605,17 @@ bool DocumentWindow::writeTo(const std::string& path, bool& editedMeanwhile)
     // lengths) is done here, on the GUI thread; the worker only reads the
     // document while the window goes on painting it.
     doc->prepareToFile();
-    const bool written = runFileWork([doc, path] { return doc->writeFile(path); });
+    FileStamp stamp;
+    const bool ok = runFileWork([doc, path, &stamp] {
+        if (!doc->writeFile(path))
+            return false;
+        stamp = FileStamp::of(path);
+        return true;
+    });
     editedMeanwhile = m_editedWhileSaving;
-    return written;
+    if (ok)
+        written = stamp;
+    return ok;
 }
 
 void DocumentWindow::releaseHeldWork()
@@ -606,6 +631,39 @@ void DocumentWindow::releaseHeldWork()
             if (alive.lock() && !isDismissed())
                 closeWindow();
         });
+}
+
+bool DocumentWindow::openAfterSave(std::function<void()> open)
+{
+    if (!m_saving)
+        return false;
+    // Posted, so that it comes after the save has said how it ended.
+    m_held.push_back([this, open = std::move(open)] {
+        CoreApp::post([this, open, alive = std::weak_ptr<int>(m_alive)] {
+            if (alive.lock() && !isDismissed())
+                open();
+        });
+    });
+    return true;
+}
+
+bool DocumentWindow::isDiskFile(const std::string& path) const
+{
+    return !m_diskPath.empty() && (path == m_diskPath || PathCompare(path, m_diskPath));
+}
+
+bool DocumentWindow::mayOverwrite(const std::string& path)
+{
+    if (!m_diskStamp.exists || !isDiskFile(path))
+        return true;
+    const FileStamp now = FileStamp::of(path);
+    // A file that has gone is simply written again.
+    if (!now.exists || now == m_diskStamp)
+        return true;
+    return yesNo(qv::sprintf("The file has been changed by another program since it was opened or last saved.\n\n"
+                             "Do you want to overwrite it?\n\n%s",
+                             GetFileName(path)),
+                 {}, windowId());
 }
 
 void DocumentWindow::whenNotSaving(std::function<void()> work)
@@ -667,7 +725,11 @@ bool DocumentWindow::writeCopy(const std::string& path)
     }
     WaitCursor wait(true);
     bool editedMeanwhile = false;
-    const bool written = writeTo(path, editedMeanwhile);
+    FileStamp stamp;
+    const bool written = writeTo(path, editedMeanwhile, stamp);
+    // A copy written over the window's own file is the window's write.
+    if (written && isDiskFile(path))
+        m_diskStamp = stamp;
     releaseHeldWork();
     if (!written) {
         wait.close();
@@ -685,9 +747,20 @@ bool DocumentWindow::saveDocument(const std::string& path)
         cannotSave(path, why, windowId());
         return saveAs();
     }
+    if (!mayOverwrite(path))
+        return false;
+    // What ran while the question was open may have begun another write or
+    // a load.
+    if (!m_document || isLoading() || m_saving)
+        return false;
     WaitCursor wait(true);
     bool editedMeanwhile = false;
-    const bool written = writeTo(path, editedMeanwhile);
+    FileStamp stamp;
+    const bool written = writeTo(path, editedMeanwhile, stamp);
+    if (written) {
+        m_diskPath = path;
+        m_diskStamp = stamp;
+    }
     if (written && !editedMeanwhile) {
         setFilePath(path);
         invalidateWindow();

@@ -14,8 +14,11 @@
 // load fails. A cancelled load is left to end on its own; the window
 // never waits for it. Saves run on the worker pool too: while the document
 // is being written, the work that would edit or snapshot it waits for the
-// write to end (whenNotSaving). The live document windows are listed, in
-// order of construction, in m_windows.
+// write to end (whenNotSaving), and so does a file to open that arrives
+// meanwhile. A save over the window's own file asks first when the file was
+// written by someone else since the window read or wrote it. The live
+// document windows are listed, in order of construction, in m_windows.
+#include "core/FileStamp.h"
 #include "core/ProgressIndicator.h"
 #include "core/Signal.h"
 #include "core/UndoList.h"
@@ -109,7 +112,8 @@ public:
     // Loads the file into a new document on the worker pool; the window
     // shows no document until the load has ended. A file that is not there
     // or cannot be reached (no permission, a disk that does not answer) is
-    // said in a box and changes nothing.
+    // said in a box and changes nothing. Asked for while the document is
+    // being written, the load begins once the write has ended.
     void openDocument(const std::string& path);
     // Whether a load has been started and its completion has not yet run.
     bool isLoading() const { return m_loadingGeneration != 0; }
@@ -192,8 +196,18 @@ private:
     // Writes the document on the worker pool; `editedMeanwhile` tells
     // whether the document was marked modified while it was written. The
     // caller takes in the result, then runs releaseHeldWork.
-    bool writeTo(const std::string& path, bool& editedMeanwhile);
+    // `written` gets the stamp of the file as written.
+    bool writeTo(const std::string& path, bool& editedMeanwhile, FileStamp& written);
     void releaseHeldWork();
+    // While the document is being written: holds the open until the write
+    // has ended, then posts it, and returns true. Otherwise false.
+    bool openAfterSave(std::function<void()> open);
+    // Whether the path names the file this window last read or wrote.
+    bool isDiskFile(const std::string& path) const;
+    // Before a save to the path: true when it may be written, asking the
+    // user when the window's file has been written by someone else since
+    // the window read or wrote it.
+    bool mayOverwrite(const std::string& path);
 
     std::unique_ptr<Document> m_document;
     // The document shown before the running load; it comes back when the
@@ -209,6 +223,9 @@ private:
     bool m_closeAfterSave = false;
     // Work that waits for the write to end.
     std::vector<std::function<void()>> m_held;
+    // The file as this window last read or wrote it: its path and stamp.
+    std::string m_diskPath;
+    FileStamp m_diskStamp;
     // Expires when the destructor starts; posted completions hold it weakly.
     std::shared_ptr<int> m_alive = std::make_shared<int>(0);
 };

@@ -2,7 +2,9 @@
 // worker only reads the document that the window paints meanwhile (the
 // ThreadSanitizer run takes that test too), and a close or quit asked for
 // during the save waits for its end, the file whole, asking as every close
-// does.
+// does; so does a file to open that arrives meanwhile. Two runs of the
+// program on one file: the second asks before its save writes over what the
+// first saved.
 #include "app/CommandIds.h"
 #include "app/Ferrowin.h"
 #include "app/PatchListView.h"
@@ -10,9 +12,13 @@
 #include "core/CoreApp.h"
 #include "core/Document.h"
 #include "instrument/X7_Document.h"
+#include "platform/AppShell.h"
 #include "tests/app/DialogAnswers.h"
 #include "tests/app/FerrowinTestSupport.h"
 #include "tests/app/PerfTestSupport.h"
+#include "tests/app/ProgramRun.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/TestDocuments.h"
 
 #include <gtest/gtest.h>
 #include <glib-unix.h>
@@ -310,4 +316,221 @@ TEST_F(DocumentSaveRequests, ACloseOrQuitDuringTheSaveComesAfterIt)
             ferrotest::closeWindow(left);
         }
     }
+}
+
+// A file to open that reaches the main window while it writes a new,
+// untouched document with Save As (the desktop's open request, as the
+// platform posts it, while the write is held): it waits for the end of the
+// write and then opens in a window of its own, since the window now shows
+// the saved file. The document being written stays the window's and the
+// file is whole.
+TEST_F(DocumentSaveRequests, AFileToOpenDuringSaveAsOpensAfterIt)
+{
+    const std::filesystem::path other = home().path() / "Other.X7U";
+    ASSERT_FALSE(makeFile(other, {"Other"}).empty());
+    const std::filesystem::path saved = home().path() / "New.X7U";
+    auto w = ferrotest::shownWindow<Ferrowin>(1);
+    ASSERT_TRUE(w->xdoc());
+    ASSERT_FALSE(w->canUndo());
+    const Document* written = w->document();
+
+    HeldSave save;
+    struct Script
+    {
+        std::function<bool()> act;
+        bool ran = false;
+        bool reached = false;
+        bool kept = false;
+    } script;
+    script.act = [&] {
+        if (!save.held() || !ferrotest::progressShown())
+            return false;
+        AppOpenFileRequest(other.string());
+        // The request has run once a task posted after it has.
+        bool past = false;
+        CoreApp::post([&past] { past = true; });
+        script.reached = pumpUntil([&] { return past; }, 5s);
+        script.kept = w->isSaving() && !w->isLoading() && w->document() == written && app().mainWindows().size() == 1;
+        script.ran = true;
+        save.release();
+        return true;
+    };
+    const guint source = g_timeout_add(
+        50, +[](gpointer p) -> gboolean { return static_cast<Script*>(p)->act() ? G_SOURCE_REMOVE : G_SOURCE_CONTINUE; },
+        &script);
+    ferrotest::ChooserScript chooser(ferrotest::typed(saved));
+    xdotool({"key", "ctrl+s"});
+    Ferrowin* opened = nullptr;
+    pumpUntil(
+        [&] {
+            for (ui::Window* m : app().mainWindows())
+                if (auto* f = dynamic_cast<Ferrowin*>(m); f && f != w.get() && !f->isLoading() && f->filePath == other.string())
+                    opened = f;
+            return opened != nullptr;
+        },
+        30s);
+    if (!script.ran)
+        g_source_remove(source);
+    EXPECT_TRUE(chooser.typed);
+    EXPECT_TRUE(script.ran) << "the save showed no progress";
+    EXPECT_TRUE(script.reached);
+    EXPECT_TRUE(script.kept) << "the open went on during the save";
+    EXPECT_NE(opened, nullptr) << "the file did not open after the save";
+    EXPECT_EQ(w->document(), written);
+    EXPECT_EQ(w->filePath, saved.string());
+    EXPECT_FALSE(w->isDocumentModified());
+    // The file holds the document as the window has it.
+    X7_Document back;
+    EXPECT_TRUE(back.fromFile(saved.string())) << back.status;
+    const Buffer stored = testsupport::storedBytes(*w->xdoc());
+    EXPECT_TRUE(testsupport::readFile(saved) == static_cast<const std::vector<unsigned char>&>(stored))
+        << "the file is not the document";
+    if (opened) {
+        std::unique_ptr<Ferrowin> second(opened);
+        ferrotest::closeWindow(second);
+    }
+    ferrotest::closeWindow(w);
+}
+
+namespace {
+
+// The names of the user waveforms of the file on disk.
+std::vector<std::string> savedWaveNames(const std::filesystem::path& path)
+{
+    X7_Document doc;
+    if (!doc.fromFile(path.string()))
+        return {"unreadable"};
+    std::vector<std::string> out;
+    for (const XS_Wave* wave : doc.waves.findBank(1)->filled())
+        out.push_back(wave->name());
+    return out;
+}
+
+// Renames the first item of a page in a run's window as a user does: the
+// page (Alt+1 waveforms, Alt+4 performances), a click into its list at
+// `across` of the window's width, Home for the first row, F2, the name
+// typed, Return. True once the window's title carries the modified mark.
+bool renameFirst(ferrotest::ProgramRun& run, const std::string& window, const std::string& page, double across,
+                 const std::string& name)
+{
+    // The two runs' windows lie on one another: the clicked one on top.
+    xdotool({"windowraise", window});
+    xdotool({"windowfocus", "--sync", window});
+    xdotool({"key", page});
+    const auto [x, y, width, height] = ferrotest::ProgramRun::geometry(window);
+    xdotool({"mousemove", std::to_string(x + int(width * across)), std::to_string(y + height / 2), "click", "1"});
+    xdotool({"key", "Home"});
+    xdotool({"key", "F2"});
+    xdotool({"key", "ctrl+a"});
+    xdotool({"type", "--delay", "40", name});
+    xdotool({"key", "Return"});
+    return !run.waitForWindow("^\\*Shared\\.X7U$", 20s).empty();
+}
+
+// The text of the run's message box, as Ctrl+C in it copies it, once one
+// shows beside its main window; "" when none shows while `waiting` holds
+// (at most 30 s).
+std::string boxText(ferrotest::ProgramRun& run, const std::string& window, const std::function<bool()>& waiting)
+{
+    std::string box;
+    run.waitFor(
+        [&] {
+            for (const std::string& id : run.windows())
+                if (id != window)
+                    box = id;
+            return !box.empty() || !waiting();
+        },
+        30s);
+    if (box.empty())
+        return {};
+    GtkClipboard* clipboard = gtk_clipboard_get(GDK_SELECTION_CLIPBOARD);
+    gtk_clipboard_set_text(clipboard, "", 0);
+    std::string text;
+    run.waitFor(
+        [&] {
+            xdotool({"windowfocus", "--sync", box});
+            xdotool({"key", "ctrl+c"});
+            gchar* copied = gtk_clipboard_wait_for_text(clipboard);
+            text = copied ? copied : "";
+            g_free(copied);
+            return text.find("[Message]") != std::string::npos;
+        },
+        10s);
+    return text.empty() ? std::string("(a box whose text could not be copied)") : text;
+}
+
+} // namespace
+
+// Two runs of the program on one file (the desktop hands no file to a
+// running program): the first renames a performance and saves, twice,
+// without a word; the second, which opened the file before those saves,
+// renames a waveform and asks before its save writes over the file. No
+// leaves the first's save on disk and the second's document modified; Yes
+// writes over it.
+TEST_F(DocumentSaveRequests, ASecondRunAsksBeforeWritingOverTheFirstsSave)
+{
+    if (!xdotool({"sleep", "0"}))
+        GTEST_SKIP() << "no xdotool";
+    const std::filesystem::path path = home().path() / "Shared.X7U";
+    ASSERT_FALSE(makeFile(path, {"Perf A"}).empty());
+    ferrotest::ProgramRun first({path.string()}), second({path.string()});
+    ASSERT_TRUE(first.started() && second.started());
+    // Each shows the file once its splash has gone.
+    std::string a, b;
+    for (const auto& [run, id] : {std::pair{&first, &a}, std::pair{&second, &b}}) {
+        ferrotest::ProgramRun* shown = run;
+        *id = shown->waitForWindow("^Shared\\.X7U$", 60s);
+        ASSERT_FALSE(id->empty()) << "a run did not show the file";
+        ASSERT_TRUE(shown->waitFor([shown] { return shown->windows().size() == 1; }, 30s));
+    }
+
+    ASSERT_TRUE(renameFirst(first, a, "alt+4", 0.5, "Perf One")) << "the first run's rename";
+    xdotool({"key", "ctrl+s"});
+    ASSERT_FALSE(first.waitForWindow("^Shared\\.X7U$", 20s).empty()) << "the first run's save";
+    EXPECT_EQ(savedNames(path), std::vector<std::string>{"Perf One"});
+    // Its own save does not count as a change by someone else.
+    ASSERT_TRUE(renameFirst(first, a, "alt+4", 0.5, "Perf Two")) << "the first run's second rename";
+    xdotool({"key", "ctrl+s"});
+    EXPECT_FALSE(first.waitForWindow("^Shared\\.X7U$", 20s).empty()) << "the first run's second save";
+    EXPECT_EQ(first.windows().size(), 1u) << "the first run asked about its own save";
+    const std::vector<std::string> firstSaved{"Perf Two"};
+    const std::vector<std::string> waves{"Tone"};
+    EXPECT_EQ(savedNames(path), firstSaved);
+
+    ASSERT_TRUE(renameFirst(second, b, "alt+1", 0.125, "Wave B")) << "the second run's rename";
+    const std::string question = "[Title]\nThe file has been changed by another program since it was opened or "
+                                 "last saved.\n\n[Message]\nDo you want to overwrite it?\n\nShared.X7U\n\n[No] [Yes]";
+    for (const char* answer : {"n", "y"}) {
+        SCOPED_TRACE(answer);
+        xdotool({"windowfocus", "--sync", b});
+        xdotool({"key", "ctrl+s"});
+        const std::string asked = boxText(second, b, [&] { return savedNames(path) == firstSaved; });
+        if (asked.empty()) {
+            ADD_FAILURE() << "the second run wrote over the file without asking: " << ::testing::PrintToString(savedNames(path))
+                          << ", " << ::testing::PrintToString(savedWaveNames(path));
+            break;
+        }
+        EXPECT_EQ(asked, question);
+        EXPECT_EQ(savedNames(path), firstSaved) << "written before the answer";
+        EXPECT_EQ(savedWaveNames(path), waves);
+        const std::string box = [&] {
+            for (const std::string& id : second.windows())
+                if (id != b)
+                    return id;
+            return std::string();
+        }();
+        xdotool({"windowfocus", "--sync", box});
+        xdotool({"key", answer});
+        EXPECT_TRUE(second.waitFor([&] { return second.windows().size() == 1; }, 20s)) << "the box stayed";
+        if (answer[0] == 'n') {
+            // Asked again at the next Ctrl+S below, the file as the first saved it.
+            EXPECT_EQ(second.windows("^\\*Shared\\.X7U$").size(), 1u) << "the document is still modified";
+        } else {
+            EXPECT_FALSE(second.waitForWindow("^Shared\\.X7U$", 20s).empty()) << "the second run's save";
+            EXPECT_EQ(savedNames(path), std::vector<std::string>{"Perf A"});
+            EXPECT_EQ(savedWaveNames(path), std::vector<std::string>{"Wave B"});
+        }
+    }
+    EXPECT_TRUE(first.end());
+    EXPECT_TRUE(second.end());
 }

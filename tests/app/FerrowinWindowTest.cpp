@@ -10,6 +10,7 @@
 #include "tests/app/AppTestSupport.h"
 #include "tests/app/DialogAnswers.h"
 #include "tests/app/FerrowinTestSupport.h"
+#include "tests/app/ProgramRun.h"
 #include "tests/platform/PlatformTestSupport.h"
 #include "tests/ui/HungExistenceCheck.h"
 #include "tests/support/PixelScreenshot.h"
@@ -26,9 +27,6 @@
 #include <gtest/gtest.h>
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <cerrno>
 #include <chrono>
@@ -38,8 +36,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-extern char** environ;
 
 using namespace std::chrono_literals;
 using ferrotest::FerrowinFixture;
@@ -428,27 +424,9 @@ TEST(FerrowinProgram, ProgramShowsTheFileAndEndsOnTerminate)
     ferrotest::FreshHome home;
     const std::string file = ferrotest::makeUserFile(home.path() / "Outside.X7U", {"Kick"});
     ASSERT_FALSE(file.empty());
-    const char* argv[] = {FERROWIN_PROGRAM, file.c_str(), nullptr};
-    pid_t pid = -1;
-    ASSERT_EQ(posix_spawn(&pid, FERROWIN_PROGRAM, nullptr, nullptr, const_cast<char**>(argv), environ), 0);
-    std::string window;
-    int status = 0;
-    bool ended = false;
-    const auto deadline = std::chrono::steady_clock::now() + 60s;
-    while (window.empty() && !ended && std::chrono::steady_clock::now() < deadline) {
-        const std::string command =
-            "xdotool search --onlyvisible --pid " + std::to_string(pid) + " --name '^Outside.X7U$' 2>/dev/null";
-        if (FILE* p = popen(command.c_str(), "r")) {
-            char line[64] = {};
-            if (std::fgets(line, sizeof line, p))
-                window = std::string(line, strcspn(line, "\n"));
-            pclose(p);
-        }
-        if (window.empty()) {
-            ended = waitpid(pid, &status, WNOHANG) == pid;
-            std::this_thread::sleep_for(200ms);
-        }
-    }
+    ferrotest::ProgramRun run({file});
+    ASSERT_TRUE(run.started());
+    const std::string window = run.waitForWindow("^Outside.X7U$", 60s);
     EXPECT_FALSE(window.empty());
     if (!window.empty()) {
         testsupport::saveScreenshot("program-window", [&](const std::string& path) {
@@ -457,20 +435,5 @@ TEST(FerrowinProgram, ProgramShowsTheFileAndEndsOnTerminate)
                    && std::filesystem::exists(path);
         });
     }
-    const auto stop = std::chrono::steady_clock::now() + 60s;
-    while (!ended && std::chrono::steady_clock::now() < stop) {
-        kill(pid, SIGTERM);
-        for (int i = 0; i < 10 && !ended; ++i) {
-            ended = waitpid(pid, &status, WNOHANG) == pid;
-            if (!ended)
-                std::this_thread::sleep_for(100ms);
-        }
-    }
-    if (!ended) {
-        kill(pid, SIGKILL);
-        waitpid(pid, &status, 0);
-    }
-    ASSERT_TRUE(ended);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_TRUE(run.end()) << "the run did not end by itself with 0 on a terminate request";
 }

@@ -466,6 +466,118 @@ TEST_F(DocWindowTest, FailedSaveLeavesTheOldFileUntouched)
     EXPECT_TRUE(errors().empty());
 }
 
+// A save over the window's file that something else has written since the
+// window read or wrote it asks first, and writes only on Yes. The window's
+// own saves and a copy it wrote over its file ask nothing; a file written
+// anew and renamed into place asks even with the old size and time; a file
+// that has gone is written again without a word.
+TEST_F(DocWindowTest, ASaveOverAFileChangedOnDiskAsksFirst)
+{
+    const std::string question =
+        "The file has been changed by another program since it was opened or last saved.\n\n"
+        "Do you want to overwrite it?\n\na.X7U";
+    using Meanwhile = std::function<void(FakeWindow&, const std::string& a)>;
+    const struct
+    {
+        const char* name;
+        Meanwhile meanwhile;
+        bool asks;
+    } cases[] = {
+        {"the window saved it twice", [](FakeWindow& w, const std::string&) {
+             w.edit("one");
+             EXPECT_TRUE(w.save());
+             w.edit("two");
+             EXPECT_TRUE(w.save());
+         }, false},
+        {"the window exported over it", [this](FakeWindow& w, const std::string& a) {
+             saveAnswer = a;
+             EXPECT_TRUE(w.saveCustom(&w.templates[0], "Export User File"));
+         }, false},
+        {"written in place", [](FakeWindow&, const std::string& a) {
+             std::ofstream(a, std::ios::binary | std::ios::trunc) << "X7\nother program\n";
+         }, true},
+        {"a new file of the same size and time renamed over it", [this](FakeWindow&, const std::string& a) {
+             struct stat st{};
+             ASSERT_EQ(::stat(a.c_str(), &st), 0);
+             const std::string other = work.write("other.tmp", "X7\nKEEP\n");
+             const struct timespec times[2] = {st.st_atim, st.st_mtim};
+             ASSERT_EQ(::utimensat(AT_FDCWD, other.c_str(), times, 0), 0);
+             fs::rename(other, a);
+         }, true},
+        {"removed", [](FakeWindow&, const std::string& a) { fs::remove(a); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string a = file("a.X7U", {"keep"});
+        FakeWindow* w = window();
+        w->openDocument(a);
+        ASSERT_TRUE(loaded(w));
+        c.meanwhile(*w, a);
+        const std::string onDisk = fs::exists(a) ? readText(a) : std::string();
+        w->edit("mine");
+        std::string mine = "X7\n";
+        for (const std::string& line : w->doc()->lines)
+            mine += line + "\n";
+        questions.clear();
+        recorded->clear();
+        answers = {ui::ResultNo};
+        const bool saved = w->save();
+        if (c.asks) {
+            EXPECT_FALSE(saved);
+            EXPECT_EQ(readText(a), onDisk) << "answered No";
+            EXPECT_TRUE(w->isDocumentModified());
+            // Asked again, and Yes writes over it.
+            answers = {ui::ResultYes};
+            EXPECT_TRUE(w->save());
+            std::vector<std::string> asked;
+            for (const Box& box : questions)
+                asked.push_back(box.title + "|" + box.message);
+            EXPECT_EQ(asked, std::vector<std::string>(2, "|" + question));
+        } else {
+            EXPECT_TRUE(saved);
+            EXPECT_TRUE(questions.empty()) << questions.front().message;
+        }
+        EXPECT_EQ(readText(a), mine);
+        EXPECT_FALSE(w->isDocumentModified());
+        EXPECT_TRUE(errors().empty());
+        // Its own save now stamps the file: the next asks nothing.
+        questions.clear();
+        w->edit("again");
+        EXPECT_TRUE(w->save());
+        EXPECT_TRUE(questions.empty());
+        delete w;
+        app->writeProfileStrings("", "MRU", {});
+    }
+}
+
+// After Save As the window's file is the new one: a change to the file it
+// left is none of its business, one to the new file asks.
+TEST_F(DocWindowTest, SaveAsMovesTheCheckToTheNewFile)
+{
+    const std::string a = file("a.X7U", {"keep"});
+    FakeWindow* w = window();
+    w->openDocument(a);
+    ASSERT_TRUE(loaded(w));
+    w->edit("mine");
+    saveAnswer = work.file("b.X7U");
+    ASSERT_TRUE(w->saveAs());
+    std::ofstream(a, std::ios::binary | std::ios::trunc) << "X7\nother program\n";
+    w->edit("more");
+    questions.clear();
+    EXPECT_TRUE(w->save());
+    EXPECT_TRUE(questions.empty());
+    EXPECT_EQ(readText(saveAnswer), "X7\nkeep\nmine\nmore\n");
+    EXPECT_EQ(readText(a), "X7\nother program\n");
+
+    std::ofstream(saveAnswer, std::ios::binary | std::ios::trunc) << "X7\nother program\n";
+    w->edit("last");
+    answers = {ui::ResultNo};
+    EXPECT_FALSE(w->save());
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_NE(questions[0].message.find("b.X7U"), std::string::npos) << questions[0].message;
+    EXPECT_EQ(readText(saveAnswer), "X7\nother program\n");
+}
+
 TEST_F(DocWindowTest, SlowSaveRunsOffTheGuiThreadAndHoldsTheWindow)
 {
     FakeWindow* w = window();
@@ -574,14 +686,81 @@ TEST_F(DocWindowTest, WorkArrivingDuringASaveWaitsOrKeepsTheDocumentModified)
     CoreApp::runPendingTasks();
 }
 
+// A file to open that reaches the window while it writes a new, untouched
+// document with Save As waits for the end of the write: the document being
+// written is neither moved aside nor freed, and the file is whole. Handed
+// over, the file then goes where it would go then (a window of its own,
+// since this one now shows the saved file); asked of this window itself,
+// it opens here.
+TEST_F(DocWindowTest, AFileToOpenDuringASaveWaitsForItsEnd)
+{
+    const struct
+    {
+        const char* name;
+        bool handOver;
+    } cases[] = {{"handed over", true}, {"opened here", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string b = file("b.X7U", {"other"});
+        FakeWindow* w = window();
+        w->newView(1);
+        const Document* written = w->document();
+        saveAnswer = work.file("a.X7U");
+        fs::remove(saveAnswer);
+        script().storeDelayMs = 600;
+        bool ranDuringSave = false;
+        bool documentKept = false;
+        bool asked = false;
+        // Posted again until the write has begun (the Save As prompt runs
+        // the queue too).
+        std::function<void()> request = [&] {
+            if (asked)
+                return;
+            if (!w->isSaving()) {
+                CoreApp::post(request);
+                return;
+            }
+            asked = true;
+            ranDuringSave = true;
+            if (c.handOver)
+                w->onInstanceData(b);
+            else
+                w->openDocument(b);
+            documentKept = w->document() == written && !w->isLoading();
+        };
+        CoreApp::post(request);
+        EXPECT_TRUE(w->saveAs());
+        asked = true;
+        script().storeDelayMs = 0;
+        EXPECT_TRUE(ranDuringSave);
+        EXPECT_TRUE(documentKept) << "the document being written was moved aside";
+        EXPECT_EQ(readText(saveAnswer), "X7\n");
+        EXPECT_EQ(w->filePath, saveAnswer);
+        FakeWindow* opener = c.handOver ? nullptr : w;
+        EXPECT_TRUE(waitUntil([&] {
+            if (c.handOver && !delegate.made.empty())
+                opener = delegate.made.back();
+            return opener && !opener->isLoading() && opener->filePath == b;
+        })) << "the file did not open after the save";
+        EXPECT_EQ(delegate.calls, c.handOver ? 1 : 0);
+        if (c.handOver)
+            EXPECT_EQ(w->document(), written);
+        for (DocumentWindow* x : std::vector<DocumentWindow*>(DocumentWindow::m_windows))
+            delete x;
+        delegate.made.clear();
+        delegate.calls = 0;
+        CoreApp::runPendingTasks();
+    }
+}
+
 TEST_F(DocWindowTest, ProbingTheTargetDoesNotTouchIt)
 {
     FakeWindow* w = window();
     const std::string a = file("a.X7U", {"keep"});
-    w->openDocument(a);
-    ASSERT_TRUE(loaded(w));
     struct timespec old[2] = {{1000000, 0}, {1000000, 0}};
     ASSERT_EQ(::utimensat(AT_FDCWD, a.c_str(), old, 0), 0);
+    w->openDocument(a);
+    ASSERT_TRUE(loaded(w));
     // The write itself is refused: only the probe reaches the file.
     int runs = 0;
     const auto previous = DocumentWindow::setFileWorkRunner([&runs](const std::function<bool()>&) {
