@@ -110,16 +110,18 @@ std::string makeFile(const std::filesystem::path& path, const std::vector<std::s
     return doc.toFile(path.string()) ? path.string() : std::string();
 }
 
-// The names of the user performances of the file on disk; "unreadable" when
-// it does not load.
-std::vector<std::string> savedNames(const std::filesystem::path& path)
+// The names of the user performances (or of the items of the other banks
+// given) of the file on disk; "unreadable" when it does not load.
+template <class Item = XS_Perf>
+std::vector<std::string> savedNames(const std::filesystem::path& path,
+                                    XS_Patches<Item> X7_Document::*banks = &X7_Document::perfs)
 {
     X7_Document doc;
     if (!doc.fromFile(path.string()))
         return {"unreadable"};
     std::vector<std::string> out;
-    for (const XS_Perf* perf : doc.perfs.findBank(1)->filled())
-        out.push_back(perf->name());
+    for (const Item* item : (doc.*banks).findBank(1)->filled())
+        out.push_back(item->name());
     return out;
 }
 
@@ -397,13 +399,7 @@ namespace {
 // The names of the user waveforms of the file on disk.
 std::vector<std::string> savedWaveNames(const std::filesystem::path& path)
 {
-    X7_Document doc;
-    if (!doc.fromFile(path.string()))
-        return {"unreadable"};
-    std::vector<std::string> out;
-    for (const XS_Wave* wave : doc.waves.findBank(1)->filled())
-        out.push_back(wave->name());
-    return out;
+    return savedNames(path, &X7_Document::waves);
 }
 
 // Renames the first item of a page in a run's window as a user does: the

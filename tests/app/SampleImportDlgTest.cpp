@@ -289,11 +289,16 @@ TEST_F(SampleImportDlgTest, TypedPatternInARealWindow)
         }
     EXPECT_TRUE(red);
 
+    // The pattern typed so far matches as many names before its last field
+    // is typed: the wait is for what the whole pattern gives, velocities too.
     ASSERT_TRUE(pt::xdotool({"type", "--delay", "20", "} {velo}"}));
     ASSERT_TRUE(pt::pumpTasksUntil(
-        [&] { return statusText(dlg) == "3 of 4 file names match" && dlg.list()->itemText(2, 2) == "Grand Piano"; },
+        [&] {
+            return statusText(dlg) == "3 of 4 file names match" && dlg.list()->itemText(2, 2) == "Grand Piano" &&
+                   dlg.list()->itemText(1, 4) == "127";
+        },
         8s))
-        << dlg.patternBox()->text();
+        << dlg.patternBox()->text() << " / " << dlg.list()->itemText(1, 4);
     EXPECT_EQ(dlg.list()->itemText(3, 2), "(no match)");
     EXPECT_EQ(dlg.list()->itemText(0, 3), "C2");
     EXPECT_EQ(dlg.list()->itemText(1, 4), "127");

@@ -39,6 +39,34 @@ protected:
     }
 
     int storedTick(const std::string& key, int i) { return app->readProfileInt(key, std::to_string(i), -1); }
+
+    // While it lives: what the opener and the starter launch, and the boxes
+    // they show ("title|message|icon"), instead of launching and showing.
+    class OpenedAndSaid
+    {
+    public:
+        OpenedAndSaid()
+        {
+            qv::set_launcher([this](const std::vector<std::string>& argv, bool) { launched.push_back(argv); });
+            m_old = SetMessageBoxBackend([this](const MessageBoxRequest& r, MessageCompletion) {
+                boxes.push_back(r.title + "|" + r.message + "|" + std::to_string(r.icon));
+                return 1;
+            });
+        }
+        ~OpenedAndSaid()
+        {
+            SetMessageBoxBackend(m_old);
+            qv::set_launcher({});
+        }
+        OpenedAndSaid(const OpenedAndSaid&) = delete;
+        OpenedAndSaid& operator=(const OpenedAndSaid&) = delete;
+
+        std::vector<std::vector<std::string>> launched;
+        std::vector<std::string> boxes;
+
+    private:
+        MessageBoxShow m_old;
+    };
 };
 
 // Clicks the link label at `index` (0 "All", 1 "None") through the window.
@@ -231,13 +259,9 @@ TEST_F(ItemPromptsTest, MixedItemNeverCountsAsTicked)
 
 TEST_F(ItemPromptsTest, ShellOpenOpensAddressesAndExistingFilesOnly)
 {
-    std::vector<std::vector<std::string>> launched;
-    qv::set_launcher([&](const std::vector<std::string>& argv, bool) { launched.push_back(argv); });
-    std::vector<std::string> boxes;
-    const MessageBoxShow old = SetMessageBoxBackend([&](const MessageBoxRequest& r, MessageCompletion) {
-        boxes.push_back(r.title + "|" + r.message + "|" + std::to_string(r.icon));
-        return 1;
-    });
+    OpenedAndSaid shown;
+    auto& launched = shown.launched;
+    auto& boxes = shown.boxes;
     testsupport::TempDir dir;
     const std::string existing = dir.path().string() + "/notes.txt";
     std::ofstream(existing) << "x";
@@ -272,7 +296,6 @@ TEST_F(ItemPromptsTest, ShellOpenOpensAddressesAndExistingFilesOnly)
     PromptShellOpen(dir.path().string() + "/gone/http_notes.txt");
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0], "|File not found!\n\nhttp_notes.txt|3");
-    SetMessageBoxBackend(old);
 }
 
 // A file or a program in a folder the user may not enter is there, out of
@@ -280,13 +303,9 @@ TEST_F(ItemPromptsTest, ShellOpenOpensAddressesAndExistingFilesOnly)
 // is missing, and launch nothing.
 TEST_F(ItemPromptsTest, OpenerAndStarterSayWhyAFileOutOfReachCannotBeOpened)
 {
-    std::vector<std::vector<std::string>> launched;
-    qv::set_launcher([&](const std::vector<std::string>& argv, bool) { launched.push_back(argv); });
-    std::vector<std::string> boxes;
-    const MessageBoxShow old = SetMessageBoxBackend([&](const MessageBoxRequest& r, MessageCompletion) {
-        boxes.push_back(r.title + "|" + r.message + "|" + std::to_string(r.icon));
-        return 1;
-    });
+    OpenedAndSaid shown;
+    auto& launched = shown.launched;
+    auto& boxes = shown.boxes;
     testsupport::TempDir dir;
     const fs::path locked = dir.path() / "locked";
     fs::create_directories(locked);
@@ -305,7 +324,6 @@ TEST_F(ItemPromptsTest, OpenerAndStarterSayWhyAFileOutOfReachCannotBeOpened)
             fs::permissions(locked, fs::perms::owner_all);
         }
     }
-    SetMessageBoxBackend(old);
     if (!why.empty())
         GTEST_SKIP() << why;
     EXPECT_TRUE(launched.empty());
