@@ -107,9 +107,11 @@ void X7_Document::clearDocument()
 
 void X7_Document::onChunksLoaded()
 {
-    // Data items read before their entry chunk find their items now, before
-    // any library moves (X7_Items.cpp).
-    readPendingItems();
+    // Data items read before their entry chunk find their items now, and
+    // the items that found no data are told from the others, before any
+    // library moves (X7_Items.cpp).
+    if (readPendingItems())
+        keepItemsWithoutTheirData();
 
     if (!isBackup() || importSource || libraryMap.empty())
         return;

@@ -456,12 +456,15 @@ private:
     // is in; false when one of them is not acceptable.
     bool readPendingItems();
     bool readPairedItem(const std::string& id, int index, Archive& archive);
-    // Marks the keybanks whose sample data the load did not find, so that
-    // their records are kept as read.
-    void keepRecordsWithoutSampleData(const LoadState& state);
-    // Warns once when a load finds keybanks without their whole sample data
-    // or waveforms without their keybanks.
-    void warnIncompleteKeybanks(const LoadState& state);
+    // Once every chunk is in (before the library moves of a backup): marks
+    // the keybanks whose sample data the load did not find, so that their
+    // records are kept as read, and leaves the other items whose data it
+    // did not find without data (dataMissing), so that their entries are.
+    void keepItemsWithoutTheirData();
+    // Warns once when a load finds keybanks without their whole sample
+    // data, waveforms without their keybanks or other items without their
+    // data: one message that lists what was lost.
+    void warnWhatTheLoadLost(const LoadState& state);
     // The warning has been shown for this document.
     bool m_damageTold = false;
     // The smart-morph items a store writes, in bank order.

@@ -15,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <utility>
 
 namespace {
 
@@ -88,6 +89,22 @@ T* storedItem(XS_Patches<T>& banks, const T& item, const std::string& model)
     return banks.findPatch(item.contentNumber(), model);
 }
 
+// How many of the non-empty items of the banks have lost their data, and
+// how many there are.
+template <class T, class Lost>
+std::pair<int, int> countLost(const XS_Patches<T>& banks, Lost lost)
+{
+    int count = 0;
+    int total = 0;
+    for (const XS_Bank<T>* bank : banks)
+        for (const T* item : bank->filled()) {
+            ++total;
+            if (lost(*item))
+                ++count;
+        }
+    return {count, total};
+}
+
 } // namespace
 
 X7_Document::WarningFunction X7_Document::warningBox = &warningToStderr;
@@ -121,6 +138,9 @@ struct X7_Document::LoadState
     int cutKeybanks = 0;
     std::set<const XS_Wave*> headersRead;
     std::set<const XS_Wave*> imagesRead;
+    // The performance and live-set records and the buffers of the other
+    // items that a data item was read into.
+    std::set<const void*> dataRead;
 };
 
 X7_Document::LoadState& X7_Document::loadState()
@@ -151,10 +171,8 @@ bool X7_Document::loadDocument(Archive& archive)
         clearDocument();
         ok = false;
     }
-    if (ok && m_load) {
-        keepRecordsWithoutSampleData(*m_load);
-        warnIncompleteKeybanks(*m_load);
-    }
+    if (ok && m_load)
+        warnWhatTheLoadLost(*m_load);
     m_load.reset();
 
     if (!importSource) {
@@ -177,32 +195,70 @@ bool X7_Document::loadDocument(Archive& archive)
     return ok;
 }
 
-void X7_Document::keepRecordsWithoutSampleData(const LoadState& state)
+void X7_Document::keepItemsWithoutTheirData()
 {
+    if (!m_load)
+        return;
+    const LoadState& state = *m_load;
     // The keybanks of a waveform whose image item was not found have no
     // sample data; their records are written back as they were read. A load
     // that reads only names keeps no samples.
-    if (loadMode == 1)
-        return;
-    for (const XS_Bank<XS_Wave>* bank : waves)
-        for (XS_Wave* wave : bank->filled())
-            if (!state.imagesRead.count(wave))
-                for (XS_Keybank* k : wave->data.keybanks)
-                    k->sampleDataMissing = true;
+    if (loadMode != 1)
+        for (const XS_Bank<XS_Wave>* bank : waves)
+            for (XS_Wave* wave : bank->filled())
+                if (!state.imagesRead.count(wave))
+                    for (XS_Keybank* k : wave->data.keybanks)
+                        k->sampleDataMissing = true;
+
+    // The other items whose entries give them data that no data item
+    // brought (its chunk is not found, or the file ends before it) lose the
+    // mark that made them count until their data arrived (a size of 1, one
+    // zero byte): they hold no data, and their entries are written back as
+    // they were read with empty data items (dataMissing).
+    const auto lost = [&](const void* data, const XS_Entry& entry) {
+        return !state.dataRead.count(data) && entry.volatile_data_size > 0;
+    };
+    for (const XS_Bank<XS_Perf>* bank : perfs)
+        for (XS_Perf* perf : bank->filled())
+            if (lost(&perf->data, perf->entry))
+                perf->data.notFound = true;
+    for (const XS_Bank<XS_Live>* bank : lives)
+        for (XS_Live* live : bank->filled())
+            if (lost(&live->data, live->entry))
+                live->data.notFound = true;
+    const auto clearLost = [&](const auto& banks) {
+        for (const auto* bank : banks)
+            for (auto* item : bank->filled())
+                if (lost(&item->data, item->entry))
+                    item->data.clear();
+    };
+    clearLost(arps);
+    clearLost(curves);
+    clearLost(morphs); // the first buffer; the second is empty until read
 }
 
-void X7_Document::warnIncompleteKeybanks(const LoadState& state)
+void X7_Document::warnWhatTheLoadLost(const LoadState& state)
 {
     // Sample data is lost with the keybanks whose images the data cuts
     // short and with those of waveforms whose image item is missing (the
     // file ends before it, or its chunk is not found); keybanks are lost
     // with the waveforms whose records are missing although their entries
     // give them some, or whose image item holds buffers that no record
-    // takes. A load that reads only names (loadMode 1) keeps no samples to
-    // lose. The undo and redo of the document's own snapshots reload what
-    // it has told already: it is said once.
+    // takes. The other items lose their data with their data items, when
+    // their entries give them some (dataMissing). A load that reads only
+    // names (loadMode 1) keeps no data to lose. The undo and redo of the
+    // document's own snapshots reload what it has told already: it is said
+    // once.
     if (loadMode == 1 || m_damageTold)
         return;
+    std::vector<std::string> losses;
+    const auto tell = [&](std::pair<int, int> lost, const char* items) {
+        if (lost.first > 0)
+            losses.push_back(
+                qv::sprintf("%d of %d %s of this file have lost their data", lost.first, lost.second, items));
+    };
+    tell(countLost(perfs, [](const XS_Perf& p) { return p.dataMissing(); }), "performances");
+
     long long incomplete = state.cutKeybanks;
     long long total = 0;
     int wavesWithoutRecords = 0;
@@ -221,20 +277,27 @@ void X7_Document::warnIncompleteKeybanks(const LoadState& state)
             if (recordsMissing || wave->data.unclaimedImageCount > 0)
                 ++wavesWithoutRecords;
         }
-    std::vector<std::string> losses;
     if (incomplete > 0)
         losses.push_back(qv::sprintf("%d of %d keybanks of this file are incomplete",
                                      static_cast<int>(std::min(incomplete, total)), static_cast<int>(total)));
     if (wavesWithoutRecords > 0)
         losses.push_back(qv::sprintf("%d of %d waveforms of this file have lost their keybanks",
                                      wavesWithoutRecords, waveCount));
+
+    tell(countLost(arps, [](const XS_Arp& a) { return a.dataMissing(); }), "arpeggios");
+    tell(countLost(morphs, [](const XS_Morph& m) { return m.dataMissing() || m.data2Missing(); }),
+         "Smart Morph items");
+    tell(countLost(curves, [](const XS_Curve& c) { return c.dataMissing(); }), "curves");
+    tell(countLost(lives, [](const XS_Live& l) { return l.dataMissing(); }), "live sets");
     if (losses.empty() || !warningBox)
         return;
     m_damageTold = true;
     std::string message = fileCutShort() ? "The file ends early: " : "The file is damaged: ";
-    message += losses[0];
-    if (losses.size() > 1)
-        message += ", and " + losses[1];
+    for (size_t i = 0; i < losses.size(); ++i) {
+        if (i > 0)
+            message += i + 1 == losses.size() ? ", and " : ", ";
+        message += losses[i];
+    }
     warningBox(message, "");
 }
 
@@ -314,6 +377,9 @@ bool X7_Document::readPairedItem(const std::string& id, int n, Archive& archive)
     LoadState& state = loadState();
     const long long limit = chunkEnd();
     const long long end = bodyEnd(archive, limit);
+    // The item holds nothing after its length: a store writes so the data
+    // of an item that the load of its file did not find.
+    const bool holdsNothing = end - archive.pos() <= 4;
     bool ok = true;
 
     if (id == "EPFM") {
@@ -329,11 +395,14 @@ bool X7_Document::readPairedItem(const std::string& id, int n, Archive& archive)
         // over instead of going to the next performance.
         state.perfs.push_back(stored);
     } else if (id == "DPFM") {
-        if (XS_Perf* perf = itemAt(state.perfs, n)) {
+        // An empty item of a performance whose entry gives it data brings
+        // none: the performance stays without it (keepItemsWithoutTheirData).
+        if (XS_Perf* perf = itemAt(state.perfs, n); perf && !(holdsNothing && perf->entry.volatile_data_size > 0)) {
             perf->data.fromArchive(model, archive);
             if (ExistsInitForVersion(version) &&
                 static_cast<long long>(perf->data.common.size()) != FILE_PERF_COMMON_SIZE(version))
                 perf->initAWM2(version);
+            state.dataRead.insert(&perf->data);
         }
     } else if (id == "EWFM") {
         XS_Wave wave;
@@ -375,32 +444,42 @@ bool X7_Document::readPairedItem(const std::string& id, int n, Archive& archive)
             state.morphs.push_back(storedItem(morphs, item, model));
         }
     } else if (id == "DSOM" || id == "DSPG") {
-        if (XS_Morph* morph = itemAt(state.morphs, n))
-            archive.readBuffer_BE(id == "DSOM" ? morph->data : morph->data2);
+        if (XS_Morph* morph = itemAt(state.morphs, n)) {
+            Buffer& data = id == "DSOM" ? morph->data : morph->data2;
+            archive.readBuffer_BE(data);
+            state.dataRead.insert(&data);
+        }
     } else if (id == "EARP") {
         XS_Arp arp;
         arp.entry.fromArchive(model, archive, limit);
         arp.data = Buffer({0});
         state.arps.push_back(storedItem(arps, arp, model));
     } else if (id == "DARP") {
-        if (XS_Arp* arp = itemAt(state.arps, n))
+        if (XS_Arp* arp = itemAt(state.arps, n)) {
             archive.readBuffer_BE(arp->data);
+            state.dataRead.insert(&arp->data);
+        }
     } else if (id == "ECRV") {
         XS_Curve curve;
         curve.entry.fromArchive(model, archive, limit);
         curve.data = Buffer({0});
         state.curves.push_back(storedItem(curves, curve, model));
     } else if (id == "DCRV") {
-        if (XS_Curve* curve = itemAt(state.curves, n))
+        if (XS_Curve* curve = itemAt(state.curves, n)) {
             archive.readBuffer_BE(curve->data);
+            state.dataRead.insert(&curve->data);
+        }
     } else if (id == "ELST") {
         XS_Live live;
         live.entry.fromArchive(model, archive, limit);
         live.data.size = 1;
         state.lives.push_back(storedItem(lives, live, model));
     } else if (id == "DLST") {
-        if (XS_Live* live = itemAt(state.lives, n))
+        // As for a performance.
+        if (XS_Live* live = itemAt(state.lives, n); live && !(holdsNothing && live->entry.volatile_data_size > 0)) {
             live->data.fromArchive(model, archive);
+            state.dataRead.insert(&live->data);
+        }
     }
 
     // Every item ends where its length says, whatever its reader took; an
@@ -457,8 +536,14 @@ void X7_Document::writeChunkItem(XS_Chunk& chunk, int index, Archive& archive)
 {
     const std::string& id = chunk.id;
     if (id == "EPFM" || id == "DPFM") {
-        if (const XS_Perf* perf = perfs.getByIndex(index))
-            id == "EPFM" ? perf->entry.toArchive(model, archive) : perf->data.toArchive(model, archive);
+        if (const XS_Perf* perf = perfs.getByIndex(index)) {
+            if (id == "EPFM")
+                perf->entry.toArchive(model, archive);
+            else if (perf->dataMissing())
+                archive.writeValue_BE(0, 4); // an empty item
+            else
+                perf->data.toArchive(model, archive);
+        }
     } else if (id == "EWFM" || id == "EWIM" || id == "DWFM" || id == "DWIM") {
         if (const XS_Wave* wave = waves.getByIndex(index)) {
             if (id == "EWFM")
@@ -487,8 +572,14 @@ void X7_Document::writeChunkItem(XS_Chunk& chunk, int index, Archive& archive)
         if (const XS_Curve* curve = curves.getByIndex(index))
             id == "ECRV" ? curve->entry.toArchive(model, archive) : archive.writeBuffer_BE(curve->data);
     } else if (id == "ELST" || id == "DLST") {
-        if (const XS_Live* live = lives.getByIndex(index))
-            id == "ELST" ? live->entry.toArchive(model, archive) : live->data.toArchive(model, archive);
+        if (const XS_Live* live = lives.getByIndex(index)) {
+            if (id == "ELST")
+                live->entry.toArchive(model, archive);
+            else if (live->dataMissing())
+                archive.writeValue_BE(0, 4); // an empty item
+            else
+                live->data.toArchive(model, archive);
+        }
     } else {
         XS_Document::writeChunkItem(chunk, index, archive);
     }
@@ -509,12 +600,18 @@ void X7_Document::storeVolatileInfo()
     long long offset = kFirst;
     for (XS_Bank<XS_Perf>* b : perfs)
         for (XS_Perf* perf : b->filled()) {
+            perf->entry.volatile_data_offset = static_cast<int32_t>(offset);
+            perf->entry.store_order = ++storeOrderCounter;
+            if (perf->dataMissing()) {
+                // Its entry keeps the size it gives, name and all; its data
+                // item is written empty.
+                offset += kFraming;
+                continue;
+            }
             Archive scratch;
             perf->data.toArchive(model, scratch);
             const int size = perf->data.size;
             perf->entry.volatile_data_size = size;
-            perf->entry.volatile_data_offset = static_cast<int32_t>(offset);
-            perf->entry.store_order = ++storeOrderCounter;
             if (size != 0)
                 perf->updateName(model);
             dataTotal[b->bank] += static_cast<uint64_t>(size);
@@ -550,10 +647,14 @@ void X7_Document::storeVolatileInfo()
     for (XS_Morph* m : storedMorphs()) {
         const long long first = static_cast<long long>(m->data.size());
         const long long second = static_cast<long long>(m->data2.size());
-        m->entry.volatile_data_size = static_cast<int32_t>(first);
+        // An entry whose data is missing keeps the size it gives; its data
+        // item is written empty.
+        if (!m->dataMissing())
+            m->entry.volatile_data_size = static_cast<int32_t>(first);
         m->entry.volatile_data_offset = static_cast<int32_t>(firstOffset);
         m->entry.store_order = ++storeOrderCounter;
-        m->entry2.volatile_data_size = static_cast<int32_t>(second);
+        if (!m->data2Missing())
+            m->entry2.volatile_data_size = static_cast<int32_t>(second);
         m->entry2.volatile_data_offset = static_cast<int32_t>(secondOffset);
         m->entry2.store_order = ++storeOrderCounter;
         dataTotal[XS_Morph::BankNumberOf(m->contentNumber(), model)] += static_cast<uint64_t>(first + second);
@@ -566,7 +667,8 @@ void X7_Document::storeVolatileInfo()
         for (auto* b : banks)
             for (auto* item : b->filled()) {
                 const long long size = static_cast<long long>(item->data.size());
-                item->entry.volatile_data_size = static_cast<int32_t>(size);
+                if (!item->dataMissing()) // else as for smart morphs
+                    item->entry.volatile_data_size = static_cast<int32_t>(size);
                 item->entry.volatile_data_offset = static_cast<int32_t>(at);
                 item->entry.store_order = ++storeOrderCounter;
                 dataTotal[b->bank] += static_cast<uint64_t>(size);
@@ -579,12 +681,16 @@ void X7_Document::storeVolatileInfo()
     offset = kFirst;
     for (XS_Bank<XS_Live>* b : lives)
         for (XS_Live* live : b->filled()) {
+            live->entry.volatile_data_offset = static_cast<int32_t>(offset);
+            live->entry.store_order = ++storeOrderCounter;
+            if (live->dataMissing()) { // as for a performance
+                offset += kFraming;
+                continue;
+            }
             Archive scratch;
             live->data.toArchive(model, scratch);
             const int size = live->data.size;
             live->entry.volatile_data_size = size;
-            live->entry.volatile_data_offset = static_cast<int32_t>(offset);
-            live->entry.store_order = ++storeOrderCounter;
             dataTotal[b->bank] += static_cast<uint64_t>(size);
             offset += size + kFraming;
         }

@@ -24,6 +24,10 @@ public:
     std::string details() const { return std::string(); }
 
     bool hasData() const;
+    // Its entry gives it data that it does not hold: the file did not hold
+    // the data where it should. A store writes the entry as it was read and
+    // an empty data item, so that the data can still be put back.
+    bool dataMissing() const { return data.empty() && entry.volatile_data_size > 0; }
     int contentNumber() const { return entry.content_number; }
     static int BankNumberOf(int content, const std::string& model);
     static int SlotPositionOf(int content, const std::string& model);

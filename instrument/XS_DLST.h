@@ -50,6 +50,9 @@ public:
 
     // Body size after the first size field, as last read or written.
     mutable int size = 0;
+    // The file's entry gives the live set data that the load did not find
+    // (its data item is missing or empty): the record holds the defaults.
+    bool notFound = false;
     std::string name;
     qv::vector<Page> pages; // always PAGE_COUNT
 

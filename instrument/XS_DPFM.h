@@ -32,6 +32,10 @@ public:
     // Body size after the size field, as last read or written; 0 means the
     // performance holds no data.
     mutable int size = 0;
+    // The file's entry gives the performance data that the load did not
+    // find (its data item is missing or empty): the record holds no blocks
+    // and keeps its size as the mark of a performance.
+    bool notFound = false;
     Buffer common;
     Buffer mData1;
     Buffer mData2;

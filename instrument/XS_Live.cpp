@@ -31,6 +31,11 @@ int XS_Live::usedPageCount() const
     }));
 }
 
+bool XS_Live::dataMissing() const
+{
+    return data.notFound && entry.volatile_data_size > 0 && data.pages == XS_DLST().pages;
+}
+
 bool XS_Live::isEmpty() const { return !hasData() || usedPageCount() == 0; }
 
 void XS_Live::setLocation(int bank, int index, const std::string& model)

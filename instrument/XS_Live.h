@@ -24,6 +24,11 @@ public:
     // A live set is stored (written to the file, editable) while it has
     // data: initialised, filled by Send to Live Sets, pasted or read.
     bool hasData() const;
+    // Its entry gives it data that the file did not hold where it should
+    // (XS_DLST::notFound), and nothing has been put into its pages since. A
+    // store writes its entry as it was read and an empty data item, so that
+    // the data can still be put back.
+    bool dataMissing() const;
     // Pages with at least one used slot.
     int usedPageCount() const;
     // An empty live set calls up no performance: nothing stored, or stored

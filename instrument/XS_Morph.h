@@ -20,6 +20,12 @@ public:
     Buffer data2;
 
     bool hasData() const;
+    // An entry gives its buffer data that the buffer does not hold: the file
+    // did not hold the data where it should. A store writes the entry as it
+    // was read and an empty data item, so that the data can still be put
+    // back.
+    bool dataMissing() const { return data.empty() && entry.volatile_data_size > 0; }
+    bool data2Missing() const { return data2.empty() && entry2.volatile_data_size > 0; }
     int contentNumber() const { return entry.content_number; }
     // Sizes and offsets of both entries 0, both buffers emptied; the content
     // numbers stay.

@@ -52,6 +52,11 @@ public:
 
     // ---- Slot --------------------------------------------------------------------
     bool hasData() const { return data.size != 0; }
+    // Its entry gives it data that the file did not hold where it should
+    // (XS_DPFM::notFound). Such a performance has nothing to show, play or
+    // edit; a store writes its entry as it was read and an empty data item,
+    // so that the data can still be put back.
+    bool dataMissing() const { return data.notFound && entry.volatile_data_size > 0; }
     int contentNumber() const { return entry.content_number; }
     // The bank a slot of this content number belongs to, and its position.
     static int BankNumberOf(int content, const std::string& model);

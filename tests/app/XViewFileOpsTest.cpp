@@ -6,16 +6,20 @@
 #include "app/XViewFileOps.h"
 #include "core/CoreApp.h"
 #include "core/FileAccess.h"
+#include "core/ScopeGuard.h"
 #include "midi/MidiApp.h"
 #include "tests/app/PerfTestSupport.h"
 #include "tests/support/HeadlessWindow.h"
+#include "tests/support/RecordingPainter.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/YsfcWriter.h"
 #include "ui/DocTemplate.h"
 #include "ui/FilePrompts.h"
 #include "ui/Icon.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -168,4 +172,101 @@ TEST_F(XViewFileOps, MorphPictureDialogAndTruncatedBytes)
     } painter;
     list.onDrawItem(painter, {0, 0, 58, 20}, 0, 4);
     EXPECT_EQ(painter.images, 0);
+}
+
+// A file in which none of the data chunks of performances, smart morphs,
+// arpeggios, curves and live sets is found (one byte of each catalogue id
+// changed) keeps those items without their data: the lists draw them and
+// show their texts, the searches and the catalogue name them, and the
+// document is saved and read back with them.
+TEST_F(XViewFileOps, ItemsWithoutTheirDataAreShownAndSaved)
+{
+    std::vector<uint8_t> image;
+    {
+        X7_Document source;
+        source.newDocument(1);
+        fillWave(waveAt(source, 1, 0), "Wave");
+        XS_Perf* perf = makePerf(source, 1, 0, "Grand", {0x10001});
+        perf->morphReset = false; // its smart morph is written
+        XS_Morph* morph = source.morphs.createBank(1)->items[0];
+        morph->data = Buffer(4, 1);
+        morph->data2 = Buffer(3, 2);
+        XS_Arp* arp = source.arps.createBank(1)->items[0];
+        arp->data = Buffer(8, 3);
+        arp->setName("Arp");
+        XS_Curve* curve = source.curves.createBank(1)->items[0];
+        curve->data = Buffer(5, 4);
+        curve->setName("Curve");
+        XS_Live* live = source.lives.createBank(1)->items[0];
+        live->initLiveSet(0, 8);
+        live->setName("Set");
+        live->data.pages[0].slots[0].used = true;
+        live->data.pages[0].slots[0].perf = int(perf->patch(source.model).value);
+        Archive out;
+        ASSERT_TRUE(source.storeDocument(out));
+        Buffer bytes;
+        out.toBuffer(bytes);
+        image.assign(bytes.begin(), bytes.end());
+    }
+    for (size_t at = 64; at < 64 + testsupport::be32At(image, 32); at += 8)
+        for (const std::string id : {"DPFM", "DSOM", "DSPG", "DARP", "DCRV", "DLST"})
+            if (std::equal(id.begin(), id.end(), image.begin() + long(at)))
+                image[at + 2] = 0xB6;
+
+    static std::vector<std::string> told;
+    told.clear();
+    const X7_Document::WarningFunction previous = X7_Document::warningBox;
+    X7_Document::warningBox = [](std::string_view message, std::string_view) { told.emplace_back(message); };
+    const qv::scope_guard restore([previous] { X7_Document::warningBox = previous; });
+
+    view->resetView();
+    ASSERT_TRUE(doc->fromBuffer(image));
+    view->updateView(true);
+    EXPECT_EQ(told, std::vector<std::string>{"The file is damaged: 1 of 1 performances of this file have lost their "
+                                             "data, 1 of 1 arpeggios of this file have lost their data, 1 of 1 Smart "
+                                             "Morph items of this file have lost their data, 1 of 1 curves of this "
+                                             "file have lost their data, and 1 of 1 live sets of this file have lost "
+                                             "their data"});
+    ASSERT_TRUE(perfAt(*doc, 1, 0)->hasData());
+    ASSERT_TRUE(doc->morphs.findBank(1)->items[0]->hasData());
+    EXPECT_TRUE(doc->perfWaves(perfAt(*doc, 1, 0)).empty());
+
+    PatchListView list(*view, view.get());
+    list.setBank(doc->perfs.findBank(1));
+    testsupport::RecordingPainter painter;
+    for (int column = 0; column < list.columns(); ++column) {
+        list.onDrawItem(painter, {0, 0, 80, 20}, 0, column);
+        list.itemText(0, column);
+    }
+
+    std::vector<std::string> titles;
+    const SearchDialogRunner old = SetSearchDialogRunner([&](WindowId, const std::string& title, NListView& found) {
+        titles.push_back(title);
+        for (int r = 0; r < found.rows(); ++r)
+            for (int c = 0; c < found.columns(); ++c)
+                found.itemText(r, c);
+        return -2;
+    });
+    view->searchArps();
+    view->searchCurves();
+    view->searchPatches();
+    view->searchLives();
+    SetSearchDialogRunner(old);
+    EXPECT_EQ(titles.size(), 4u);
+
+    const std::string catalogue = FileCatalogText(*doc, theMidiApp()->device());
+    EXPECT_NE(catalogue.find(":Arp\n"), std::string::npos) << catalogue;
+    EXPECT_NE(catalogue.find(" Curve\n"), std::string::npos) << catalogue;
+
+    Archive saved;
+    ASSERT_TRUE(doc->storeDocument(saved));
+    Buffer bytes;
+    saved.toBuffer(bytes);
+    X7_Document back;
+    back.newDocument(1);
+    ASSERT_TRUE(back.fromBuffer(bytes));
+    EXPECT_TRUE(back.perfs.findBank(1)->items[0]->hasData());
+    EXPECT_TRUE(back.morphs.findBank(1)->items[0]->hasData());
+    EXPECT_EQ(back.arps.findBank(1)->items[0]->name(), "Arp");
+    EXPECT_EQ(back.lives.findBank(1)->items[0]->name(), "Set");
 }

@@ -863,6 +863,218 @@ TEST(X7_Items, ASaveWritesBackWhatTheLoadCouldNotAttach)
     }
 }
 
+namespace {
+
+// A performance of the "4.0.5" template named in its common block.
+void namedPerformance(XS_Perf& perf, const std::string& name, const std::string& model)
+{
+    perf.initAWM2("4.0.5");
+    for (size_t c = 0; c < 20; ++c)
+        perf.data.common[c] = c < name.size() ? static_cast<unsigned char>(name[c]) : ' ';
+    perf.setName(name, model);
+    perf.morphReset = false;
+}
+
+// One item of every kind whose data has a chunk of its own, at `at` and
+// after: a performance with its Smart Morph data, an arpeggio, a curve and a
+// live set that calls the performance up; `seed` tells their data apart.
+void oneOfEachKind(X7_Document& doc, size_t at, const std::string& name, uint8_t seed)
+{
+    XS_Perf& perf = *doc.perfs[0]->items[at];
+    namedPerformance(perf, name, doc.model);
+    XS_Morph& morph = *doc.morphs[0]->items[at];
+    morph.data = Buffer({seed, 2, 3});
+    morph.data2 = Buffer({seed, 5});
+    doc.arps[0]->items[at + 2]->data = Buffer({seed, 1, 2, 3});
+    doc.arps[0]->items[at + 2]->setName(name);
+    doc.curves[0]->items[at + 5]->data = Buffer({seed, 6, 7});
+    doc.curves[0]->items[at + 5]->setName(name);
+    XS_Live& live = *doc.lives[0]->items[at];
+    live.initLiveSet(int(at), 8);
+    live.setName(name);
+    live.data.pages[0].slots[0].used = true;
+    live.data.pages[0].slots[0].perf = int(XS_Perf::Id_to_Patch(perf.contentNumber(), doc.model).value);
+}
+
+} // namespace
+
+// A small user file of one performance with Smart Morph data, one arpeggio,
+// one curve and one live set, one of whose data chunks cannot be found (one
+// byte of its catalogue id changed): the load says what was lost, once; the
+// items keep their entries and hold no data; a save writes their entries
+// back as they were read with empty data items, so the saved file says the
+// same when it is opened, a second save writes it again unchanged, and with
+// the id put back it is the original file. Items added meanwhile keep their
+// data through a save and an open.
+TEST(X7_Items, ASaveKeepsTheItemsWhoseDataTheLoadCouldNotFind)
+{
+    Resources resources;
+    WarningCapture warnings;
+    TestDoc doc(1);
+    oneOfEachKind(doc, 0, "Grand", 1);
+    const Bytes original = store(doc);
+
+    struct Case
+    {
+        const char* id;
+        const char* warning;
+        const char* withAdded; // the warning once an item of each kind is added
+    };
+    const Case cases[] = {
+        {"DPFM", "The file is damaged: 1 of 1 performances of this file have lost their data",
+         "The file is damaged: 1 of 2 performances of this file have lost their data"},
+        {"DARP", "The file is damaged: 1 of 1 arpeggios of this file have lost their data",
+         "The file is damaged: 1 of 2 arpeggios of this file have lost their data"},
+        {"DSOM", "The file is damaged: 1 of 1 Smart Morph items of this file have lost their data",
+         "The file is damaged: 1 of 2 Smart Morph items of this file have lost their data"},
+        {"DSPG", "The file is damaged: 1 of 1 Smart Morph items of this file have lost their data",
+         "The file is damaged: 1 of 2 Smart Morph items of this file have lost their data"},
+        {"DCRV", "The file is damaged: 1 of 1 curves of this file have lost their data",
+         "The file is damaged: 1 of 2 curves of this file have lost their data"},
+        {"DLST", "The file is damaged: 1 of 1 live sets of this file have lost their data",
+         "The file is damaged: 1 of 2 live sets of this file have lost their data"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        const Bytes id(c.id, c.id + 4);
+        const Bytes renamed = {id[0], id[1], 0xB6, id[3]};
+        const Bytes damaged = withIdPutBack(original, id, std::string(renamed.begin(), renamed.end()));
+        ASSERT_NE(damaged, original);
+
+        WarningCapture::messages().clear();
+        TestDoc opened(1);
+        ASSERT_TRUE(load(opened, damaged, 1));
+        EXPECT_EQ(WarningCapture::messages(), std::vector<std::string>{c.warning});
+        // Every item is kept, with the name its entry gives.
+        const XS_Perf& perf = *opened.perfs[0]->items[0];
+        ASSERT_TRUE(perf.hasData());
+        EXPECT_EQ(perf.entry.content_name, doc.perfs[0]->items[0]->entry.content_name);
+        EXPECT_TRUE(opened.morphs[0]->items[0]->hasData());
+        EXPECT_TRUE(opened.arps[0]->items[2]->hasData());
+        EXPECT_EQ(opened.arps[0]->items[2]->name(), "Grand");
+        EXPECT_TRUE(opened.curves[0]->items[5]->hasData());
+        EXPECT_TRUE(opened.lives[0]->items[0]->hasData());
+        EXPECT_EQ(opened.lives[0]->items[0]->name(), "Grand");
+        // The one whose data was not found holds none, and nothing in its
+        // place.
+        const std::map<std::string, bool> holdsNone = {
+            {"DPFM", perf.data.common.empty() && perf.partCount() == 0},
+            {"DARP", opened.arps[0]->items[2]->data.empty()},
+            {"DSOM", opened.morphs[0]->items[0]->data.empty()},
+            {"DSPG", opened.morphs[0]->items[0]->data2.empty()},
+            {"DCRV", opened.curves[0]->items[5]->data.empty()},
+            {"DLST", opened.lives[0]->items[0]->usedPageCount() == 0},
+        };
+        EXPECT_TRUE(holdsNone.at(c.id));
+        const Bytes saved = store(opened);
+
+        // The same document reloaded from its own store (as an undo does)
+        // says nothing more.
+        opened.clearDocument();
+        ASSERT_TRUE(load(opened, saved, 1));
+        EXPECT_EQ(WarningCapture::messages().size(), 1u);
+
+        // The saved file says the same, and is written again as it is.
+        WarningCapture::messages().clear();
+        TestDoc reopened(1);
+        ASSERT_TRUE(load(reopened, saved, 1));
+        EXPECT_EQ(WarningCapture::messages(), std::vector<std::string>{c.warning});
+        EXPECT_EQ(store(reopened), saved);
+        reopened.validateDocument(); // as after a save
+        EXPECT_EQ(store(reopened), saved);
+
+        // With the id put back it is the original file.
+        WarningCapture::messages().clear();
+        TestDoc mended(1);
+        ASSERT_TRUE(load(mended, withIdPutBack(saved, renamed, c.id), 1));
+        EXPECT_TRUE(WarningCapture::messages().empty());
+        EXPECT_EQ(mended.perfs[0]->items[0]->data, doc.perfs[0]->items[0]->data);
+        EXPECT_EQ(mended.morphs[0]->items[0]->data2, doc.morphs[0]->items[0]->data2);
+        EXPECT_EQ(mended.lives[0]->items[0]->data.pages, doc.lives[0]->items[0]->data.pages);
+        EXPECT_EQ(store(mended), original);
+
+        // Items added to the damaged document keep their data through a
+        // save and an open; the one without its data is still told.
+        oneOfEachKind(opened, 1, "Added", 9);
+        const Bytes withAdded = store(opened);
+        WarningCapture::messages().clear();
+        TestDoc back(1);
+        ASSERT_TRUE(load(back, withAdded, 1));
+        EXPECT_EQ(WarningCapture::messages(), std::vector<std::string>{c.withAdded});
+        EXPECT_EQ(back.perfs[0]->items[1]->data, opened.perfs[0]->items[1]->data);
+        EXPECT_EQ(back.morphs[0]->items[1]->data, opened.morphs[0]->items[1]->data);
+        EXPECT_EQ(back.morphs[0]->items[1]->data2, opened.morphs[0]->items[1]->data2);
+        EXPECT_EQ(back.arps[0]->items[3]->data, opened.arps[0]->items[3]->data);
+        EXPECT_EQ(back.curves[0]->items[6]->data, opened.curves[0]->items[6]->data);
+        EXPECT_EQ(back.lives[0]->items[1]->data.pages, opened.lives[0]->items[1]->data.pages);
+    }
+}
+
+// A file that ends where its live-set data begins says so; saved, it says
+// that the live set lost its data when it is opened.
+TEST(X7_Items, FileCutBeforeADataChunkSaysWhatItsItemsLost)
+{
+    Resources resources;
+    WarningCapture warnings;
+    TestDoc doc(1);
+    oneOfEachKind(doc, 0, "Grand", 1);
+    const Bytes whole = store(doc);
+    const Bytes cut(whole.begin(), whole.begin() + long(chunksOf(whole)["DLST"].offset));
+
+    TestDoc opened(1);
+    ASSERT_TRUE(load(opened, cut, 1));
+    EXPECT_EQ(WarningCapture::messages(),
+              std::vector<std::string>{"The file ends early: 1 of 1 live sets of this file have lost their data"});
+    const Bytes saved = store(opened);
+    WarningCapture::messages().clear();
+    TestDoc reopened(1);
+    ASSERT_TRUE(load(reopened, saved, 1));
+    EXPECT_EQ(WarningCapture::messages(),
+              std::vector<std::string>{"The file is damaged: 1 of 1 live sets of this file have lost their data"});
+    EXPECT_EQ(reopened.lives[0]->items[0]->name(), "Grand");
+    EXPECT_EQ(reopened.perfs[0]->items[0]->data, doc.perfs[0]->items[0]->data);
+}
+
+// A backup whose library, stored under bank 2, its map places in slot 4:
+// the performance and the Smart Morph data moved there keep what their data
+// items brought; without its performance data, the moved performance is the
+// one told and kept without it.
+TEST(X7_Items, MovedLibraryItemsKeepWhatTheirDataItemsBrought)
+{
+    Resources resources;
+    WarningCapture warnings;
+    TestDoc doc(3);
+    XS_Perf& perf = *doc.perfs.findBank(2)->items[10];
+    namedPerformance(perf, "Library", doc.model);
+    doc.morphs.findBank(2)->items[10]->data = Buffer({1, 2});
+    doc.morphs.findBank(2)->items[10]->data2 = Buffer({3});
+    Bytes file = store(doc);
+    const size_t map = 64 + be32At(file, 32); // the library map, bank 2 first
+    ASSERT_EQ(file[map + 1], 2);
+    file[map + 1] = 4;
+
+    for (const bool damaged : {false, true}) {
+        SCOPED_TRACE(damaged ? "performance data chunk renamed" : "whole file");
+        WarningCapture::messages().clear();
+        TestDoc back(3);
+        ASSERT_TRUE(load(back, damaged ? withIdPutBack(file, Bytes{'D', 'P', 'F', 'M'}, "DP\xb6M") : file, 3));
+        EXPECT_EQ(back.perfs.findBank(2)->nonEmptyCount(), 0);
+        const XS_Perf& moved = *back.perfs.findBank(4)->items[10];
+        ASSERT_TRUE(moved.hasData());
+        EXPECT_EQ(back.morphs.findBank(4)->items[10]->data, Buffer({1, 2}));
+        EXPECT_EQ(back.morphs.findBank(4)->items[10]->data2, Buffer({3}));
+        if (damaged) {
+            EXPECT_EQ(WarningCapture::messages(),
+                      std::vector<std::string>{
+                          "The file is damaged: 1 of 1 performances of this file have lost their data"});
+            EXPECT_TRUE(moved.data.common.empty());
+        } else {
+            EXPECT_TRUE(WarningCapture::messages().empty());
+            EXPECT_EQ(moved.data, perf.data);
+        }
+    }
+}
+
 // Compressed stereo keybanks whose two channels differ in length load and
 // save byte for byte, beside one that is not compressed.
 TEST(X7_Items, CompressedStereoKeybanksRoundTripByteExact)
