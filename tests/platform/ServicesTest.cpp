@@ -426,6 +426,17 @@ std::string currentFolder(GtkFileChooser* c)
     return folder;
 }
 
+// The file or folder selected in the chooser; "" for none.
+std::string selectedFile(GtkFileChooser* c)
+{
+    std::string file;
+    if (gchar* f = gtk_file_chooser_get_filename(c)) {
+        file = f;
+        g_free(f);
+    }
+    return file;
+}
+
 // The first widget of the type under w, depth first.
 GtkWidget* findWidget(GtkWidget* w, GType type)
 {
@@ -559,10 +570,13 @@ TEST(FileDialogs, FolderPrompt)
     EXPECT_TRUE(message);
     EXPECT_TRUE(button);
 
-    // Choosing the folder the dialog shows.
+    // Choosing a folder the dialog shows. The chooser lists the folder
+    // asynchronously and selects the name once the listing holds it: the
+    // answer waits for the selection.
     s.act = [&](GtkFileChooser* c) {
         EXPECT_TRUE(pt::pumpUntil([&] { return currentFolder(c) != ""; }, 10s));
         EXPECT_TRUE(gtk_file_chooser_select_filename(c, dir.file("sub").c_str()));
+        EXPECT_TRUE(pt::pumpUntil([&] { return selectedFile(c) == dir.file("sub"); }, 10s)) << selectedFile(c);
         EXPECT_TRUE(DialogScript::answer(c, GTK_RESPONSE_ACCEPT));
     };
     s.arm();
