@@ -101,6 +101,7 @@ void X7_Document::destroyItemSlots()
 void X7_Document::clearDocument()
 {
     m_storing.reset();
+    m_unpaired.clear();
     XS_Document::clearDocument();
     destroySlots();
 }

@@ -467,6 +467,13 @@ private:
     void warnWhatTheLoadLost(const LoadState& state);
     // The warning has been shown for this document.
     bool m_damageTold = false;
+    // The items of the standard chunks that no entry took when the file was
+    // read (their entry chunk is not found, or lists fewer items), per chunk
+    // id in file order: not shown, and written back as they were read after
+    // the document's own items, so that a save keeps them.
+    std::map<std::string, std::vector<Buffer>> m_unpaired;
+    // How many items the document writes into the chunk, without those.
+    int ownItemCount(const XS_Chunk& chunk);
     // The smart-morph items a store writes, in bank order.
     std::vector<XS_Morph*> storedMorphs() const;
     // That list as the last prepareStore made it, for the store that

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -141,6 +142,25 @@ struct X7_Document::LoadState
     // The performance and live-set records and the buffers of the other
     // items that a data item was read into.
     std::set<const void*> dataRead;
+
+    // How many items an item of the chunk can pair with: those the entry
+    // chunks that create its kind have made so far.
+    size_t partners(const std::string& id) const
+    {
+        if (id == "DPFM")
+            return perfs.size();
+        if (id == "EWIM" || id == "DWFM" || id == "DWIM")
+            return waves.size();
+        if (id == "DSOM" || id == "DSPG")
+            return morphs.size();
+        if (id == "DARP")
+            return arps.size();
+        if (id == "DCRV")
+            return curves.size();
+        if (id == "DLST")
+            return lives.size();
+        return 0;
+    }
 };
 
 X7_Document::LoadState& X7_Document::loadState()
@@ -165,6 +185,7 @@ bool X7_Document::loadDocument(Archive& archive)
     // The tables point into the slots that the load rebuilds.
     clearDepends();
     m_load = std::make_shared<LoadState>();
+    m_unpaired.clear();
     bool ok = XS_Document::loadDocument(archive);
     if (ok && m_load && m_load->failed) {
         status = "Illegal file";
@@ -289,6 +310,30 @@ void X7_Document::warnWhatTheLoadLost(const LoadState& state)
          "Smart Morph items");
     tell(countLost(curves, [](const XS_Curve& c) { return c.dataMissing(); }), "curves");
     tell(countLost(lives, [](const XS_Live& l) { return l.dataMissing(); }), "live sets");
+
+    // Items whose entries are not found are not shown; their data items
+    // are kept for the save (m_unpaired). A kind counts as many as the
+    // longest of its chunks leaves.
+    struct Kind
+    {
+        std::vector<std::string> ids;
+        const char* items;
+    };
+    const Kind kinds[] = {
+        {{"DPFM"}, "performances"}, {{"EWIM", "DWFM", "DWIM"}, "waveforms"},
+        {{"DSOM", "DSPG"}, "Smart Morph items"}, {{"DARP"}, "arpeggios"},
+        {{"DCRV"}, "curves"}, {{"DLST"}, "live sets"},
+    };
+    for (const Kind& k : kinds) {
+        size_t count = 0;
+        for (const std::string& id : k.ids)
+            if (const auto found = m_unpaired.find(id); found != m_unpaired.end())
+                count = std::max(count, found->second.size());
+        if (count > 0)
+            losses.push_back(qv::sprintf("%d %s of this file have lost their entries",
+                                         static_cast<int>(std::min<size_t>(count, INT_MAX)), k.items));
+    }
+
     if (losses.empty() || !warningBox)
         return;
     m_damageTold = true;
@@ -302,6 +347,13 @@ void X7_Document::warnWhatTheLoadLost(const LoadState& state)
 }
 
 int X7_Document::chunkItemCount(const XS_Chunk& chunk)
+{
+    const auto unpaired = m_unpaired.find(chunk.id);
+    const size_t kept = unpaired != m_unpaired.end() ? unpaired->second.size() : 0;
+    return ownItemCount(chunk) + static_cast<int>(std::min<size_t>(kept, INT_MAX / 2));
+}
+
+int X7_Document::ownItemCount(const XS_Chunk& chunk)
 {
     const std::string& id = chunk.id;
     if (id == "EPFM" || id == "DPFM")
@@ -381,6 +433,19 @@ bool X7_Document::readPairedItem(const std::string& id, int n, Archive& archive)
     // of an item that the load of its file did not find.
     const bool holdsNothing = end - archive.pos() <= 4;
     bool ok = true;
+
+    if (!createsItems(id) && static_cast<size_t>(n) >= state.partners(id)) {
+        // No entry takes the item (its entry chunk is not found, or lists
+        // fewer items): it is kept as read, to be written back after the
+        // document's own. A load that reads only names keeps nothing.
+        if (loadMode != 1) {
+            archive.seek(std::min(archive.pos() + 4, end));
+            const auto bytes = archive.readData(end - archive.pos());
+            m_unpaired[id].emplace_back(bytes.begin(), bytes.end());
+        }
+        archive.seek(end);
+        return true;
+    }
 
     if (id == "EPFM") {
         XS_Perf perf;
@@ -535,6 +600,14 @@ std::vector<XS_Morph*> X7_Document::storedMorphs() const
 void X7_Document::writeChunkItem(XS_Chunk& chunk, int index, Archive& archive)
 {
     const std::string& id = chunk.id;
+    if (const auto unpaired = m_unpaired.find(id); unpaired != m_unpaired.end()) {
+        const int own = ownItemCount(chunk);
+        if (index >= own) {
+            if (const size_t kept = static_cast<size_t>(index - own); kept < unpaired->second.size())
+                archive.writeBuffer_BE(unpaired->second[kept]);
+            return;
+        }
+    }
     if (id == "EPFM" || id == "DPFM") {
         if (const XS_Perf* perf = perfs.getByIndex(index)) {
             if (id == "EPFM")

@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <string>
 #include <thread>
@@ -1007,6 +1008,112 @@ TEST(X7_Items, ASaveKeepsTheItemsWhoseDataTheLoadCouldNotFind)
         EXPECT_EQ(back.arps[0]->items[3]->data, opened.arps[0]->items[3]->data);
         EXPECT_EQ(back.curves[0]->items[6]->data, opened.curves[0]->items[6]->data);
         EXPECT_EQ(back.lives[0]->items[1]->data.pages, opened.lives[0]->items[1]->data.pages);
+    }
+}
+
+// A small user file of one item of each kind, whose entry chunk of one kind
+// cannot be found (one byte of its catalogue id changed): the items of that
+// kind are not shown and the load says how many lost their entries; a save
+// writes their data items back as they were read, after those of the items
+// added meanwhile, so the saved file says the same when it is opened, a
+// second save writes it again unchanged, and with the id put back it is the
+// original file.
+TEST(X7_Items, ASaveKeepsTheItemsWhoseEntriesTheLoadCouldNotFind)
+{
+    Resources resources;
+    WarningCapture warnings;
+    TestDoc doc(1);
+    oneOfEachKind(doc, 0, "Grand", 1);
+    XS_Wave& sine = *doc.waves[0]->items[0];
+    sine.setName("Sine");
+    sine.addKeybank(sineKeybank());
+    const Bytes original = store(doc);
+
+    struct Case
+    {
+        std::vector<std::string> ids;
+        const char* warning;
+        std::function<int(const X7_Document&)> shown; // items of the kind the damaged file shows
+    };
+    const Case cases[] = {
+        {{"EPFM"}, "The file is damaged: 1 performances of this file have lost their entries",
+         [](const X7_Document& d) { return int(d.perfs.nonEmptyCount()); }},
+        {{"EWFM"}, "The file is damaged: 1 waveforms of this file have lost their entries",
+         [](const X7_Document& d) { return int(d.waves.nonEmptyCount()); }},
+        {{"ESOM", "ESPG"}, "The file is damaged: 1 Smart Morph items of this file have lost their entries",
+         [](const X7_Document& d) { return int(d.morphs.nonEmptyCount()); }},
+        {{"EARP"}, "The file is damaged: 1 arpeggios of this file have lost their entries",
+         [](const X7_Document& d) { return int(d.arps.nonEmptyCount()); }},
+        {{"ECRV"}, "The file is damaged: 1 curves of this file have lost their entries",
+         [](const X7_Document& d) { return int(d.curves.nonEmptyCount()); }},
+        {{"ELST"}, "The file is damaged: 1 live sets of this file have lost their entries",
+         [](const X7_Document& d) { return int(d.lives.nonEmptyCount()); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ids[0]);
+        const auto renamedOf = [](const std::string& id) {
+            return Bytes{uint8_t(id[0]), uint8_t(id[1]), 0xB6, uint8_t(id[3])};
+        };
+        const auto putBack = [&](Bytes file) {
+            for (const std::string& id : c.ids)
+                file = withIdPutBack(file, renamedOf(id), id);
+            return file;
+        };
+        Bytes damaged = original;
+        for (const std::string& id : c.ids) {
+            const Bytes renamed = renamedOf(id);
+            damaged = withIdPutBack(damaged, Bytes(id.begin(), id.end()), std::string(renamed.begin(), renamed.end()));
+        }
+        ASSERT_NE(damaged, original);
+
+        WarningCapture::messages().clear();
+        TestDoc opened(1);
+        ASSERT_TRUE(load(opened, damaged, 1));
+        EXPECT_EQ(WarningCapture::messages(), std::vector<std::string>{c.warning});
+        EXPECT_EQ(c.shown(opened), 0);
+        const Bytes saved = store(opened);
+
+        // The same document reloaded from its own store (as an undo does)
+        // says nothing more.
+        opened.clearDocument();
+        ASSERT_TRUE(load(opened, saved, 1));
+        EXPECT_EQ(WarningCapture::messages().size(), 1u);
+
+        // The saved file says the same, and is written again as it is.
+        WarningCapture::messages().clear();
+        TestDoc reopened(1);
+        ASSERT_TRUE(load(reopened, saved, 1));
+        EXPECT_EQ(WarningCapture::messages(), std::vector<std::string>{c.warning});
+        EXPECT_EQ(store(reopened), saved);
+
+        // With the id put back it is the original file.
+        WarningCapture::messages().clear();
+        TestDoc mended(1);
+        ASSERT_TRUE(load(mended, putBack(saved), 1));
+        EXPECT_TRUE(WarningCapture::messages().empty());
+        EXPECT_EQ(mended.perfs[0]->items[0]->data, doc.perfs[0]->items[0]->data);
+        EXPECT_EQ(mended.waves[0]->items[0]->data.keybanks.size(), 1u);
+        EXPECT_EQ(store(mended), original);
+
+        // Items added to the damaged document keep their data through a
+        // save and an open, and the others are still kept and told.
+        oneOfEachKind(opened, 1, "Added", 9);
+        XS_Wave& added = *opened.waves[0]->items[1];
+        added.setName("Added");
+        added.addKeybank(keybank(64, 1, 9));
+        const Bytes withAdded = store(opened);
+        WarningCapture::messages().clear();
+        TestDoc back(1);
+        ASSERT_TRUE(load(back, withAdded, 1));
+        EXPECT_EQ(WarningCapture::messages(), std::vector<std::string>{c.warning});
+        EXPECT_EQ(c.shown(back), c.shown(opened));
+        EXPECT_EQ(back.perfs[0]->items[1]->data, opened.perfs[0]->items[1]->data);
+        EXPECT_EQ(back.waves[0]->items[1]->data.keybanks.size(), 1u);
+        EXPECT_EQ(back.morphs[0]->items[1]->data2, opened.morphs[0]->items[1]->data2);
+        EXPECT_EQ(back.arps[0]->items[3]->data, opened.arps[0]->items[3]->data);
+        EXPECT_EQ(back.curves[0]->items[6]->data, opened.curves[0]->items[6]->data);
+        EXPECT_EQ(back.lives[0]->items[1]->data.pages, opened.lives[0]->items[1]->data.pages);
+        EXPECT_EQ(store(back), withAdded);
     }
 }
 
