@@ -291,6 +291,9 @@ TEST(ApplicationRun, ASecondSplashReplacesTheFirst)
     };
     // The program's resources, as the program finds them beside itself.
     SetResourceFolder((std::filesystem::path(FERROWIN_PROGRAM).parent_path() / "resources").string());
+    // An earlier test's main window may have left its timed close of the
+    // splash pending; it would close this one.
+    CoreApp::shot(std::chrono::milliseconds(0), nullptr);
     app.showSplash("splash_MG.png");
     ui::Window* first = app.splash();
     ASSERT_NE(first, nullptr);

@@ -372,8 +372,9 @@ TEST(FerrowinProgram, AFileThatIsNotThereAtStartUpIsSaid)
         // user, for whom no folder is shut when that is root).
         std::optional<uitest::HungExistenceCheck> hung;
         std::optional<uitest::AnsweredExistenceCheck> shut;
-        if (c.reach != Missing)
+        if (c.reach != Missing) {
             ASSERT_FALSE(ferrotest::makeUserFile(file, {"Kick"}).empty());
+        }
         if (c.reach == Hung)
             hung.emplace();
         if (c.reach == Shut)
