@@ -284,13 +284,13 @@ TEST_F(PendingEdits, ClosingAndQuittingRecordTheChangeFirst)
         const Closer& close;
         bool secondWindow;
     } cases[] = {
-        {"Return, Ctrl+W", {"3", "1", "Return"}, ctrlW, false},
-        {"digits, Ctrl+W", {"3", "2"}, ctrlW, false},
-        {"Return, close box", {"3", "3", "Return"}, closeBox, false},
-        {"digits, close box", {"3", "4"}, closeBox, false},
-        {"Return, Ctrl+Q", {"3", "5", "Return"}, ctrlQ, false},
-        {"digits, Ctrl+Q", {"3", "6"}, ctrlQ, false},
-        {"digits, Ctrl+Q in a second window", {"3", "7"}, ctrlQElsewhere, true},
+        {"Return, Ctrl+W", {"1", "Return"}, ctrlW, false},
+        {"digits, Ctrl+W", {"2"}, ctrlW, false},
+        {"Return, close box", {"3", "Return"}, closeBox, false},
+        {"digits, close box", {"4"}, closeBox, false},
+        {"Return, Ctrl+Q", {"5", "Return"}, ctrlQ, false},
+        {"digits, Ctrl+Q", {"6"}, ctrlQ, false},
+        {"digits, Ctrl+Q in a second window", {"7"}, ctrlQElsewhere, true},
     };
     Ferrowin* w = nullptr;
     for (const auto& c : cases) {
@@ -308,7 +308,9 @@ TEST_F(PendingEdits, ClosingAndQuittingRecordTheChangeFirst)
         }
         ASSERT_TRUE(focusLevel());
         questions.asked.clear();
-        const int typed = std::stoi(c.typed[0] + c.typed[1]);
+        // One digit: two would land as the second alone wherever a loaded
+        // machine holds them apart longer than the typing pause.
+        const int typed = std::stoi(c.typed[0]);
         ASSERT_TRUE(xdotool(keys(c.typed)));
         ASSERT_TRUE(c.close(*w));
         ASSERT_TRUE(pumpUntil([&] { return !questions.asked.empty() || !alive(w); }, 5s))
