@@ -766,6 +766,32 @@ Bytes withIdPutBack(Bytes file, const Bytes& damaged, const std::string& id)
     return file;
 }
 
+// A damaged file opened into `opened` (which told `warning`) and saved as
+// `saved`: the same document reloaded from its own store (as an undo does)
+// says nothing more; the saved file says the same when it is opened and is
+// written again as it is, also after the checks that follow a save; and
+// `mendedFile` (the saved file with the damaged ids put back) loads into
+// `mended` without a word.
+void expectTheSaveKeepsTheDamage(TestDoc& opened, const Bytes& saved, const std::string& warning,
+                                 const Bytes& mendedFile, TestDoc& mended)
+{
+    opened.clearDocument();
+    ASSERT_TRUE(load(opened, saved, 1));
+    EXPECT_EQ(WarningCapture::messages().size(), 1u);
+
+    WarningCapture::messages().clear();
+    TestDoc reopened(1);
+    ASSERT_TRUE(load(reopened, saved, 1));
+    EXPECT_EQ(WarningCapture::messages(), std::vector<std::string>{warning});
+    EXPECT_EQ(store(reopened), saved);
+    reopened.validateDocument(); // as after a save
+    EXPECT_EQ(store(reopened), saved);
+
+    WarningCapture::messages().clear();
+    ASSERT_TRUE(load(mended, mendedFile, 1));
+    EXPECT_TRUE(WarningCapture::messages().empty());
+}
+
 } // namespace
 
 // A small user file of one sine keybank whose keybank-record or sample-data
@@ -823,24 +849,9 @@ TEST(X7_Items, ASaveWritesBackWhatTheLoadCouldNotAttach)
         EXPECT_TRUE(kept.toSynthSamples().empty());
         const Bytes saved = store(opened);
 
-        // The same document reloaded from its own store (as an undo does)
-        // says nothing more.
-        opened.clearDocument();
-        ASSERT_TRUE(load(opened, saved, 1));
-        EXPECT_EQ(WarningCapture::messages().size(), 1u);
-
-        // The saved file says the same, and is written again as it is.
-        WarningCapture::messages().clear();
-        TestDoc reopened(1);
-        ASSERT_TRUE(load(reopened, saved, 1));
-        EXPECT_EQ(WarningCapture::messages(), std::vector<std::string>{c.warning});
-        EXPECT_EQ(store(reopened), saved);
-
         // With the id put back it is the original file.
-        WarningCapture::messages().clear();
         TestDoc mended(1);
-        ASSERT_TRUE(load(mended, withIdPutBack(saved, renamed, c.id), 1));
-        EXPECT_TRUE(WarningCapture::messages().empty());
+        expectTheSaveKeepsTheDamage(opened, saved, c.warning, withIdPutBack(saved, renamed, c.id), mended);
         ASSERT_EQ(mended.waves[0]->items[0]->data.keybanks.size(), 1u);
         const XS_Keybank& k = *mended.waves[0]->items[0]->data.keybanks[0];
         EXPECT_EQ(k.audio.left, sine.data.keybanks[0]->audio.left);
@@ -969,26 +980,9 @@ TEST(X7_Items, ASaveKeepsTheItemsWhoseDataTheLoadCouldNotFind)
         EXPECT_TRUE(holdsNone.at(c.id));
         const Bytes saved = store(opened);
 
-        // The same document reloaded from its own store (as an undo does)
-        // says nothing more.
-        opened.clearDocument();
-        ASSERT_TRUE(load(opened, saved, 1));
-        EXPECT_EQ(WarningCapture::messages().size(), 1u);
-
-        // The saved file says the same, and is written again as it is.
-        WarningCapture::messages().clear();
-        TestDoc reopened(1);
-        ASSERT_TRUE(load(reopened, saved, 1));
-        EXPECT_EQ(WarningCapture::messages(), std::vector<std::string>{c.warning});
-        EXPECT_EQ(store(reopened), saved);
-        reopened.validateDocument(); // as after a save
-        EXPECT_EQ(store(reopened), saved);
-
         // With the id put back it is the original file.
-        WarningCapture::messages().clear();
         TestDoc mended(1);
-        ASSERT_TRUE(load(mended, withIdPutBack(saved, renamed, c.id), 1));
-        EXPECT_TRUE(WarningCapture::messages().empty());
+        expectTheSaveKeepsTheDamage(opened, saved, c.warning, withIdPutBack(saved, renamed, c.id), mended);
         EXPECT_EQ(mended.perfs[0]->items[0]->data, doc.perfs[0]->items[0]->data);
         EXPECT_EQ(mended.morphs[0]->items[0]->data2, doc.morphs[0]->items[0]->data2);
         EXPECT_EQ(mended.lives[0]->items[0]->data.pages, doc.lives[0]->items[0]->data.pages);
@@ -1073,24 +1067,9 @@ TEST(X7_Items, ASaveKeepsTheItemsWhoseEntriesTheLoadCouldNotFind)
         EXPECT_EQ(c.shown(opened), 0);
         const Bytes saved = store(opened);
 
-        // The same document reloaded from its own store (as an undo does)
-        // says nothing more.
-        opened.clearDocument();
-        ASSERT_TRUE(load(opened, saved, 1));
-        EXPECT_EQ(WarningCapture::messages().size(), 1u);
-
-        // The saved file says the same, and is written again as it is.
-        WarningCapture::messages().clear();
-        TestDoc reopened(1);
-        ASSERT_TRUE(load(reopened, saved, 1));
-        EXPECT_EQ(WarningCapture::messages(), std::vector<std::string>{c.warning});
-        EXPECT_EQ(store(reopened), saved);
-
-        // With the id put back it is the original file.
-        WarningCapture::messages().clear();
+        // With the ids put back it is the original file.
         TestDoc mended(1);
-        ASSERT_TRUE(load(mended, putBack(saved), 1));
-        EXPECT_TRUE(WarningCapture::messages().empty());
+        expectTheSaveKeepsTheDamage(opened, saved, c.warning, putBack(saved), mended);
         EXPECT_EQ(mended.perfs[0]->items[0]->data, doc.perfs[0]->items[0]->data);
         EXPECT_EQ(mended.waves[0]->items[0]->data.keybanks.size(), 1u);
         EXPECT_EQ(store(mended), original);
