@@ -12,11 +12,11 @@
 namespace apptest {
 
 // Calls `check` on the GUI thread every 50 ms (a GLib timeout of its own)
-// until it returns true.
-inline void pollOnGuiThread(std::function<bool()> check)
+// until it returns true; the source's id, for removing it sooner.
+inline guint pollOnGuiThread(std::function<bool()> check)
 {
     auto* held = new std::function<bool()>(std::move(check));
-    g_timeout_add_full(
+    return g_timeout_add_full(
         G_PRIORITY_DEFAULT, 50,
         [](gpointer p) -> gboolean {
             return (*static_cast<std::function<bool()>*>(p))() ? G_SOURCE_REMOVE : G_SOURCE_CONTINUE;

@@ -13,6 +13,7 @@
 #include "core/Document.h"
 #include "instrument/X7_Document.h"
 #include "platform/AppShell.h"
+#include "tests/app/AppTestSupport.h"
 #include "tests/app/DialogAnswers.h"
 #include "tests/app/FerrowinTestSupport.h"
 #include "tests/app/PerfTestSupport.h"
@@ -296,9 +297,7 @@ TEST_F(DocumentSaveRequests, ACloseOrQuitDuringTheSaveComesAfterIt)
             save.release();
             return true;
         };
-        const guint source = g_timeout_add(
-            50, +[](gpointer p) -> gboolean { return static_cast<Script*>(p)->act() ? G_SOURCE_REMOVE : G_SOURCE_CONTINUE; },
-            &script);
+        const guint source = apptest::pollOnGuiThread(script.act);
         xdotool({"key", "ctrl+s"});
         const bool closed = pumpUntil([&] { return windowGone(window); }, 30s);
         if (!script.ran)
@@ -357,9 +356,7 @@ TEST_F(DocumentSaveRequests, AFileToOpenDuringSaveAsOpensAfterIt)
         save.release();
         return true;
     };
-    const guint source = g_timeout_add(
-        50, +[](gpointer p) -> gboolean { return static_cast<Script*>(p)->act() ? G_SOURCE_REMOVE : G_SOURCE_CONTINUE; },
-        &script);
+    const guint source = apptest::pollOnGuiThread(script.act);
     ferrotest::ChooserScript chooser(ferrotest::typed(saved));
     xdotool({"key", "ctrl+s"});
     Ferrowin* opened = nullptr;
