@@ -112,6 +112,8 @@ void Document::newDocument(int) {}
 void Document::validateDocument() {}
 void Document::validateFile() {}
 void Document::checkFileInvariants() {}
+std::string Document::whyNotWrittenOverItsFile() const { return {}; }
+void Document::documentSaved() {}
 uint64_t Document::estimatedSize() { return 0; }
 void Document::prepareStore() {}
 bool Document::storePrepared(Archive& archive) { return storeDocument(archive); }

@@ -38,6 +38,13 @@ public:
     virtual void validateFile();
     // Checks the document after a successful save.
     virtual void checkFileInvariants();
+    // Why the document cannot now be written over the file it was read from
+    // or last saved to without spoiling what that file keeps; empty when it
+    // can. The window asks before such a write and offers a new name.
+    virtual std::string whyNotWrittenOverItsFile() const;
+    // Called once a save has written the document's own file (Save, Save
+    // As), with what the last prepareToFile prepared.
+    virtual void documentSaved();
     // Reads the document; false, with `status` set, when the data is not
     // acceptable.
     virtual bool loadDocument(Archive& archive) = 0;

@@ -185,7 +185,37 @@ public:
     void writeChunkItem(XS_Chunk& chunk, int index, Archive& archive) override;
     // Sizes, offsets and store orders of every entry, keybank lengths and
     // numbers, performance names and, for a backup, the library records.
+    // The entry of an item whose data the load did not find keeps the size
+    // and offset it was read with.
     void storeVolatileInfo();
+
+    // ---- What a damaged file keeps for its repair ----------------------------
+    // A chunk the document does not read (an id it does not know, such as
+    // one whose id was damaged) is kept as read.
+    bool keepsChunkAsRead(const std::string& id) const override;
+    bool writesChunk(const XS_Chunk& chunk) const override;
+    // A file that holds a chunk kept as read and, with it, lacks standard
+    // chunks that its items need, is bound to that chunk: once its id is put
+    // back, its items pair by position with the items the file lists. The
+    // standard chunks it lacked are then written only when the document has
+    // items of its own for them, and a store writes the document so that
+    // the pairing still holds, or, for a file, leaves the kept chunks out.
+    // Whether the document still lines up with what its file keeps: the
+    // items of the kinds of the chunks it lacked, their order and the items
+    // they call up are those it was opened with (names and data of the
+    // others may change).
+    bool keptChunksLineUp() const;
+    // Why a save over the damaged file would spoil it, when the document no
+    // longer lines up with what the file keeps.
+    std::string whyNotWrittenOverItsFile() const override;
+    // A store for a file (validateFile comes first) that no longer lines up
+    // leaves the kept chunks out; once its file is the document's own, the
+    // document forgets them.
+    void validateFile() override;
+    void documentSaved() override;
+    // The standard chunks whose absence binds the document; empty for an
+    // undamaged file.
+    const std::set<std::string>& boundChunks() const { return m_bound; }
 
     // Sample bytes of the non-empty waveforms (each keybank summed in 32 bits).
     uint64_t estimatedSize() override;
@@ -464,9 +494,28 @@ private:
     // Warns once when a load finds keybanks without their whole sample
     // data, waveforms without their keybanks or other items without their
     // data: one message that lists what was lost.
-    void warnWhatTheLoadLost(const LoadState& state);
+    // True when the load lost anything.
+    bool warnWhatTheLoadLost(const LoadState& state);
     // The warning has been shown for this document.
     bool m_damageTold = false;
+
+    // What binds the document to the chunks its file keeps as read: the
+    // standard chunks it lacked, the layout of their items and the slots of
+    // the items those call up, as the document was opened. Kept through
+    // the reloads of its own snapshots (undo, redo).
+    bool m_opened = false;
+    std::set<std::string> m_bound;
+    std::string m_boundLayout;
+    std::map<std::string, std::map<int, std::string>> m_boundCalls;
+    std::string keptLayout() const;
+    std::map<std::string, std::map<int, std::string>> calledItems() const;
+    void bindToKeptChunks();
+    // How the store that prepareStore prepares writes: the kept chunks and
+    // the bound chunks; for a file, whether it leaves the kept chunks out.
+    bool m_storeForFile = false;
+    bool m_writesKept = true;
+    bool m_writesBound = false;
+    bool m_fileLeavesKeptOut = false;
     // The items of the standard chunks that no entry took when the file was
     // read (their entry chunk is not found, or lists fewer items), per chunk
     // id in file order: not shown, and written back as they were read after

@@ -192,9 +192,12 @@ bool X7_Document::loadDocument(Archive& archive)
         clearDocument();
         ok = false;
     }
-    if (ok && m_load)
-        warnWhatTheLoadLost(*m_load);
+    const bool lost = ok && m_load && warnWhatTheLoadLost(*m_load);
     m_load.reset();
+    // The reloads of the document's own snapshots keep what its file bound
+    // it to.
+    if (ok && !std::exchange(m_opened, true) && lost && !importSource)
+        bindToKeptChunks();
 
     if (!importSource) {
         if (CoreApp::isGuiThread()) {
@@ -258,7 +261,7 @@ void X7_Document::keepItemsWithoutTheirData()
     clearLost(morphs); // the first buffer; the second is empty until read
 }
 
-void X7_Document::warnWhatTheLoadLost(const LoadState& state)
+bool X7_Document::warnWhatTheLoadLost(const LoadState& state)
 {
     // Sample data is lost with the keybanks whose images the data cuts
     // short and with those of waveforms whose image item is missing (the
@@ -271,7 +274,7 @@ void X7_Document::warnWhatTheLoadLost(const LoadState& state)
     // document's own snapshots reload what it has told already: it is said
     // once.
     if (loadMode == 1 || m_damageTold)
-        return;
+        return false;
     std::vector<std::string> losses;
     const auto tell = [&](std::pair<int, int> lost, const char* items) {
         if (lost.first > 0)
@@ -334,8 +337,10 @@ void X7_Document::warnWhatTheLoadLost(const LoadState& state)
                                          static_cast<int>(std::min<size_t>(count, INT_MAX)), k.items));
     }
 
-    if (losses.empty() || !warningBox)
-        return;
+    if (losses.empty())
+        return false;
+    if (!warningBox)
+        return true;
     m_damageTold = true;
     std::string message = fileCutShort() ? "The file ends early: " : "The file is damaged: ";
     for (size_t i = 0; i < losses.size(); ++i) {
@@ -344,6 +349,7 @@ void X7_Document::warnWhatTheLoadLost(const LoadState& state)
         message += losses[i];
     }
     warningBox(message, "");
+    return true;
 }
 
 int X7_Document::chunkItemCount(const XS_Chunk& chunk)
@@ -567,6 +573,11 @@ bool X7_Document::storeDocument(Archive& archive)
 
 void X7_Document::prepareStore()
 {
+    const bool forFile = std::exchange(m_storeForFile, false);
+    const bool linedUp = keptChunksLineUp();
+    m_writesBound = !linedUp;
+    m_writesKept = linedUp || !forFile;
+    m_fileLeavesKeptOut = forFile && !m_writesKept;
     storeVolatileInfo();
     countStore();
     m_storing = std::make_shared<std::vector<XS_Morph*>>(storedMorphs());
@@ -673,14 +684,14 @@ void X7_Document::storeVolatileInfo()
     long long offset = kFirst;
     for (XS_Bank<XS_Perf>* b : perfs)
         for (XS_Perf* perf : b->filled()) {
-            perf->entry.volatile_data_offset = static_cast<int32_t>(offset);
             perf->entry.store_order = ++storeOrderCounter;
             if (perf->dataMissing()) {
-                // Its entry keeps the size it gives, name and all; its data
-                // item is written empty.
+                // Its entry stays as it was read, name, size and offset;
+                // its data item is written empty.
                 offset += kFraming;
                 continue;
             }
+            perf->entry.volatile_data_offset = static_cast<int32_t>(offset);
             Archive scratch;
             perf->data.toArchive(model, scratch);
             const int size = perf->data.size;
@@ -703,11 +714,17 @@ void X7_Document::storeVolatileInfo()
             }
             int headerSize = 0, imageSize = 0;
             wave->data.calcSizes(headerSize, imageSize);
-            wave->waveEntry.volatile_data_size = headerSize;
-            wave->waveEntry.volatile_data_offset = static_cast<int32_t>(headerOffset);
+            // The entry of the records or of the sample data that the load
+            // did not find stays as it was read.
+            if (!wave->keybanksMissing()) {
+                wave->waveEntry.volatile_data_size = headerSize;
+                wave->waveEntry.volatile_data_offset = static_cast<int32_t>(headerOffset);
+            }
             wave->waveEntry.store_order = storeOrderCounter + 1;
-            wave->imageEntry.volatile_data_size = imageSize;
-            wave->imageEntry.volatile_data_offset = static_cast<int32_t>(imageOffset);
+            if (!wave->sampleDataMissing()) {
+                wave->imageEntry.volatile_data_size = imageSize;
+                wave->imageEntry.volatile_data_offset = static_cast<int32_t>(imageOffset);
+            }
             wave->imageEntry.store_order = storeOrderCounter + 2;
             storeOrderCounter += 2;
             imageTotal[b->bank] += static_cast<uint64_t>(imageSize);
@@ -720,15 +737,17 @@ void X7_Document::storeVolatileInfo()
     for (XS_Morph* m : storedMorphs()) {
         const long long first = static_cast<long long>(m->data.size());
         const long long second = static_cast<long long>(m->data2.size());
-        // An entry whose data is missing keeps the size it gives; its data
-        // item is written empty.
-        if (!m->dataMissing())
+        // An entry whose data is missing stays as it was read, size and
+        // offset; its data item is written empty.
+        if (!m->dataMissing()) {
             m->entry.volatile_data_size = static_cast<int32_t>(first);
-        m->entry.volatile_data_offset = static_cast<int32_t>(firstOffset);
+            m->entry.volatile_data_offset = static_cast<int32_t>(firstOffset);
+        }
         m->entry.store_order = ++storeOrderCounter;
-        if (!m->data2Missing())
+        if (!m->data2Missing()) {
             m->entry2.volatile_data_size = static_cast<int32_t>(second);
-        m->entry2.volatile_data_offset = static_cast<int32_t>(secondOffset);
+            m->entry2.volatile_data_offset = static_cast<int32_t>(secondOffset);
+        }
         m->entry2.store_order = ++storeOrderCounter;
         dataTotal[XS_Morph::BankNumberOf(m->contentNumber(), model)] += static_cast<uint64_t>(first + second);
         firstOffset += first + kFraming;
@@ -740,9 +759,10 @@ void X7_Document::storeVolatileInfo()
         for (auto* b : banks)
             for (auto* item : b->filled()) {
                 const long long size = static_cast<long long>(item->data.size());
-                if (!item->dataMissing()) // else as for smart morphs
+                if (!item->dataMissing()) { // else as for smart morphs
                     item->entry.volatile_data_size = static_cast<int32_t>(size);
-                item->entry.volatile_data_offset = static_cast<int32_t>(at);
+                    item->entry.volatile_data_offset = static_cast<int32_t>(at);
+                }
                 item->entry.store_order = ++storeOrderCounter;
                 dataTotal[b->bank] += static_cast<uint64_t>(size);
                 at += size + kFraming;
@@ -754,12 +774,12 @@ void X7_Document::storeVolatileInfo()
     offset = kFirst;
     for (XS_Bank<XS_Live>* b : lives)
         for (XS_Live* live : b->filled()) {
-            live->entry.volatile_data_offset = static_cast<int32_t>(offset);
             live->entry.store_order = ++storeOrderCounter;
             if (live->dataMissing()) { // as for a performance
                 offset += kFraming;
                 continue;
             }
+            live->entry.volatile_data_offset = static_cast<int32_t>(offset);
             Archive scratch;
             live->data.toArchive(model, scratch);
             const int size = live->data.size;

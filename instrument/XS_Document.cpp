@@ -250,15 +250,35 @@ bool XS_Document::loadDocument(Archive& archive)
         return false;
     }
     archive.seek(64);
-    // Each chunk is read from the offset of its own first catalogue entry; an
-    // id listed again is passed over.
+    // Each chunk is read from the offset of its own first catalogue entry. An
+    // id listed again at the same offset names the same chunk and is passed
+    // over; listed again at another offset, it names a second chunk, which is
+    // kept as read (its items are not taken: the first chunk of an id is the
+    // one read), as is a chunk whose id the document does not read.
+    // What an earlier load kept or found belongs to its own file.
+    dropChunksKeptAsRead();
+    for (XS_Chunk* chunk : chunks)
+        chunk->found = false;
     std::vector<XS_Chunk*> listed;
     std::vector<long long> offsets;
     std::unordered_map<XS_Chunk*, size_t> seen;
+    std::unordered_map<std::string, std::vector<long long>> offsetsOfId;
     for (long long n = 0; n < catalogueSize / 8; ++n) {
         const std::string id(archive.readText(4));
         const long long offset = archive.readValue_BE(4);
-        XS_Chunk* chunk = createChunk(id);
+        std::vector<long long>& known = offsetsOfId[id];
+        if (std::find(known.begin(), known.end(), offset) != known.end())
+            continue;
+        XS_Chunk* chunk = nullptr;
+        if (known.empty()) {
+            chunk = createChunk(id);
+            chunk->keptAsRead = keepsChunkAsRead(id);
+        } else {
+            chunk = new XS_Chunk(id);
+            chunk->keptAsRead = true;
+            chunks.push_back(chunk);
+        }
+        known.push_back(offset);
         if (seen.emplace(chunk, listed.size()).second) {
             listed.push_back(chunk);
             offsets.push_back(offset);
@@ -291,10 +311,14 @@ bool XS_Document::loadDocument(Archive& archive)
             cutShort = true;
         if (archive.pos() != offsets[n])
             archive.seek(offsets[n]);
-        if (!readChunk(*listed[n], archive)) {
+        XS_Chunk& chunk = *listed[n];
+        if (chunk.keptAsRead) {
+            readChunkAsRead(chunk, archive);
+        } else if (!readChunk(chunk, archive)) {
             clearDocument();
             return false;
         }
+        chunk.found = offsets[n] < archive.size();
     }
 
     onChunksLoaded();
@@ -324,17 +348,23 @@ bool XS_Document::writeContainer(Archive& archive)
     const long long start = archive.pos();
     archive.writeText(HEADER, 16);
     archive.writeText(version, 16);
-    archive.writeValue_BE(static_cast<uint32_t>(8 * chunks.size()), 4);
+    const auto catalogueSizeAt = archive.pos();
+    archive.writeValue_BE(0, 4);
     writeFF(archive, 12);
     const long long libraryInfoSizeAt = archive.pos();
     archive.writeValue_BE(0, 4);
     writeFF(archive, 8);
     archive.writeValue_BE(static_cast<uint32_t>(storeOrderCounter), 4);
 
+    std::vector<XS_Chunk*> written;
     std::vector<std::string> ids;
+    written.reserve(chunks.size());
     ids.reserve(chunks.size());
-    for (const XS_Chunk* chunk : chunks)
-        ids.push_back(chunk->id);
+    for (XS_Chunk* chunk : chunks)
+        if (writesChunk(*chunk)) {
+            written.push_back(chunk);
+            ids.push_back(chunk->id);
+        }
     const long long catalogueAt = ysfc::writeCatalogue(archive, ids);
 
     const long long libraryInfoStart = archive.pos();
@@ -342,14 +372,16 @@ bool XS_Document::writeContainer(Archive& archive)
     const long long libraryInfoEnd = archive.pos();
 
     std::vector<long long> offsets;
-    offsets.reserve(chunks.size());
-    for (XS_Chunk* chunk : chunks) {
+    offsets.reserve(written.size());
+    for (XS_Chunk* chunk : written) {
         offsets.push_back(archive.pos() - start);
         writeChunk(*chunk, archive);
     }
     const long long end = archive.pos();
 
     ysfc::patchCatalogue(archive, catalogueAt, ids, offsets);
+    archive.seek(catalogueSizeAt);
+    archive.writeValue_BE(static_cast<uint32_t>(8 * ids.size()), 4);
     archive.seek(libraryInfoSizeAt);
     archive.writeValue_BE(static_cast<uint32_t>(libraryInfoEnd - libraryInfoStart), 4);
     archive.seek(end);
@@ -390,6 +422,15 @@ void XS_Document::writeChunkItem(XS_Chunk& chunk, int index, Archive& archive)
     }
 }
 
+bool XS_Document::keepsChunkAsRead(const std::string&) const { return false; }
+
+bool XS_Document::writesChunk(const XS_Chunk& chunk) const
+{
+    // A kept chunk of which the file holds not even the id and size is not
+    // written.
+    return !chunk.keptAsRead || chunk.asRead.size() >= 8;
+}
+
 void XS_Document::initSlots() {}
 void XS_Document::destroySlots() {}
 void XS_Document::onChunksLoaded() {}
@@ -416,9 +457,27 @@ void XS_Document::initChunks()
 XS_Chunk* XS_Document::findChunk(const std::string& id) const
 {
     for (XS_Chunk* chunk : chunks)
-        if (chunk->id == id)
+        if (chunk->id == id && !chunk->keptAsRead)
             return chunk;
     return nullptr;
+}
+
+bool XS_Document::holdsChunksKeptAsRead() const
+{
+    return std::any_of(chunks.begin(), chunks.end(), [](const XS_Chunk* chunk) { return chunk->keptAsRead; });
+}
+
+void XS_Document::dropChunksKeptAsRead()
+{
+    auto& list = chunks.container();
+    for (auto it = list.begin(); it != list.end();) {
+        if ((*it)->keptAsRead) {
+            delete *it;
+            it = list.erase(it);
+        } else {
+            ++it;
+        }
+    }
 }
 
 XS_Chunk* XS_Document::createChunk(const std::string& id)
@@ -489,8 +548,41 @@ bool XS_Document::readChunk(XS_Chunk& chunk, Archive& archive)
     return ok;
 }
 
+void XS_Document::readChunkAsRead(XS_Chunk& chunk, Archive& archive)
+{
+    const long long start = archive.pos();
+    archive.readText(4);
+    const long long size = archive.readValue_BE(4);
+    const long long end = std::min(archive.pos() + size, archive.size());
+    if (archive.pos() + size > archive.size())
+        cutShort = true;
+    chunk.asRead.clear();
+    // A load that reads only names keeps no bytes: it is never stored.
+    if (loadMode == 1 || start >= archive.size())
+        return;
+    archive.seek(start);
+    const auto bytes = archive.readData(std::max(end, start) - start);
+    chunk.asRead.assign(bytes.begin(), bytes.end());
+}
+
 void XS_Document::writeChunk(XS_Chunk& chunk, Archive& archive)
 {
+    if (chunk.keptAsRead) {
+        // As it was read; a chunk the file cut short says the size it has.
+        const std::span<const unsigned char> bytes(chunk.asRead.data(), chunk.asRead.size());
+        if (bytes.size() < 8)
+            return; // not written (writesChunk)
+        archive.writeData(bytes.first(4));
+        const uint32_t size = static_cast<uint32_t>(bytes.size() - 8);
+        const uint32_t stated = (uint32_t(bytes[4]) << 24) | (uint32_t(bytes[5]) << 16) |
+                                (uint32_t(bytes[6]) << 8) | uint32_t(bytes[7]);
+        if (stated == size)
+            archive.writeData(bytes.subspan(4, 4));
+        else
+            archive.writeValue_BE(size, 4);
+        archive.writeData(bytes.subspan(8));
+        return;
+    }
     ysfc::writeChunk(archive, chunk.id, chunkItemCount(chunk), chunk.isEntryChunk() ? "Entr" : "Data",
                      [&](int index) { writeChunkItem(chunk, index, archive); });
 }

@@ -43,6 +43,14 @@ public:
     std::string id;
     qv::ptr_vector<XS_Entry> entries;
     qv::ptr_vector<XS_Data> data;
+    // A chunk whose items the document does not take (an id listed again for
+    // another chunk, or one the document does not read) is kept as its bytes
+    // from its id on, and written back as it was read.
+    bool keptAsRead = false;
+    Buffer asRead;
+    // The load read this chunk from the file (not one that the document
+    // made, nor one the file ends before).
+    bool found = false;
 };
 
 class XS_Document : public Document
@@ -112,6 +120,13 @@ public:
     virtual void destroySlots();
     // Called after every chunk has been read.
     virtual void onChunksLoaded();
+    // Whether a chunk of this id is kept as read instead of being handed to
+    // the item hooks; no chunk is by default.
+    virtual bool keepsChunkAsRead(const std::string& id) const;
+    // Whether a store writes the chunk (and lists it in the catalogue); by
+    // default every chunk but one kept as read of which the file holds not
+    // even the id and size.
+    virtual bool writesChunk(const XS_Chunk& chunk) const;
     // Reads the library-information block of `size` bytes at the archive
     // position; the default skips it.
     virtual void readLibraryInfo(Archive& archive, long long size);
@@ -124,12 +139,18 @@ public:
     void initChunks();
     // The chunk with exactly this id, appended empty when there is none.
     XS_Chunk* createChunk(const std::string& id);
-    // The chunk with this id, or none.
+    // The chunk with this id, or none; chunks kept as read are not looked at.
     XS_Chunk* findChunk(const std::string& id) const;
+    // Whether the document holds a chunk kept as read, and drops them all.
+    bool holdsChunksKeptAsRead() const;
+    void dropChunksKeptAsRead();
     void destroyChunks();
     // Reads or writes one chunk at the archive position.
     bool readChunk(XS_Chunk& chunk, Archive& archive);
     void writeChunk(XS_Chunk& chunk, Archive& archive);
+    // Reads a chunk kept as read: its bytes from its id to the end its size
+    // gives (or the end of the file).
+    void readChunkAsRead(XS_Chunk& chunk, Archive& archive);
     // While a chunk is read: the position its items never reach past.
     long long chunkEnd() const { return currentChunkEnd; }
 

@@ -395,7 +395,7 @@ int XS_DWFIM::readWIM(const std::string& model, Archive& archive, long long limi
     if (archive.pos() < end) {
         const auto rest = archive.readData(end - archive.pos());
         unclaimedImages.assign(rest.begin(), rest.end());
-        unclaimedImageCount = static_cast<int>(std::clamp<long long>(count - imageCount(), 0, INT_MAX));
+        unclaimedImageCount = static_cast<uint32_t>(count) - static_cast<uint32_t>(imageCount());
     }
     return incomplete;
 }
@@ -413,7 +413,7 @@ void XS_DWFIM::writeWFM(const std::string& model, Archive& archive) const
 void XS_DWFIM::writeWIM(const std::string& model, Archive& archive) const
 {
     archive.willPutSize();
-    archive.writeValue_BE(static_cast<unsigned int>(imageCount() + unclaimedImageCount), 4);
+    archive.writeValue_BE(static_cast<uint32_t>(imageCount()) + unclaimedImageCount, 4);
     for (const XS_Keybank* k : keybanks)
         k->storeWIM(model, archive);
     if (!unclaimedImages.empty())

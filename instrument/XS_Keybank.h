@@ -185,9 +185,10 @@ public:
     qv::ptr_vector<XS_Keybank> keybanks;
     // The part of the DWIM item that no keybank took (the buffers of records
     // that were not found), and the number of buffers its count field gives
-    // them: written back after the keybanks' own buffers as they were read.
+    // them (modulo 2^32, as the field holds it): written back after the
+    // keybanks' own buffers as they were read.
     Buffer unclaimedImages;
-    int unclaimedImageCount = 0;
+    uint32_t unclaimedImageCount = 0;
 
     // Reads a DWFM item body into new keybanks (the unclaimed images stay).
     // Whole records are read up to the item's end (its size field, bounded

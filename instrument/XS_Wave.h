@@ -32,6 +32,12 @@ public:
     void setName(const std::string& name);
 
     bool hasData() const;
+    // The load did not find this waveform's keybank records: it has no
+    // keybanks, though its entry gives it records or its sample data holds
+    // buffers that no record takes.
+    bool keybanksMissing() const;
+    // The load found its keybank records but none of their sample data.
+    bool sampleDataMissing() const;
     int contentNumber() const { return waveEntry.content_number; }
     // Name "", sizes and offsets of both entries 0, keybanks deleted, pitch
     // offset 0.

@@ -685,10 +685,15 @@ bool DocumentWindow::save()
 
 bool DocumentWindow::saveAs()
 {
+    return saveAsNamed({});
+}
+
+bool DocumentWindow::saveAsNamed(const std::string& name)
+{
     finishEdits();
     const DocTemplate* type = templateById(docTemplateId);
     const std::string filter = type ? type->buildFilter() : buildMultiFilter("All Documents");
-    const std::string path = PromptFileSave(filter, "Save File", filePath, {}, nullptr);
+    const std::string path = PromptFileSave(filter, "Save File", name.empty() ? filePath : name, {}, nullptr);
     if (path.empty())
         return false;
     // "name.X7L" typed for a backup: the user asked for the other type.
@@ -723,6 +728,11 @@ bool DocumentWindow::writeCopy(const std::string& path)
         cannotSave(path, why, windowId());
         return false;
     }
+    if (isDiskFile(path))
+        if (const std::string why = m_document->whyNotWrittenOverItsFile(); !why.empty()) {
+            cannotSave(path, why, windowId());
+            return false;
+        }
     WaitCursor wait(true);
     bool editedMeanwhile = false;
     FileStamp stamp;
@@ -747,6 +757,18 @@ bool DocumentWindow::saveDocument(const std::string& path)
         cannotSave(path, why, windowId());
         return saveAs();
     }
+    // A file whose contents the document could spoil is left as it is: the
+    // save goes to a new name, or nowhere.
+    if (isDiskFile(path))
+        if (const std::string why = m_document->whyNotWrittenOverItsFile(); !why.empty()) {
+            if (!yesNo(qv::sprintf("%s\n\nDo you want to save under a new name and leave the file as it is?\n\n%s",
+                                   why, GetFileName(path)),
+                       {}, windowId()))
+                return false;
+            const std::filesystem::path file(path);
+            return saveAsNamed(
+                (file.parent_path() / (file.stem().string() + " (2)" + file.extension().string())).string());
+        }
     if (!mayOverwrite(path))
         return false;
     // What ran while the question was open may have begun another write or
@@ -760,6 +782,7 @@ bool DocumentWindow::saveDocument(const std::string& path)
     if (written) {
         m_diskPath = path;
         m_diskStamp = stamp;
+        m_document->documentSaved();
     }
     if (written && !editedMeanwhile) {
         setFilePath(path);

@@ -186,6 +186,8 @@ private:
     // and its completion does nothing. Never waits.
     void cancelLoad();
     bool typeKnown(const std::string& path) const;
+    // Save As, offering `name` (the window's file when empty).
+    bool saveAsNamed(const std::string& name);
     // The first type, none of `types`, whose extensions the path ends in.
     const DocTemplate* typedOtherType(const std::string& path, const std::vector<int>& types) const;
     // A new, unsaved and unedited document, with no load running.

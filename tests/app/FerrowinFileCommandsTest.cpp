@@ -11,7 +11,9 @@
 #include "app/WaveListView.h"
 #include "audio/Sample.h"
 #include "core/CoreApp.h"
+#include "core/FileStamp.h"
 #include "core/MessageBoxes.h"
+#include "core/ScopeGuard.h"
 #include "instrument/X7_Document.h"
 #include "platform/NativeMenu.h"
 #include "tests/app/AppTestSupport.h"
@@ -1027,17 +1029,18 @@ TEST_F(FerrowinFiles, FileWithoutItsSampleDataSaysSoBeforeASave)
         }
 
         const size_t shownBefore = boxes.shown.size();
+        const FileStamp unsaved = FileStamp::of(path.string());
         ferrotest::xdotool({"windowfocus", "--sync", ferrotest::xidOf(*w)});
         ferrotest::xdotool({"key", "ctrl+s"});
-        std::vector<uint8_t> saved;
-        ASSERT_TRUE(pumpUntil(
-            [&] {
-                std::ifstream in(path, std::ios::binary);
-                saved.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-                return saved != bytes;
-            },
-            10s))
+        ASSERT_TRUE(pumpUntil([&] { return !(FileStamp::of(path.string()) == unsaved); }, 10s))
             << "Ctrl+S wrote nothing";
+        std::vector<uint8_t> saved;
+        {
+            std::ifstream in(path, std::ios::binary);
+            saved.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
+        // Nothing was edited: the file is written as it was.
+        EXPECT_EQ(saved, bytes);
         EXPECT_EQ(boxes.shown.size(), shownBefore) << "a box as the file was saved";
         EXPECT_NE(std::search(saved.begin(), saved.end(), items.begin(), items.end()), saved.end())
             << "the unrecognised chunk's items are not in the saved file";
@@ -1088,6 +1091,127 @@ TEST_F(FerrowinFiles, FileWithoutItsSampleDataSaysSoBeforeASave)
         }
         ferrotest::closeWindow(w);
     }
+}
+
+// A user file whose keybank records cannot be found (one byte of the chunk's
+// id in the catalogue changed), edited as a user edits it: the warning
+// answered, the waveform renamed, a WAV imported, Ctrl+S. Once the id is put
+// back, the records the file keeps would pair with the wrong waveforms: the
+// save asks first and offers a new name. The damaged file stays as it was;
+// the new file holds the imported waveform whole and the renamed one without
+// its keybanks, and says so as it opens.
+TEST_F(FerrowinFiles, AnEditedDamagedFileIsSavedUnderANewName)
+{
+    const std::filesystem::path path = m_folder / "Damaged.X7U";
+    ASSERT_FALSE(ferrotest::makeUserFile(path, {"Kick"}).empty());
+    const auto readFile = [](const std::filesystem::path& file) {
+        std::ifstream in(file, std::ios::binary);
+        return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    std::vector<uint8_t> damaged = readFile(path);
+    bool renamed = false;
+    for (size_t at = 64; at + 8 <= damaged.size() && at < 64 + testsupport::be32At(damaged, 32); at += 8)
+        if (std::equal(damaged.begin() + long(at), damaged.begin() + long(at) + 4, "DWFM")) {
+            damaged[at + 2] = 0xB6;
+            renamed = true;
+        }
+    ASSERT_TRUE(renamed);
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(damaged.data()), std::streamsize(damaged.size()));
+    const std::filesystem::path saw = m_folder / "Saw.wav";
+    {
+        const std::vector<uint8_t> bytes = fixtures::wav(3000, 1);
+        std::ofstream(saw, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                   std::streamsize(bytes.size()));
+    }
+    // The import's open panel answers with the WAV; the save chooser is the
+    // desktop's.
+    const FilePanels oldPanels = SetFilePanels({});
+    FilePanels panels = oldPanels;
+    panels.openMany = [&](WindowId, std::string_view, const std::string&, std::string_view) {
+        return qv::vector<std::string>{saw.string()};
+    };
+    SetFilePanels(panels);
+    const qv::scope_guard restorePanels([&] { SetFilePanels(oldPanels); });
+
+    ferrotest::AnsweredBoxes boxes;
+    auto w = ferrotest::showFileWindow(path);
+    ASSERT_TRUE(w);
+    w->showWindow(true);
+    ASSERT_TRUE(pumpUntil([&] { return ferrotest::isMapped(*w); }, 5s));
+    ASSERT_TRUE(pumpUntil([&] { return !boxes.shown.empty() && boxes.shown.back().answered; }, 10s))
+        << "nothing said of the lost keybanks";
+
+    // The waveform renamed in its row.
+    NListView& list = *w->waveList->native();
+    ferrotest::xdotool({"windowfocus", "--sync", ferrotest::xidOf(*w)});
+    const auto [x, y] = ferrotest::cellCentre(list, 0, 0);
+    ferrotest::xdotool({"mousemove", std::to_string(x), std::to_string(y), "click", "1"});
+    ASSERT_TRUE(pumpUntil([&] { return list.isFocused() && list.curSel() == 0; }, 5s));
+    ferrotest::xdotool({"key", "F2"});
+    GtkWindow* top = GtkWindowOf(w->windowId());
+    ASSERT_TRUE(pumpUntil(
+        [&] {
+            GtkWidget* focus = gtk_window_get_focus(top);
+            return GTK_IS_ENTRY(focus) && gtk_widget_get_mapped(focus);
+        },
+        5s));
+    ferrotest::xdotool({"key", "ctrl+a"});
+    ferrotest::xdotool({"type", "--delay", "20", "Renamed"});
+    ferrotest::xdotool({"key", "Return"});
+    ASSERT_TRUE(pumpUntil([&] { return w->xdoc()->waves.findBank(1)->items[0]->name() == "Renamed"; }, 5s));
+
+    // A WAV imported into the next slot.
+    EXPECT_TRUE(ferrotest::chooseFromMenuBar(ui::NativeMenuWidget(*w->menu()), {"_File", "Import _Waveforms..."}));
+    ASSERT_TRUE(pumpUntil(
+        [&] {
+            const XS_Wave* added = w->xdoc()->waves.findBank(1)->items[1];
+            return added->hasData() && added->data.keybanks.size() == 1 && !Application::instance()->activeDialogId();
+        },
+        20s))
+        << "the WAV was not imported";
+    pumpUntil([] { return false; }, 300ms);
+
+    // Ctrl+S: the question, answered Yes, then the save chooser with a new
+    // name.
+    const std::filesystem::path saved = m_folder / "Saved.X7U";
+    const size_t boxesBefore = boxes.shown.size();
+    ferrotest::ChooserScript chooser(ferrotest::typed(saved));
+    ferrotest::xdotool({"windowfocus", "--sync", ferrotest::xidOf(*w)});
+    ferrotest::xdotool({"key", "ctrl+s"});
+    const bool asked = pumpUntil([&] { return boxes.shown.size() > boxesBefore; }, 10s);
+    ASSERT_TRUE(asked) << "Ctrl+S wrote over the damaged file without a question";
+    EXPECT_NE(boxes.texts()[boxesBefore].find("This file is damaged"), std::string::npos)
+        << boxes.texts()[boxesBefore];
+    EXPECT_NE(boxes.texts()[boxesBefore].find("Damaged.X7U"), std::string::npos) << boxes.texts()[boxesBefore];
+    ASSERT_TRUE(pumpUntil([&] { return w->filePath == saved.string() && !w->isDocumentModified(); }, 20s))
+        << "the changes were not saved under the new name";
+    EXPECT_TRUE(chooser.typed);
+    EXPECT_EQ(readFile(path), damaged) << "the damaged file was written";
+
+    // The new file: the imported waveform whole, the renamed one without its
+    // keybanks, said as it opens.
+    X7_Document back;
+    back.newDocument(1);
+    ASSERT_TRUE(back.fromFile(saved.string())) << back.status;
+    EXPECT_EQ(back.waves.findBank(1)->items[0]->name(), "Renamed");
+    EXPECT_TRUE(back.waves.findBank(1)->items[0]->data.keybanks.empty());
+    ASSERT_EQ(back.waves.findBank(1)->items[1]->data.keybanks.size(), 1u);
+    EXPECT_EQ(back.waves.findBank(1)->items[1]->data.keybanks[0]->audio.left,
+              w->xdoc()->waves.findBank(1)->items[1]->data.keybanks[0]->audio.left);
+    const std::vector<uint8_t> written = readFile(saved);
+    for (size_t at = 64; at + 8 <= written.size() && at < 64 + testsupport::be32At(written, 32); at += 8)
+        EXPECT_NE(written[at + 2], 0xB6) << "the new file keeps the chunk that was not recognised";
+
+    // Ctrl+S again writes the new file without a question.
+    const size_t boxesAfter = boxes.shown.size();
+    w->xdoc()->waves.findBank(1)->items[1]->setName("Saw Two");
+    w->setDocumentModified(true);
+    ferrotest::xdotool({"windowfocus", "--sync", ferrotest::xidOf(*w)});
+    ferrotest::xdotool({"key", "ctrl+s"});
+    EXPECT_TRUE(pumpUntil([&] { return !w->isDocumentModified(); }, 10s));
+    EXPECT_EQ(boxes.shown.size(), boxesAfter);
+    ferrotest::closeWindow(w);
 }
 
 // Import Keybanks with a file it cannot read: the progress dialog has gone

@@ -1192,3 +1192,228 @@ TEST(X7_Items, CompressedStereoKeybanksRoundTripByteExact)
     EXPECT_EQ(back.waves[0]->items[0]->data.keybanks[1]->audio.left.size(), 16u);
     EXPECT_EQ(store(back), first);
 }
+
+namespace {
+
+// The position in the catalogue of the `occurrence`-th entry (from 0) whose id
+// is `id`; the catalogue's size when there is none.
+size_t catalogueIndex(const Bytes& file, const std::string& id, int occurrence = 0)
+{
+    const size_t n = be32At(file, 32) / 8;
+    for (size_t k = 0; k < n; ++k)
+        if (std::equal(id.begin(), id.end(), file.begin() + long(64 + 8 * k),
+                       [](char a, uint8_t b) { return uint8_t(a) == b; }) &&
+            occurrence-- == 0)
+            return k;
+    return n;
+}
+
+// The file with the id of catalogue entry `index` changed to `id`.
+Bytes withCatalogueId(Bytes file, size_t index, const std::string& id)
+{
+    std::copy(id.begin(), id.end(), file.begin() + long(64 + 8 * index));
+    return file;
+}
+
+// A user file of one sine waveform and one item of every other kind.
+Bytes oneOfEverything(TestDoc& doc)
+{
+    oneOfEachKind(doc, 0, "Grand", 1);
+    XS_Wave& sine = *doc.waves[0]->items[0];
+    sine.setName("Sine");
+    sine.addKeybank(sineKeybank());
+    return store(doc);
+}
+
+} // namespace
+
+// A chunk whose catalogue id reads as the id of another chunk (one bit of it
+// changed: "DWIM" as "EWIM", "DPFM" as "EPFM", "DWFM" as "DWIM") is not
+// passed over: the first chunk of an id is the one read and the other is kept
+// as read, so the load says what the file lost, a save writes the kept chunk
+// back where it was and the saved file again unchanged, and with the id put
+// back it is the original file.
+TEST(X7_Items, AChunkListedUnderAnotherChunksIdIsWrittenBackAsRead)
+{
+    Resources resources;
+    WarningCapture warnings;
+    TestDoc doc(1);
+    const Bytes original = oneOfEverything(doc);
+
+    struct Case
+    {
+        const char* id;
+        const char* readAs;
+        const char* warning;
+    };
+    const Case cases[] = {
+        {"DWIM", "EWIM", "The file is damaged: 1 of 1 keybanks of this file are incomplete"},
+        {"DWFM", "DWIM", "The file is damaged: 1 of 1 waveforms of this file have lost their keybanks"},
+        {"DPFM", "EPFM", "The file is damaged: 1 of 1 performances of this file have lost their data"},
+        {"DARP", "EARP", "The file is damaged: 1 of 1 arpeggios of this file have lost their data"},
+        {"DSOM", "ESOM", "The file is damaged: 1 of 1 Smart Morph items of this file have lost their data"},
+        {"DSPG", "ESPG", "The file is damaged: 1 of 1 Smart Morph items of this file have lost their data"},
+        {"DCRV", "ECRV", "The file is damaged: 1 of 1 curves of this file have lost their data"},
+        {"DLST", "ELST", "The file is damaged: 1 of 1 live sets of this file have lost their data"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.id) + " read as " + c.readAs);
+        const size_t index = catalogueIndex(original, c.id);
+        ASSERT_LT(index, be32At(original, 32) / 8);
+        const Bytes damaged = withCatalogueId(original, index, c.readAs);
+
+        WarningCapture::messages().clear();
+        TestDoc opened(1);
+        ASSERT_TRUE(load(opened, damaged, 1));
+        EXPECT_EQ(WarningCapture::messages(), std::vector<std::string>{c.warning});
+        const Bytes saved = store(opened);
+        EXPECT_TRUE(std::equal(c.readAs, c.readAs + 4, saved.begin() + long(64 + 8 * index)))
+            << "the kept chunk stays where it was";
+
+        TestDoc mended(1);
+        expectTheSaveKeepsTheDamage(opened, saved, c.warning, withCatalogueId(saved, index, c.id), mended);
+        EXPECT_EQ(mended.perfs[0]->items[0]->data, doc.perfs[0]->items[0]->data);
+        ASSERT_EQ(mended.waves[0]->items[0]->data.keybanks.size(), 1u);
+        EXPECT_EQ(mended.waves[0]->items[0]->data.keybanks[0]->audio.left,
+                  doc.waves[0]->items[0]->data.keybanks[0]->audio.left);
+        EXPECT_EQ(store(mended), original);
+    }
+}
+
+namespace {
+
+// A file save as the window makes it: the store for a file, then the
+// document told that its file holds what the store wrote.
+Bytes saveToFile(X7_Document& doc, const std::string& path)
+{
+    EXPECT_TRUE(doc.toFile(path)) << doc.status;
+    doc.documentSaved();
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+} // namespace
+
+// A damaged file (one chunk's catalogue id changed) whose items lost their
+// data or entries, edited. A rename keeps the document in line with what the
+// file keeps: it saves into it, and with the id put back every item has its
+// own data under its new name. Once an item of the damaged kind is added,
+// the kept chunk would pair with the wrong items: the document says why it
+// should not be written over its file, a save to a file leaves the kept
+// chunk out, and in no file, with the id put back or not, does an item ever
+// hold another's data. The reload of its own snapshots (undo, redo) keeps
+// what the file bound it to.
+TEST(X7_Items, EditsOfADamagedFileNeverPairItsKeptDataWithOtherItems)
+{
+    Resources resources;
+    WarningCapture warnings;
+    testsupport::TempDir dir;
+    TestDoc doc(1);
+    const Bytes original = oneOfEverything(doc);
+    const Buffer sine = doc.waves[0]->items[0]->data.keybanks[0]->audio.left;
+
+    // What each item holds in a file, and the edits.
+    const auto sineOf = [](const X7_Document& d, size_t slot) -> Buffer {
+        const XS_Wave& w = *d.waves[0]->items[slot];
+        return w.data.keybanks.empty() ? Buffer() : w.data.keybanks[0]->audio.left;
+    };
+    const auto perfOf = [](const X7_Document& d, size_t slot) { return d.perfs[0]->items[slot]->data; };
+    const auto addWave = [](X7_Document& d) {
+        XS_Wave& added = *d.waves[0]->items[1];
+        added.setName("Saw");
+        added.addKeybank(keybank(64, 1, 9));
+    };
+    const auto addPerf = [](X7_Document& d) { namedPerformance(*d.perfs[0]->items[1], "Added", d.model); };
+
+    struct Case
+    {
+        const char* id;
+        bool waveKind;     // the damaged kind: waveforms, else performances
+        bool shown;        // the damaged file shows the items of that kind
+    };
+    const Case cases[] = {
+        {"DWFM", true, true}, {"DWIM", true, true}, {"EWFM", true, false},
+        {"DPFM", false, true}, {"EPFM", false, false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        const size_t index = catalogueIndex(original, c.id);
+        const std::string renamed = {c.id[0], c.id[1], '\xB6', c.id[3]};
+        const Bytes damaged = withCatalogueId(original, index, renamed);
+        const auto putBack = [&](const Bytes& file) {
+            const size_t at = catalogueIndex(file, renamed);
+            return at < be32At(file, 32) / 8 ? withCatalogueId(file, at, c.id) : file;
+        };
+        // Every item holds its own data or none, never another's.
+        const auto expectOwnData = [&](const X7_Document& d, bool added) {
+            if (c.waveKind) {
+                EXPECT_TRUE(sineOf(d, 0).empty() || sineOf(d, 0) == sine);
+                if (added)
+                    EXPECT_TRUE(sineOf(d, 1).empty() || sineOf(d, 1) == doc.waves[0]->items[1]->data.keybanks[0]->audio.left);
+            } else {
+                EXPECT_TRUE(perfOf(d, 0).common.empty() || perfOf(d, 0) == doc.perfs[0]->items[0]->data);
+                if (added)
+                    EXPECT_TRUE(perfOf(d, 1).common.empty() || perfOf(d, 1) == doc.perfs[0]->items[1]->data);
+            }
+        };
+
+        TestDoc opened(1);
+        ASSERT_TRUE(load(opened, damaged, 1));
+        EXPECT_EQ(opened.whyNotWrittenOverItsFile(), "");
+        const Bytes unedited = store(opened);
+
+        // A rename: saved into its file, which, mended, holds every item
+        // whole under the new name.
+        if (c.shown) {
+            if (c.waveKind)
+                opened.waves[0]->items[0]->setName("Renamed");
+            else
+                opened.perfs[0]->items[0]->setName("Renamed", opened.model);
+            EXPECT_EQ(opened.whyNotWrittenOverItsFile(), "");
+            WarningCapture::messages().clear();
+            TestDoc mended(1);
+            ASSERT_TRUE(
+                load(mended, putBack(saveToFile(opened, dir.file("renamed" + std::to_string(n) + ".X7U"))), 1));
+            EXPECT_TRUE(WarningCapture::messages().empty());
+            EXPECT_EQ(sineOf(mended, 0), sine);
+            EXPECT_EQ(perfOf(mended, 0), doc.perfs[0]->items[0]->data);
+            if (c.waveKind)
+                EXPECT_EQ(mended.waves[0]->items[0]->name(), "Renamed");
+            else
+                EXPECT_EQ(mended.perfs[0]->items[0]->entry.content_name, opened.perfs[0]->items[0]->entry.content_name);
+        }
+
+        // An item of the damaged kind added: the document no longer lines
+        // up with what the file keeps, also after a reload of its snapshot.
+        c.waveKind ? addWave(opened) : addPerf(opened);
+        if (c.waveKind)
+            addWave(doc);
+        else
+            addPerf(doc);
+        EXPECT_NE(opened.whyNotWrittenOverItsFile(), "");
+        const Bytes snapshot = store(opened);
+        opened.clearDocument();
+        ASSERT_TRUE(load(opened, unedited, 1)); // undo
+        EXPECT_EQ(opened.whyNotWrittenOverItsFile(), "");
+        opened.clearDocument();
+        ASSERT_TRUE(load(opened, snapshot, 1)); // redo
+        EXPECT_NE(opened.whyNotWrittenOverItsFile(), "");
+
+        const Bytes saved = saveToFile(opened, dir.file("added" + std::to_string(n++) + ".X7U"));
+        EXPECT_EQ(opened.whyNotWrittenOverItsFile(), "") << "the saved file keeps nothing to spoil";
+        // The added item is whole in the saved file, with the id put back
+        // or not; the kept one holds its own data or none.
+        for (const Bytes& file : {saved, putBack(saved)}) {
+            TestDoc back(1);
+            ASSERT_TRUE(load(back, file, 1));
+            expectOwnData(back, true);
+            if (c.waveKind)
+                EXPECT_EQ(sineOf(back, 1), doc.waves[0]->items[1]->data.keybanks[0]->audio.left);
+            else
+                EXPECT_EQ(perfOf(back, 1), doc.perfs[0]->items[1]->data);
+        }
+        doc.clearDocument();
+        ASSERT_TRUE(load(doc, original, 1));
+    }
+}

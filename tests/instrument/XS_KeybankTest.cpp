@@ -527,7 +527,7 @@ TEST(XS_Keybank, ImageItemKeepsWhatNoKeybankTakes)
         uint32_t sampleSize;
         ByteVec wim;
         ByteVec unclaimed;
-        int unclaimedCount;
+        uint32_t unclaimedCount;
         int incomplete;
     };
     const Case cases[] = {
