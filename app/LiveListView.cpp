@@ -220,7 +220,7 @@ void LiveListView::pasteLives(X7_LiveClipboard& clipboard, int position)
             warning(named + " is in use.\nSelect an empty Live Set slot to paste into.", "Paste", parentId());
             return;
         }
-        if (!live->isAsInitialised(row, rows()))
+        if (liveKept(*m_bank, size_t(row)))
             stored.push_back(named);
     }
     if (!stored.empty() && !yesNo(replaceQuestion(stored), "Paste", parentId()))

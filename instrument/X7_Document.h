@@ -344,7 +344,7 @@ public:
     qv::vector<int> moveItems(const qv::vector<int>& rows, int fromBank, int toBank);
     // Whether moveItems<XS_Live> would find room: both live-set banks exist
     // and differ, and the live sets in use at the rows fit after the last
-    // live set in use of the destination (true when there are none).
+    // live set the destination keeps (liveKept; true when there are none).
     // Changes nothing.
     bool livesFitInBank(const qv::vector<int>& rows, int fromBank, int toBank) const;
 
@@ -535,9 +535,10 @@ private:
 };
 
 // ==== Item ordering (X7_Ordering.cpp) ==========================================
-// Appends the non-empty live sets at the rows after the last used live set of
-// the destination bank, all or nothing ("Not available space in destination
-// bank" when they do not fit); the source slots are emptied.
+// Appends the live sets in use at the rows after the last live set the
+// destination bank keeps (liveKept: an initialised one is free room), all or
+// nothing ("Not available space in destination bank" when they do not fit);
+// the source slots are emptied.
 template <>
 qv::vector<int> X7_Document::moveItems<XS_Live>(const qv::vector<int>& rows, int fromBank, int toBank);
 

@@ -188,16 +188,17 @@ void X7_Document::sortItems(XS_Bank<XS_Perf>* bank, const XS_ItemSorter<XS_Perf>
 namespace {
 
 // Where the live sets in use at the rows of `source` would go in `target`:
-// (source row, destination slot) in row order, after the last live set
-// stored in the target, in use or not (one the user named that calls up
-// nothing yet is kept like any other); a row given twice moves once. Slots
-// may lie past the end of the target.
+// (source row, destination slot) in row order, after the last live set the
+// target keeps, in use or not (one the user named that calls up nothing yet
+// is kept like any other; one that holds no more than its initialisation is
+// free room, as for a paste); a row given twice moves once. Slots may lie
+// past the end of the target.
 std::vector<std::pair<int, int>> liveMovePlan(const XS_Bank<XS_Live>& source, const XS_Bank<XS_Live>& target,
                                               const qv::vector<int>& rows)
 {
     int last = -1;
     for (size_t i = 0; i < target.items.size(); ++i)
-        if (itemStored(*target.items[i]))
+        if (liveKept(target, i))
             last = static_cast<int>(i);
 
     std::vector<std::pair<int, int>> pairs;

@@ -34,8 +34,9 @@ public:
     // An empty live set calls up no performance: nothing stored, or stored
     // with no used slot on any page. The counts leave it out and the lists
     // show it faded; a stored one is still written to the file, can be
-    // edited and renamed, and keeps its slot against moves and pastes
-    // (itemStored, itemInUse).
+    // edited and renamed, and unless it holds no more than its
+    // initialisation keeps its slot against moves and pastes (itemStored,
+    // liveKept, itemInUse).
     bool isEmpty() const;
     int contentNumber() const { return entry.content_number; }
     // (bank << 16) + index for the user bank (index 0 to 7) and for the one
@@ -71,6 +72,6 @@ public:
     // and a data size of 1 so that it counts as non-empty.
     void initLiveSet(int index, int count);
     // Whether it is stored and holds no more than initLiveSet(index, count)
-    // gave it: nothing that a paste over it would lose.
+    // gave it: nothing that a move or a paste into its slot would lose.
     bool isAsInitialised(int index, int count) const;
 };

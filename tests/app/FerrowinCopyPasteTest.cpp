@@ -1,6 +1,7 @@
 // Copy and paste between main windows through the shared item clipboards,
-// the Paste commands' states, performances made from waveforms and the
-// chromatic split, each carried out through the main window's commands.
+// the Paste commands' states, performances made from waveforms, the
+// chromatic split, and live sets sent from performances, then pasted or
+// moved into the bank, each carried out through the main window's commands.
 #include "app/CommandIds.h"
 #include "app/Ferrowin.h"
 #include "app/KeybankListView.h"
@@ -10,16 +11,19 @@
 #include "core/MessageBoxes.h"
 #include "platform/NativeMenu.h"
 #include "tests/app/FerrowinTestSupport.h"
+#include "tests/app/ListWindowFixture.h"
 #include "tests/app/PerfTestSupport.h"
 #include "tests/app/ViewListFixture.h"
 #include "tests/app/XViewFixtures.h"
 #include "ui/Command.h"
 #include "ui/NComposite.h"
+#include "ui/TabCtrl.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -71,9 +75,11 @@ protected:
     ferrotest::ClipboardsEmptied m_emptied;
 };
 
-// A user file with one performance per name in the first slots of the user
-// bank, written to disk; false when it could not be made.
-bool writePerfFile(const std::filesystem::path& path, const std::vector<std::string>& names)
+// A file of the kind its name gives with one performance per name in the
+// first slots of the user bank, and what `more` adds, written to disk; false
+// when it could not be made.
+bool writePerfFile(const std::filesystem::path& path, const std::vector<std::string>& names,
+                   const std::function<void(X7_Document&)>& more = {})
 {
     const perftest::ResourceFolder templates;
     X7_Document doc;
@@ -81,6 +87,8 @@ bool writePerfFile(const std::filesystem::path& path, const std::vector<std::str
     for (size_t i = 0; i < names.size(); ++i)
         if (!perftest::makePerf(doc, 1, int(i), names[i], {})->hasData())
             return false;
+    if (more)
+        more(doc);
     return doc.toFile(path.string());
 }
 
@@ -94,6 +102,30 @@ void clickCell(NListView& list, int row, int column, bool shift = false)
     else
         args.insert(args.end(), {"click", "1"});
     xdotool(args);
+}
+
+// Shows a page of the window with its Alt key (`key`: "alt+5"); true once
+// the page's list is on screen.
+bool showPage(Ferrowin& w, const char* key, NListView& list)
+{
+    xdotool({"windowfocus", "--sync", ferrotest::xidOf(w)});
+    xdotool({"key", key});
+    return pumpUntil([&] { return gtk_widget_get_mapped(GTK_WIDGET(ListTreeViewOf(list))); }, 5s);
+}
+
+// A click on a row's name; true once the row is the list's one selection
+// and the list has the focus.
+bool pickRow(NListView& list, int row)
+{
+    clickCell(list, row, 1);
+    return pumpUntil([&] { return list.isFocused() && list.curSel() == row && list.selectedRowsCount() == 1; }, 5s);
+}
+
+// Ctrl+S; true once the window's document is saved.
+bool saveWithKeys(Ferrowin& w)
+{
+    xdotool({"key", "ctrl+s"});
+    return pumpUntil([&] { return !w.isDocumentModified(); }, 10s);
 }
 
 // "<slot position> <name>" of each performance the used slots of a live
@@ -297,19 +329,6 @@ TEST_F(FerrowinCopyPaste, SentLiveSetsPasteIntoEmptySlotsWithinAndAcrossFiles)
             failed = name;
         return ok;
     };
-    const auto showPage = [&](Ferrowin& w, const char* key, NListView& list) {
-        xdotool({"windowfocus", "--sync", ferrotest::xidOf(w)});
-        xdotool({"key", key});
-        return pumpUntil([&] { return gtk_widget_get_mapped(GTK_WIDGET(ListTreeViewOf(list))); }, 5s);
-    };
-    const auto pickRow = [&](NListView& list, int row) {
-        clickCell(list, row, 1);
-        return pumpUntil([&] { return list.isFocused() && list.curSel() == row && list.selectedRowsCount() == 1; }, 5s);
-    };
-    const auto save = [&](Ferrowin& w) {
-        xdotool({"key", "ctrl+s"});
-        return pumpUntil([&] { return !w.isDocumentModified(); }, 10s);
-    };
 
     auto w = ferrotest::showFileWindow(stage);
     ASSERT_TRUE(w);
@@ -344,7 +363,7 @@ TEST_F(FerrowinCopyPaste, SentLiveSetsPasteIntoEmptySlotsWithinAndAcrossFiles)
     EXPECT_EQ(boxes.asked, std::vector<std::string>{}) << "the paste was refused or asked about";
     EXPECT_EQ(liveList->itemColor(1, 0), liveList->textColor());
     EXPECT_NE(w->fileInfo().find("Live Sets: 2"), std::string::npos) << w->fileInfo();
-    step(save(*w), "saving " + stage.filename().string());
+    step(saveWithKeys(*w), "saving " + stage.filename().string());
 
     // Into the other file's first live set.
     auto v = ferrotest::showFileWindow(other);
@@ -356,7 +375,7 @@ TEST_F(FerrowinCopyPaste, SentLiveSetsPasteIntoEmptySlotsWithinAndAcrossFiles)
     xdotool({"key", "ctrl+v"});
     step(pumpUntil([&] { return !v->xdoc()->lives.findBank(1)->items[0]->isEmpty(); }, 5s),
          "Ctrl+V in the other file");
-    step(save(*v), "saving " + other.filename().string());
+    step(saveWithKeys(*v), "saving " + other.filename().string());
     ferrotest::closeWindow(v);
     w->setDocumentModified(false);
     ferrotest::closeWindow(w);
@@ -371,5 +390,77 @@ TEST_F(FerrowinCopyPaste, SentLiveSetsPasteIntoEmptySlotsWithinAndAcrossFiles)
     EXPECT_EQ(perfNames(savedOther), (std::vector<std::string>{"Other", "Alpha", "Beta", "Gamma"}));
     EXPECT_EQ(calledUp(savedOther, *savedOther.lives.findBank(1)->items[0]),
               (std::vector<std::string>{"1 Alpha", "2 Beta", "3 Gamma"}));
+    EXPECT_EQ(failed, "") << "a step failed";
+}
+
+// Send to Live Sets leaves the live sets of its bank that it did not fill
+// as initialised, empty slots for a move as for a paste: a live set moved
+// into the bank from a library takes the first of them and brings the
+// performance it calls up. Keys, clicks and menus as a user gives them; the
+// saved file reads back.
+TEST_F(FerrowinCopyPaste, ALiveSetMovedAfterSendToLiveSetsTakesTheFirstInitialisedSlot)
+{
+    listwindow::Boxes boxes;
+    const std::filesystem::path stage = home().path() / "Stage.X7A";
+    ASSERT_TRUE(writePerfFile(stage, {"Alpha", "Beta"}, [](X7_Document& doc) {
+        perftest::makePerf(doc, 2, 0, "Library", {});
+        listtest::giveLiveData(*doc.lives.findBank(2)->items[0], "Gig", 1,
+                               XS_Perf::PatchAtLocation(2, 0, doc.model));
+    }));
+    std::string failed; // the first step that went wrong
+    const auto step = [&](bool ok, const std::string& name) {
+        if (!ok && failed.empty())
+            failed = name;
+        return ok;
+    };
+
+    auto w = ferrotest::showFileWindow(stage);
+    ASSERT_TRUE(w);
+    w->setWindowRect({0, 0, 900, 700});
+    X7_Document& doc = *w->xdoc();
+    XS_Bank<XS_Live>* user = doc.lives.findBank(1);
+    ASSERT_TRUE(user && user->items.size() == 8u);
+    ASSERT_EQ(doc.lives.findBank(2)->items[0]->name(), "Gig");
+    PatchListView* perfList = w->perfList->native();
+    LiveListView* liveList = w->liveList->native();
+
+    step(showPage(*w, "alt+4", *perfList), "the Performances page");
+    step(pickRow(*perfList, 0), "click on performance 1");
+    std::string miss;
+    step(ferrotest::chooseFromMenuBar(ui::NativeMenuWidget(*w->menu()), {"_Edit", "Performance", "_Send to Live Sets"},
+                                      false, &miss),
+         "Send to Live Sets: " + miss);
+    step(pumpUntil([&] { return user->nonEmptyCount() == 8; }, 5s), "eight live sets stored");
+
+    // The library's live set, on the LIB1 tab, moved to the user bank.
+    const ui::TabCtrl_Item& tab = w->libraryTabs->tab(1);
+    const ui::Point at = w->libraryTabs->toScreen(ui::Point{tab.place.x + tab.place.width / 2, tab.place.height / 2});
+    xdotool({"mousemove", std::to_string(int(at.x)), std::to_string(int(at.y)), "click", "1"});
+    step(pumpUntil([&] { return liveList->bank() == doc.lives.findBank(2); }, 5s), "click on the LIB1 tab");
+    step(showPage(*w, "alt+5", *liveList), "the Live Sets page");
+    step(pickRow(*liveList, 0), "click on the library's live set");
+    step(ferrotest::chooseFromMenuBar(ui::NativeMenuWidget(*w->menu()), {"_Edit", "Live Set", "Move to", "USER"},
+                                      false, &miss),
+         "Move to USER: " + miss);
+    step(pumpUntil([&] { return !user->items[1]->isEmpty() || !boxes.seen().empty(); }, 5s), "the move");
+    for (const listwindow::Box& box : boxes.seen())
+        ADD_FAILURE() << box.kind << ": " << box.text;
+    EXPECT_FALSE(doc.lives.findBank(2)->items[0]->hasData());
+    EXPECT_NE(w->fileInfo().find("Live Sets: 2"), std::string::npos) << w->fileInfo();
+    step(saveWithKeys(*w), "saving " + stage.filename().string());
+    w->setDocumentModified(false);
+    ferrotest::closeWindow(w);
+
+    X7_Document saved;
+    ASSERT_TRUE(saved.fromFile(stage.string())) << saved.status;
+    const XS_Bank<XS_Live>& lives = *saved.lives.findBank(1);
+    std::vector<std::string> names;
+    for (const XS_Live* live : lives.items)
+        names.push_back(live->name());
+    EXPECT_EQ(names, (std::vector<std::string>{"Live Set 1", "Gig", "Live Set 3", "Live Set 4", "Live Set 5",
+                                               "Live Set 6", "Live Set 7", "Live Set 8"}));
+    EXPECT_EQ(calledUp(saved, *lives.items[0]), std::vector<std::string>{"0 Alpha"});
+    EXPECT_EQ(calledUp(saved, *lives.items[1]), std::vector<std::string>{"2 Library"}) << "brought along";
+    EXPECT_FALSE(saved.lives.findBank(2)->items[0]->hasData());
     EXPECT_EQ(failed, "") << "a step failed";
 }

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -319,6 +320,70 @@ TEST_F(Ordering, MovesPlaceLiveSetsAfterAStoredOneThatCallsUpNothing)
             EXPECT_EQ(target.items[size_t(c.placed[0])]->name(), "Gig");
             EXPECT_FALSE(source.items[0]->hasData());
         }
+    }
+}
+
+// Send to Live Sets initialises every live set of its bank and fills the
+// first. The others hold no more than their initialisation: free room for a
+// move as for a paste, so a live set moved into the bank takes the first of
+// them. One the user renamed, whose page they named or whose slot calls up
+// a performance is kept, and the move goes after it or says there is no
+// room. The room query agrees with the move.
+TEST_F(Ordering, AMoveFillsTheLiveSetsThatSendToLiveSetsInitialised)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(XS_Bank<XS_Live>&)> edit; // the user's, after the send
+        std::vector<int> placed;                      // where the moved live set lands
+    };
+    const Case cases[] = {
+        {"as sent", [](XS_Bank<XS_Live>&) {}, {1}},
+        {"the third renamed", [](XS_Bank<XS_Live>& b) { b.items[2]->setName("My Sketch"); }, {3}},
+        {"a page of the fifth named", [](XS_Bank<XS_Live>& b) { b.items[4]->data.pages[9].name = "Verse"; }, {5}},
+        {"the last calling up a performance",
+         [](XS_Bank<XS_Live>& b) { b.items[7]->data.pages[15].slots[15].used = true; },
+         {}},
+    };
+    auto state = [](const XS_Bank<XS_Live>& bank) {
+        std::vector<std::pair<std::string, XS_DLST>> s;
+        for (const XS_Live* live : bank.items)
+            s.emplace_back(live->name(), live->data);
+        return s;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_boxes.clear();
+        X7_Document backup;
+        backup.newDocument(3);
+        XS_Bank<XS_Perf>& perfs = *backup.perfs.findBank(1);
+        testsupport::giveOnePart(*perfs.items[0], "Sent");
+        XS_Bank<XS_Live>& user = *backup.lives.findBank(1);
+        XS_Bank<XS_Live>& library = *backup.lives.findBank(2);
+        ASSERT_TRUE(backup.sendToLiveSets(&perfs, {0}));
+        ASSERT_EQ(user.nonEmptyCount(), 8);
+        giveLiveData(*library.items[0], "Gig");
+        c.edit(user);
+        const auto userBefore = state(user), libraryBefore = state(library);
+
+        EXPECT_EQ(backup.livesFitInBank({0}, 2, 1), !c.placed.empty());
+        const qv::vector<int> moved = backup.moveItems<XS_Live>({0}, 2, 1);
+        EXPECT_EQ(std::vector<int>(moved.begin(), moved.end()), c.placed);
+        if (c.placed.empty()) {
+            EXPECT_EQ(g_boxes, (std::vector<std::pair<std::string, std::string>>{
+                                   {"Not available space in destination bank", "Move Items"}}));
+            EXPECT_EQ(state(user), userBefore);
+            EXPECT_EQ(state(library), libraryBefore);
+            continue;
+        }
+        EXPECT_TRUE(g_boxes.empty());
+        const size_t at = size_t(c.placed[0]);
+        EXPECT_EQ(user.items[at]->name(), "Gig");
+        EXPECT_EQ(user.items[at]->contentNumber(), (1 << 16) + c.placed[0]);
+        EXPECT_FALSE(library.items[0]->hasData());
+        auto expected = userBefore;
+        expected[at] = {"Gig", user.items[at]->data};
+        EXPECT_EQ(state(user), expected) << "only the slot taken changed";
     }
 }
 
