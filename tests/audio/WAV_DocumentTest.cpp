@@ -176,10 +176,11 @@ TEST(WAV_Document, ChunkRunningPastTheEndKeepsTheBytesThatExist)
 
 // A writer that cannot seek back (a recorder or an encoder writing into a
 // pipe) leaves the sizes it would fill in at the end as placeholders:
-// 0xFFFFFFFF, or 0 with the audio after it. Such a "data" chunk holds the
-// rest of the file, which reads whole and without a warning. A "data" chunk
-// of size 0 followed by a chunk is empty, and a size larger than the file
-// that is no placeholder still says the file ends early.
+// 0xFFFFFFFF, 0x80000000 or 0x7FFFF000 where the file holds less, or 0 with
+// the audio after it. Such a "data" chunk holds the rest of the file, which
+// reads whole and without a warning. A "data" chunk of size 0 followed by a
+// chunk is empty, and a size larger than the file that is no placeholder
+// still says the file ends early.
 TEST(WAV_Document, PlaceholderSizesOfAStreamedFileReadToItsEnd)
 {
     const std::vector<uint8_t> mono16 = le16s({1, -2, 3, -4, 5});
@@ -222,8 +223,21 @@ TEST(WAV_Document, PlaceholderSizesOfAStreamedFileReadToItsEnd)
         {"data size 0 followed by LIST", w().fmt(1, 1, 8000, 16).data({}).chunk("LIST", info.data()).done(), 1, {},
          {}, "INFO", ""},
         {"data size 0 followed by smpl", w().fmt(1, 1, 8000, 16).data({}).smpl(61, {}).done(), 1, {}, {}, "smpl", ""},
+        // Two other writers' placeholders, each with the RIFF size it leaves
+        // (the "data" size and the 36 bytes before the audio).
+        {"data size 0x80000000", withRiffSize(streamedData(w().fmt(1, 1, 8000, 16), 0x80000000, mono16), 0x80000024),
+         1, {1, -2, 3, -4, 5}, {}, nullptr, ""},
+        {"data size 0x7FFFF000", withRiffSize(streamedData(w().fmt(1, 2, 44100, 16), 0x7FFFF000, stereo16), 0x7FFFF024),
+         2, {1, 2, 3}, {-1, -2, -3}, nullptr, ""},
+        {"data size 0x7FFFF000 after LIST, odd length",
+         streamedData(w().fmt(1, 1, 48000, 24).chunk("LIST", info.data()), 0x7FFFF000, mono24), 1, {1, 32767, -32768},
+         {}, "INFO", ""},
         {"size beyond the file", streamedData(w().fmt(1, 1, 8000, 16), 0xFFFFFFF0, mono16), 1, {1, -2, 3, -4, 5}, {},
          nullptr, "The file ends early: 5 of 2,147,483,640 frames could be read"},
+        {"plain size beyond the file", streamedData(w().fmt(1, 1, 8000, 16), 4000, mono16), 1, {1, -2, 3, -4, 5}, {},
+         nullptr, "The file ends early: 5 of 2,000 frames could be read"},
+        {"size one above a placeholder", streamedData(w().fmt(1, 1, 8000, 16), 0x80000002, mono16), 1,
+         {1, -2, 3, -4, 5}, {}, nullptr, "The file ends early: 5 of 1,073,741,825 frames could be read"},
     };
     TempDir dir;
     for (const Case& c : cases) {
