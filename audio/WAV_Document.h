@@ -32,7 +32,8 @@ public:
     // Interprets the children "fmt ", "data", "smpl" and "inst" of parent.
     // Public for readers that find wave data inside their own chunk tree.
     // A "data" chunk cut short by the end of the file gives the frames there
-    // are, and `status` then says how many of how many it announced.
+    // are, and `status` then says how many of how many it announced; it says
+    // too how many channels beyond the second were left out.
     bool readWAV(const RIFF_Chunk& parent);
 
     AudioWave audio;

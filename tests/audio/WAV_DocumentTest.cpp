@@ -272,6 +272,65 @@ TEST(WAV_Document, PlaceholderSizesOfAStreamedFileReadToItsEnd)
     EXPECT_TRUE(streamed.audio.right == whole.audio.right);
 }
 
+// Channels beyond the second are dropped, and the status says so, after
+// what a cut file left out; a long file decoded from the file says the same.
+TEST(WAV_Document, ChannelsBeyondTheSecondAreSaidToBeLeftOut)
+{
+    const std::vector<uint8_t> six16 = le16s({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12});
+    auto w = [] { return WavBuilder(); };
+    struct Case
+    {
+        const char* name;
+        std::vector<uint8_t> file;
+        std::vector<int> left;
+        std::vector<int> right;
+        std::string status;
+    };
+    const std::vector<Case> cases = {
+        {"6 channels", w().fmt(1, 6, 44100, 16).data(six16).done(), {1, 7}, {2, 8}, "4 of 6 channels were left out"},
+        {"3 channels of 24 bits",
+         w().fmt(1, 3, 48000, 24).data({0x00, 0x01, 0x00, 0x00, 0xFE, 0xFF, 0x00, 0x7F, 0x00}).done(), {1}, {-2},
+         "1 of 3 channels was left out"},
+        {"4 channels of floats", w().fmt(3, 4, 44100, 32).data({0, 0, 0, 0x3F, 0, 0, 0x80, 0xBF, 0, 0, 0, 0, 0, 0, 0, 0}).done(),
+         {16384}, {-32768}, "2 of 4 channels were left out"},
+        {"6 channels, extensible", w().fmtExtensible(1, 6, 44100, 16).data(six16).done(), {1, 7}, {2, 8},
+         "4 of 6 channels were left out"},
+        {"6 channels, cut", streamedData(w().fmt(1, 6, 44100, 16), 48, six16), {1, 7}, {2, 8},
+         "The file ends early: 2 of 4 frames could be read; 4 of 6 channels were left out"},
+        {"6 channels, streamed", streamedData(w().fmt(1, 6, 44100, 16), 0xFFFFFFFF, six16), {1, 7}, {2, 8},
+         "4 of 6 channels were left out"},
+        {"stereo", w().fmt(1, 2, 44100, 16).data(le16s({1, 2})).done(), {1}, {2}, ""},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WAV_Document doc;
+        ASSERT_TRUE(doc.fromFile(dir.write("channels.wav", c.file))) << doc.status;
+        EXPECT_EQ(doc.audio.channels, 2);
+        EXPECT_EQ(samples16(doc.audio.left), c.left);
+        EXPECT_EQ(samples16(doc.audio.right), c.right);
+        EXPECT_EQ(doc.status, c.status);
+    }
+
+    // A long one is decoded from the file a block at a time.
+    const size_t frames = (size_t(8) << 20) / 12 + 1000;
+    std::vector<uint8_t> samples(12 * frames);
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = uint8_t(i * 13 + i / 512);
+    const std::vector<uint8_t> file = w().fmt(1, 6, 44100, 16).data(samples).done();
+    WAV_Document inMemory, fromFile;
+    ASSERT_TRUE(inMemory.fromBuffer(file)) << inMemory.status;
+    ASSERT_TRUE(fromFile.fromFile(dir.write("long.wav", file))) << fromFile.status;
+    const RIFF_Chunk* data = fromFile.root.getChunk("data");
+    ASSERT_NE(data, nullptr);
+    EXPECT_GE(data->fileAt, 0) << "decoded from the file";
+    EXPECT_EQ(fromFile.status, "4 of 6 channels were left out");
+    EXPECT_EQ(inMemory.status, fromFile.status);
+    EXPECT_EQ(fromFile.audio.left.size(), 2 * frames);
+    EXPECT_TRUE(fromFile.audio.left == inMemory.audio.left);
+    EXPECT_TRUE(fromFile.audio.right == inMemory.audio.right);
+}
+
 TEST(WAV_Document, SamplerChunks)
 {
     const auto file = WavBuilder()
