@@ -8,6 +8,7 @@
 #include <cmath>
 #include <span>
 #include <strings.h>
+#include <utility>
 
 AIFF_Document::~AIFF_Document() = default;
 
@@ -131,6 +132,7 @@ bool AIFF_Document::loadDocument(Archive& ar)
     // the width.
     const int pointBytes = compression == "fl32" ? 4 : compression == "fl64" ? 8 : (audio.bits + 7) / 8;
     const long long frameBytes = std::max(1LL, static_cast<long long>(pointBytes) * audio.channels);
+    const int fileChannels = audio.channels;
     if (compression == "fl32") {
         audio.bits = 32;
         audio.fromFloat32_BE(sound);
@@ -155,5 +157,6 @@ bool AIFF_Document::loadDocument(Archive& ar)
         const long long announced = frames > 0 ? frames : soundDeclared / frameBytes;
         status = PrintPartRead("The file ends early", static_cast<long long>(audio.left.size() / 2), announced, "frame");
     }
+    status = withChannelsLeftOut(std::move(status), fileChannels);
     return true;
 }

@@ -33,7 +33,8 @@ public:
     // channel, no byte per sample, integers wider than 32 bits, a rate that
     // is not a positive int), declines the file. Sample data cut short by
     // the end of the file give the frames there are, and `status` then says
-    // how many of how many the file announced.
+    // how many of how many the file announced; it says too how many channels
+    // beyond the second were left out.
     bool loadDocument(Archive& archive) override;
     bool storeDocument(Archive& archive) override;
 

@@ -1,5 +1,7 @@
 #include "audio/AudioWave.h"
 
+#include "core/TextConversions.h"
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -504,4 +506,15 @@ void toAudioWave(AudioWave& out, const Wave& in)
     encode(in.left, out.left);
     if (in.channels >= 2)
         encode(in.right, out.right);
+}
+
+std::string withChannelsLeftOut(std::string loss, long long fileChannels)
+{
+    if (fileChannels <= 2)
+        return loss;
+    const long long dropped = fileChannels - 2;
+    if (!loss.empty())
+        loss += "; ";
+    return loss + PrintIntWithCommas(dropped) + " of " + PrintIntWithCommas(fileChannels) + " channels " +
+           (dropped == 1 ? "was" : "were") + " left out";
 }

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <vector>
 
 class AudioWave
@@ -124,6 +125,12 @@ void fromAudioWave(Wave& out, const AudioWave& in);
 // Encodes doubles at the width already set in out (8 or 16 bits), truncating
 // and clamping; any other width, or no input, empties out's channels.
 void toAudioWave(AudioWave& out, const Wave& in);
+
+// What a reader that keeps the first two of a file's `fileChannels` channels
+// says of the others ("4 of 6 channels were left out"), after what else it
+// left out of the file (`loss`, "" for nothing): `loss` itself for a file of
+// one or two channels.
+std::string withChannelsLeftOut(std::string loss, long long fileChannels);
 
 // ---------------------------------------------------------------------------
 

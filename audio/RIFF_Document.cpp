@@ -18,6 +18,10 @@ bool sizeIsPlaceholder(const Archive& archive, uint64_t length)
 {
     if (length == 0xFFFFFFFF)
         return true;
+    // Other writers' placeholders, which are sizes too: they count only
+    // where the file holds less.
+    if (length == 0x80000000 || length == 0x7FFFF000)
+        return static_cast<long long>(length) > archive.size() - archive.pos();
     if (length != 0 || archive.pos() >= archive.size())
         return false;
     unsigned char next[4] = {};

@@ -36,9 +36,10 @@ public:
     // `fileLength` tell where its bytes are. A chunk of the id `toFileEnd`
     // whose size field is what a writer that cannot seek back (a recorder or
     // an encoder writing into a pipe) leaves in place of the size of its
-    // last chunk - 0xFFFFFFFF, or 0 with data after it - holds the rest of
-    // the file. A chunk that is really empty is followed by the next chunk's
-    // id (four printable characters) or by the end of the file.
+    // last chunk - 0xFFFFFFFF; 0x80000000 or 0x7FFFF000 beyond the end of the
+    // file; or 0 with data after it - holds the rest of the file. A chunk
+    // that is really empty is followed by the next chunk's id (four printable
+    // characters) or by the end of the file.
     bool read(Archive& archive, int depth, std::string_view leftInFile = {}, std::string_view toFileEnd = {});
     static constexpr long long kLeftInFileFrom = 1ll << 20;
 

@@ -20,8 +20,10 @@ public:
     // Why the last fromFile failed, when a reader took the file for its own
     // and refused it ("This WAV has no audio channels"), or, when it read a
     // damaged or cut file, what it could not read of it ("The file ends
-    // early: 1,000 of 2,000 frames could be read"), or why the last toFile
-    // failed ("The folder does not exist", "The disk is full"); "" otherwise.
+    // early: 1,000 of 2,000 frames could be read"), and the channels beyond
+    // the second that it left out ("4 of 6 channels were left out"), or why
+    // the last toFile failed ("The folder does not exist", "The disk is
+    // full"); "" otherwise.
     std::string status;
 
     // Empties the audio's channel data, resets the zone, then tries the WAV,

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <memory>
 #include <span>
+#include <utility>
 
 namespace {
 
@@ -293,8 +294,9 @@ bool WAV_Document::readWAV(const RIFF_Chunk& parent)
         return false;
     }
 
-    // The frames the chunk announces, counted before the decoders change
-    // the width.
+    // The frames the chunk announces and the file's channels, counted
+    // before the decoders change the width and keep two channels.
+    const int fileChannels = audio.channels;
     const long long frameBytes = static_cast<long long>(std::max(audio.bits / 8, 1)) * audio.channels;
     const long long announced = (static_cast<long long>(data->size) - (data->padded ? 1 : 0)) / frameBytes;
     const char* error = nullptr;
@@ -311,6 +313,7 @@ bool WAV_Document::readWAV(const RIFF_Chunk& parent)
         status = PrintPartRead("The file ends early",
                                static_cast<long long>(audio.left.size()) / std::max(audio.bits / 8, 1), announced,
                                "frame");
+    status = withChannelsLeftOut(std::move(status), fileChannels);
 
     if (const RIFF_Chunk* smpl = parent.getChunk("smpl")) {
         FieldReader r(smpl->data);

@@ -16,8 +16,9 @@ public:
     // time.
     std::string_view chunkLeftInFile() const override;
     // The "data" chunk of a file written into a pipe may carry a placeholder
-    // size (0xFFFFFFFF, or 0 with the audio after it): it then holds the
-    // rest of the file, read whole and without a warning.
+    // size (0xFFFFFFFF; 0x80000000 or 0x7FFFF000 beyond the end of the file;
+    // or 0 with the audio after it): it then holds the rest of the file,
+    // read whole and without a warning.
     std::string_view chunkToFileEnd() const override;
 
     // Deletes the chunk tree and zeroes the "smpl" header; the audio and the
@@ -31,7 +32,8 @@ public:
     // Interprets the children "fmt ", "data", "smpl" and "inst" of parent.
     // Public for readers that find wave data inside their own chunk tree.
     // A "data" chunk cut short by the end of the file gives the frames there
-    // are, and `status` then says how many of how many it announced.
+    // are, and `status` then says how many of how many it announced; it says
+    // too how many channels beyond the second were left out.
     bool readWAV(const RIFF_Chunk& parent);
 
     AudioWave audio;

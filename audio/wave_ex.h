@@ -18,7 +18,9 @@
 // decoded. `status`, when given, then says how much of it that is ("The file
 // is damaged or cut short: 8,192 of 44,100 frames could be read"), or, for a
 // file of the format that cannot be read, why ("The file is damaged: no
-// audio could be decoded"); it is emptied otherwise.
+// audio could be decoded"); it is emptied otherwise. A stream of more than
+// two channels gives the first two, and `status` says how many were left
+// out ("4 of 6 channels were left out"), after any damage.
 #include "audio/AudioWave.h"
 
 #include <string>

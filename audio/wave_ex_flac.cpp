@@ -24,6 +24,7 @@ struct FlacTarget
     Buffer samples;        // interleaved, storeBytes per sample (8-bit streams)
     Buffer left, right;    // 16-bit streams: the channels as they are kept
     int outChannels = 0;   // channels kept: 1 or 2
+    int fileChannels = 0;  // channels of the stream
     int storeBytes = 0;    // bytes per stored sample
     long long announced = 0; // frames the stream information declares; 0 unknown
     long long frames = 0;    // frames decoded
@@ -42,6 +43,7 @@ void onMetadata(const FLAC__StreamDecoder*, const FLAC__StreamMetadata* metadata
     t.audio.channels = info.channels >= 2 ? 2 : 1;
     t.audio.bits = static_cast<int>(info.bits_per_sample);
     t.outChannels = t.audio.channels;
+    t.fileChannels = static_cast<int>(info.channels);
     t.announced = static_cast<long long>(std::min<FLAC__uint64>(info.total_samples, LLONG_MAX));
     // Streams of 12 or 20 bits are stored left-justified in 2 or 3 bytes.
     t.storeBytes = (t.audio.bits + 7) / 8;
@@ -182,6 +184,7 @@ bool wave_ex_read_flac(const std::string& path, AudioWave& audio, std::string* s
             *status = PrintPartRead("The file is damaged or cut short", target.frames, target.announced, "frame");
         else if (target.errors)
             *status = "The file is damaged: parts of it could not be decoded";
+        *status = withChannelsLeftOut(std::move(*status), target.fileChannels);
     }
     if (target.storeBytes >= 2) {
         audio.bits = 16;

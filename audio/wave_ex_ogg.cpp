@@ -12,6 +12,7 @@
 #include <cstring>
 #include <new>
 #include <sys/stat.h>
+#include <utility>
 #include <vector>
 
 #if defined(__x86_64__)
@@ -160,6 +161,7 @@ bool wave_ex_read_ogg(const std::string& path, AudioWave& audio, std::string* st
                 why.clear();
                 if (frames < total)
                     why = PrintPartRead("The file is damaged or cut short", frames, total, "frame");
+                why = withChannelsLeftOut(std::move(why), channels);
                 audio = std::move(result);
                 ok = true;
             }

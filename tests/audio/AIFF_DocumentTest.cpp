@@ -179,6 +179,49 @@ TEST(AIFF_Document, DeclinesWhatItCannotDecode)
     }
 }
 
+// Channels beyond the second are dropped, and the status says so, after
+// what a cut file left out.
+TEST(AIFF_Document, ChannelsBeyondTheSecondAreSaidToBeLeftOut)
+{
+    auto be16s = [](int first, int count) {
+        Bytes b;
+        for (int i = 0; i < count; ++i)
+            b.be16(uint16_t(first + i));
+        return b.data();
+    };
+    auto cut = [](std::vector<uint8_t> file, size_t bytes) {
+        file.resize(file.size() - bytes);
+        return file;
+    };
+    struct Case
+    {
+        const char* name;
+        std::vector<uint8_t> file;
+        std::vector<int> left;
+        std::vector<int> right;
+        std::string status;
+    };
+    const std::vector<Case> cases = {
+        {"6 channels", AiffBuilder().comm(6, 2, 16, k44100).ssnd(be16s(1, 12)).done(), {1, 7}, {2, 8},
+         "4 of 6 channels were left out"},
+        {"3 channels of floats",
+         AiffBuilder("AIFC").comm(3, 1, 32, k44100, "fl32").ssnd({0x3F, 0, 0, 0, 0xBF, 0x80, 0, 0, 0, 0, 0, 0}).done(),
+         {16384}, {-32768}, "1 of 3 channels was left out"},
+        {"6 channels, cut", cut(AiffBuilder().comm(6, 4, 16, k44100).ssnd(be16s(1, 24)).done(), 24), {1, 7}, {2, 8},
+         "The file ends early: 2 of 4 frames could be read; 4 of 6 channels were left out"},
+        {"stereo", AiffBuilder().comm(2, 1, 16, k44100).ssnd(be16s(1, 2)).done(), {1}, {2}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AIFF_Document doc;
+        ASSERT_TRUE(doc.fromBuffer(c.file));
+        EXPECT_EQ(doc.audio.channels, 2);
+        EXPECT_EQ(samples16(doc.audio.left), c.left);
+        EXPECT_EQ(samples16(doc.audio.right), c.right);
+        EXPECT_EQ(doc.status, c.status);
+    }
+}
+
 TEST(AIFF_Document, ShortSoundChunkHoldsNoData)
 {
     Bytes ssnd;

@@ -3,6 +3,7 @@
 // test's own temporary folder.
 #include "audio/wave_ex.h"
 #include "core/FileAccess.h"
+#include "core/TextConversions.h"
 #include "tests/audio/AudioFixtures.h"
 #include "tests/support/TempDir.h"
 
@@ -188,10 +189,23 @@ TEST(FlacReader, SixChannelsKeepTheFirstTwo)
     const auto samples = randomSamples(6 * 3000, 16, 3);
     ASSERT_TRUE(writeFlac(dir.file("six.flac"), 6, 16, 44100, samples));
     AudioWave audio;
-    ASSERT_TRUE(wave_ex_read_flac(dir.file("six.flac"), audio));
+    std::string status;
+    ASSERT_TRUE(wave_ex_read_flac(dir.file("six.flac"), audio, &status));
     EXPECT_EQ(audio.channels, 2);
     EXPECT_EQ(samples16(audio.left), channelOf(samples, 6, 0, [](int v) { return v; }));
     EXPECT_EQ(samples16(audio.right), channelOf(samples, 6, 1, [](int v) { return v; }));
+    EXPECT_EQ(status, "4 of 6 channels were left out");
+
+    // Cut short: what was decoded, and the channels left out.
+    ASSERT_TRUE(writeFlac(dir.file("long.flac"), 6, 16, 44100, randomSamples(6 * 20000, 16, 5)));
+    auto bytes = testsupport::readFile(dir.file("long.flac"));
+    bytes.resize(bytes.size() / 2);
+    ASSERT_TRUE(wave_ex_read_flac(dir.write("half.flac", bytes), audio, &status));
+    const long long frames = (long long)audio.left.size() / 2;
+    EXPECT_GT(frames, 0);
+    EXPECT_LT(frames, 20000);
+    EXPECT_EQ(status, "The file is damaged or cut short: " + PrintIntWithCommas(frames) +
+                          " of 20,000 frames could be read; 4 of 6 channels were left out");
 }
 
 TEST(FlacReader, SignatureMustLieInTheFirst8192Bytes)
@@ -414,9 +428,12 @@ TEST(OggReader, SamplesEqualTheLibrarysOwn16BitPacking)
     for (const std::string& path : {mono, stereo, three, chained}) {
         SCOPED_TRACE(path);
         AudioWave audio;
-        ASSERT_TRUE(wave_ex_read_ogg(path, audio));
+        std::string status;
+        ASSERT_TRUE(wave_ex_read_ogg(path, audio, &status));
         const AudioWave whole = wholeOggOf(path);
         EXPECT_EQ(audio.channels, std::min(whole.channels, 2));
+        if (path != chained)
+            EXPECT_EQ(status, path == three ? "1 of 3 channels was left out" : "");
         EXPECT_GT(audio.left.size(), size_t(2 * 29000));
         EXPECT_TRUE(audio.left == whole.left);
         EXPECT_TRUE(audio.right == whole.right);

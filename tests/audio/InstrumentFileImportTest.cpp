@@ -404,6 +404,9 @@ TEST(InstrumentFileImportTest, DamagedFilesSayWhatWasLeftOut)
         // was read, and nothing was left out.
         {"Streamed.wav", fixtures::withLE32(fixtures::withLE32(wav, 4, 0xFFFFFFFF), 40, 0xFFFFFFFF), 1, ""},
         {"Streamed RIFF.wav", fixtures::withLE32(wav, 4, 0xFFFFFFFF), 1, ""},
+        {"Streamed 2 GB.wav", fixtures::withLE32(fixtures::withLE32(wav, 4, 0x80000024), 40, 0x80000000), 1, ""},
+        {"Streamed 2 GB less 4 KB.wav", fixtures::withLE32(fixtures::withLE32(wav, 4, 0x7FFFF024), 40, 0x7FFFF000), 1,
+         ""},
         {"Half.aif", cut(aiff, 54 + 2000), 1, "The file ends early: 1,000 of 2,000 frames could be read"},
         {"Cut.sf2", cut(sf2, sf2.size() - 1000), 29, "The file ends early: 29 of 50 instruments could be read"},
         {"Start.sf2", cut(sf2, sf2.size() * 6 / 10), 0, "The file ends early: none of its instruments could be read"},

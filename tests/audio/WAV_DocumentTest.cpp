@@ -176,10 +176,11 @@ TEST(WAV_Document, ChunkRunningPastTheEndKeepsTheBytesThatExist)
 
 // A writer that cannot seek back (a recorder or an encoder writing into a
 // pipe) leaves the sizes it would fill in at the end as placeholders:
-// 0xFFFFFFFF, or 0 with the audio after it. Such a "data" chunk holds the
-// rest of the file, which reads whole and without a warning. A "data" chunk
-// of size 0 followed by a chunk is empty, and a size larger than the file
-// that is no placeholder still says the file ends early.
+// 0xFFFFFFFF, 0x80000000 or 0x7FFFF000 where the file holds less, or 0 with
+// the audio after it. Such a "data" chunk holds the rest of the file, which
+// reads whole and without a warning. A "data" chunk of size 0 followed by a
+// chunk is empty, and a size larger than the file that is no placeholder
+// still says the file ends early.
 TEST(WAV_Document, PlaceholderSizesOfAStreamedFileReadToItsEnd)
 {
     const std::vector<uint8_t> mono16 = le16s({1, -2, 3, -4, 5});
@@ -222,8 +223,21 @@ TEST(WAV_Document, PlaceholderSizesOfAStreamedFileReadToItsEnd)
         {"data size 0 followed by LIST", w().fmt(1, 1, 8000, 16).data({}).chunk("LIST", info.data()).done(), 1, {},
          {}, "INFO", ""},
         {"data size 0 followed by smpl", w().fmt(1, 1, 8000, 16).data({}).smpl(61, {}).done(), 1, {}, {}, "smpl", ""},
+        // Two other writers' placeholders, each with the RIFF size it leaves
+        // (the "data" size and the 36 bytes before the audio).
+        {"data size 0x80000000", withRiffSize(streamedData(w().fmt(1, 1, 8000, 16), 0x80000000, mono16), 0x80000024),
+         1, {1, -2, 3, -4, 5}, {}, nullptr, ""},
+        {"data size 0x7FFFF000", withRiffSize(streamedData(w().fmt(1, 2, 44100, 16), 0x7FFFF000, stereo16), 0x7FFFF024),
+         2, {1, 2, 3}, {-1, -2, -3}, nullptr, ""},
+        {"data size 0x7FFFF000 after LIST, odd length",
+         streamedData(w().fmt(1, 1, 48000, 24).chunk("LIST", info.data()), 0x7FFFF000, mono24), 1, {1, 32767, -32768},
+         {}, "INFO", ""},
         {"size beyond the file", streamedData(w().fmt(1, 1, 8000, 16), 0xFFFFFFF0, mono16), 1, {1, -2, 3, -4, 5}, {},
          nullptr, "The file ends early: 5 of 2,147,483,640 frames could be read"},
+        {"plain size beyond the file", streamedData(w().fmt(1, 1, 8000, 16), 4000, mono16), 1, {1, -2, 3, -4, 5}, {},
+         nullptr, "The file ends early: 5 of 2,000 frames could be read"},
+        {"size one above a placeholder", streamedData(w().fmt(1, 1, 8000, 16), 0x80000002, mono16), 1,
+         {1, -2, 3, -4, 5}, {}, nullptr, "The file ends early: 5 of 1,073,741,825 frames could be read"},
     };
     TempDir dir;
     for (const Case& c : cases) {
@@ -256,6 +270,65 @@ TEST(WAV_Document, PlaceholderSizesOfAStreamedFileReadToItsEnd)
     EXPECT_EQ(streamed.audio.left.size(), samples.size() / 2);
     EXPECT_TRUE(streamed.audio.left == whole.audio.left);
     EXPECT_TRUE(streamed.audio.right == whole.audio.right);
+}
+
+// Channels beyond the second are dropped, and the status says so, after
+// what a cut file left out; a long file decoded from the file says the same.
+TEST(WAV_Document, ChannelsBeyondTheSecondAreSaidToBeLeftOut)
+{
+    const std::vector<uint8_t> six16 = le16s({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12});
+    auto w = [] { return WavBuilder(); };
+    struct Case
+    {
+        const char* name;
+        std::vector<uint8_t> file;
+        std::vector<int> left;
+        std::vector<int> right;
+        std::string status;
+    };
+    const std::vector<Case> cases = {
+        {"6 channels", w().fmt(1, 6, 44100, 16).data(six16).done(), {1, 7}, {2, 8}, "4 of 6 channels were left out"},
+        {"3 channels of 24 bits",
+         w().fmt(1, 3, 48000, 24).data({0x00, 0x01, 0x00, 0x00, 0xFE, 0xFF, 0x00, 0x7F, 0x00}).done(), {1}, {-2},
+         "1 of 3 channels was left out"},
+        {"4 channels of floats", w().fmt(3, 4, 44100, 32).data({0, 0, 0, 0x3F, 0, 0, 0x80, 0xBF, 0, 0, 0, 0, 0, 0, 0, 0}).done(),
+         {16384}, {-32768}, "2 of 4 channels were left out"},
+        {"6 channels, extensible", w().fmtExtensible(1, 6, 44100, 16).data(six16).done(), {1, 7}, {2, 8},
+         "4 of 6 channels were left out"},
+        {"6 channels, cut", streamedData(w().fmt(1, 6, 44100, 16), 48, six16), {1, 7}, {2, 8},
+         "The file ends early: 2 of 4 frames could be read; 4 of 6 channels were left out"},
+        {"6 channels, streamed", streamedData(w().fmt(1, 6, 44100, 16), 0xFFFFFFFF, six16), {1, 7}, {2, 8},
+         "4 of 6 channels were left out"},
+        {"stereo", w().fmt(1, 2, 44100, 16).data(le16s({1, 2})).done(), {1}, {2}, ""},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WAV_Document doc;
+        ASSERT_TRUE(doc.fromFile(dir.write("channels.wav", c.file))) << doc.status;
+        EXPECT_EQ(doc.audio.channels, 2);
+        EXPECT_EQ(samples16(doc.audio.left), c.left);
+        EXPECT_EQ(samples16(doc.audio.right), c.right);
+        EXPECT_EQ(doc.status, c.status);
+    }
+
+    // A long one is decoded from the file a block at a time.
+    const size_t frames = (size_t(8) << 20) / 12 + 1000;
+    std::vector<uint8_t> samples(12 * frames);
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = uint8_t(i * 13 + i / 512);
+    const std::vector<uint8_t> file = w().fmt(1, 6, 44100, 16).data(samples).done();
+    WAV_Document inMemory, fromFile;
+    ASSERT_TRUE(inMemory.fromBuffer(file)) << inMemory.status;
+    ASSERT_TRUE(fromFile.fromFile(dir.write("long.wav", file))) << fromFile.status;
+    const RIFF_Chunk* data = fromFile.root.getChunk("data");
+    ASSERT_NE(data, nullptr);
+    EXPECT_GE(data->fileAt, 0) << "decoded from the file";
+    EXPECT_EQ(fromFile.status, "4 of 6 channels were left out");
+    EXPECT_EQ(inMemory.status, fromFile.status);
+    EXPECT_EQ(fromFile.audio.left.size(), 2 * frames);
+    EXPECT_TRUE(fromFile.audio.left == inMemory.audio.left);
+    EXPECT_TRUE(fromFile.audio.right == inMemory.audio.right);
 }
 
 TEST(WAV_Document, SamplerChunks)

@@ -446,40 +446,95 @@ TEST(X7_Import, ImportKeybank)
     EXPECT_EQ(seen[0].title, "");
 }
 
-// A WAV that a writer into a pipe left with placeholder sizes (0xFFFFFFFF,
-// or 0 with the audio after it) imports whole, as a waveform and as a
-// keybank, with no warning.
-TEST(X7_Import, StreamedWavImportsWhole)
+// A WAV that a writer into a pipe left with placeholder sizes imports whole,
+// as a waveform and as a keybank, with no warning. A file cut short, or with
+// channels beyond the second, imports what was kept, and both roads say what
+// was left out.
+TEST(X7_Import, AudioFilesImportWholeOrSayWhatWasLeftOut)
 {
     testsupport::TempDir dir;
     qv::ScopedRecordingMessageBoxes boxes;
-    auto expectNoBox = [&boxes](const char* step) {
-        for (const auto& box : boxes.boxes())
-            ADD_FAILURE() << step << ": " << box.text;
+    const std::vector<uint8_t> wav = fixtures::wav(1000);
+    auto streamed = [&wav](uint32_t riffSize, uint32_t dataSize) {
+        return fixtures::withLE32(fixtures::withLE32(wav, 4, riffSize), 40, dataSize);
+    };
+    std::vector<uint8_t> samples(12 * 1000);
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = uint8_t(i * 7);
+    const std::vector<uint8_t> six = audiotest::WavBuilder().fmt(1, 6, 44100, 16).data(samples).done();
+    const std::vector<uint8_t> k44100 = {0x40, 0x0E, 0xAC, 0x44, 0, 0, 0, 0, 0, 0};
+    // Six channels as FLAC and three as Ogg Vorbis, encoded from WAV files.
+    const std::string three = dir.write(
+        "three.wav", audiotest::WavBuilder().fmt(1, 3, 44100, 16).data({samples.begin(), samples.begin() + 6000}).done());
+    ASSERT_EQ(audiotest::runTool({"flac", "--silent", "-f", "--channel-map=none", "-o", dir.file("Six.flac"),
+                                  dir.write("six.wav", six)}),
+              0);
+    ASSERT_EQ(audiotest::runTool({"oggenc", "-Q", "-o", dir.file("Three.ogg"), three}), 0);
+
+    struct Case
+    {
+        const char* name;
+        std::vector<uint8_t> bytes;  // none: the file is there already
+        uint32_t frames;
+        int channels;
+        std::string loss;  // "" for none
+    };
+    const std::vector<Case> cases = {
+        {"Streamed.wav", streamed(0xFFFFFFFF, 0xFFFFFFFF), 1000, 1, ""},
+        {"Streamed 0.wav", streamed(0, 0), 1000, 1, ""},
+        {"Streamed 2 GB.wav", streamed(0x80000024, 0x80000000), 1000, 1, ""},
+        {"Streamed 2 GB less 4 KB.wav", streamed(0x7FFFF024, 0x7FFFF000), 1000, 1, ""},
+        {"Unsized.wav", fixtures::withLE32(wav, 40, 0xFFFFFFF0), 1000, 1,
+         "The file ends early: 1,000 of 2,147,483,640 frames could be read"},
+        {"Six.wav", six, 1000, 2, "4 of 6 channels were left out"},
+        {"Six cut.wav", fixtures::withLE32(six, 40, 12 * 2000), 1000, 2,
+         "The file ends early: 1,000 of 2,000 frames could be read; 4 of 6 channels were left out"},
+        {"Six.aif", audiotest::AiffBuilder().comm(6, 1000, 16, k44100).ssnd(samples).done(), 1000, 2,
+         "4 of 6 channels were left out"},
+        {"Six.flac", {}, 1000, 2, "4 of 6 channels were left out"},
+        {"Three.ogg", {}, 1000, 2, "1 of 3 channels was left out"},
+    };
+    // The one box of a road: a warning of the text, or none for "".
+    auto expectBox = [&boxes](const char* road, const std::string& text) {
+        const auto seen = boxes.boxes();
         boxes.clear();
+        if (text.empty()) {
+            for (const auto& box : seen)
+                ADD_FAILURE() << road << ": " << box.text;
+            return;
+        }
+        ASSERT_EQ(seen.size(), 1u) << road;
+        EXPECT_EQ(seen[0].kind, qv::MessageBoxKind::Warning) << road;
+        EXPECT_EQ(seen[0].text, text) << road;
     };
     auto doc = userDoc();
-    const std::vector<uint8_t> wav = fixtures::wav(1000);
-    for (const uint32_t size : {0xFFFFFFFFu, 0u}) {
-        SCOPED_TRACE(size);
-        const std::string path =
-            dir.write("Streamed.wav", fixtures::withLE32(fixtures::withLE32(wav, 4, size), 40, size));
+    int place = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = c.bytes.empty() ? dir.file(c.name) : dir.write(c.name, c.bytes);
         bool bankFull = false;
-        const int place = size == 0 ? 1 : 0;
         const int count = doc->importWaveform(1, place, path, false, nullptr, bankFull);
-        expectNoBox("waveform import");
+        expectBox("waveform import",
+                  c.loss.empty() ? ""
+                                 : "Not all waveforms could be imported from\n\n  " + GetCompactPath(path) + "\n\n" +
+                                       c.loss + "!");
         ASSERT_EQ(count, 1);
-        const XS_Wave* imported = doc->waves.findPatch(0x10001 + place, doc->model);
+        const XS_Wave* imported = doc->waves.findPatch(0x10001 + place++, doc->model);
         ASSERT_NE(imported, nullptr);
         ASSERT_EQ(imported->data.keybanks.size(), 1u);
         const XS_Keybank* kb = imported->data.keybanks[0];
-        EXPECT_EQ(kb->end_point - kb->start_point, 1000u);
+        EXPECT_EQ(kb->end_point - kb->start_point, c.frames);
+        EXPECT_EQ(kb->audio.channels, c.channels);
 
         XS_Wave wave("Target");
         const XS_Keybank* added = doc->importKeybank(&wave, path);
-        expectNoBox("keybank import");
+        expectBox("keybank import",
+                  c.loss.empty() ? ""
+                                 : "Not all of the audio could be imported from\n\n  " + GetCompactPath(path) +
+                                       "\n\n" + c.loss + "!");
         ASSERT_NE(added, nullptr);
-        EXPECT_EQ(added->end_point - added->start_point, 1000u);
+        EXPECT_EQ(added->end_point - added->start_point, c.frames);
+        EXPECT_EQ(added->audio.channels, c.channels);
     }
 }
 
