@@ -278,6 +278,9 @@ void ArpCurveListView<T>::onDropCopy(int row, NListView* source)
     if (!other || !doc || !m_bank)
         return;
     const qv::vector<T*> items = other->selectedItems();
+    // A drop copies as Copy does.
+    if (XS_CopyRefused(items))
+        return;
     const DropReplacement replaced(*doc, *m_bank, row, static_cast<int>(items.size()));
     replaced.tell(*this, pasteItems(items, row));
 }

@@ -306,8 +306,13 @@ void KeybankListView::onDropFiles(qv::vector<std::string>&& paths)
 
 void KeybankListView::onDropCopy(int row, NListView* source)
 {
-    if (auto* other = dynamic_cast<KeybankListView*>(source))
-        pasteKeybanks(other->selectedKeybanks(), row);
+    auto* other = dynamic_cast<KeybankListView*>(source);
+    if (!other)
+        return;
+    // A drop copies as Copy does.
+    const qv::vector<XS_Keybank*> keybanks = other->selectedKeybanks();
+    if (!XS_CopyRefused(keybanks))
+        pasteKeybanks(keybanks, row);
 }
 
 void KeybankListView::onDropMove(int row)

@@ -483,6 +483,9 @@ void WaveListView::onDropCopy(int row, NListView* source)
     if (!from || !doc || !m_bank)
         return;
     const qv::vector<XS_Wave*> waves = from->selectedWaves();
+    // A drop copies as Copy does.
+    if (XS_CopyRefused(waves))
+        return;
     const DropReplacement replaced(*doc, *m_bank, row, static_cast<int>(waves.size()));
     replaced.tell(*this, pasteWaves(waves, row));
 }

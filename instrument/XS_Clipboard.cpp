@@ -4,6 +4,12 @@
 
 #include "instrument/X7_Document.h"
 
+#include "core/Formatter.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
 namespace XS_ClipboardRecord {
 
 void write(const XS_Perf& item, Archive& archive) { item.toClipboard(kModel, archive); }
@@ -62,10 +68,143 @@ qv::vector<T*> withData(const qv::vector<T*>& list)
     return result;
 }
 
+// The items to copy that lost their data in a damaged file, in the words of
+// the refusal: "1 of 2 have lost their data" of the items copied, "1 of 3
+// waveforms they use have lost their keybanks" of those that go with them.
+class LostData
+{
+public:
+    // `items` names the kind of the items that go with those copied; null
+    // for the copied ones.
+    template <class T, class Lost>
+    void count(const qv::vector<T*>& list, const char* items, const char* what, Lost lost)
+    {
+        int n = 0;
+        int total = 0;
+        for (const T* item : list) {
+            if (!item)
+                continue;
+            ++total;
+            n += lost(*item) ? 1 : 0;
+        }
+        if (n == 0)
+            return;
+        m_losses.push_back(items ? qv::sprintf("%d of %d %s they use %s", n, total, items, what)
+                                 : qv::sprintf("%d of %d %s", n, total, what));
+    }
+
+    // When something was lost: tells "The <items> were not copied: ..."
+    // under the title, and returns true.
+    bool refuse(const char* items, const char* title) const
+    {
+        if (m_losses.empty())
+            return false;
+        std::string message = qv::sprintf("The %s were not copied: ", items);
+        for (size_t i = 0; i < m_losses.size(); ++i) {
+            if (i > 0)
+                message += i + 1 == m_losses.size() ? ", and " : ", ";
+            message += m_losses[i];
+        }
+        if (X7_Document::warningBox)
+            X7_Document::warningBox(message, title);
+        return true;
+    }
+
+private:
+    std::vector<std::string> m_losses;
+};
+
+constexpr const char* kDataLost = "have lost their data";
+
+void countLost(LostData& lost, const qv::vector<XS_Perf*>& list, const char* items)
+{
+    lost.count(list, items, kDataLost, [](const XS_Perf& perf) { return perf.dataMissing(); });
+}
+
+void countLost(LostData& lost, const qv::vector<XS_Live*>& list, const char* items)
+{
+    lost.count(list, items, kDataLost, [](const XS_Live& live) { return live.dataMissing(); });
+}
+
+void countLost(LostData& lost, const qv::vector<XS_Morph*>& list, const char* items)
+{
+    lost.count(list, items, kDataLost, [](const XS_Morph& m) { return m.dataMissing() || m.data2Missing(); });
+}
+
+void countLost(LostData& lost, const qv::vector<XS_Arp*>& list, const char* items)
+{
+    lost.count(list, items, kDataLost, [](const XS_Arp& arp) { return arp.dataMissing(); });
+}
+
+void countLost(LostData& lost, const qv::vector<XS_Curve*>& list, const char* items)
+{
+    lost.count(list, items, kDataLost, [](const XS_Curve& curve) { return curve.dataMissing(); });
+}
+
+void countLost(LostData& lost, const qv::vector<XS_Keybank*>& list, const char* items)
+{
+    lost.count(list, items, "have lost their sample data", [](const XS_Keybank& k) { return k.sampleDataMissing; });
+}
+
+void countLost(LostData& lost, const qv::vector<XS_Wave*>& list, const char* items)
+{
+    // Sample data that no keybank record takes: the records were not found.
+    lost.count(list, items, "have lost their keybanks", [](const XS_Wave& wave) {
+        return wave.data.unclaimedImageCount > 0 || !wave.data.unclaimedImages.empty();
+    });
+    lost.count(list, items, "have lost the sample data of their keybanks", [](const XS_Wave& wave) {
+        return std::any_of(wave.data.keybanks.begin(), wave.data.keybanks.end(),
+                           [](const XS_Keybank* k) { return k && k->sampleDataMissing; });
+    });
+}
+
+// What the performances take along into a copy.
+void countWhatTheyUse(LostData& lost, const qv::vector<XS_Perf*>& perfs, const X7_Document& document)
+{
+    countLost(lost, document.perfsWaves(perfs), "waveforms");
+    countLost(lost, withData(document.perfsMorphs(perfs)), "Smart Morph items");
+    countLost(lost, document.perfsArps(perfs), "arpeggios");
+    countLost(lost, document.perfsCurves(perfs), "curves");
+}
+
+template <class T>
+bool refused(const qv::vector<T*>& list, const char* items, const char* title)
+{
+    LostData lost;
+    countLost(lost, list, nullptr);
+    return lost.refuse(items, title);
+}
+
 } // namespace
+
+bool XS_CopyRefused(const qv::vector<XS_Perf*>& items)
+{
+    return refused(items, "performances", "Copy Performances");
+}
+
+bool XS_CopyRefused(const qv::vector<XS_Wave*>& items) { return refused(items, "waveforms", "Copy Waveforms"); }
+
+bool XS_CopyRefused(const qv::vector<XS_Keybank*>& items) { return refused(items, "keybanks", "Copy Keybanks"); }
+
+bool XS_CopyRefused(const qv::vector<XS_Morph*>& items)
+{
+    return refused(items, "Smart Morph items", "Copy Smart Morph Items");
+}
+
+bool XS_CopyRefused(const qv::vector<XS_Arp*>& items) { return refused(items, "arpeggios", "Copy Arpeggios"); }
+
+bool XS_CopyRefused(const qv::vector<XS_Curve*>& items) { return refused(items, "curves", "Copy Curves"); }
+
+bool XS_CopyRefused(const qv::vector<XS_Live*>& items) { return refused(items, "live sets", "Copy Live Sets"); }
 
 bool X7_PerfClipboard::copyPerfs(const qv::vector<XS_Perf*>& list, const X7_Document& document)
 {
+    LostData lost;
+    countLost(lost, list, nullptr);
+    countWhatTheyUse(lost, list, document);
+    if (lost.refuse("performances", "Copy Performances"))
+        return false;
+
     const std::string& v = document.version;
     bool ok = toClipboard(v, list);
     ok = waves.toClipboard(v, document.perfsWaves(list)) && ok;
@@ -108,8 +247,16 @@ void X7_PerfClipboard::freeItems()
 
 bool X7_LiveClipboard::copyLives(const qv::vector<XS_Live*>& list, const X7_Document& document)
 {
+    LostData lost;
+    countLost(lost, list, nullptr);
+    const qv::vector<XS_Perf*> used = document.livesPerfs(list);
+    countLost(lost, used, "performances");
+    countWhatTheyUse(lost, used, document);
+    if (lost.refuse("live sets", "Copy Live Sets"))
+        return false;
+
     source = document.serial;
     bool ok = toClipboard(document.version, list);
-    ok = perfs.copyPerfs(document.livesPerfs(list), document) && ok;
+    ok = perfs.copyPerfs(used, document) && ok;
     return ok;
 }

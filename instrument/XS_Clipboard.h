@@ -60,6 +60,24 @@ constexpr long long MinimumSize(const void*) { return 9 + 4; }
 void outOfMemory(bool copying);
 } // namespace XS_ClipboardRecord
 
+// A copy takes no item of a damaged file whose data its load did not find
+// (a performance, live set, Smart Morph item, arpeggio or curve without its
+// data, a keybank without its sample data, a waveform with such keybanks or
+// with sample data that no keybank record takes), nor the performances and
+// live sets that use one: it would carry nothing but a name, and pasted it
+// would open as something else, or make the file it went into tell of
+// damage it never had. Each of these returns true, after telling the user
+// what was lost and that nothing was copied, when the items to copy hold
+// such an item. Every copy into a clipboard asks it first, and so do the
+// drops that paste the items of another window without one.
+bool XS_CopyRefused(const qv::vector<XS_Perf*>& items);
+bool XS_CopyRefused(const qv::vector<XS_Wave*>& items);
+bool XS_CopyRefused(const qv::vector<XS_Keybank*>& items);
+bool XS_CopyRefused(const qv::vector<XS_Morph*>& items);
+bool XS_CopyRefused(const qv::vector<XS_Arp*>& items);
+bool XS_CopyRefused(const qv::vector<XS_Curve*>& items);
+bool XS_CopyRefused(const qv::vector<XS_Live*>& items);
+
 template <class T>
 class XS_ItemsDoc : public Document
 {
@@ -157,9 +175,13 @@ public:
 
     // Copies the items: the previous file is deleted, a new one written, and
     // the in-memory copies dropped again. False when the file could not be
-    // made (the count still tells how many items were to be copied).
+    // made (the count still tells how many items were to be copied), and
+    // when the items hold one that lost its data (XS_CopyRefused): the
+    // clipboard then keeps what it held.
     bool toClipboard(const std::string& sourceVersion, const qv::vector<T*>& list)
     {
+        if (XS_CopyRefused(list))
+            return false;
         int n = 0;
         for (const T* item : list)
             n += item ? 1 : 0;
@@ -205,7 +227,8 @@ public:
 
     // The performances, then the waveforms, smart-morph items, arpeggios and
     // curves they use, with the document's format version. False when a
-    // file could not be made.
+    // file could not be made, and, with nothing copied, when one of these
+    // items lost its data.
     bool copyPerfs(const qv::vector<XS_Perf*>& list, const X7_Document& document);
     // Reads all five files back for a paste; false when one cannot be read.
     bool loadAll();
@@ -225,5 +248,6 @@ public:
     uint64_t source = 0;
 
     // The live sets, then the performances they use through copyPerfs.
+    // False as for copyPerfs.
     bool copyLives(const qv::vector<XS_Live*>& list, const X7_Document& document);
 };

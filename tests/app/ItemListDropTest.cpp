@@ -4,6 +4,7 @@
 // of fixed slots of the document view.
 #include "app/ArpListView.h"
 #include "app/CurveListView.h"
+#include "app/KeybankListView.h"
 #include "app/LiveListView.h"
 #include "app/PatchListView.h"
 #include "core/Formatter.h"
@@ -231,6 +232,90 @@ TEST_F(ItemListDrop, OntoAUsedRowOfAnotherWindowsList)
             }
             pt::pump(300ms);
         }
+    }
+    pt::xdotool({"mousemove", "5", "990"});
+}
+
+// Items that lost their data in a damaged file, as its load leaves them (a
+// keybank whose sample data was not found, and the waveform that holds it;
+// an arpeggio whose data was not found), dragged onto another window's list:
+// the drop copies as Copy does, so it is refused with a warning that says
+// why, and the list dropped on keeps what it held.
+TEST_F(ItemListDrop, ItemsThatLostTheirDataAreNotCopied)
+{
+    ListWindow from(kUserKind, ui::Rect{10, 10, 620, 700});
+    ListWindow to(kUserKind, ui::Rect{660, 10, 620, 700});
+    ASSERT_TRUE(from.ok && to.ok);
+    fill(*from.wave(0), "Lost");
+    XS_Keybank& keybank = *from.wave(0)->data.keybanks[0];
+    keybank.sample_size = static_cast<uint32_t>(keybank.audio.left.size());
+    keybank.audio.left.clear();
+    keybank.sampleDataMissing = true;
+    XS_Arp& arp = *arps(from).at(0);
+    listtest::giveItemData(arp, "Lost");
+    arp.entry.volatile_data_size = static_cast<int32_t>(arp.data.size());
+    arp.data.clear();
+    fill(*to.wave(0), "Kept");
+    for (ListWindow* w : {&from, &to}) {
+        w->view->keybankList->native()->setWaveform(w->wave(0));
+        w->list->updateContents(false, false);
+        w->view->arpList->native()->updateContents(false, false);
+    }
+
+    struct Case
+    {
+        const char* what;
+        XView::PageId page;
+        std::function<NListView*(ListWindow&)> list;
+        int row; // dropped on in the other window
+        std::string message;
+        std::string title;
+        std::function<bool()> kept;
+    };
+    const Case cases[] = {
+        {"waveform", XView::WavePageId, [](ListWindow& w) -> NListView* { return w.view->waves(); }, 1,
+         "The waveforms were not copied: 1 of 1 have lost the sample data of their keybanks", "Copy Waveforms",
+         [&] { return !to.wave(1)->hasData(); }},
+        {"keybank", XView::WavePageId,
+         [](ListWindow& w) -> NListView* { return w.view->keybankList->native(); }, 0,
+         "The keybanks were not copied: 1 of 1 have lost their sample data", "Copy Keybanks",
+         [&] {
+             size_t keybanks = 0;
+             for (const XS_Wave* wave : to.bank(1)->items)
+                 keybanks += wave->data.keybanks.size();
+             return keybanks == 1;
+         }},
+        {"arpeggio", XView::ArpPageId, [](ListWindow& w) -> NListView* { return w.view->arpList->native(); }, 0,
+         "The arpeggios were not copied: 1 of 1 have lost their data", "Copy Arpeggios",
+         [&] { return !arps(to).at(0)->hasData(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (ListWindow* w : {&from, &to})
+            w->view->showPage(c.page);
+        NListView& source = *c.list(from);
+        NListView& target = *c.list(to);
+        pt::pump(200ms);
+        boxes->clear();
+        const size_t snapshots = to.snapshots();
+        source.setCurSel(0, {});
+        pt::pump(100ms);
+        pt::XdoDrag drag(GTK_WIDGET(ListTreeViewOf(source)));
+        const auto [fromX, fromY] = rowPoint(from, 0, 0.5, &source);
+        ASSERT_TRUE(drag.begin(fromX, fromY));
+        const auto [toX, toY] = rowPoint(to, c.row, 0.7, &target);
+        ASSERT_TRUE(drag.moveTo(toX, toY, true));
+        ASSERT_TRUE(drag.release());
+
+        EXPECT_TRUE(runUntil([&] { return !boxes->seen().empty(); }, 5s)) << "no word";
+        EXPECT_EQ(boxes->seen().size(), 1u);
+        const Box box = boxes->seen().empty() ? Box{} : boxes->seen()[0];
+        EXPECT_EQ(box.kind, "warning");
+        EXPECT_EQ(box.text, c.message);
+        EXPECT_EQ(box.title, c.title);
+        EXPECT_TRUE(c.kept());
+        EXPECT_EQ(to.snapshots(), snapshots) << "an edit was recorded";
+        pt::pump(300ms);
     }
     pt::xdotool({"mousemove", "5", "990"});
 }

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -46,10 +47,12 @@ protected:
         SetResourceBufferFolder(root ? std::string(root) + "/resources" : std::string());
         g_boxes.clear();
         m_previous = std::exchange(Document::errorBox, &captureBox);
+        m_previousWarning = std::exchange(X7_Document::warningBox, &captureBox);
     }
     void TearDown() override
     {
         Document::errorBox = m_previous;
+        X7_Document::warningBox = m_previousWarning;
         SetResourceBufferFolder("");
         if (m_hadTmp)
             setenv("TMPDIR", m_oldTmp.c_str(), 1);
@@ -70,6 +73,7 @@ protected:
 
 private:
     Document::ErrorBoxFunction m_previous = nullptr;
+    X7_Document::WarningFunction m_previousWarning = nullptr;
     std::string m_oldTmp;
     bool m_hadTmp = false;
 };
@@ -459,4 +463,236 @@ TEST_F(Clipboard, ChildThatCopiesLeavesNoFile)
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_TRUE(xiFiles().empty());
+}
+
+namespace {
+
+// A user file of a performance "Grand" that plays a waveform of one keybank
+// and uses an arpeggio, a curve and Smart Morph data, and a live set "Gig"
+// that calls it up.
+void fillOneOfEach(X7_Document& doc)
+{
+    const std::string& m = doc.model;
+    XS_Perf& perf = makePerf(doc, 0, "Grand");
+    XS_Wave& wave = *doc.waves[0]->items[0];
+    wave.setName("Sine");
+    wave.addKeybank(keybank(false, 64, 7));
+    perf.setElementWaveform(0, 0, wave.contentNumber(), m);
+    XS_Arp& arp = *doc.arps[0]->items[0];
+    arp.setName("Groove");
+    arp.data = Buffer(12, 3);
+    perf.setUserArpId(0, 0, arp.contentNumber(), m);
+    XS_Curve& curve = *doc.curves[0]->items[0];
+    curve.setName("Bend");
+    curve.data = Buffer(8, 5);
+    perf.setPartCtrlSetCurve(0, 0, curve.contentNumber(), m);
+    XS_Morph& morph = *doc.morphs[0]->items[0];
+    morph.data = Buffer({1, 2, 3});
+    morph.data2 = Buffer({4, 5});
+    perf.morphReset = false; // its Smart Morph data is written
+    XS_Live& live = *doc.lives[0]->items[0];
+    live.initLiveSet(0, 8);
+    live.setName("Gig");
+    live.data.pages[0].slots[0].used = true;
+    live.data.pages[0].slots[0].perf = int(perf.patch(m).value);
+}
+
+Buffer storedFile(X7_Document& doc)
+{
+    Archive out;
+    EXPECT_TRUE(doc.storeDocument(out));
+    Buffer bytes;
+    out.toBuffer(bytes);
+    return bytes;
+}
+
+bool loadFile(X7_Document& doc, const Buffer& file)
+{
+    Archive in;
+    in.openBufferRead(file);
+    return doc.loadDocument(in);
+}
+
+// The file with one byte of the catalogue id `id` changed: the chunk is not
+// found when the file is opened.
+Buffer withIdDamaged(Buffer file, const std::string& id)
+{
+    for (size_t at = 64; at < 64 + be32(file, 32); at += 8)
+        if (std::equal(id.begin(), id.end(), file.begin() + long(at)))
+            file[at + 2] = 0xB6;
+    return file;
+}
+
+template <class T>
+qv::vector<T*> listOf(const qv::ptr_vector<T>& items)
+{
+    qv::vector<T*> list;
+    for (T* item : items)
+        list.push_back(item);
+    return list;
+}
+
+struct Clipboards
+{
+    X7_PerfClipboard perfs;
+    X7_LiveClipboard lives;
+    XS_ItemClipboard<XS_Wave> waves;
+    XS_ItemClipboard<XS_Keybank> keybanks;
+    XS_ItemClipboard<XS_Arp> arps;
+    XS_ItemClipboard<XS_Curve> curves;
+};
+
+// One kind of copy: how the main window copies the first item of the kind,
+// how the list pastes it into the first slot (or the first waveform), and
+// whether a document holds there what the sound file gave.
+struct CopyKind
+{
+    std::function<bool(X7_Document&, Clipboards&)> copy;
+    std::function<void(X7_Document&, Clipboards&)> paste;
+    std::function<bool(const X7_Document&)> holdsTheSoundItem;
+};
+
+const CopyKind kPerformance{
+    [](X7_Document& d, Clipboards& c) { return c.perfs.copyPerfs({d.perfs[0]->items[0]}, d); },
+    [](X7_Document& d, Clipboards& c) { d.pastePerfs(d.perfs[0], 0, c.perfs); },
+    [](const X7_Document& d) {
+        const XS_Perf& perf = *d.perfs[0]->items[0];
+        return !perf.dataMissing() && perf.partCount() == 2 && perf.name() == "Grand";
+    }};
+const CopyKind kLiveSet{
+    [](X7_Document& d, Clipboards& c) { return c.lives.copyLives({d.lives[0]->items[0]}, d); },
+    [](X7_Document& d, Clipboards& c) { d.pasteLives(d.lives[0], 0, c.lives); },
+    [](const X7_Document& d) {
+        const XS_Live& live = *d.lives[0]->items[0];
+        return live.name() == "Gig" && live.usedPageCount() == 1 && d.perfs[0]->items[0]->name() == "Grand";
+    }};
+const CopyKind kWaveform{
+    [](X7_Document& d, Clipboards& c) { return c.waves.toClipboard(d.version, {d.waves[0]->items[0]}); },
+    [](X7_Document& d, Clipboards& c) {
+        ASSERT_TRUE(c.waves.loadItems());
+        d.pasteWaves(d.waves[0], 0, listOf(c.waves.items));
+        c.waves.clearDocument();
+    },
+    [](const X7_Document& d) {
+        const XS_Wave& wave = *d.waves[0]->items[0];
+        return wave.name() == "Sine" && wave.data.keybanks.size() == 1 &&
+               wave.data.keybanks[0]->sampleLength() == 64;
+    }};
+const CopyKind kKeybank{
+    [](X7_Document& d, Clipboards& c) {
+        return c.keybanks.toClipboard(d.version, listOf(d.waves[0]->items[0]->data.keybanks));
+    },
+    [](X7_Document& d, Clipboards& c) {
+        ASSERT_TRUE(c.keybanks.loadItems());
+        d.waves[0]->items[0]->pasteKeybanks(0, listOf(c.keybanks.items), &d);
+        c.keybanks.clearDocument();
+    },
+    [](const X7_Document& d) {
+        const XS_Wave& wave = *d.waves[0]->items[0];
+        return wave.data.keybanks.size() == 1 && wave.data.keybanks[0]->sampleLength() == 64;
+    }};
+const CopyKind kArpeggio{
+    [](X7_Document& d, Clipboards& c) { return c.arps.toClipboard(d.version, {d.arps[0]->items[0]}); },
+    [](X7_Document& d, Clipboards& c) {
+        ASSERT_TRUE(c.arps.loadItems());
+        d.pasteArps(d.arps[0], 0, listOf(c.arps.items));
+        c.arps.clearDocument();
+    },
+    [](const X7_Document& d) { return d.arps[0]->items[0]->data == Buffer(12, 3); }};
+const CopyKind kCurve{
+    [](X7_Document& d, Clipboards& c) { return c.curves.toClipboard(d.version, {d.curves[0]->items[0]}); },
+    [](X7_Document& d, Clipboards& c) {
+        ASSERT_TRUE(c.curves.loadItems());
+        d.pasteCurves(d.curves[0], 0, listOf(c.curves.items));
+        c.curves.clearDocument();
+    },
+    [](const X7_Document& d) { return d.curves[0]->items[0]->data == Buffer(8, 5); }};
+
+} // namespace
+
+// A file one of whose data chunks cannot be found (one byte of its catalogue
+// id changed) keeps the items that lost their data, without it. A copy of
+// such an item, or of a performance or live set that uses one, has nothing
+// to carry but a name: it is refused, the user is told why, and the
+// clipboard keeps what it held. A new document given that earlier copy
+// holds it whole and never tells of damage, neither when its snapshot is
+// read back (undo) nor when its file is opened again.
+TEST_F(Clipboard, ItemsThatLostTheirDataAreNotCopied)
+{
+    X7_Document sound;
+    sound.newDocument(1);
+    fillOneOfEach(sound);
+    {
+        XS_Perf* perf = sound.perfs[0]->items[0];
+        ASSERT_EQ(sound.perfsWaves({perf}).size(), 1u);
+        ASSERT_EQ(sound.perfsArps({perf}).size(), 1u);
+        ASSERT_EQ(sound.perfsCurves({perf}).size(), 1u);
+        ASSERT_EQ(sound.livesPerfs({sound.lives[0]->items[0]}).size(), 1u);
+    }
+    const Buffer file = storedFile(sound);
+
+    struct Case
+    {
+        const char* id; // the data chunk that is not found
+        const CopyKind& kind;
+        const char* message;
+        const char* title;
+    };
+    const Case cases[] = {
+        {"DPFM", kPerformance, "The performances were not copied: 1 of 1 have lost their data", "Copy Performances"},
+        {"DPFM", kLiveSet, "The live sets were not copied: 1 of 1 performances they use have lost their data",
+         "Copy Live Sets"},
+        {"DLST", kLiveSet, "The live sets were not copied: 1 of 1 have lost their data", "Copy Live Sets"},
+        {"DARP", kArpeggio, "The arpeggios were not copied: 1 of 1 have lost their data", "Copy Arpeggios"},
+        {"DARP", kPerformance, "The performances were not copied: 1 of 1 arpeggios they use have lost their data",
+         "Copy Performances"},
+        {"DCRV", kCurve, "The curves were not copied: 1 of 1 have lost their data", "Copy Curves"},
+        {"DCRV", kLiveSet, "The live sets were not copied: 1 of 1 curves they use have lost their data",
+         "Copy Live Sets"},
+        {"DSOM", kPerformance,
+         "The performances were not copied: 1 of 1 Smart Morph items they use have lost their data",
+         "Copy Performances"},
+        {"DSPG", kLiveSet, "The live sets were not copied: 1 of 1 Smart Morph items they use have lost their data",
+         "Copy Live Sets"},
+        {"DWIM", kWaveform, "The waveforms were not copied: 1 of 1 have lost the sample data of their keybanks",
+         "Copy Waveforms"},
+        {"DWIM", kKeybank, "The keybanks were not copied: 1 of 1 have lost their sample data", "Copy Keybanks"},
+        {"DWIM", kPerformance,
+         "The performances were not copied: 1 of 1 waveforms they use have lost the sample data of their keybanks",
+         "Copy Performances"},
+        {"DWFM", kWaveform, "The waveforms were not copied: 1 of 1 have lost their keybanks", "Copy Waveforms"},
+        {"DWFM", kLiveSet, "The live sets were not copied: 1 of 1 waveforms they use have lost their keybanks",
+         "Copy Live Sets"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.id) + ": " + c.message);
+        Clipboards clipboards;
+        g_boxes.clear();
+        ASSERT_TRUE(c.kind.copy(sound, clipboards));
+        ASSERT_TRUE(g_boxes.empty());
+
+        X7_Document damaged;
+        damaged.newDocument(1);
+        ASSERT_TRUE(loadFile(damaged, withIdDamaged(file, c.id)));
+        ASSERT_EQ(g_boxes.size(), 1u);
+        ASSERT_EQ(g_boxes[0].first.rfind("The file is damaged: 1 ", 0), 0u) << g_boxes[0].first;
+        g_boxes.clear();
+        EXPECT_FALSE(c.kind.copy(damaged, clipboards));
+        EXPECT_EQ(g_boxes, (std::vector<std::pair<std::string, std::string>>{{c.message, c.title}}));
+
+        g_boxes.clear();
+        X7_Document fresh;
+        fresh.newDocument(1);
+        c.kind.paste(fresh, clipboards);
+        EXPECT_TRUE(c.kind.holdsTheSoundItem(fresh));
+        const Buffer saved = storedFile(fresh);
+        fresh.clearDocument();
+        ASSERT_TRUE(loadFile(fresh, saved)); // as an undo does
+        EXPECT_TRUE(c.kind.holdsTheSoundItem(fresh));
+        X7_Document reopened;
+        reopened.newDocument(1);
+        ASSERT_TRUE(loadFile(reopened, saved));
+        EXPECT_TRUE(c.kind.holdsTheSoundItem(reopened));
+        EXPECT_TRUE(g_boxes.empty()) << g_boxes[0].first;
+    }
 }
