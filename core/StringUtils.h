@@ -8,6 +8,7 @@
 #include "core/Vector.h"
 
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -114,6 +115,22 @@ public:
                 result += separator;
             first = false;
             result += item;
+        }
+        return result;
+    }
+
+    // The elements as a list in a sentence: "a", "a, and b", "a, b, and c".
+    template <typename Range>
+    static std::string join_list(Range&& items)
+    {
+        std::string result;
+        const size_t count = static_cast<size_t>(std::distance(std::begin(items), std::end(items)));
+        size_t i = 0;
+        for (auto&& item : items) {
+            if (i > 0)
+                result += i + 1 == count ? ", and " : ", ";
+            result += item;
+            ++i;
         }
         return result;
     }

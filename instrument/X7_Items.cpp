@@ -8,6 +8,7 @@
 #include "core/CoreApp.h"
 #include "core/Formatter.h"
 #include "core/ScopeGuard.h"
+#include "core/StringUtils.h"
 
 #include <algorithm>
 #include <array>
@@ -342,12 +343,8 @@ bool X7_Document::warnWhatTheLoadLost(const LoadState& state)
     if (!warningBox)
         return true;
     m_damageTold = true;
-    std::string message = fileCutShort() ? "The file ends early: " : "The file is damaged: ";
-    for (size_t i = 0; i < losses.size(); ++i) {
-        if (i > 0)
-            message += i + 1 == losses.size() ? ", and " : ", ";
-        message += losses[i];
-    }
+    const std::string message =
+        std::string(fileCutShort() ? "The file ends early: " : "The file is damaged: ") + qx::join_list(losses);
     warningBox(message, "");
     return true;
 }

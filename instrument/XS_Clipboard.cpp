@@ -5,6 +5,7 @@
 #include "instrument/X7_Document.h"
 
 #include "core/Formatter.h"
+#include "core/StringUtils.h"
 
 #include <algorithm>
 #include <string>
@@ -99,12 +100,7 @@ public:
     {
         if (m_losses.empty())
             return false;
-        std::string message = qv::sprintf("The %s were not copied: ", items);
-        for (size_t i = 0; i < m_losses.size(); ++i) {
-            if (i > 0)
-                message += i + 1 == m_losses.size() ? ", and " : ", ";
-            message += m_losses[i];
-        }
+        const std::string message = qv::sprintf("The %s were not copied: ", items) + qx::join_list(m_losses);
         if (X7_Document::warningBox)
             X7_Document::warningBox(message, title);
         return true;
