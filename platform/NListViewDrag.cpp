@@ -1,14 +1,66 @@
 // Drag and drop on a list's table: rows dragged to this or another list of
 // the program (between rows, or onto the row they will replace), files
-// dropped from anywhere, the drag image of rows, and a drop the drag
-// reported as failed.
+// dropped from anywhere, the drag image of rows, a drop the drag reported
+// as failed, and rows dragged from a list of another running copy of the
+// program, which no list takes.
 #include "platform/NListViewGtkPrivate.h"
 
+#include "core/CoreApp.h"
+#include "core/Startup.h"
 #include "platform/DrawOnImage.h"
+#include "ui/MessageBox.h"
 #include "ui/Window.h"
 #include "ui/WindowPrivate.h"
 
 #include <algorithm>
+
+namespace {
+
+// Rows of a list of another running copy of the program: the drag offers
+// the rows' type, but no widget of this process began it. A drop finds the
+// rows through their list, which lives in the other process.
+bool rowsOfAnotherRun(GdkDragContext* c)
+{
+    return !gtk_drag_get_source_widget(c)
+        && g_list_find(gdk_drag_context_list_targets(c), gdk_atom_intern_static_string(kRowsTarget)) != nullptr;
+}
+
+// Whether the pointer is over the widget with no button held: the drag
+// left it because it was released there, not because the pointer moved
+// away or the drag was cancelled with a key.
+bool releasedOver(GtkWidget* w)
+{
+    GdkWindow* window = gtk_widget_get_window(w);
+    GdkSeat* seat = gdk_display_get_default_seat(gtk_widget_get_display(w));
+    GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
+    if (!window || !pointer)
+        return false;
+    int x = -1, y = -1;
+    GdkModifierType mask = static_cast<GdkModifierType>(0);
+    gdk_window_get_device_position(window, pointer, &x, &y, &mask);
+    constexpr int buttons =
+        GDK_BUTTON1_MASK | GDK_BUTTON2_MASK | GDK_BUTTON3_MASK | GDK_BUTTON4_MASK | GDK_BUTTON5_MASK;
+    return (mask & buttons) == 0 && x >= 0 && y >= 0 && x < gtk_widget_get_allocated_width(w)
+           && y < gtk_widget_get_allocated_height(w);
+}
+
+// Tells, once the drag has ended, why rows dragged from another running
+// copy did not drop on the list, and how to bring them over.
+void tellRowsOfAnotherRun(const NListView& list)
+{
+    ui::Window* window = list.parent();
+    if (!window)
+        return;
+    const std::string app = AppTitle();
+    std::string text = "Items cannot be dropped here from another running " + app + ".\nOpen their file in this "
+                       + app + " (File > Open), then drag them over from its window, or Copy and Paste them.";
+    CoreApp::post([text = std::move(text), id = window->windowId(), alive = window->liveness()] {
+        if (!alive.expired())
+            warning(text, "Drag and Drop", id);
+    });
+}
+
+} // namespace
 
 // ---- Row drag and drop -----------------------------------------------------------------------
 
@@ -128,6 +180,14 @@ gboolean ListGtk::onDragMotion(GtkWidget*, GdkDragContext* c, gint x, gint y, gu
         DraggedFiles::motion(self->m_tree, c, time, self->filesDecision());
         return TRUE;
     }
+    if (rowsOfAnotherRun(c)) {
+        // Refused with no mark; a list that takes rows says why when they
+        // are released over it.
+        gtk_tree_view_set_drag_dest_row(self->tree(), nullptr, GTK_TREE_VIEW_DROP_BEFORE);
+        self->m_rowsOfAnotherRun = l.isDragDropEnabled();
+        gdk_drag_status(c, static_cast<GdkDragAction>(0), time);
+        return TRUE;
+    }
     const int op = ListDropOperation(l, {});
     const bool onto = self->dropsOnto();
     const int row = self->dropPosition(x, y, onto);
@@ -154,6 +214,10 @@ void ListGtk::onDragLeave(GtkWidget*, GdkDragContext* c, guint, ListGtk* self)
 {
     gtk_tree_view_set_drag_dest_row(self->tree(), nullptr, GTK_TREE_VIEW_DROP_BEFORE);
     DraggedFiles::leave(self->m_tree, c);
+    // The source ends a refused drag on its release with a leave, and the
+    // drop never comes.
+    if (std::exchange(self->m_rowsOfAnotherRun, false) && releasedOver(self->m_tree))
+        tellRowsOfAnotherRun(self->list());
 }
 
 DraggedFiles::Decide ListGtk::filesDecision()
@@ -185,7 +249,7 @@ gboolean ListGtk::onDragDrop(GtkWidget*, GdkDragContext* c, gint x, gint y, guin
         return TRUE;
     }
     const int row = self->dropPosition(x, y, self->dropsOnto());
-    const bool ok = ListDropOperation(l, {}) != 0;
+    const bool ok = !rowsOfAnotherRun(c) && ListDropOperation(l, {}) != 0;
     gtk_drag_finish(c, ok, FALSE, time);
     if (ok)
         ListAcceptDrop(l, {}, row);

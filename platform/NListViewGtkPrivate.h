@@ -168,6 +168,9 @@ private:
     double m_pendingX = 0;
     double m_pendingY = 0;
     bool m_dragging = false;
+    // Rows of another running copy of the program are over the list, which
+    // takes rows: their release here tells the user how to bring them over.
+    bool m_rowsOfAnotherRun = false;
     // The cursor row and a row to scroll into view once the table is
     // allocated.
     int m_cursorPending = -1;

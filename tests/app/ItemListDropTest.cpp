@@ -1,7 +1,8 @@
 // Items dragged with the pointer from one document window's list onto the
 // same list of another window, over a row that holds an item: what the
 // hover marks, which slot changes and what the user is told, for every list
-// of fixed slots of the document view.
+// of fixed slots of the document view; and items dragged from a list of
+// another running copy of the program.
 #include "app/ArpListView.h"
 #include "app/CurveListView.h"
 #include "app/KeybankListView.h"
@@ -10,7 +11,9 @@
 #include "core/Formatter.h"
 #include "instrument/XS_Arp.h"
 #include "instrument/XS_Live.h"
+#include "tests/app/FerrowinTestSupport.h"
 #include "tests/app/ListWindowFixture.h"
+#include "tests/app/ProgramRun.h"
 #include "tests/app/ViewListFixture.h"
 #include "tests/platform/DragTestSupport.h"
 
@@ -318,4 +321,111 @@ TEST_F(ItemListDrop, ItemsThatLostTheirDataAreNotCopied)
         pt::pump(300ms);
     }
     pt::xdotool({"mousemove", "5", "990"});
+}
+
+// A waveform dragged from the list of another running copy of the program
+// (a process of its own on the same display) onto this one's waveform list,
+// over an empty slot where a waveform from a window of this copy would land.
+// The list marks no drop and refuses it; the release there says how to bring
+// the items over, and the document stays as it was.
+TEST_F(ItemListDrop, FromAnotherRunningCopyIsRefusedWithAWord)
+{
+    ferrotest::FreshHome home;
+    // Waveforms in every slot the other copy shows at first, whichever row
+    // lies under the press.
+    std::vector<std::string> waves;
+    for (int i = 0; i < 40; ++i)
+        waves.push_back(qv::sprintf("Other%02d", i));
+    const std::string file = ferrotest::makeUserFile(home.path() / "Other.X7U", waves);
+    ASSERT_FALSE(file.empty());
+    ferrotest::ProgramRun other({file});
+    ASSERT_TRUE(other.started());
+
+    // This copy's window, raised over the right part of the other's once
+    // that shows: the other's waveform list (on the left) stays in view.
+    ListWindow to(kUserKind, ui::Rect{660, 10, 600, 700});
+    ASSERT_TRUE(to.ok);
+    const std::vector<std::string> names{"Old0", "Old1", "Old2", "Old3", "-", "-"};
+    for (int row = 0; row < 4; ++row)
+        fill(*to.wave(row), names[size_t(row)]);
+    to.list->updateContents(false, false);
+    const std::string otherWindow = other.waitForWindow("^Other\\.X7U$", 60s);
+    ASSERT_FALSE(otherWindow.empty()) << "the other copy did not show its file";
+    const auto [ox, oy, width, height] = ferrotest::ProgramRun::geometry(otherWindow);
+    ASSERT_GT(width, 0);
+    gdk_window_raise(gtk_widget_get_window(to.top()));
+    pt::pump(200ms);
+    const Buffer before = stored(to.doc());
+    const size_t snapshots = to.snapshots();
+
+    // The drag's last motion over the list, seen before its handler stops
+    // it.
+    struct Motions
+    {
+        GtkWidget* tree;
+        int x = -1, y = -1;
+        GdkDragContext* context = nullptr;
+    } motions{GTK_WIDGET(to.tree())};
+    const guint motionSignal = g_signal_lookup("drag-motion", GTK_TYPE_WIDGET);
+    const gulong motionHook = g_signal_add_emission_hook(
+        motionSignal, 0,
+        +[](GSignalInvocationHint*, guint n, const GValue* values, gpointer p) -> gboolean {
+            auto* m = static_cast<Motions*>(p);
+            if (n >= 4 && g_value_get_object(&values[0]) == m->tree) {
+                if (m->context)
+                    g_object_unref(m->context);
+                m->context = GDK_DRAG_CONTEXT(g_value_dup_object(&values[1]));
+                m->x = g_value_get_int(&values[2]);
+                m->y = g_value_get_int(&values[3]);
+            }
+            return TRUE;
+        },
+        &motions, nullptr);
+
+    const auto text = [](int v) { return std::to_string(v); };
+    const int fromX = ox + width / 8, fromY = oy + height / 2;
+    const std::pair<int, int> target = rowPoint(to, 4, 0.5);
+    const int toX = target.first, toY = target.second;
+    int treeX = 0, treeY = 0;
+    gdk_window_get_origin(gtk_widget_get_window(GTK_WIDGET(to.tree())), &treeX, &treeY);
+    pt::xdotool({"mousemove", text(fromX), text(fromY), "sleep", "0.2", "mousedown", "1", "sleep", "0.2", "mousemove",
+                 text(fromX + 20), text(fromY + 5), "sleep", "0.2", "mousemove", text(toX - 10), text(toY - 10)});
+    // The source tells a target where the pointer is only once its last
+    // word was answered, and lets a move made meanwhile go: the pointer
+    // moves on by a pixel until the list has seen it where it is.
+    bool over = false;
+    for (int step = 0; step < 10 && !over; ++step) {
+        const int x = toX + step % 2;
+        pt::xdotool({"mousemove", text(x), text(toY)});
+        over = runUntil([&] { return motions.x == x - treeX && motions.y == toY - treeY; }, 3s);
+    }
+    GtkTreePath* mark = nullptr;
+    GtkTreeViewDropPosition position = GTK_TREE_VIEW_DROP_BEFORE;
+    gtk_tree_view_get_drag_dest_row(to.tree(), &mark, &position);
+    const bool marked = mark != nullptr;
+    if (mark)
+        gtk_tree_path_free(mark);
+    const GdkDragAction answer = motions.context ? gdk_drag_context_get_selected_action(motions.context)
+                                                 : static_cast<GdkDragAction>(0);
+    pt::xdotool({"mouseup", "1"});
+    g_signal_remove_emission_hook(motionSignal, motionHook);
+    if (motions.context)
+        g_object_unref(motions.context);
+    ASSERT_TRUE(over) << "the other copy's drag never reached the list";
+    EXPECT_FALSE(marked) << "the list marks a drop it does not take";
+    EXPECT_EQ(answer, 0) << "the list answers the drag as one it takes";
+
+    EXPECT_TRUE(runUntil([&] { return !boxes->seen().empty(); }, 20s)) << "the refused drop said nothing";
+    pt::pump(300ms);
+    const std::vector<Box> seen = boxes->seen();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].kind, "warning");
+    EXPECT_EQ(seen[0].title, "Drag and Drop");
+    EXPECT_EQ(seen[0].text, "Items cannot be dropped here from another running Ferrowin.\nOpen their file in this "
+                            "Ferrowin (File > Open), then drag them over from its window, or Copy and Paste them.");
+    EXPECT_EQ(to.names(6), names);
+    EXPECT_EQ(to.snapshots(), snapshots);
+    EXPECT_TRUE(stored(to.doc()) == before) << "the document changed";
+    pt::xdotool({"mousemove", "5", "990"});
+    EXPECT_TRUE(other.end());
 }
