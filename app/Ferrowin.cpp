@@ -591,6 +591,20 @@ bool Ferrowin::saveAsType(const DocTemplate& type, const std::string& path)
     return DocumentWindow::saveAsType(type, path);
 }
 
+std::string Ferrowin::unwrittenTypeOf(const std::string& path) const
+{
+    if (getDocTemplate(path))
+        return {};
+    // The kinds the window has no type for: "X7B" and "X8B", "Y2U", "Y2L".
+    switch (XS_Document::TypeOfFilename(path)) {
+    case 0:
+    case 4: return "Zodover Connect Files";
+    case 8: return "Zodover M User Files";
+    case 9: return "Zodover M Library Files";
+    default: return {};
+    }
+}
+
 void Ferrowin::exportFileOfFamily(int id)
 {
     const X7_Document* doc = xdoc();

@@ -700,6 +700,8 @@ bool DocumentWindow::saveAsNamed(const std::string& name)
     if (type)
         if (const DocTemplate* other = typedOtherType(path, {type->id}))
             return saveAsType(*other, path);
+    if (refusedUnwrittenType(path))
+        return false;
     return saveDocument(path);
 }
 
@@ -713,10 +715,26 @@ const DocTemplate* DocumentWindow::typedOtherType(const std::string& path, const
 
 bool DocumentWindow::saveAsType(const DocTemplate& type, const std::string& path)
 {
-    qv::error(qv::cannot_save_text(GetFileName(path),
-                                   qv::sprintf("This document cannot be written as %s.", type.description)),
-              "", windowId());
+    refuseType(type.description, path);
     return false;
+}
+
+std::string DocumentWindow::unwrittenTypeOf(const std::string&) const { return {}; }
+
+void DocumentWindow::refuseType(const std::string& description, const std::string& path)
+{
+    qv::error(
+        qv::cannot_save_text(GetFileName(path), qv::sprintf("This document cannot be written as %s.", description)), "",
+        windowId());
+}
+
+bool DocumentWindow::refusedUnwrittenType(const std::string& path)
+{
+    const std::string type = unwrittenTypeOf(path);
+    if (type.empty())
+        return false;
+    refuseType(type, path);
+    return true;
 }
 
 bool DocumentWindow::writeCopy(const std::string& path)
@@ -820,6 +838,8 @@ bool DocumentWindow::saveCustom(const DocTemplate* type, const std::string& titl
     // A name typed with the extension of a third type asks for that type.
     if (const DocTemplate* other = typedOtherType(path, {type->id, docTemplateId}))
         return saveAsType(*other, path);
+    if (refusedUnwrittenType(path))
+        return false;
     if (!writeCopy(path))
         return false;
     infoSavedFiles({path}, windowId());

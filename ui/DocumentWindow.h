@@ -127,6 +127,11 @@ public:
     // whose documents can be written as that type writes them (writeCopy).
     // True when written.
     virtual bool saveAsType(const DocTemplate& type, const std::string& path);
+    // The name of the file type that a name typed for Save As or an export
+    // asks for by its extension when the window has no type of its own with
+    // that extension and never writes it (one read for import only, say),
+    // refused as saveAsType refuses; "" for a name that asks for none such.
+    virtual std::string unwrittenTypeOf(const std::string& path) const;
     // Writes the document to the path; the window's path, mark and history
     // stay as they are. Reports a failure itself.
     bool writeCopy(const std::string& path);
@@ -190,6 +195,12 @@ private:
     bool saveAsNamed(const std::string& name);
     // The first type, none of `types`, whose extensions the path ends in.
     const DocTemplate* typedOtherType(const std::string& path, const std::vector<int>& types) const;
+    // Says that the document cannot be written as the type the path asks
+    // for.
+    void refuseType(const std::string& description, const std::string& path);
+    // Refuses a path whose name asks for a type the window never writes
+    // (unwrittenTypeOf); true when it did.
+    bool refusedUnwrittenType(const std::string& path);
     // A new, unsaved and unedited document, with no load running.
     bool isUntouched() const;
     void restartIdle();

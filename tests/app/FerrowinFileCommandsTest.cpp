@@ -368,6 +368,82 @@ TEST_F(FerrowinFiles, SaveAsUnderAnotherTypesExtensionExportsOrRefuses)
     ferrotest::closeWindow(w);
 }
 
+// Save As, and the exports, with a name whose extension names a file kind
+// the window's document cannot be written as: one box says so and nothing
+// is written, the window staying on its file. The Zodover M kinds are read
+// for import only and the Connect kinds never opened, so they are refused
+// as the other family's kinds and the backup are; the window's own kind and
+// its user or library copy are written.
+TEST_F(FerrowinFiles, SaveAsUnderAKindTheDocumentCannotBeWrittenAsIsRefused)
+{
+    qv::ScopedRecordingMessageBoxes boxes;
+    perftest::ScriptedBoxes dialogs;
+    struct Row
+    {
+        const char* file; // the window's
+        int command;
+        const char* typed;
+        const char* refused; // the type the box names; null: written
+    };
+    const Row rows[] = {
+        {"Song.X8U", Cmd::SaveAs, "r3.Y2U", "Zodover M User Files"},
+        {"Song.X8U", Cmd::SaveAs, "r3.Y2L", "Zodover M Library Files"},
+        {"Song.X8U", Cmd::SaveAs, "r3.y2u", "Zodover M User Files"},
+        {"Song.X8U", Cmd::SaveAs, "r3.X8B", "Zodover Connect Files"},
+        {"Song.X8U", Cmd::SaveAs, "r3.X7B", "Zodover Connect Files"},
+        {"Song.X8U", Cmd::SaveAs, "r3.X7U", "Zodover User Files"},
+        {"Song.X8U", Cmd::SaveAs, "r3.X7L", "Zodover Library Files"},
+        {"Song.X8U", Cmd::SaveAs, "r3.X8A", "MODX Backup Files"},
+        {"Song.X8U", Cmd::ExportLibraryFile, "r4.Y2L", "Zodover M Library Files"},
+        {"Song.X8U", Cmd::ExportLibraryFile, "r4.X8B", "Zodover Connect Files"},
+        {"Song.X8U", Cmd::SaveAs, "r3.X8L", nullptr},
+        {"Song.X8U", Cmd::SaveAs, "r3.X8U", nullptr},
+        {"Song.X7U", Cmd::SaveAs, "r5.Y2U", "Zodover M User Files"},
+        {"Song.X7U", Cmd::SaveAs, "r5.X7B", "Zodover Connect Files"},
+        {"Song.X7U", Cmd::SaveAs, "r5.X8U", "MODX User Files"},
+        {"Song.X7U", Cmd::SaveAs, "r5.X7U", nullptr},
+    };
+    std::unique_ptr<Ferrowin> w;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.file) + " " + std::to_string(row.command) + " " + row.typed);
+        if (!w || std::filesystem::path(w->filePath).filename() != row.file) {
+            if (w)
+                ferrotest::closeWindow(w);
+            w = openUserFile(row.file);
+            ASSERT_TRUE(w);
+        }
+        const std::string path = w->filePath;
+        const std::string title = w->windowTitle();
+        const std::vector<std::string> files = filesIn(m_folder);
+        const std::filesystem::path target = m_folder / row.typed;
+        boxes.clear();
+        {
+            ScriptedSavePanel panel;
+            panel.answers = {target.string()};
+            w->onCommand(row.command);
+            EXPECT_EQ(panel.requests.size(), 1u);
+        }
+        if (row.refused) {
+            EXPECT_EQ(filesIn(m_folder), files) << "nothing written";
+            const std::vector<std::string> expected{std::string("Cannot save file\n\n") + row.typed
+                                                    + "\n\nThis document cannot be written as " + row.refused + "."};
+            std::vector<std::string> shown;
+            for (const auto& box : boxes.boxes())
+                shown.push_back(box.text);
+            EXPECT_EQ(shown, expected);
+            EXPECT_EQ(w->filePath, path);
+            EXPECT_EQ(w->windowTitle(), title);
+        } else {
+            for (const auto& box : boxes.boxes())
+                ADD_FAILURE() << box.text;
+            X7_Document written;
+            ASSERT_TRUE(written.fromFile(target.string())) << written.status;
+            EXPECT_EQ(written.kind, XS_Document::TypeOfFilename(row.typed));
+        }
+    }
+    ferrotest::closeWindow(w);
+}
+
 TEST_F(FerrowinFiles, PatchNameExportsProposeTheFamilyName)
 {
     qv::ScopedRecordingMessageBoxes boxes;
@@ -938,6 +1014,31 @@ TEST_F(FerrowinFiles, SaveAsALibraryNameSaysWhereTheLibraryCopyWent)
               std::vector<std::string>{"Library copy saved\n" + copy.string() + "\n\nThis window still shows Song.X7U."});
     EXPECT_EQ(w->filePath, (m_folder / "Song.X7U").string());
     EXPECT_EQ(w->windowTitle(), "Song.X7U");
+    ferrotest::closeWindow(w);
+}
+
+// Save As from a MODX file with a Zodover M file's name, typed into the
+// chooser, says the document cannot be written as one and writes nothing:
+// the window stays on its file.
+TEST_F(FerrowinFiles, SaveAsAZodoverMNameIsRefused)
+{
+    auto w = openUserFile("Song.X8U");
+    ASSERT_TRUE(w);
+    const std::vector<std::string> files = filesIn(m_folder);
+    ferrotest::AnsweredBoxes boxes;
+    ferrotest::ChooserScript chooser(ferrotest::typed(m_folder / "r3.Y2U"));
+    std::string miss;
+    EXPECT_TRUE(ferrotest::chooseFromMenuBar(ui::NativeMenuWidget(*w->menu()), {"_File", "Save _As..."}, true, &miss))
+        << miss;
+    const bool ended = pumpUntil([&] { return !boxes.shown.empty() && boxes.shown.back().answered; }, 20s);
+    EXPECT_TRUE(chooser.typed);
+    EXPECT_TRUE(ended) << "no word of the refusal";
+    EXPECT_EQ(boxes.texts(), std::vector<std::string>{"Cannot save file\nr3.Y2U\n\n"
+                                                      "This document cannot be written as Zodover M User Files."});
+    EXPECT_EQ(filesIn(m_folder), files);
+    EXPECT_EQ(w->filePath, (m_folder / "Song.X8U").string());
+    EXPECT_EQ(w->windowTitle(), "Song.X8U");
+    EXPECT_FALSE(w->isDocumentModified());
     ferrotest::closeWindow(w);
 }
 
