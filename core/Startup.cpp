@@ -136,6 +136,17 @@ std::string AppShellFilename()
     return g_app_shell_filename;
 }
 
+std::vector<std::string> AppShellFilenames()
+{
+    std::vector<std::string> files;
+    if (std::string first = AppShellFilename(); !first.empty())
+        files.push_back(std::move(first));
+    for (size_t i = 1; i < g_args.size(); ++i)
+        if (!g_args[i].empty())
+            files.push_back(g_args[i]);
+    return files;
+}
+
 std::string AppTitle()
 {
     if (CoreApp* app = CoreApp::instance())

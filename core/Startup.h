@@ -64,6 +64,9 @@ std::string AppStartPath();
 // The file to open at start-up: the first argument when there is one and it
 // is not empty, else the file announced by the platform (possibly empty).
 std::string AppShellFilename();
+// Every file to open at start-up, in order: AppShellFilename() when it is
+// not empty, then the other arguments that are not empty.
+std::vector<std::string> AppShellFilenames();
 
 // The application core's title, or "Ferrowin" while no core exists.
 std::string AppTitle();

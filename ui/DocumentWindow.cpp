@@ -359,15 +359,23 @@ void DocumentWindow::showLastFileOrView(int id)
 
 void DocumentWindow::startup()
 {
-    const std::string file = AppShellFilename();
-    const DocTemplate* type = getDocTemplate(file);
+    // The first file named at launch opens in this window when it is of one
+    // of its types; otherwise the window starts as it does without a file.
+    const std::vector<std::string> files = AppShellFilenames();
+    size_t next = 0;
+    const DocTemplate* type = files.empty() ? nullptr : getDocTemplate(files.front());
     if (type && type->id != -1) {
         newView(type->id);
         showWindow(true);
-        openFile(file);
-        return;
+        openFile(files.front());
+        next = 1;
+    } else {
+        onStartup();
     }
-    onStartup();
+    // The others are handed over one by one, as files opened through the
+    // desktop are; one that cannot be opened, missing ones too, says why.
+    for (; next < files.size(); ++next)
+        handOver(files[next], true);
 }
 
 // ---- Opening -------------------------------------------------------------------------
@@ -379,18 +387,20 @@ void DocumentWindow::open()
         onInstanceData(path);
 }
 
-void DocumentWindow::onInstanceData(const std::string& path)
+void DocumentWindow::onInstanceData(const std::string& path) { handOver(path, false); }
+
+void DocumentWindow::handOver(const std::string& path, bool sayMissing)
 {
     // A file to open while the document is being written goes, once the
     // write has ended, where it would go then.
-    if (openAfterSave([this, path] { onInstanceData(path); }))
+    if (openAfterSave([this, path, sayMissing] { handOver(path, sayMissing); }))
         return;
     if (path.empty())
         return;
-    // A file that is not there is passed over; one that cannot be reached
-    // (no permission, a disk that does not answer) is said, here.
+    // A file that cannot be reached (no permission, a disk that does not
+    // answer) is said, here; one that is not there only when asked.
     if (const int status = fileStatusWithin(path); status != 0) {
-        if (!FileIsMissing(status))
+        if (sayMissing || !FileIsMissing(status))
             qv::error(fileNotOpenedText(path, status), "", windowId());
         return;
     }

@@ -2,7 +2,7 @@
 // The top-level window that owns one document: the document object, its
 // path and type, the modified mark, the snapshot undo history and a running
 // load. It carries every file flow: a new document, Open, dropped files,
-// recent files, the file given at launch, Save, Save As, export under
+// recent files, the files named at launch, Save, Save As, export under
 // another type, the save question on close, undo and redo.
 //
 // Abstract: the application's document view derives from it, makes the
@@ -89,7 +89,8 @@ public:
     virtual void onLoadingChanged(bool /*loading*/) {}
     // After every change of the document.
     virtual void onDocumentChanged() {}
-    // At start-up when no file was given.
+    // At start-up when no file was named at launch, or the first one is of
+    // none of the window's types.
     virtual void onStartup() {}
     // Where a window menu would be added; the desktop's menu bar has its own.
     virtual void addWindowMenu() {}
@@ -190,6 +191,9 @@ private:
     // Cancels the running load: it stops at its next check, on its own,
     // and its completion does nothing. Never waits.
     void cancelLoad();
+    // What onInstanceData does; `sayMissing` says a file that is not there
+    // (a file named at launch) where the desktop's hand-over passes it over.
+    void handOver(const std::string& path, bool sayMissing);
     bool typeKnown(const std::string& path) const;
     // Save As, offering `name` (the window's file when empty).
     bool saveAsNamed(const std::string& name);

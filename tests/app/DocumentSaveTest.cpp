@@ -420,38 +420,6 @@ bool renameFirst(ferrotest::ProgramRun& run, const std::string& window, const st
     return !run.waitForWindow("^\\*Shared\\.X7U$", 20s).empty();
 }
 
-// The text of the run's message box, as Ctrl+C in it copies it, once one
-// shows beside its main window; "" when none shows while `waiting` holds
-// (at most 30 s).
-std::string boxText(ferrotest::ProgramRun& run, const std::string& window, const std::function<bool()>& waiting)
-{
-    std::string box;
-    run.waitFor(
-        [&] {
-            for (const std::string& id : run.windows())
-                if (id != window)
-                    box = id;
-            return !box.empty() || !waiting();
-        },
-        30s);
-    if (box.empty())
-        return {};
-    GtkClipboard* clipboard = gtk_clipboard_get(GDK_SELECTION_CLIPBOARD);
-    gtk_clipboard_set_text(clipboard, "", 0);
-    std::string text;
-    run.waitFor(
-        [&] {
-            xdotool({"windowfocus", "--sync", box});
-            xdotool({"key", "ctrl+c"});
-            gchar* copied = gtk_clipboard_wait_for_text(clipboard);
-            text = copied ? copied : "";
-            g_free(copied);
-            return text.find("[Message]") != std::string::npos;
-        },
-        10s);
-    return text.empty() ? std::string("(a box whose text could not be copied)") : text;
-}
-
 } // namespace
 
 // Two runs of the program on one file (the desktop hands no file to a
@@ -497,7 +465,7 @@ TEST_F(DocumentSaveRequests, ASecondRunAsksBeforeWritingOverTheFirstsSave)
         SCOPED_TRACE(answer);
         xdotool({"windowfocus", "--sync", b});
         xdotool({"key", "ctrl+s"});
-        const std::string asked = boxText(second, b, [&] { return savedNames(path) == firstSaved; });
+        const std::string asked = second.boxText(b, [&] { return savedNames(path) == firstSaved; });
         if (asked.empty()) {
             ADD_FAILURE() << "the second run wrote over the file without asking: " << ::testing::PrintToString(savedNames(path))
                           << ", " << ::testing::PrintToString(savedWaveNames(path));

@@ -16,6 +16,7 @@
 #include "tests/app/AppTestSupport.h"
 #include "tests/app/XServerSupport.h"
 #include "tests/audio/InstrumentFixtures.h"
+#include "tests/support/ScopedArgs.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/Xvfb.h"
 #include "ui/Application.h"
@@ -125,34 +126,7 @@ inline bool xdotool(const std::vector<std::string>& args)
     return done && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-// The process arguments replaced while the object lives.
-class ScopedArgs
-{
-public:
-    explicit ScopedArgs(std::vector<std::string> args) : m_old(AppArgs()), m_new(std::move(args))
-    {
-        m_oldStart = AppStartCommand();
-        set(m_new);
-    }
-    ~ScopedArgs()
-    {
-        std::vector<std::string> old{m_oldStart};
-        old.insert(old.end(), m_old.begin(), m_old.end());
-        set(old);
-    }
-
-private:
-    static void set(std::vector<std::string> args)
-    {
-        std::vector<char*> argv;
-        for (std::string& a : args)
-            argv.push_back(a.data());
-        SetArgs(int(argv.size()), argv.data());
-    }
-    std::vector<std::string> m_old;
-    std::vector<std::string> m_new;
-    std::string m_oldStart;
-};
+using testsupport::ScopedArgs;
 
 // A Zodover user file holding one waveform per name, each imported from a
 // generated WAV file "<name>.wav" beside it.

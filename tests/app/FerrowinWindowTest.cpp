@@ -438,3 +438,62 @@ TEST(FerrowinProgram, ProgramShowsTheFileAndEndsOnTerminate)
     }
     EXPECT_TRUE(run.end()) << "the run did not end by itself with 0 on a terminate request";
 }
+
+// Every file named on the command line opens, and each one that cannot be
+// opened says why in its box, as Open says it: a picture named first, over
+// the window the program starts with, which then takes the next file; a
+// file that is not there; and the file after it, in a window of its own.
+TEST(FerrowinProgram, EveryFileNamedOnTheCommandLineOpensOrSaysWhyNot)
+{
+    if (!ferrotest::haveDisplay())
+        GTEST_SKIP() << "no display";
+    if (!ferrotest::xdotool({"sleep", "0"}))
+        GTEST_SKIP() << "no xdotool";
+    ferrotest::FreshHome home;
+    const std::string a = ferrotest::makeUserFile(home.path() / "A.X7U", {"Kick"});
+    const std::string b = ferrotest::makeUserFile(home.path() / "B.X7U", {"Snare"});
+    ASSERT_FALSE(a.empty() || b.empty());
+    // The waveform the first file was made from.
+    const std::string picture = (home.path() / "Kick.wav").string();
+    const std::string gone = (home.path() / "Gone.X7U").string();
+    const auto box = [](const std::string& heading, const std::string& body) {
+        return "[Title]\n" + heading + "\n\n[Message]\n" + body + "\n\n[OK]";
+    };
+    const std::vector<std::string> boxes{box("Unsupported file type", "Kick.wav"), box("File not found!", "Gone.X7U")};
+
+    ferrotest::ProgramRun run({picture, a, gone, b});
+    ASSERT_TRUE(run.started());
+    const std::string window = run.waitForWindow("^ZodoverBackup$", 60s);
+    ASSERT_FALSE(window.empty()) << "the run did not start on a new document";
+    std::vector<std::string> said;
+    while (said.size() < boxes.size()) {
+        said.push_back(run.boxText(window, [] { return true; }));
+        if (said.back().find("[Message]") == std::string::npos)
+            break;
+        // OK, and the next file goes on.
+        const std::vector<std::string> shown = run.windows();
+        for (const std::string& id : shown)
+            if (id != window) {
+                xdotool({"windowfocus", "--sync", id});
+                xdotool({"key", "Return"});
+            }
+        EXPECT_TRUE(run.waitFor([&] { return run.windows() != shown; }, 20s)) << "the box stayed";
+    }
+    EXPECT_EQ(said, boxes);
+    // The started window shows the first file, the second file has a window
+    // of its own, and no other window is left.
+    const std::vector<std::string> files{"A.X7U", "B.X7U"};
+    std::vector<std::string> named;
+    run.waitFor(
+        [&] {
+            named.clear();
+            for (const std::string& name : files)
+                for (const std::string& id : run.windows("^" + name + "$"))
+                    named.push_back(name + (id == window ? " (started)" : ""));
+            return named.size() == files.size() && run.windows().size() == files.size();
+        },
+        60s);
+    EXPECT_EQ(named, (std::vector<std::string>{"A.X7U (started)", "B.X7U"}));
+    EXPECT_EQ(run.windows().size(), files.size()) << "a window more than the files'";
+    EXPECT_TRUE(run.end()) << "the run did not end by itself with 0 on a terminate request";
+}

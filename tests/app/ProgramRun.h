@@ -1,8 +1,9 @@
 #pragma once
 // A run of the built program (FERROWIN_PROGRAM) in a process of its own on
 // the test's display, with the test's environment (its home and settings):
-// its visible windows as xdotool finds them by process, and its end on a
-// terminate request.
+// its visible windows as xdotool finds them by process, the text of its
+// message box, and its end on a terminate request.
+#include <gtk/gtk.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/types.h>
@@ -10,6 +11,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <thread>
@@ -129,6 +131,43 @@ public:
         return id;
     }
 
+    // The text of the run's message box, as Ctrl+C in it copies it, once one
+    // shows beside its main window `window` (a window there whose text does
+    // not copy, the splash as it goes, is passed over); "" when none shows
+    // while `waiting` holds (at most 30 s). Needs GTK started in the test.
+    std::string boxText(const std::string& window, const std::function<bool()>& waiting)
+    {
+        GtkClipboard* clipboard = gtk_clipboard_get(GDK_SELECTION_CLIPBOARD);
+        std::string copied;
+        const auto isBox = [&copied] { return copied.find("[Message]") != std::string::npos; };
+        const auto beside = [&] {
+            for (const std::string& id : windows())
+                if (id != window)
+                    return true;
+            return false;
+        };
+        waitFor(
+            [&] {
+                for (const std::string& id : windows()) {
+                    if (id == window)
+                        continue;
+                    gtk_clipboard_set_text(clipboard, "", 0);
+                    xdotool("windowfocus --sync " + id);
+                    xdotool("key ctrl+c");
+                    gchar* text = gtk_clipboard_wait_for_text(clipboard);
+                    copied = text ? text : "";
+                    g_free(text);
+                    if (isBox())
+                        return true;
+                }
+                return !waiting();
+            },
+            std::chrono::seconds(30));
+        if (isBox())
+            return copied;
+        return beside() ? std::string("(a box whose text could not be copied)") : std::string();
+    }
+
     // Ends the run: terminate requests, repeated until it has ended (60 s at
     // most, then it is killed). True when it exited by itself with 0.
     bool end()
@@ -151,6 +190,11 @@ public:
     }
 
 private:
+    static void xdotool(const std::string& args)
+    {
+        (void)std::system(("xdotool " + args + " >/dev/null 2>&1").c_str());
+    }
+
     pid_t m_pid = -1;
     int m_status = 0;
     bool m_ended = false;

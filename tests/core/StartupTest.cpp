@@ -104,6 +104,30 @@ TEST(StartupTest, ShellFilenameFallsBackToPlatformFile)
     EXPECT_TRUE(g_argv.empty());
 }
 
+// Every file named at launch is one to open, in order: the platform's file
+// only in place of an empty or missing first argument.
+TEST(StartupTest, EveryFileNamedAtLaunchIsToOpen)
+{
+    const struct
+    {
+        const char* shell;
+        std::vector<std::string> args;
+        std::vector<std::string> files;
+    } cases[] = {{"", {"prog"}, {}},
+                 {"", {"prog", "a", "", "b", "c"}, {"a", "b", "c"}},
+                 {"", {"prog", "-psn_0_1", "a", "b"}, {"a", "b"}},
+                 {"/music/opened.X7U", {"prog"}, {"/music/opened.X7U"}},
+                 {"/music/opened.X7U", {"prog", "", "b"}, {"/music/opened.X7U", "b"}},
+                 {"/music/opened.X7U", {"prog", "a", "b"}, {"a", "b"}}};
+    for (const auto& c : cases) {
+        g_app_shell_filename = c.shell;
+        setArgs(c.args);
+        EXPECT_EQ(AppShellFilenames(), c.files) << ::testing::PrintToString(c.args) << " " << c.shell;
+    }
+    g_app_shell_filename.clear();
+    setArgs({});
+}
+
 TEST(StartupTest, AppTitleWithAndWithoutCore)
 {
     testsupport::TempDir dir;

@@ -1,10 +1,12 @@
 // Document templates, recent files and the document window's file flows
 // (new, hand-over, load, save, close, undo, lifetime) over a fake text
 // format, headless, with scripted boxes and panels.
+#include "tests/support/ScopedArgs.h"
 #include "tests/support/Unprivileged.h"
 #include "tests/ui/DocWindowFixture.h"
 #include "tests/ui/HungExistenceCheck.h"
 
+#include <algorithm>
 #include <optional>
 
 #include <fcntl.h>
@@ -380,6 +382,62 @@ TEST_F(DocWindowTest, UnsupportedAndMissingPaths)
     EXPECT_EQ(delegate.calls, 0);
     EXPECT_EQ(w->windowTitle(), "Untitled");
     EXPECT_FALSE(w->isLoading());
+}
+
+// Every file named at launch opens: the first in the starting window when
+// it is of one of the window's types, the others handed over one by one as
+// the desktop hands files over. One that cannot be opened says why, as Open
+// does, and so does one that is not there.
+TEST_F(DocWindowTest, StartupOpensEveryFileNamedAndSaysWhyOneCannotBe)
+{
+    const std::string a = file("a.X7U", {"from a"});
+    const std::string b = file("b.X7L", {"from b"});
+    const std::string notes = work.write("notes.txt", "hello");
+    const std::string bad = work.write("bad.X7U", "not the format\n");
+    const std::string gone = work.file("gone.X7U");
+    const std::string unsupported = "|Unsupported file type\n\nnotes.txt";
+    const struct
+    {
+        const char* name;
+        std::vector<std::string> files;
+        std::vector<std::string> errors;
+        // Of every document window, in the order made.
+        std::vector<std::string> titles;
+    } cases[] = {
+        {"two readable files", {a, b}, {}, {"a.X7U", "b.X7L"}},
+        {"an unsupported file after a readable one", {a, notes}, {unsupported}, {"a.X7U"}},
+        {"an unsupported file first", {notes, a}, {unsupported}, {"a.X7U"}},
+        {"a file that is not there", {a, gone}, {"|File not found!\n\ngone.X7U"}, {"a.X7U"}},
+        // As Open in a window that shows a file: a new window, which keeps
+        // its new document.
+        {"a damaged file",
+         {a, bad},
+         {"Document Error|Error loading file\n\nbad.X7U\n\nStatus: Bad header"},
+         {"a.X7U", "Untitled"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        recorded->clear();
+        std::vector<std::string> args{"ferrowin"};
+        args.insert(args.end(), c.files.begin(), c.files.end());
+        const testsupport::ScopedArgs launch(args);
+        auto* w = new FakeWindow;
+        w->startup();
+        ASSERT_TRUE(waitUntil([] {
+            return std::none_of(DocumentWindow::m_windows.begin(), DocumentWindow::m_windows.end(),
+                                [](DocumentWindow* d) { return d->isLoading(); });
+        }));
+        EXPECT_EQ(errors(), c.errors);
+        std::vector<std::string> titles;
+        for (DocumentWindow* d : DocumentWindow::m_windows)
+            titles.push_back(d->windowTitle());
+        EXPECT_EQ(titles, c.titles);
+        EXPECT_EQ(w->windowTitle(), "a.X7U");
+        ASSERT_NE(w->doc(), nullptr);
+        EXPECT_EQ(w->doc()->lines, (std::vector<std::string>{"from a"}));
+        for (DocumentWindow* d : std::vector<DocumentWindow*>(DocumentWindow::m_windows))
+            delete d;
+    }
 }
 
 // ---- Load -------------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include "core/Paths.h"
 #include "core/Startup.h"
 #include "editor/PianoCtrl.h"
+#include "tests/support/ScopedArgs.h"
 #include "ui/RichLabel.h"
 
 #include <gtest/gtest.h>
@@ -35,26 +36,7 @@ std::vector<uint8_t> bulkFile()
     return {message.bytes().begin(), message.bytes().end()};
 }
 
-// Restores the process arguments after a test changed them.
-class ScopedArgs
-{
-public:
-    explicit ScopedArgs(std::vector<std::string> args) : m_saved(AppArgs()) { set(std::move(args)); }
-    ~ScopedArgs() { set(m_saved); }
-
-private:
-    void set(std::vector<std::string> args)
-    {
-        m_storage = std::move(args);
-        std::vector<char*> argv;
-        for (std::string& a : m_storage)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        SetArgs(static_cast<int>(m_storage.size()), argv.data());
-    }
-    std::vector<std::string> m_saved;
-    std::vector<std::string> m_storage;
-};
+using testsupport::ScopedArgs;
 
 } // namespace
 
