@@ -142,7 +142,8 @@ int X7_Document::findSimilarWave(const XS_Wave* wave, const qv::vector<int>* exc
         if (onlyBank > 0 && b->bank != onlyBank)
             continue;
         for (const XS_Wave* item : b->items) {
-            if (!item->hasData() || item->data.keybanks.size() != count || item->name() != name)
+            if (!item->hasData() || item->data.keybanks.size() != count || item->name() != name ||
+                item->dataMissing())
                 continue;
             if (exclude && holds(*exclude, item->contentNumber()))
                 continue;
@@ -335,8 +336,32 @@ void X7_Document::deleteWaves(const qv::vector<XS_Wave*>& list, bool anyLibrary)
     }
 }
 
+bool X7_Document::LostPlayers::mayPlay(const XS_Wave& wave) const
+{
+    return mayPlayAny() || banks.count(XS_Wave::BankNumberOf(wave.contentNumber(), std::string())) != 0;
+}
+
+X7_Document::LostPlayers X7_Document::lostPlayers() const
+{
+    LostPlayers lost;
+    const auto unpaired = m_unpaired.find("DPFM");
+    lost.anyByEntries = unpaired != m_unpaired.end() && !unpaired->second.empty();
+    for (const XS_Bank<XS_Perf>* b : perfs)
+        for (const XS_Perf* perf : b->filled())
+            if (perf->dataMissing()) {
+                if (b->bank >= 2)
+                    lost.banks.insert(b->bank);
+                else
+                    lost.anyByData = true;
+            }
+    return lost;
+}
+
 int X7_Document::removeUnusedWaveforms()
 {
+    const LostPlayers lost = lostPlayers();
+    if (lost.mayPlayAny())
+        return 0;
     qv::vector<int> used;
     for (const XS_Bank<XS_Perf>* b : perfs)
         for (const XS_Perf* perf : b->items)
@@ -348,7 +373,8 @@ int X7_Document::removeUnusedWaveforms()
     int count = 0;
     for (XS_Bank<XS_Wave>* b : waves)
         for (XS_Wave* wave : b->items)
-            if (wave->hasData() && !std::binary_search(used.begin(), used.end(), wave->contentNumber())) {
+            if (wave->hasData() && !std::binary_search(used.begin(), used.end(), wave->contentNumber()) &&
+                !wave->dataMissing() && !lost.mayPlay(*wave)) {
                 wave->deleteData();
                 ++count;
             }

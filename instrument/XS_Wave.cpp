@@ -3,6 +3,8 @@
 #include "core/StringUtils.h"
 #include "instrument/XS_Names.h"
 
+#include <algorithm>
+
 XS_Wave::XS_Wave(const XS_Wave& other) : waveEntry(other.waveEntry), imageEntry(other.imageEntry)
 {
     data.copy(other.data);
@@ -31,6 +33,13 @@ bool XS_Wave::hasData() const
 {
     return waveEntry.volatile_data_size != 0 || waveEntry.volatile_data_offset != 0 ||
            imageEntry.volatile_data_size != 0 || imageEntry.volatile_data_offset != 0 || !data.keybanks.empty();
+}
+
+bool XS_Wave::dataMissing() const
+{
+    return data.unclaimedImageCount > 0 || !data.unclaimedImages.empty() ||
+           std::any_of(data.keybanks.begin(), data.keybanks.end(),
+                       [](const XS_Keybank* k) { return k->sampleDataMissing; });
 }
 
 void XS_Wave::deleteData()

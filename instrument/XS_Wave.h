@@ -32,6 +32,12 @@ public:
     void setName(const std::string& name);
 
     bool hasData() const;
+    // The file gave keybank records without their sample data, or sample
+    // data without its records (XS_Keybank::sampleDataMissing,
+    // XS_DWFIM::unclaimedImages): what the waveform kept is written back so
+    // that the data can still be put back, and nothing can tell what it
+    // sounds like or whether it equals another waveform.
+    bool dataMissing() const;
     int contentNumber() const { return waveEntry.content_number; }
     // Name "", sizes and offsets of both entries 0, keybanks deleted, pitch
     // offset 0.

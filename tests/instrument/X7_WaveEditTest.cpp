@@ -326,3 +326,39 @@ TEST_F(WaveEdit, RemoveUnusedAndBankTotals)
     EXPECT_TRUE(wave(2, 0)->hasData());
     EXPECT_EQ(doc.removeUnusedWaveforms(), 0);
 }
+
+namespace {
+
+// A user file of one waveform, "Sine" in USER:1, whose keybank records or
+// sample data cannot be found (the chunk's catalogue id damaged), opened into
+// `doc` with its one warning.
+void openDamaged(X7_Document& doc, const std::string& id)
+{
+    X7_Document source;
+    source.newDocument(1);
+    fill(*source.waves.findBank(1)->items[0], "Sine", 1, 32);
+    doc.newDocument(1);
+    g_boxes.clear();
+    ASSERT_TRUE(doc.fromBuffer(testsupport::withChunkIdsDamaged(testsupport::storedBytes(source), {id})));
+    ASSERT_EQ(g_boxes.size(), 1u);
+    ASSERT_TRUE(doc.waves.findBank(1)->items[0]->dataMissing());
+}
+
+} // namespace
+
+// A waveform without its sample data stands in for no other: a smart paste
+// (as of the waveforms of pasted performances) pastes its own copy beside a
+// damaged one of the same name and keybank count, so that its performances
+// play it.
+TEST_F(WaveEdit, ASmartPasteNeverReusesAWaveformWithoutItsSampleData)
+{
+    X7_Document opened;
+    ASSERT_NO_FATAL_FAILURE(openDamaged(opened, "DWIM"));
+    auto sine = clip("Sine", 0x10003);
+    qv::vector<int> oldIds, newIds;
+    opened.smartPasteWaves({sine.get()}, opened.waves.findBank(1), oldIds, newIds);
+    EXPECT_EQ(vec(oldIds), (std::vector<int>{0x10003}));
+    EXPECT_EQ(vec(newIds), (std::vector<int>{0x10002}));
+    EXPECT_EQ(opened.waves.findBank(1)->items[1]->name(), "Sine");
+    EXPECT_EQ(opened.findSimilarWave(sine.get(), nullptr), 0x10002);
+}
