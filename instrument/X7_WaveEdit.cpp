@@ -118,12 +118,13 @@ qv::vector<int> X7_Document::pasteWaves(XS_Bank<XS_Wave>* bank, int start, const
             if (!slot || !source)
                 continue;
             // The copy is made before the slot is touched: a copy that runs
-            // out of memory leaves the slot as it was.
+            // out of memory leaves the slot as it was. The slot's data goes
+            // whole, with the sample data it kept for keybank records the
+            // file did not give.
             XS_Wave copy(*source);
             slot->waveEntry = copy.waveEntry;
             slot->imageEntry = copy.imageEntry;
-            slot->data.pitchOffset = copy.data.pitchOffset;
-            slot->data.keybanks = std::move(copy.data.keybanks);
+            slot->data.take(copy.data);
             slot->setLocation(bank->bank, static_cast<int>(i - 1), model);
             result.push_back(slot->contentNumber());
         }

@@ -209,6 +209,9 @@ public:
     // Deep copy of another waveform's data (the unclaimed images too);
     // nothing onto itself.
     void copy(const XS_DWFIM& other);
+    // Takes over the whole of another waveform's data (the unclaimed images
+    // too), leaving it empty; what this one held is deleted.
+    void take(XS_DWFIM& other) noexcept;
     void reset();
     std::string toString() const;
 };
