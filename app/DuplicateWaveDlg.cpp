@@ -61,9 +61,12 @@ void FindDuplicateWaves(const X7_Document& document, Duplicates<WaveItem>& table
         uint64_t size;
     };
     std::vector<Entry> all;
+    // A waveform without all of its data is no copy of anything: nothing
+    // tells what it holds.
     for (const XS_Bank<XS_Wave>* bank : document.waves)
         for (XS_Wave* wave : bank->filled())
-            all.push_back({wave, wave->totalSize()});
+            if (!wave->dataMissing())
+                all.push_back({wave, wave->totalSize()});
     // One stable pass with the key of the last sort first: size descending,
     // then the name, then the position the collection gave.
     const NaturalSorter<qv::SortDir::Ascending> byName;
@@ -118,7 +121,14 @@ int RemoveIdenticalDuplicateWaves(X7_Document& document)
     DuplicateItems<WaveItem> entries;
     table.calculate(entries, nullptr);
     // With the advance ticks every group's first member is the unticked one.
-    const qv::vector<int> removable = RemapIdenticalDuplicates(document, entries, entries.selectedItems(), true);
+    // A copy that a performance without its data may play stays: that
+    // performance could not be pointed at the member kept.
+    const X7_Document::LostPlayers lost = document.lostPlayers();
+    qv::vector<int> marked;
+    for (const int m : entries.selectedItems())
+        if (const XS_Wave* wave = entries[static_cast<std::size_t>(m)].item.wave; wave && !lost.mayPlay(*wave))
+            marked.push_back(m);
+    const qv::vector<int> removable = RemapIdenticalDuplicates(document, entries, marked, true);
     if (removable.empty())
         return 0;
     qv::vector<XS_Wave*> waves;

@@ -41,7 +41,8 @@ struct WaveItem
 bool SameWaveContent(const XS_Wave& a, const XS_Wave& b);
 
 // Every waveform with data of the document, largest total sample size first,
-// equal sizes by name (natural order), then by bank and slot.
+// equal sizes by name (natural order), then by bank and slot; a waveform
+// without all of its data (XS_Wave::dataMissing) is left out.
 void FindDuplicateWaves(const X7_Document& document, Duplicates<WaveItem>& table);
 
 // Points every performance reference to a marked entry at an unmarked member
@@ -52,7 +53,9 @@ qv::vector<int> RemapIdenticalDuplicates(X7_Document& document, const DuplicateI
 
 // The duplicate pass of "Remove Unused Waveforms": the entries the finder
 // ticks are deleted when they equal their group's first member, after their
-// users were moved to it; the others stay. Returns how many were deleted.
+// users were moved to it; the others stay, and so do those that a
+// performance without its data may play (X7_Document::lostPlayers).
+// Returns how many were deleted.
 int RemoveIdenticalDuplicateWaves(X7_Document& document);
 
 class DuplicateWaveListView : public NListView

@@ -173,11 +173,45 @@ bool WriteFileCatalog(const X7_Document& document, MidiDevice* device, const std
     return false;
 }
 
-int RemoveDuplicateAndUnusedWaves(X7_Document& document)
+int RemoveDuplicateAndUnusedWaves(X7_Document& document, std::string* report)
 {
     const int duplicates = RemoveIdenticalDuplicateWaves(document);
     const int unused = document.removeUnusedWaveforms();
-    return duplicates + unused;
+    const int removed = duplicates + unused;
+    if (!report)
+        return removed;
+
+    // What neither pass could judge: the waveforms the file gave without
+    // all of their data, and those that performances without their data
+    // may play.
+    const X7_Document::LostPlayers lost = document.lostPlayers();
+    int damaged = 0;
+    int played = 0;
+    for (const XS_Bank<XS_Wave>* bank : document.waves)
+        for (const XS_Wave* wave : bank->filled()) {
+            if (wave->dataMissing())
+                ++damaged;
+            else if (lost.mayPlay(*wave))
+                ++played;
+        }
+    if (lost.mayPlayAny() && damaged + played > 0) {
+        const char* what = !lost.anyByEntries ? "data" : lost.anyByData ? "data or entries" : "entries";
+        *report = qv::sprintf("No waveforms removed: this file is damaged, and performances that have lost their "
+                              "%s may play any of its waveforms",
+                              what);
+        return removed;
+    }
+    *report = removed > 0 ? qv::sprintf(TR("Removed %s|Αφαιρέθηκαν %s"), PrintNounCount("Waveform", removed))
+                          : TR("No waveforms removed|Δεν αφαιρέθηκαν κυματομορφές");
+    std::vector<std::string> left;
+    if (damaged > 0)
+        left.push_back(qv::sprintf("%s with lost keybanks or sample data", PrintNounCount("Waveform", damaged)));
+    if (played > 0)
+        left.push_back(
+            qv::sprintf("%s that performances with lost data may play", PrintNounCount("Waveform", played)));
+    if (!left.empty())
+        *report += "\n\nLeft alone because this file is damaged: " + qx<char>::join(left, ", and ");
+    return removed;
 }
 
 namespace {
@@ -255,14 +289,12 @@ void XView::removeUnusedWaveforms()
     if (!document)
         return;
     WaitCursor busy(true);
-    const int removed = RemoveDuplicateAndUnusedWaves(*document);
+    std::string report;
+    const int removed = RemoveDuplicateAndUnusedWaves(*document, &report);
     busy.close();
-    if (removed > 0) {
-        info(qv::sprintf(TR("Removed %s|Αφαιρέθηκαν %s"), PrintNounCount("Waveform", removed)));
+    info(report);
+    if (removed > 0)
         afterWaveformRemoval();
-    } else {
-        info(TR("No waveforms removed|Δεν αφαιρέθηκαν κυματομορφές"));
-    }
 }
 
 void XView::removeDuplicateWaveforms()

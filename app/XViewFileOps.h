@@ -35,8 +35,11 @@ std::string FileCatalogText(const X7_Document& document, MidiDevice* device);
 bool WriteFileCatalog(const X7_Document& document, MidiDevice* device, const std::string& path);
 
 // Removes the duplicates that equal a kept waveform and the waveforms no
-// performance plays; returns how many went.
-int RemoveDuplicateAndUnusedWaves(X7_Document& document);
+// performance plays; returns how many went. `report` (when given) receives
+// what the command tells: "Removed %s" or "No waveforms removed", and, for
+// a damaged file, the waveforms it left alone and why, or why it cannot
+// judge any.
+int RemoveDuplicateAndUnusedWaves(X7_Document& document, std::string* report = nullptr);
 
 // The search dialog of XView::search over a hidden list: answers the chosen
 // row of the list, -1 for OK without a hit, -2 for any other ending. The

@@ -418,7 +418,9 @@ public:
     qv::vector<int> pasteWaves(XS_Bank<XS_Wave>* bank, int start, const qv::vector<XS_Wave*>& list);
     // The slot number of the first waveform with data, the same display name
     // and the same keybank count that is not in `exclude`; 0 when none.
-    // With `onlyBank` above 0 only that waveform bank is searched.
+    // With `onlyBank` above 0 only that waveform bank is searched. A
+    // waveform without all of its data (XS_Wave::dataMissing) is never
+    // taken: nothing tells what it sounds like.
     int findSimilarWave(const XS_Wave* wave, const qv::vector<int>* exclude, int onlyBank = 0) const;
     // The performances with data whose waveform references name one of the
     // slot numbers, in bank and slot order.
@@ -439,8 +441,27 @@ public:
     // lets them take one elsewhere when theirs has none (removing
     // duplicates: the copy kept may be in another library).
     void deleteWaves(const qv::vector<XS_Wave*>& list, bool anyLibrary = false);
+    // The waveforms that performances the file gave without their data may
+    // play. A user performance may play any waveform, and so may those
+    // whose entries were not found (their data items are kept unpaired); a
+    // library's performances play only the waveforms of their library.
+    struct LostPlayers
+    {
+        // A user performance lost its data.
+        bool anyByData = false;
+        // Performances lost their entries.
+        bool anyByEntries = false;
+        // The library banks whose performances lost their data.
+        std::set<int> banks;
+
+        bool mayPlayAny() const { return anyByData || anyByEntries; }
+        bool mayPlay(const XS_Wave& wave) const;
+    };
+    LostPlayers lostPlayers() const;
     // Empties every waveform with data that no performance plays; returns
-    // how many.
+    // how many. A waveform without all of its data (XS_Wave::dataMissing)
+    // and one that a performance without its data may play (lostPlayers)
+    // cannot be judged unused: they stay.
     int removeUnusedWaveforms();
     // Keybanks and sample bytes of the waveforms with data of a bank.
     int keybankCount(const XS_Bank<XS_Wave>* bank) const;

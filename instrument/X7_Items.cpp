@@ -228,12 +228,20 @@ void X7_Document::keepItemsWithoutTheirData()
     // The keybanks of a waveform whose image item was not found have no
     // sample data; their records are written back as they were read. A load
     // that reads only names keeps no samples.
+    // A waveform without keybanks whose entry gives it records (the count
+    // and pitch words alone are 4 bytes), or whose sample data holds
+    // buffers that no record takes, lost its records.
+    constexpr int32_t kNoRecords = 4;
     if (loadMode != 1)
         for (const XS_Bank<XS_Wave>* bank : waves)
-            for (XS_Wave* wave : bank->filled())
+            for (XS_Wave* wave : bank->filled()) {
                 if (!state.imagesRead.count(wave))
                     for (XS_Keybank* k : wave->data.keybanks)
                         k->sampleDataMissing = true;
+                XS_DWFIM& d = wave->data;
+                d.recordsMissing = d.keybanks.empty() && (wave->waveEntry.volatile_data_size > kNoRecords ||
+                                                          d.unclaimedImageCount > 0 || !d.unclaimedImages.empty());
+            }
 
     // The other items whose entries give them data that no data item
     // brought (its chunk is not found, or the file ends before it) lose the
@@ -344,7 +352,7 @@ bool X7_Document::warnWhatTheLoadLost(const LoadState& state)
         return true;
     m_damageTold = true;
     const std::string message =
-        std::string(fileCutShort() ? "The file ends early: " : "The file is damaged: ") + qx::join_list(losses);
+        std::string(fileCutShort() ? "The file ends early: " : "The file is damaged: ") + qx<char>::join_list(losses);
     warningBox(message, "");
     return true;
 }

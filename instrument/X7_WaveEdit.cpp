@@ -118,12 +118,13 @@ qv::vector<int> X7_Document::pasteWaves(XS_Bank<XS_Wave>* bank, int start, const
             if (!slot || !source)
                 continue;
             // The copy is made before the slot is touched: a copy that runs
-            // out of memory leaves the slot as it was.
+            // out of memory leaves the slot as it was. The slot's data goes
+            // whole, with the sample data it kept for keybank records the
+            // file did not give.
             XS_Wave copy(*source);
             slot->waveEntry = copy.waveEntry;
             slot->imageEntry = copy.imageEntry;
-            slot->data.pitchOffset = copy.data.pitchOffset;
-            slot->data.keybanks = std::move(copy.data.keybanks);
+            slot->data.take(copy.data);
             slot->setLocation(bank->bank, static_cast<int>(i - 1), model);
             result.push_back(slot->contentNumber());
         }
@@ -142,7 +143,8 @@ int X7_Document::findSimilarWave(const XS_Wave* wave, const qv::vector<int>* exc
         if (onlyBank > 0 && b->bank != onlyBank)
             continue;
         for (const XS_Wave* item : b->items) {
-            if (!item->hasData() || item->data.keybanks.size() != count || item->name() != name)
+            if (!item->hasData() || item->data.keybanks.size() != count || item->name() != name ||
+                item->dataMissing())
                 continue;
             if (exclude && holds(*exclude, item->contentNumber()))
                 continue;
@@ -335,8 +337,32 @@ void X7_Document::deleteWaves(const qv::vector<XS_Wave*>& list, bool anyLibrary)
     }
 }
 
+bool X7_Document::LostPlayers::mayPlay(const XS_Wave& wave) const
+{
+    return mayPlayAny() || banks.count(XS_Wave::BankNumberOf(wave.contentNumber(), std::string())) != 0;
+}
+
+X7_Document::LostPlayers X7_Document::lostPlayers() const
+{
+    LostPlayers lost;
+    const auto unpaired = m_unpaired.find("DPFM");
+    lost.anyByEntries = unpaired != m_unpaired.end() && !unpaired->second.empty();
+    for (const XS_Bank<XS_Perf>* b : perfs)
+        for (const XS_Perf* perf : b->filled())
+            if (perf->dataMissing()) {
+                if (b->bank >= 2)
+                    lost.banks.insert(b->bank);
+                else
+                    lost.anyByData = true;
+            }
+    return lost;
+}
+
 int X7_Document::removeUnusedWaveforms()
 {
+    const LostPlayers lost = lostPlayers();
+    if (lost.mayPlayAny())
+        return 0;
     qv::vector<int> used;
     for (const XS_Bank<XS_Perf>* b : perfs)
         for (const XS_Perf* perf : b->items)
@@ -348,7 +374,8 @@ int X7_Document::removeUnusedWaveforms()
     int count = 0;
     for (XS_Bank<XS_Wave>* b : waves)
         for (XS_Wave* wave : b->items)
-            if (wave->hasData() && !std::binary_search(used.begin(), used.end(), wave->contentNumber())) {
+            if (wave->hasData() && !std::binary_search(used.begin(), used.end(), wave->contentNumber()) &&
+                !wave->dataMissing() && !lost.mayPlay(*wave)) {
                 wave->deleteData();
                 ++count;
             }

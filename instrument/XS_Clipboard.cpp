@@ -100,7 +100,7 @@ public:
     {
         if (m_losses.empty())
             return false;
-        const std::string message = qv::sprintf("The %s were not copied: ", items) + qx::join_list(m_losses);
+        const std::string message = qv::sprintf("The %s were not copied: ", items) + qx<char>::join_list(m_losses);
         if (X7_Document::warningBox)
             X7_Document::warningBox(message, title);
         return true;
@@ -144,10 +144,9 @@ void countLost(LostData& lost, const qv::vector<XS_Keybank*>& list, const char* 
 
 void countLost(LostData& lost, const qv::vector<XS_Wave*>& list, const char* items)
 {
-    // Sample data that no keybank record takes: the records were not found.
-    lost.count(list, items, "have lost their keybanks", [](const XS_Wave& wave) {
-        return wave.data.unclaimedImageCount > 0 || !wave.data.unclaimedImages.empty();
-    });
+    // The records were not found (their entry gives some, or sample data
+    // that no record takes is left).
+    lost.count(list, items, "have lost their keybanks", [](const XS_Wave& wave) { return wave.keybanksMissing(); });
     lost.count(list, items, "have lost the sample data of their keybanks", [](const XS_Wave& wave) {
         return std::any_of(wave.data.keybanks.begin(), wave.data.keybanks.end(),
                            [](const XS_Keybank* k) { return k && k->sampleDataMissing; });

@@ -11,6 +11,7 @@
 #include <climits>
 #include <cmath>
 #include <span>
+#include <utility>
 
 namespace {
 
@@ -451,6 +452,19 @@ void XS_DWFIM::copy(const XS_DWFIM& other)
         keybanks.push_back(new XS_Keybank(*k));
     unclaimedImages = other.unclaimedImages;
     unclaimedImageCount = other.unclaimedImageCount;
+    recordsMissing = other.recordsMissing;
+}
+
+void XS_DWFIM::take(XS_DWFIM& other) noexcept
+{
+    if (&other == this)
+        return;
+    pitchOffset = std::exchange(other.pitchOffset, 0);
+    keybanks = std::move(other.keybanks);
+    unclaimedImages = std::move(other.unclaimedImages);
+    other.unclaimedImages.clear();
+    unclaimedImageCount = std::exchange(other.unclaimedImageCount, 0);
+    recordsMissing = std::exchange(other.recordsMissing, false);
 }
 
 void XS_DWFIM::reset()
@@ -459,6 +473,7 @@ void XS_DWFIM::reset()
     pitchOffset = 0;
     unclaimedImages.clear();
     unclaimedImageCount = 0;
+    recordsMissing = false;
 }
 
 std::string XS_DWFIM::toString() const

@@ -189,6 +189,10 @@ public:
     // keybanks' own buffers as they were read.
     Buffer unclaimedImages;
     uint32_t unclaimedImageCount = 0;
+    // The load found none of this waveform's keybank records, though its
+    // entry gives it some or its sample data holds buffers that no record
+    // takes: its entry is written back as it was read.
+    bool recordsMissing = false;
 
     // Reads a DWFM item body into new keybanks (the unclaimed images stay).
     // Whole records are read up to the item's end (its size field, bounded
@@ -210,6 +214,9 @@ public:
     // Deep copy of another waveform's data (the unclaimed images too);
     // nothing onto itself.
     void copy(const XS_DWFIM& other);
+    // Takes over the whole of another waveform's data (the unclaimed images
+    // too), leaving it empty; what this one held is deleted.
+    void take(XS_DWFIM& other) noexcept;
     void reset();
     std::string toString() const;
 };

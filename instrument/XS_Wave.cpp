@@ -37,16 +37,19 @@ bool XS_Wave::hasData() const
 
 bool XS_Wave::keybanksMissing() const
 {
-    // The count and pitch words alone: a waveform without keybanks.
-    constexpr int32_t kNoRecords = 4;
-    return data.keybanks.empty() &&
-           (waveEntry.volatile_data_size > kNoRecords || data.unclaimedImageCount > 0 || !data.unclaimedImages.empty());
+    return data.recordsMissing && data.keybanks.empty();
 }
 
 bool XS_Wave::sampleDataMissing() const
 {
     return !data.keybanks.empty() && std::all_of(data.keybanks.begin(), data.keybanks.end(),
                                                   [](const XS_Keybank* k) { return k->sampleDataMissing; });
+}
+
+bool XS_Wave::dataMissing() const
+{
+    return keybanksMissing() || std::any_of(data.keybanks.begin(), data.keybanks.end(),
+                                            [](const XS_Keybank* k) { return k->sampleDataMissing; });
 }
 
 void XS_Wave::deleteData()

@@ -38,6 +38,12 @@ public:
     bool keybanksMissing() const;
     // The load found its keybank records but none of their sample data.
     bool sampleDataMissing() const;
+    // The file gave keybank records without their sample data, or sample
+    // data without its records (keybanksMissing, a keybank whose
+    // XS_Keybank::sampleDataMissing is set): what the waveform kept is
+    // written back so that the data can still be put back, and nothing can
+    // tell what it sounds like or whether it equals another waveform.
+    bool dataMissing() const;
     int contentNumber() const { return waveEntry.content_number; }
     // Name "", sizes and offsets of both entries 0, keybanks deleted, pitch
     // offset 0.

@@ -6,10 +6,12 @@
 #include "core/FileAccess.h"
 #include "tests/app/PerfTestSupport.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TestDocuments.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -150,6 +152,158 @@ TEST_F(FileOperations, DialogDeletionHandsPerformancesToAnIdenticalKeptMember)
     EXPECT_EQ(items[static_cast<std::size_t>(taken[0])].item.wave, waveAt(doc, 1, 1));
     EXPECT_EQ(pad->waveforms(doc.model), (qv::vector<int>{0x10001}));
     EXPECT_EQ(lead->waveforms(doc.model), (qv::vector<int>{0x10004}));
+}
+
+namespace {
+
+// The warnings of the document loads, as the windows show them.
+struct LoadWarnings
+{
+    LoadWarnings() : previous(X7_Document::warningBox)
+    {
+        told().clear();
+        X7_Document::warningBox = [](std::string_view message, std::string_view) { told().emplace_back(message); };
+    }
+    ~LoadWarnings() { X7_Document::warningBox = previous; }
+    static std::vector<std::string>& told()
+    {
+        static std::vector<std::string> messages;
+        return messages;
+    }
+    X7_Document::WarningFunction previous;
+};
+
+// The slot numbers of the waveforms with data, in bank order.
+std::vector<int> wavesWithData(const X7_Document& doc)
+{
+    std::vector<int> ids;
+    for (const XS_Bank<XS_Wave>* bank : doc.waves)
+        for (const XS_Wave* wave : bank->filled())
+            ids.push_back(wave->contentNumber());
+    return ids;
+}
+
+// Per performance with data (in bank order) the waveforms it plays.
+std::vector<std::vector<int>> playedWaves(const X7_Document& doc)
+{
+    std::vector<std::vector<int>> played;
+    for (const XS_Bank<XS_Perf>* bank : doc.perfs)
+        for (const XS_Perf* perf : bank->filled())
+            if (!perf->dataMissing()) {
+                const qv::vector<int> ids = perf->waveforms(doc.model);
+                played.emplace_back(ids.begin(), ids.end());
+            }
+    return played;
+}
+
+} // namespace
+
+// "Remove Unused Waveforms" on a file whose performance data or entries, or
+// whose keybank records or sample data, cannot be found (the chunk's
+// catalogue id damaged) judges nothing it cannot see: a performance kept for
+// its data to be put back may play any waveform (a library's, those of its
+// library), and two waveforms without their data are no copies of each
+// other, nor does the duplicate finder offer them. The command says what it
+// left alone and why, or why it cannot judge any waveform; the saved file
+// says what the damaged one said, and with the ids put back every
+// performance plays the waveforms it played.
+TEST_F(FileOperations, RemoveUnusedLeavesAloneWhatADamagedFileCannotTell)
+{
+    LoadWarnings warnings;
+    // Pad played by Grand, an unused Spare.
+    const auto padAndSpare = [](X7_Document& d) {
+        fillWave(waveAt(d, 1, 0), "Pad", 1, 8, 5);
+        fillWave(waveAt(d, 1, 1), "Spare", 1, 8, 6);
+        makePerf(d, 1, 0, "Grand", {0x10001});
+    };
+    // Two Pads of other samples, each played, and an unused Spare.
+    const auto twoPads = [](X7_Document& d) {
+        fillWave(waveAt(d, 1, 0), "Pad", 1, 8, 5);
+        fillWave(waveAt(d, 1, 1), "Pad", 1, 8, 7);
+        fillWave(waveAt(d, 1, 2), "Spare", 1, 8, 6);
+        makePerf(d, 1, 0, "Grand", {0x10001});
+        makePerf(d, 1, 1, "Strings", {0x10002});
+    };
+    // A backup whose only performance lies in LIB1 and plays its Lib, of
+    // which LIB1 holds an identical copy; an unused Spare in USER.
+    const auto libraryOnly = [](X7_Document& d) {
+        fillWave(waveAt(d, 2, 0), "Lib", 1, 8, 5);
+        fillWave(waveAt(d, 2, 1), "Lib", 1, 8, 5);
+        fillWave(waveAt(d, 1, 0), "Spare", 1, 8, 6);
+        makePerf(d, 2, 0, "Library", {0x20001});
+    };
+    struct Case
+    {
+        const char* id;
+        int kind;
+        std::function<void(X7_Document&)> build;
+        const char* warning;
+        size_t groups; // of the duplicate finder
+        int removed;
+        const char* report;
+        std::vector<int> kept;
+    };
+    const Case cases[] = {
+        {"DPFM", 1, padAndSpare, "The file is damaged: 1 of 1 performances of this file have lost their data", 0, 0,
+         "No waveforms removed: this file is damaged, and performances that have lost their data may play any of "
+         "its waveforms",
+         {0x10001, 0x10002}},
+        {"EPFM", 1, padAndSpare, "The file is damaged: 1 performances of this file have lost their entries", 0, 0,
+         "No waveforms removed: this file is damaged, and performances that have lost their entries may play any "
+         "of its waveforms",
+         {0x10001, 0x10002}},
+        {"DWFM", 1, twoPads, "The file is damaged: 3 of 3 waveforms of this file have lost their keybanks", 0, 0,
+         "No waveforms removed\n\nLeft alone because this file is damaged: 3 Waveforms with lost keybanks or "
+         "sample data",
+         {0x10001, 0x10002, 0x10003}},
+        {"DWIM", 1, twoPads, "The file is damaged: 3 of 3 keybanks of this file are incomplete", 0, 0,
+         "No waveforms removed\n\nLeft alone because this file is damaged: 3 Waveforms with lost keybanks or "
+         "sample data",
+         {0x10001, 0x10002, 0x10003}},
+        {"DPFM", 3, libraryOnly, "The file is damaged: 1 of 1 performances of this file have lost their data", 1, 1,
+         "Removed 1 Waveform\n\nLeft alone because this file is damaged: 2 Waveforms that performances with lost "
+         "data may play",
+         {0x20001, 0x20002}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.id) + " of kind " + std::to_string(c.kind));
+        X7_Document source;
+        source.newDocument(c.kind);
+        c.build(source);
+        X7_Document opened;
+        opened.newDocument(c.kind);
+        LoadWarnings::told().clear();
+        ASSERT_TRUE(opened.fromBuffer(testsupport::withChunkIdsDamaged(testsupport::storedBytes(source), {c.id})));
+        EXPECT_EQ(LoadWarnings::told(), std::vector<std::string>{c.warning});
+
+        Duplicates<WaveItem> table;
+        FindDuplicateWaves(opened, table);
+        DuplicateItems<WaveItem> found;
+        table.calculate(found, nullptr);
+        EXPECT_EQ(found.size(), 2 * c.groups);
+
+        std::string report;
+        EXPECT_EQ(RemoveDuplicateAndUnusedWaves(opened, &report), c.removed);
+        EXPECT_EQ(report, c.report);
+
+        const Buffer saved = testsupport::storedBytes(opened);
+        X7_Document reopened;
+        reopened.newDocument(c.kind);
+        LoadWarnings::told().clear();
+        ASSERT_TRUE(reopened.fromBuffer(saved));
+        EXPECT_EQ(LoadWarnings::told(), std::vector<std::string>{c.warning});
+        EXPECT_EQ(wavesWithData(reopened), c.kept);
+
+        X7_Document mended;
+        mended.newDocument(c.kind);
+        LoadWarnings::told().clear();
+        ASSERT_TRUE(mended.fromBuffer(testsupport::withChunkIdsDamaged(saved, {c.id}, true)));
+        EXPECT_TRUE(LoadWarnings::told().empty());
+        EXPECT_EQ(playedWaves(mended), playedWaves(source));
+        for (const std::vector<int>& played : playedWaves(mended))
+            for (const int id : played)
+                EXPECT_TRUE(mended.waves.findPatch(id, mended.model)->hasData()) << std::hex << id;
+    }
 }
 
 TEST_F(FileOperations, CatalogueMatchesTheHandWrittenText)

@@ -12,6 +12,7 @@
 #include "tests/support/HeadlessWindow.h"
 #include "tests/support/RecordingPainter.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TestDocuments.h"
 #include "tests/support/YsfcWriter.h"
 #include "ui/DocTemplate.h"
 #include "ui/FilePrompts.h"
@@ -88,6 +89,35 @@ TEST_F(XViewFileOps, RemoveUnusedReportsAndTakesOneStep)
     EXPECT_EQ(snapshots(), before + 1);
     EXPECT_FALSE(view->isDocumentModified());
     EXPECT_TRUE(waveAt(*doc, 1, 0)->hasData());
+}
+
+// In a file whose performance data cannot be found the command judges no
+// waveform: it says why, and the document, its undo list and its modified
+// flag stay as they were.
+TEST_F(XViewFileOps, RemoveUnusedSaysWhyItCannotJudgeADamagedFile)
+{
+    X7_Document source;
+    source.newDocument(1);
+    fillWave(waveAt(source, 1, 0), "Used");
+    fillWave(waveAt(source, 1, 1), "Unused");
+    makePerf(source, 1, 0, "P", {0x10001});
+    const X7_Document::WarningFunction previous = X7_Document::warningBox;
+    X7_Document::warningBox = nullptr;
+    const qv::scope_guard restore([previous] { X7_Document::warningBox = previous; });
+    view->resetView();
+    ASSERT_TRUE(doc->fromBuffer(testsupport::withChunkIdsDamaged(testsupport::storedBytes(source), {"DPFM"})));
+    view->updateView(true);
+    view->undoCheck();
+    view->setDocumentModified(false);
+    const int before = snapshots();
+
+    view->removeUnusedWaveforms();
+    EXPECT_EQ(boxes.asked, std::vector<std::string>{"No waveforms removed: this file is damaged, and performances "
+                                                    "that have lost their data may play any of its waveforms"});
+    EXPECT_EQ(snapshots(), before);
+    EXPECT_FALSE(view->isDocumentModified());
+    EXPECT_TRUE(waveAt(*doc, 1, 0)->hasData());
+    EXPECT_TRUE(waveAt(*doc, 1, 1)->hasData());
 }
 
 TEST_F(XViewFileOps, CatalogueGoesToTheChosenFileUnderTheRememberedFolderKey)

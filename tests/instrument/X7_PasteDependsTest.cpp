@@ -12,7 +12,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -330,5 +332,89 @@ TEST_F(PasteDepends, PastedLiveSetsCallUpPerformancesOfTheirOwnBank)
         const std::string own = std::to_string(c.to);
         EXPECT_EQ(calledUp, (std::vector<std::string>{own + " First", own + " Second"}));
         g_boxes.clear();
+    }
+}
+
+// A user file of one performance with its smart morph, one arpeggio, one
+// curve and one live set calling up the performance, one of whose data
+// chunks cannot be found (the catalogue id damaged), takes a paste over the
+// item that lost its data: the pasted item holds its own data, so the saved
+// file says nothing about it when it opens and gives it back whole.
+TEST_F(PasteDepends, AnItemPastedOverOneWithoutItsDataSavesWhole)
+{
+    X7_Document damaged;
+    damaged.newDocument(1);
+    XS_Perf& grand = makePerf(damaged, 0, "Grand");
+    grand.morphReset = false; // its smart morph is written
+    damaged.morphs[0]->items[0]->data = Buffer(4, 1);
+    damaged.morphs[0]->items[0]->data2 = Buffer(3, 2);
+    giveData(*damaged.arps[0]->items[0], "Arp");
+    giveData(*damaged.curves[0]->items[0], "Curve");
+    callUp(*damaged.lives[0]->items[0], {&grand}, damaged.model);
+    damaged.lives[0]->items[0]->setName("Set");
+
+    X7_Document source;
+    source.newDocument(1);
+    XS_Perf& pasted = makePerf(source, 0, "Pasted");
+    XS_Live* live = source.lives[0]->items[0];
+    callUp(*live, {&pasted}, source.model);
+    live->setName("Pasted");
+    auto arp = std::make_unique<XS_Arp>();
+    arp->setName("Pasted");
+    arp->data = Buffer(12, 9);
+    auto curve = std::make_unique<XS_Curve>();
+    curve->setName("Pasted");
+    curve->data = Buffer(6, 9);
+    XS_Morph morph;
+    morph.data = Buffer(5, 9);
+    morph.data2 = Buffer(2, 9);
+
+    struct Case
+    {
+        const char* id;
+        std::function<void(X7_Document&)> paste;
+        std::function<bool(const X7_Document&)> holdsThePasted;
+    };
+    const Case cases[] = {
+        {"DPFM",
+         [&](X7_Document& d) {
+             X7_PerfClipboard clip;
+             ASSERT_TRUE(clip.copyPerfs({&pasted}, source));
+             EXPECT_EQ(d.pastePerfs(d.perfs[0], 0, clip).size(), 1u);
+         },
+         [&](const X7_Document& d) { return d.perfs[0]->items[0]->data == pasted.data; }},
+        {"DLST",
+         [&](X7_Document& d) {
+             X7_LiveClipboard clip;
+             ASSERT_TRUE(clip.copyLives({live}, source));
+             EXPECT_EQ(d.pasteLives(d.lives[0], 0, clip).size(), 1u);
+         },
+         [&](const X7_Document& d) {
+             return d.lives[0]->items[0]->name() == "Pasted" && d.lives[0]->items[0]->usedPageCount() == 1;
+         }},
+        {"DARP", [&](X7_Document& d) { EXPECT_EQ(d.pasteArps(d.arps[0], 0, {arp.get()}).size(), 1u); },
+         [&](const X7_Document& d) { return d.arps[0]->items[0]->data == arp->data; }},
+        {"DCRV", [&](X7_Document& d) { EXPECT_EQ(d.pasteCurves(d.curves[0], 0, {curve.get()}).size(), 1u); },
+         [&](const X7_Document& d) { return d.curves[0]->items[0]->data == curve->data; }},
+        {"DSOM", [&](X7_Document& d) { d.pasteMorph(&morph, d.perfs[0]->items[0]); },
+         [&](const X7_Document& d) { return d.morphs[0]->items[0]->data == morph.data; }},
+        {"DSPG", [&](X7_Document& d) { d.pasteMorph(&morph, d.perfs[0]->items[0]); },
+         [&](const X7_Document& d) { return d.morphs[0]->items[0]->data2 == morph.data2; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        X7_Document opened;
+        opened.newDocument(1);
+        g_boxes.clear();
+        ASSERT_TRUE(opened.fromBuffer(testsupport::withChunkIdsDamaged(stored(damaged), {c.id})));
+        ASSERT_EQ(g_boxes.size(), 1u);
+
+        c.paste(opened);
+        g_boxes.clear();
+        X7_Document reopened;
+        reopened.newDocument(1);
+        ASSERT_TRUE(reopened.fromBuffer(stored(opened)));
+        EXPECT_TRUE(g_boxes.empty()) << g_boxes.front().first;
+        EXPECT_TRUE(c.holdsThePasted(reopened));
     }
 }

@@ -1,6 +1,7 @@
 // Waveform editing: re-indexing, paste and smart paste, keybank paste, merge,
 // delete, move and the removal of unused waveforms, with the element
 // references of the performances following every change.
+#include "core/UndoList.h"
 #include "instrument/X7_Document.h"
 #include "tests/instrument/CapturedBoxes.h"
 #include "tests/support/TestDocuments.h"
@@ -325,4 +326,110 @@ TEST_F(WaveEdit, RemoveUnusedAndBankTotals)
     EXPECT_FALSE(wave(1, 0)->hasData());
     EXPECT_TRUE(wave(2, 0)->hasData());
     EXPECT_EQ(doc.removeUnusedWaveforms(), 0);
+}
+
+namespace {
+
+// Holds the document for an undo list, as its window does.
+struct DocumentHolder : IDocumentOwner
+{
+    explicit DocumentHolder(Document& held) : doc(held) {}
+    Document* document() override { return &doc; }
+    Document& doc;
+};
+
+// A user file of one waveform, "Sine" in USER:1, whose keybank records or
+// sample data cannot be found (the chunk's catalogue id damaged), opened into
+// `doc` with its one warning.
+void openDamaged(X7_Document& doc, const std::string& id)
+{
+    X7_Document source;
+    source.newDocument(1);
+    fill(*source.waves.findBank(1)->items[0], "Sine", 1, 32);
+    doc.newDocument(1);
+    g_boxes.clear();
+    ASSERT_TRUE(doc.fromBuffer(testsupport::withChunkIdsDamaged(testsupport::storedBytes(source), {id})));
+    ASSERT_EQ(g_boxes.size(), 1u);
+    ASSERT_TRUE(doc.waves.findBank(1)->items[0]->dataMissing());
+}
+
+} // namespace
+
+// A waveform pasted or dropped, or imported, over one whose keybank records
+// or sample data a damaged file did not give takes the slot whole: nothing
+// the replaced one kept stays under it, so the saved file holds the new
+// waveform's samples alone and says nothing about it when it opens. Undo
+// brings the replaced waveform back with what it kept.
+TEST_F(WaveEdit, AWaveformWrittenOverADamagedOneTakesNothingOfIt)
+{
+    // Of 16 frames, which a save keeps as they are.
+    auto pasted = std::make_unique<XS_Wave>();
+    fill(*pasted, "Pasted", 1, 16);
+    struct Case
+    {
+        const char* what;
+        const char* id;
+        bool paste; // else an import
+    };
+    const Case cases[] = {
+        {"paste over a waveform without its keybank records", "DWFM", true},
+        {"paste over a waveform without its sample data", "DWIM", true},
+        {"import over a waveform without its keybank records", "DWFM", false},
+        {"import over a waveform without its sample data", "DWIM", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        X7_Document opened;
+        ASSERT_NO_FATAL_FAILURE(openDamaged(opened, c.id));
+        const Buffer damaged = testsupport::storedBytes(opened);
+        DocumentHolder holder(opened);
+        UndoList undo(&holder);
+        undo.checkPoint();
+
+        if (c.paste) {
+            EXPECT_EQ(vec(opened.pasteWaves(opened.waves.findBank(1), 0, {pasted.get()})),
+                      (std::vector<int>{0x10001}));
+        } else {
+            X7_Document::ReadWaveforms read;
+            read.waves.push_back(new XS_Wave(*pasted));
+            bool full = false;
+            EXPECT_EQ(opened.placeWaveforms(1, 0, "Pasted.wav", read, full), 1);
+        }
+        undo.checkPoint();
+        EXPECT_FALSE(opened.waves.findBank(1)->items[0]->dataMissing());
+
+        g_boxes.clear();
+        X7_Document reopened;
+        reopened.newDocument(1);
+        ASSERT_TRUE(reopened.fromBuffer(testsupport::storedBytes(opened)));
+        EXPECT_TRUE(g_boxes.empty()) << g_boxes.front().first;
+        const XS_Wave& back = *reopened.waves.findBank(1)->items[0];
+        EXPECT_EQ(back.name(), "Pasted");
+        ASSERT_EQ(back.data.keybanks.size(), 1u);
+        EXPECT_EQ(back.data.keybanks[0]->audio.left, pasted->data.keybanks[0]->audio.left);
+        EXPECT_FALSE(back.dataMissing());
+
+        undo.undo();
+        EXPECT_TRUE(g_boxes.empty()) << "the undo told the damage again";
+        EXPECT_EQ(opened.waves.findBank(1)->items[0]->name(), "Sine");
+        EXPECT_TRUE(opened.waves.findBank(1)->items[0]->dataMissing());
+        EXPECT_EQ(testsupport::storedBytes(opened), damaged);
+    }
+}
+
+// A waveform without its sample data stands in for no other: a smart paste
+// (as of the waveforms of pasted performances) pastes its own copy beside a
+// damaged one of the same name and keybank count, so that its performances
+// play it.
+TEST_F(WaveEdit, ASmartPasteNeverReusesAWaveformWithoutItsSampleData)
+{
+    X7_Document opened;
+    ASSERT_NO_FATAL_FAILURE(openDamaged(opened, "DWIM"));
+    auto sine = clip("Sine", 0x10003);
+    qv::vector<int> oldIds, newIds;
+    opened.smartPasteWaves({sine.get()}, opened.waves.findBank(1), oldIds, newIds);
+    EXPECT_EQ(vec(oldIds), (std::vector<int>{0x10003}));
+    EXPECT_EQ(vec(newIds), (std::vector<int>{0x10002}));
+    EXPECT_EQ(opened.waves.findBank(1)->items[1]->name(), "Sine");
+    EXPECT_EQ(opened.findSimilarWave(sine.get(), nullptr), 0x10002);
 }

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -23,6 +24,25 @@ inline Buffer storedBytes(X7_Document& doc)
     doc.storeOrderCounter = counter;
     Buffer bytes;
     out.toBuffer(bytes);
+    return bytes;
+}
+
+// The bytes of a stored file with one byte of each named chunk's catalogue
+// id changed (its third letter becomes 0xB6), as in a damaged file: a load
+// finds none of those chunks.
+// With `repair`, those ids are put back.
+inline Buffer withChunkIdsDamaged(Buffer bytes, const std::vector<std::string>& ids, bool repair = false)
+{
+    const size_t catalogueSize = size_t(bytes[32]) << 24 | size_t(bytes[33]) << 16 | size_t(bytes[34]) << 8 | bytes[35];
+    for (size_t at = 64; at + 4 <= bytes.size() && at < 64 + catalogueSize; at += 8)
+        for (const std::string& id : ids) {
+            const auto letter = static_cast<unsigned char>(id[2]);
+            const unsigned char found[4] = {static_cast<unsigned char>(id[0]), static_cast<unsigned char>(id[1]),
+                                            repair ? static_cast<unsigned char>(0xB6) : letter,
+                                            static_cast<unsigned char>(id[3])};
+            if (std::equal(found, found + 4, bytes.begin() + long(at)))
+                bytes[at + 2] = repair ? letter : 0xB6;
+        }
     return bytes;
 }
 
