@@ -27,6 +27,24 @@ bool isAscii(std::string_view text)
 
 char asciiLower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
 
+// The value of a text made of an optional sign and 1 to 18 digits.
+bool wholeNumber(std::string_view text, int64_t& value)
+{
+    const bool negative = !text.empty() && text.front() == '-';
+    if (!text.empty() && (text.front() == '-' || text.front() == '+'))
+        text.remove_prefix(1);
+    if (text.empty() || text.size() > 18)
+        return false;
+    int64_t n = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9')
+            return false;
+        n = n * 10 + (c - '0');
+    }
+    value = negative ? -n : n;
+    return true;
+}
+
 } // namespace
 
 qv::vector<std::string> qx<char>::split(std::string_view text, char separator)
@@ -221,6 +239,28 @@ std::string l_istring_compact(std::string_view text)
 {
     std::string result = detail::fold_ascii_text(text);
     return qx<char>::remove_any(result, " \t\n\v\f\r");
+}
+
+int l_find_typed(std::string_view typed, std::size_t count, const std::function<std::string_view(std::size_t)>& nameOf)
+{
+    const std::string wanted = l_istring_compact(typed);
+    if (wanted.empty())
+        return -1;
+    int64_t number = 0;
+    const bool byValue = wholeNumber(wanted, number);
+    int showsNumber = -1;
+    int beginsWith = -1;
+    for (std::size_t k = 0; k < count; ++k) {
+        const std::string name = l_istring_compact(nameOf(k));
+        if (name == wanted)
+            return int(k);
+        int64_t shown = 0;
+        if (byValue && showsNumber < 0 && wholeNumber(name, shown) && shown == number)
+            showsNumber = int(k);
+        if (beginsWith < 0 && name.starts_with(wanted))
+            beginsWith = int(k);
+    }
+    return showsNumber >= 0 ? showsNumber : beginsWith;
 }
 
 std::wstring w_to_lower(std::wstring_view text)

@@ -7,7 +7,9 @@
 
 #include "core/Vector.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <string_view>
@@ -168,6 +170,12 @@ bool l_iequals(std::string_view a, std::string_view b);
 int l_ifind(std::string_view text, std::string_view pattern);
 // Folded and without white space: the key under which typed values are matched.
 std::string l_istring_compact(std::string_view text);
+// The index of the item that a typed text names among `count` items, -1 for
+// none; `nameOf` gives an item's name. Texts compare in their compact form:
+// an item named exactly so comes first, then, for a whole number (a sign and
+// digits), the first item that shows that number ("5" finds "+5"), then the
+// first item whose name begins with the text. An empty text names none.
+int l_find_typed(std::string_view typed, std::size_t count, const std::function<std::string_view(std::size_t)>& nameOf);
 
 // Lower case under the current locale (towlower).
 std::wstring w_to_lower(std::wstring_view text);

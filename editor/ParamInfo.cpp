@@ -102,14 +102,8 @@ int ParamInfo::parseText(std::string_view text, bool byNumber) const
             }
             return -1;
         }
-        const std::string wanted = qv::l_istring_compact(text);
-        if (wanted.empty())
-            return -1;
-        for (std::size_t k = 0; k < table->size(); ++k) {
-            if (qv::l_istring_compact((*table)[k].name).starts_with(wanted))
-                return static_cast<int>(k);
-        }
-        return -1;
+        return qv::l_find_typed(text, table->size(),
+                                [this](std::size_t k) { return std::string_view((*table)[k].name); });
     }
     // NaN tells "no number" apart from a typed -1.
     double x = qv::stod(text, std::numeric_limits<double>::quiet_NaN());

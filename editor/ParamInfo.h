@@ -38,10 +38,12 @@ public:
     // table ('' off the table), else the value itself.
     std::string displayNumber(int width, int value) const;
     // The control value of a typed text, -1 when it names nothing. With a
-    // table: the first item whose name starts with the text (case and blanks
-    // ignored), or with `byNumber` and a text of digits the first item with
-    // that data. Without: the number read back through the display rules.
-    // The result is not checked against [min, max].
+    // table (case and blanks ignored): the item named so, else for a whole
+    // number the item that shows it ("5" finds "+5"), else the first item
+    // whose name starts with the text; with `byNumber` a text of digits
+    // names the first item with that data instead. Without a table: the
+    // number read back through the display rules. The result is not checked
+    // against [min, max].
     int parseText(std::string_view text, bool byNumber) const;
 
     // The parameter data for a control value, merged into the current data

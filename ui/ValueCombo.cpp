@@ -156,14 +156,10 @@ int ValueCombo::radioHitTest(Point p) const
 
 void ValueCombo::applyTyped(const std::string& typed)
 {
-    const std::string key = qv::l_istring_compact(typed);
-    if (key.empty())
-        return;
-    for (int i = 0; i < count(); ++i)
-        if (qv::l_istring_compact(m_items[size_t(i)]).rfind(key, 0) == 0) {
-            setValue(i, {});
-            return;
-        }
+    const int i =
+        qv::l_find_typed(typed, m_items.size(), [this](std::size_t k) { return std::string_view(m_items[k]); });
+    if (i >= 0)
+        setValue(i, {});
 }
 
 void ValueCombo::onMouseMove(const MouseEvent& e)

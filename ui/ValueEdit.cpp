@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <string_view>
 
 namespace ui {
 
@@ -69,26 +70,28 @@ void ValueEdit::applyTyped(const std::string& typed)
 {
     // The number shows again, changed or not.
     setTextState(TextShown);
-    if (typed.empty())
+    // A decimal point or comma ends the number: "12,5" is 12.
+    const std::string_view number = std::string_view(typed).substr(0, typed.find_first_of(".,"));
+    if (number.empty())
         return;
     int v = 0;
-    if (typed.find('-', 1) != std::string::npos || typed == "-") {
+    if (number.find('-', 1) != std::string_view::npos || number == "-") {
         v = 0;
     } else {
-        const char* first = typed.data() + (typed[0] == '-' ? 1 : 0);
-        const char* last = typed.data() + typed.size();
+        const char* first = number.data() + (number[0] == '-' ? 1 : 0);
+        const char* last = number.data() + number.size();
         int magnitude = 0;
         const auto [ptr, ec] = std::from_chars(first, last, magnitude);
         if (ec != std::errc() || ptr != last)
             return; // too many digits for an int: out of any range
-        v = typed[0] == '-' ? -magnitude : magnitude;
+        v = number[0] == '-' ? -magnitude : magnitude;
     }
     setValue(v);
 }
 
 void ValueEdit::onChar(const CharEvent& e)
 {
-    if ((e.ch < '0' || e.ch > '9') && e.ch != '-')
+    if ((e.ch < '0' || e.ch > '9') && e.ch != '-' && e.ch != '.' && e.ch != ',')
         return;
     // Typed over a selected number, the number goes while the typed one
     // waits to be applied.

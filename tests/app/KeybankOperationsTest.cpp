@@ -3,13 +3,16 @@
 #include "app/KeybankOperations.h"
 #include "app/KeybankSorter.h"
 #include "app/TransposeDlg.h"
+#include "core/CoreApp.h"
 #include "instrument/XS_Keybank.h"
 #include "tests/app/KeybankFixture.h"
+#include "ui/Button.h"
 #include "ui/ValueEdit.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -162,4 +165,40 @@ TEST_F(TransposeDlgTest, HoldsOnlyAmountsFromMinus127To127)
     pt::screenshot(top, "transpose");
     dlg.endDialog(ui::ResultCancel);
     pt::pumpTasksUntil([&] { return dlg.isDismissed(); }, 3s);
+}
+
+// Semitones typed with a decimal point, then OK: the whole semitones before
+// the point are the amount, never its digits run together.
+TEST_F(TransposeDlgTest, AmountTypedWithAPointThenOk)
+{
+    TransposeDlg dlg(0);
+    bool sent = false;
+    CoreApp::post([&] {
+        GtkWidget* top = nullptr;
+        pt::pumpTasksUntil([&] {
+            top = pt::toplevelOf(dlg);
+            return top && gtk_widget_get_mapped(top);
+        }, 5s);
+        pt::focusUntilActive(top, [&] { return dlg.isWindowActivated(); });
+        auto centre = [](const ui::Widget& w) {
+            const ui::Point p = w.toScreen(ui::Point{w.rect().width / 2, w.rect().height / 2});
+            return std::vector<std::string>{std::to_string(int(p.x)), std::to_string(int(p.y))};
+        };
+        std::vector<std::string> args{"mousemove"};
+        for (const std::string& a : centre(*dlg.valueEdit()))
+            args.push_back(a);
+        for (const char* a : {"click", "1", "key", "1", "period", "5", "mousemove"})
+            args.push_back(a);
+        for (const std::string& a : centre(*dlg.getButton(ui::ResultOK)))
+            args.push_back(a);
+        args.push_back("click");
+        args.push_back("1");
+        sent = pt::xdotool(args);
+        // A dialog the input did not end is ended here, unconfirmed.
+        if (!pt::pumpTasksUntil([&] { return !dlg.isWindowVisible(); }, 10s))
+            dlg.endModal(0);
+    });
+    EXPECT_EQ(dlg.doModal(), ui::ResultOK);
+    EXPECT_TRUE(sent);
+    EXPECT_EQ(dlg.semitones(), 1);
 }

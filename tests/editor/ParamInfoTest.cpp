@@ -9,7 +9,10 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -165,6 +168,45 @@ TEST(ParamInfoParse, ByNameInTheTable)
     };
     for (const Case& c : cases)
         EXPECT_EQ(p.parseText(c.text, c.byNumber), c.value) << "'" << c.text << "' byNumber " << c.byNumber;
+}
+
+// The instrument's fine tune ("-64" to "+63") and pan ("L64", "C", "R63")
+// tables, where one item's name begins another's: a name typed whole is that
+// item, and a number typed without its sign is the item showing it.
+TEST(ParamInfoParse, SignedItemNamesTypedWholeOrAsNumbers)
+{
+    std::ifstream in(std::string(std::getenv("FERROWIN_SOURCE_DIR")) + "/resources/device-src/data_MG.ini");
+    FakeMidiDevice device;
+    ASSERT_TRUE(device.addIni(std::string(std::istreambuf_iterator<char>(in), {})));
+    ParamInfo fine = range(0, 127);
+    fine.table = device.createTable("Tuning128");
+    ParamInfo pan = range(0, 127);
+    pan.table = device.createTable("PAN");
+    ASSERT_EQ(fine.table->size(), 128u);
+    ASSERT_EQ(pan.table->size(), 128u);
+    struct Case
+    {
+        const ParamInfo* param;
+        const char* text;
+        int value;
+    };
+    const Case cases[] = {
+        {&fine, "-5", 59},  {&fine, "5", 69},   {&fine, "+5", 69},  {&fine, "-64", 0}, {&fine, "+63", 127},
+        {&fine, "12", 76},  {&fine, "0", 64},   {&fine, "-1", 63},  {&fine, " - 6", 58}, {&fine, "64", -1},
+        {&fine, "-", 0},    {&pan, "L5", 59},   {&pan, "l 6", 58},  {&pan, "c", 64},   {&pan, "R63", 127},
+        {&pan, "5", -1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.param->parseText(c.text, false), c.value) << "'" << c.text << "'";
+    // Every item's name, and a fine tune's number without its "+", types
+    // back to the item.
+    for (const ParamInfo* p : {&fine, &pan})
+        for (int v = 0; v < 128; ++v) {
+            const std::string name = p->displayValue(v);
+            EXPECT_EQ(p->parseText(name, false), v) << name;
+            if (name.front() == '+')
+                EXPECT_EQ(p->parseText(name.substr(1), false), v) << name;
+        }
 }
 
 TEST(ParamInfoParse, NumbersThroughTheDisplayRules)

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <string>
 
 using namespace widgettest;
 using namespace std::chrono_literals;
@@ -126,6 +127,14 @@ TEST_F(ValueComboTest, TypeAheadMatchesTheCompactPrefix)
     EXPECT_EQ(combo.value(), -1);
     gui.runUntil([&] { return combo.value() != -1; }, 2000ms);
     EXPECT_EQ(combo.value(), 1);
+    // An entry named exactly so comes before one that begins with it.
+    for (char c : std::string("GREEN")) {
+        CharEvent e;
+        e.ch = static_cast<unsigned char>(c);
+        combo.onChar(e);
+    }
+    gui.runUntil([&] { return combo.value() != 1; }, 2000ms);
+    EXPECT_EQ(combo.value(), 2);
 }
 
 TEST_F(ValueComboTest, MidiPortTemplatesUseTheCombo)

@@ -21,7 +21,7 @@ protected:
             e.ch = static_cast<unsigned char>(c);
             edit.onChar(e);
         }
-        gui.runFor(900ms);
+        gui.runUntil([&] { return !edit.isTyping(); }, 5000ms);
     }
 };
 
@@ -61,8 +61,10 @@ TEST_F(ValueEditTest, TypedNumbers)
         const char* typed;
         int expected;
     };
+    // A decimal point or comma ends the number; what follows is dropped.
     for (const Case c : {Case{"-12", -12}, Case{"1x", 1}, Case{"99999999999", 1}, Case{"-99999999999", 1},
-                         Case{"200", 1}, Case{"1-2", 0}, Case{"-", 0}}) {
+                         Case{"200", 1}, Case{"1-2", 0}, Case{"-", 0}, Case{"12,5", 12}, Case{"1.5", 1},
+                         Case{"20", 20}, Case{"1,5", 1}, Case{"-3.9", -3}, Case{".5", -3}, Case{"7,-2", 7}}) {
         type(edit, c.typed);
         EXPECT_EQ(edit.value(), c.expected) << c.typed;
     }
