@@ -188,6 +188,11 @@ void Button::onMouseUp(const MouseEvent& e)
             setPressed(false);
         return;
     }
+    // Where the button is let go decides, whatever motion reached it on
+    // the way (a busy loop may take in the release first).
+    const Rect r = rect();
+    if (m_pressed && !(e.x >= 0 && e.y >= 0 && e.x <= r.width && e.y <= r.height))
+        setPressed(false);
     handleClick();
 }
 

@@ -87,6 +87,14 @@ TEST_F(ButtonTest, ClickIsPostedOnlyWhenReleasedInside)
     release(110, 32);
     gui.pump();
     EXPECT_EQ(clicks, 2);
+
+    // Press, released outside with no motion taken in on the way (a busy
+    // loop may read the release first): nothing.
+    window->onMouseDown(mouse(1, 20, 20));
+    release(300, 20);
+    gui.pump();
+    EXPECT_EQ(clicks, 2);
+    EXPECT_FALSE(button->isPressed());
 }
 
 TEST_F(ButtonTest, MovesWithoutTheCaptureChangeNothing)
