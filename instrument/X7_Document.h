@@ -449,7 +449,7 @@ public:
     {
         // A user performance lost its data.
         bool anyByData = false;
-        // Performances lost their entries.
+        // Performances lost their entries, or were not found at all.
         bool anyByEntries = false;
         // The library banks whose performances lost their data.
         std::set<int> banks;
@@ -519,6 +519,10 @@ private:
     bool warnWhatTheLoadLost(const LoadState& state);
     // The warning has been shown for this document.
     bool m_damageTold = false;
+    // None of the chunks of a kind (its entries and these data chunks) was
+    // found in a file that keeps chunks it could not read: the kind's items
+    // may be among those.
+    bool kindNotFound(const std::vector<std::string>& dataIds) const;
 
     // What binds the document to the chunks its file keeps as read: the
     // standard chunks it lacked, the layout of their items and the slots of

@@ -344,6 +344,8 @@ bool X7_Document::warnWhatTheLoadLost(const LoadState& state)
         if (count > 0)
             losses.push_back(qv::sprintf("%d %s of this file have lost their entries",
                                          static_cast<int>(std::min<size_t>(count, INT_MAX)), k.items));
+        else if (kindNotFound(k.ids))
+            losses.push_back(qv::sprintf("the %s of this file were not found", k.items));
     }
 
     if (losses.empty())
@@ -355,6 +357,18 @@ bool X7_Document::warnWhatTheLoadLost(const LoadState& state)
         std::string(fileCutShort() ? "The file ends early: " : "The file is damaged: ") + qx<char>::join_list(losses);
     warningBox(message, "");
     return true;
+}
+
+bool X7_Document::kindNotFound(const std::vector<std::string>& dataIds) const
+{
+    if (!holdsChunksKeptAsRead())
+        return false;
+    std::vector<std::string> ids = creatorsOf(dataIds.front());
+    ids.insert(ids.end(), dataIds.begin(), dataIds.end());
+    return std::all_of(ids.begin(), ids.end(), [this](const std::string& id) {
+        const XS_Chunk* chunk = findChunk(id);
+        return chunk && !chunk->found;
+    });
 }
 
 int X7_Document::chunkItemCount(const XS_Chunk& chunk)

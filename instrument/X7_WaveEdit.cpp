@@ -346,7 +346,7 @@ X7_Document::LostPlayers X7_Document::lostPlayers() const
 {
     LostPlayers lost;
     const auto unpaired = m_unpaired.find("DPFM");
-    lost.anyByEntries = unpaired != m_unpaired.end() && !unpaired->second.empty();
+    lost.anyByEntries = (unpaired != m_unpaired.end() && !unpaired->second.empty()) || kindNotFound({"DPFM"});
     for (const XS_Bank<XS_Perf>* b : perfs)
         for (const XS_Perf* perf : b->filled())
             if (perf->dataMissing()) {

@@ -4,6 +4,7 @@
 #include "app/DuplicateWaveDlg.h"
 #include "app/XViewFileOps.h"
 #include "core/FileAccess.h"
+#include "core/StringUtils.h"
 #include "tests/app/PerfTestSupport.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestDocuments.h"
@@ -234,7 +235,7 @@ TEST_F(FileOperations, RemoveUnusedLeavesAloneWhatADamagedFileCannotTell)
     };
     struct Case
     {
-        const char* id;
+        std::vector<std::string> ids;
         int kind;
         std::function<void(X7_Document&)> build;
         const char* warning;
@@ -244,36 +245,42 @@ TEST_F(FileOperations, RemoveUnusedLeavesAloneWhatADamagedFileCannotTell)
         std::vector<int> kept;
     };
     const Case cases[] = {
-        {"DPFM", 1, padAndSpare, "The file is damaged: 1 of 1 performances of this file have lost their data", 0, 0,
+        {{"DPFM"}, 1, padAndSpare, "The file is damaged: 1 of 1 performances of this file have lost their data", 0, 0,
          "No waveforms removed: this file is damaged, and performances that have lost their data may play any of "
          "its waveforms",
          {0x10001, 0x10002}},
-        {"EPFM", 1, padAndSpare, "The file is damaged: 1 performances of this file have lost their entries", 0, 0,
+        {{"EPFM"}, 1, padAndSpare, "The file is damaged: 1 performances of this file have lost their entries", 0, 0,
          "No waveforms removed: this file is damaged, and performances that have lost their entries may play any "
          "of its waveforms",
          {0x10001, 0x10002}},
-        {"DWFM", 1, twoPads, "The file is damaged: 3 of 3 waveforms of this file have lost their keybanks", 0, 0,
+        {{"DWFM"}, 1, twoPads, "The file is damaged: 3 of 3 waveforms of this file have lost their keybanks", 0, 0,
          "No waveforms removed\n\nLeft alone because this file is damaged: 3 Waveforms with lost keybanks or "
          "sample data",
          {0x10001, 0x10002, 0x10003}},
-        {"DWIM", 1, twoPads, "The file is damaged: 3 of 3 keybanks of this file are incomplete", 0, 0,
+        {{"DWIM"}, 1, twoPads, "The file is damaged: 3 of 3 keybanks of this file are incomplete", 0, 0,
          "No waveforms removed\n\nLeft alone because this file is damaged: 3 Waveforms with lost keybanks or "
          "sample data",
          {0x10001, 0x10002, 0x10003}},
-        {"DPFM", 3, libraryOnly, "The file is damaged: 1 of 1 performances of this file have lost their data", 1, 1,
+        {{"DPFM"}, 3, libraryOnly, "The file is damaged: 1 of 1 performances of this file have lost their data", 1, 1,
          "Removed 1 Waveform\n\nLeft alone because this file is damaged: 2 Waveforms that performances with lost "
          "data may play",
          {0x20001, 0x20002}},
+        // Neither the performances' entries nor their data were found: put
+        // back, the performances may play any waveform.
+        {{"EPFM", "DPFM"}, 1, padAndSpare, "The file is damaged: the performances of this file were not found", 0, 0,
+         "No waveforms removed: this file is damaged, and performances that have lost their entries may play any "
+         "of its waveforms",
+         {0x10001, 0x10002}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.id) + " of kind " + std::to_string(c.kind));
+        SCOPED_TRACE(qx<char>::join(c.ids, "+") + " of kind " + std::to_string(c.kind));
         X7_Document source;
         source.newDocument(c.kind);
         c.build(source);
         X7_Document opened;
         opened.newDocument(c.kind);
         LoadWarnings::told().clear();
-        ASSERT_TRUE(opened.fromBuffer(testsupport::withChunkIdsDamaged(testsupport::storedBytes(source), {c.id})));
+        ASSERT_TRUE(opened.fromBuffer(testsupport::withChunkIdsDamaged(testsupport::storedBytes(source), c.ids)));
         EXPECT_EQ(LoadWarnings::told(), std::vector<std::string>{c.warning});
 
         Duplicates<WaveItem> table;
@@ -297,7 +304,7 @@ TEST_F(FileOperations, RemoveUnusedLeavesAloneWhatADamagedFileCannotTell)
         X7_Document mended;
         mended.newDocument(c.kind);
         LoadWarnings::told().clear();
-        ASSERT_TRUE(mended.fromBuffer(testsupport::withChunkIdsDamaged(saved, {c.id}, true)));
+        ASSERT_TRUE(mended.fromBuffer(testsupport::withChunkIdsDamaged(saved, c.ids, true)));
         EXPECT_TRUE(LoadWarnings::told().empty());
         EXPECT_EQ(playedWaves(mended), playedWaves(source));
         for (const std::vector<int>& played : playedWaves(mended))

@@ -1327,23 +1327,28 @@ TEST(X7_Items, EditsOfADamagedFileNeverPairItsKeptDataWithOtherItems)
 
     struct Case
     {
-        const char* id;
+        std::vector<std::string> ids;
         bool waveKind;     // the damaged kind: waveforms, else performances
         bool shown;        // the damaged file shows the items of that kind
     };
     const Case cases[] = {
-        {"DWFM", true, true}, {"DWIM", true, true}, {"EWFM", true, false},
-        {"DPFM", false, true}, {"EPFM", false, false},
+        {{"DWFM"}, true, true},   {{"DWIM"}, true, true},   {{"EWFM"}, true, false},
+        {{"DPFM"}, false, true},  {{"EPFM"}, false, false}, {{"EPFM", "DPFM"}, false, false},
     };
     int n = 0;
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.id);
-        const size_t index = catalogueIndex(original, c.id);
-        const std::string renamed = {c.id[0], c.id[1], '\xB6', c.id[3]};
-        const Bytes damaged = withCatalogueId(original, index, renamed);
-        const auto putBack = [&](const Bytes& file) {
-            const size_t at = catalogueIndex(file, renamed);
-            return at < be32At(file, 32) / 8 ? withCatalogueId(file, at, c.id) : file;
+        SCOPED_TRACE(c.ids.front() + (c.ids.size() > 1 ? " and " + c.ids.back() : ""));
+        const auto damagedId = [](const std::string& id) { return std::string{id[0], id[1], '\xB6', id[3]}; };
+        Bytes damaged = original;
+        for (const std::string& id : c.ids)
+            damaged = withCatalogueId(damaged, catalogueIndex(damaged, id), damagedId(id));
+        const auto putBack = [&](Bytes file) {
+            for (const std::string& id : c.ids) {
+                const size_t at = catalogueIndex(file, damagedId(id));
+                if (at < be32At(file, 32) / 8)
+                    file = withCatalogueId(file, at, id);
+            }
+            return file;
         };
         // Every item holds its own data or none, never another's.
         const auto expectOwnData = [&](const X7_Document& d, bool added) {
