@@ -3,6 +3,7 @@
 // waveforms. Every change of slot numbers rewrites the element references of
 // the performances that play them.
 #include "instrument/X7_Document.h"
+#include "instrument/XS_Clipboard.h"
 
 #include "core/Algorithms.h"
 #include "core/Formatter.h"
@@ -260,12 +261,14 @@ bool X7_Document::mergeWaves(int bankNumber, const qv::vector<int>& positions, i
     qv::vector<std::string> names;
     qv::vector<int> sources;
     qv::vector<XS_Keybank*> keybanks;
+    qv::vector<XS_Wave*> merged;
     int n = 0;
     for (const int position : positions) {
-        const XS_Wave* wave = bank->at(position);
-        if (!wave || !wave->hasData() || holds(sources, position))
+        XS_Wave* wave = bank->at(position);
+        if (!wave || !wave->hasData() || std::find(merged.begin(), merged.end(), wave) != merged.end())
             continue;
         names.push_back(wave->name());
+        merged.push_back(wave);
         ++n;
         if (wave == into)
             continue;
@@ -274,6 +277,10 @@ bool X7_Document::mergeWaves(int bankNumber, const qv::vector<int>& positions, i
             keybanks.push_back(keybank);
     }
 
+    // A waveform of a damaged file that kept its data as read keeps it only
+    // where it is: nothing is merged.
+    if (XS_MergeRefused(merged))
+        return false;
     // The copies first: when they cannot be made the sources keep theirs.
     if (!into->pasteKeybanks(static_cast<int>(into->data.keybanks.size()), keybanks, this))
         return false;

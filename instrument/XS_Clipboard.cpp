@@ -94,13 +94,13 @@ public:
                                  : qv::sprintf("%d of %d %s", n, total, what));
     }
 
-    // When something was lost: tells "The <items> were not copied: ..."
+    // When something was lost: tells "The <items> were not <done>: ..."
     // under the title, and returns true.
-    bool refuse(const char* items, const char* title) const
+    bool refuse(const char* items, const char* title, const char* done = "copied") const
     {
         if (m_losses.empty())
             return false;
-        const std::string message = qv::sprintf("The %s were not copied: ", items) + qx<char>::join_list(m_losses);
+        const std::string message = qv::sprintf("The %s were not %s: ", items, done) + qx<char>::join_list(m_losses);
         if (X7_Document::warningBox)
             X7_Document::warningBox(message, title);
         return true;
@@ -163,11 +163,11 @@ void countWhatTheyUse(LostData& lost, const qv::vector<XS_Perf*>& perfs, const X
 }
 
 template <class T>
-bool refused(const qv::vector<T*>& list, const char* items, const char* title)
+bool refused(const qv::vector<T*>& list, const char* items, const char* title, const char* done = "copied")
 {
     LostData lost;
     countLost(lost, list, nullptr);
-    return lost.refuse(items, title);
+    return lost.refuse(items, title, done);
 }
 
 } // namespace
@@ -178,6 +178,11 @@ bool XS_CopyRefused(const qv::vector<XS_Perf*>& items)
 }
 
 bool XS_CopyRefused(const qv::vector<XS_Wave*>& items) { return refused(items, "waveforms", "Copy Waveforms"); }
+
+bool XS_MergeRefused(const qv::vector<XS_Wave*>& items)
+{
+    return refused(items, "waveforms", "Merge Waveforms", "merged");
+}
 
 bool XS_CopyRefused(const qv::vector<XS_Keybank*>& items) { return refused(items, "keybanks", "Copy Keybanks"); }
 

@@ -77,6 +77,9 @@ bool XS_CopyRefused(const qv::vector<XS_Morph*>& items);
 bool XS_CopyRefused(const qv::vector<XS_Arp*>& items);
 bool XS_CopyRefused(const qv::vector<XS_Curve*>& items);
 bool XS_CopyRefused(const qv::vector<XS_Live*>& items);
+// The same for waveforms to be merged: what one of them kept cannot be
+// joined to another's keybanks.
+bool XS_MergeRefused(const qv::vector<XS_Wave*>& items);
 
 template <class T>
 class XS_ItemsDoc : public Document

@@ -417,6 +417,39 @@ TEST_F(WaveEdit, AWaveformWrittenOverADamagedOneTakesNothingOfIt)
     }
 }
 
+// A waveform whose keybank records or sample data a damaged file did not
+// give is merged with no other, as target or as source: what it kept would
+// go or be joined to another's keybanks. The merge says so and changes
+// nothing.
+TEST_F(WaveEdit, AWaveformWithoutItsDataIsNotMerged)
+{
+    struct Case
+    {
+        const char* id;
+        qv::vector<int> rows;
+        int target;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"DWFM", {0, 1}, 1, "The waveforms were not merged: 1 of 2 have lost their keybanks"},
+        {"DWFM", {0, 1}, 0, "The waveforms were not merged: 1 of 2 have lost their keybanks"},
+        {"DWIM", {1, 0, 1}, 1, "The waveforms were not merged: 1 of 2 have lost the sample data of their keybanks"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.id) + " into row " + std::to_string(c.target));
+        X7_Document opened;
+        ASSERT_NO_FATAL_FAILURE(openDamaged(opened, c.id));
+        fill(*opened.waves.findBank(1)->items[1], "Saw", 1, 16);
+        const Buffer before = testsupport::storedBytes(opened);
+        g_boxes.clear();
+        EXPECT_FALSE(opened.mergeWaves(1, c.rows, c.target));
+        ASSERT_EQ(g_boxes.size(), 1u);
+        EXPECT_EQ(g_boxes.front().first, c.message);
+        EXPECT_EQ(g_boxes.front().second, "Merge Waveforms");
+        EXPECT_EQ(testsupport::storedBytes(opened), before);
+    }
+}
+
 // A waveform without its sample data stands in for no other: a smart paste
 // (as of the waveforms of pasted performances) pastes its own copy beside a
 // damaged one of the same name and keybank count, so that its performances
