@@ -155,6 +155,19 @@ std::vector<std::string> perfNames(const X7_Document& doc)
     return out;
 }
 
+// Names the first step of a test that went wrong, so that the test can go
+// on and fail at its end naming it.
+struct FirstFailedStep
+{
+    std::string failed;
+    bool operator()(bool ok, const std::string& name)
+    {
+        if (!ok && failed.empty())
+            failed = name;
+        return ok;
+    }
+};
+
 } // namespace
 
 TEST_F(FerrowinCopyPaste, WaveformsCopiedInOneWindowPasteIntoAnother)
@@ -322,13 +335,8 @@ TEST_F(FerrowinCopyPaste, SentLiveSetsPasteIntoEmptySlotsWithinAndAcrossFiles)
     const std::filesystem::path other = home().path() / "Other.X7U";
     ASSERT_TRUE(writePerfFile(stage, {"Alpha", "Beta", "Gamma"}));
     ASSERT_TRUE(writePerfFile(other, {"Other"}));
-    // The first step that went wrong; the test goes on to save and read back.
-    std::string failed;
-    const auto step = [&](bool ok, const std::string& name) {
-        if (!ok && failed.empty())
-            failed = name;
-        return ok;
-    };
+    // The test goes on to save and read back after a step that went wrong.
+    FirstFailedStep step;
 
     auto w = ferrotest::showFileWindow(stage);
     ASSERT_TRUE(w);
@@ -390,7 +398,7 @@ TEST_F(FerrowinCopyPaste, SentLiveSetsPasteIntoEmptySlotsWithinAndAcrossFiles)
     EXPECT_EQ(perfNames(savedOther), (std::vector<std::string>{"Other", "Alpha", "Beta", "Gamma"}));
     EXPECT_EQ(calledUp(savedOther, *savedOther.lives.findBank(1)->items[0]),
               (std::vector<std::string>{"1 Alpha", "2 Beta", "3 Gamma"}));
-    EXPECT_EQ(failed, "") << "a step failed";
+    EXPECT_EQ(step.failed, "") << "a step failed";
 }
 
 // Send to Live Sets leaves the live sets of its bank that it did not fill
@@ -407,12 +415,7 @@ TEST_F(FerrowinCopyPaste, ALiveSetMovedAfterSendToLiveSetsTakesTheFirstInitialis
         listtest::giveLiveData(*doc.lives.findBank(2)->items[0], "Gig", 1,
                                XS_Perf::PatchAtLocation(2, 0, doc.model));
     }));
-    std::string failed; // the first step that went wrong
-    const auto step = [&](bool ok, const std::string& name) {
-        if (!ok && failed.empty())
-            failed = name;
-        return ok;
-    };
+    FirstFailedStep step;
 
     auto w = ferrotest::showFileWindow(stage);
     ASSERT_TRUE(w);
@@ -462,5 +465,5 @@ TEST_F(FerrowinCopyPaste, ALiveSetMovedAfterSendToLiveSetsTakesTheFirstInitialis
     EXPECT_EQ(calledUp(saved, *lives.items[0]), std::vector<std::string>{"0 Alpha"});
     EXPECT_EQ(calledUp(saved, *lives.items[1]), std::vector<std::string>{"2 Library"}) << "brought along";
     EXPECT_FALSE(saved.lives.findBank(2)->items[0]->hasData());
-    EXPECT_EQ(failed, "") << "a step failed";
+    EXPECT_EQ(step.failed, "") << "a step failed";
 }

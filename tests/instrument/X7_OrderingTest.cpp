@@ -98,6 +98,15 @@ void storeEmptyLive(XS_Live& live, const std::string& name)
     live.data.size = 1;
 }
 
+// The names and data of a bank's live sets, slot by slot.
+std::vector<std::pair<std::string, XS_DLST>> liveStates(const XS_Bank<XS_Live>& bank)
+{
+    std::vector<std::pair<std::string, XS_DLST>> s;
+    for (const XS_Live* live : bank.items)
+        s.emplace_back(live->name(), live->data);
+    return s;
+}
+
 } // namespace
 
 TEST_F(Ordering, NumbersAndTitles)
@@ -280,12 +289,6 @@ TEST_F(Ordering, MovesPlaceLiveSetsAfterAStoredOneThatCallsUpNothing)
         {"into the user bank whose first live set is the sketch", 2, 1, 0, {1}},
         {"into the user bank, the sketch after a live set in use", 2, 1, 3, {4}},
     };
-    auto state = [](const XS_Bank<XS_Live>& bank) {
-        std::vector<std::pair<std::string, XS_DLST>> s;
-        for (const XS_Live* live : bank.items)
-            s.emplace_back(live->name(), live->data);
-        return s;
-    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         g_boxes.clear();
@@ -301,7 +304,7 @@ TEST_F(Ordering, MovesPlaceLiveSetsAfterAStoredOneThatCallsUpNothing)
         sketch.data.pages[0].name = "Verse";
         if (c.sketch > 0)
             giveLiveData(*target.items[0], "Early");
-        const auto sourceBefore = state(source), targetBefore = state(target);
+        const auto sourceBefore = liveStates(source), targetBefore = liveStates(target);
 
         EXPECT_EQ(backup.livesFitInBank({0}, c.from, c.to), !c.placed.empty());
         const qv::vector<int> moved = backup.moveItems<XS_Live>({0}, c.from, c.to);
@@ -313,8 +316,8 @@ TEST_F(Ordering, MovesPlaceLiveSetsAfterAStoredOneThatCallsUpNothing)
         if (c.placed.empty()) {
             EXPECT_EQ(g_boxes, (std::vector<std::pair<std::string, std::string>>{
                                    {"Not available space in destination bank", "Move Items"}}));
-            EXPECT_EQ(state(source), sourceBefore);
-            EXPECT_EQ(state(target), targetBefore);
+            EXPECT_EQ(liveStates(source), sourceBefore);
+            EXPECT_EQ(liveStates(target), targetBefore);
         } else {
             EXPECT_TRUE(g_boxes.empty());
             EXPECT_EQ(target.items[size_t(c.placed[0])]->name(), "Gig");
@@ -345,12 +348,6 @@ TEST_F(Ordering, AMoveFillsTheLiveSetsThatSendToLiveSetsInitialised)
          [](XS_Bank<XS_Live>& b) { b.items[7]->data.pages[15].slots[15].used = true; },
          {}},
     };
-    auto state = [](const XS_Bank<XS_Live>& bank) {
-        std::vector<std::pair<std::string, XS_DLST>> s;
-        for (const XS_Live* live : bank.items)
-            s.emplace_back(live->name(), live->data);
-        return s;
-    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         g_boxes.clear();
@@ -364,7 +361,7 @@ TEST_F(Ordering, AMoveFillsTheLiveSetsThatSendToLiveSetsInitialised)
         ASSERT_EQ(user.nonEmptyCount(), 8);
         giveLiveData(*library.items[0], "Gig");
         c.edit(user);
-        const auto userBefore = state(user), libraryBefore = state(library);
+        const auto userBefore = liveStates(user), libraryBefore = liveStates(library);
 
         EXPECT_EQ(backup.livesFitInBank({0}, 2, 1), !c.placed.empty());
         const qv::vector<int> moved = backup.moveItems<XS_Live>({0}, 2, 1);
@@ -372,8 +369,8 @@ TEST_F(Ordering, AMoveFillsTheLiveSetsThatSendToLiveSetsInitialised)
         if (c.placed.empty()) {
             EXPECT_EQ(g_boxes, (std::vector<std::pair<std::string, std::string>>{
                                    {"Not available space in destination bank", "Move Items"}}));
-            EXPECT_EQ(state(user), userBefore);
-            EXPECT_EQ(state(library), libraryBefore);
+            EXPECT_EQ(liveStates(user), userBefore);
+            EXPECT_EQ(liveStates(library), libraryBefore);
             continue;
         }
         EXPECT_TRUE(g_boxes.empty());
@@ -383,7 +380,7 @@ TEST_F(Ordering, AMoveFillsTheLiveSetsThatSendToLiveSetsInitialised)
         EXPECT_FALSE(library.items[0]->hasData());
         auto expected = userBefore;
         expected[at] = {"Gig", user.items[at]->data};
-        EXPECT_EQ(state(user), expected) << "only the slot taken changed";
+        EXPECT_EQ(liveStates(user), expected) << "only the slot taken changed";
     }
 }
 
@@ -403,13 +400,7 @@ TEST_F(Ordering, LiveSetRoomQueryAgreesWithTheMoveAndChangesNothing)
     giveLiveData(*user.items[4], "L4");
     storeEmptyLive(*user.items[0], "E0"); // does not move
     // (Serialising would set the data sizes of every live set.)
-    auto state = [](const XS_Bank<XS_Live>& bank) {
-        std::vector<std::pair<std::string, XS_DLST>> s;
-        for (const XS_Live* live : bank.items)
-            s.emplace_back(live->name(), live->data);
-        return s;
-    };
-    const auto before1 = state(user), before2 = state(*other);
+    const auto before1 = liveStates(user), before2 = liveStates(*other);
     struct Case
     {
         qv::vector<int> rows;
@@ -428,8 +419,8 @@ TEST_F(Ordering, LiveSetRoomQueryAgreesWithTheMoveAndChangesNothing)
     for (const Case& c : cases)
         EXPECT_EQ(doc.livesFitInBank(c.rows, c.from, c.to), c.fits) << c.rows.size() << " " << c.to;
     EXPECT_TRUE(g_boxes.empty());
-    EXPECT_EQ(state(user), before1);
-    EXPECT_EQ(state(*other), before2);
+    EXPECT_EQ(liveStates(user), before1);
+    EXPECT_EQ(liveStates(*other), before2);
 
     // The move follows the same rule and keeps the stored live set.
     EXPECT_TRUE(doc.moveItems<XS_Live>({1, 3, 4}, 1, 2).empty());
