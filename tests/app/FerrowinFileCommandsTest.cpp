@@ -22,6 +22,7 @@
 #include "tests/app/PerfTestSupport.h"
 #include "tests/audio/InstrumentFixtures.h"
 #include "tests/support/FakeMidiDevice.h"
+#include "tests/support/TestDocuments.h"
 #include "tests/support/YsfcWriter.h"
 #include "ui/Button.h"
 #include "ui/Command.h"
@@ -1209,14 +1210,8 @@ TEST_F(FerrowinFiles, AnEditedDamagedFileIsSavedUnderANewName)
         std::ifstream in(file, std::ios::binary);
         return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     };
-    std::vector<uint8_t> damaged = readFile(path);
-    bool renamed = false;
-    for (size_t at = 64; at + 8 <= damaged.size() && at < 64 + testsupport::be32At(damaged, 32); at += 8)
-        if (std::equal(damaged.begin() + long(at), damaged.begin() + long(at) + 4, "DWFM")) {
-            damaged[at + 2] = 0xB6;
-            renamed = true;
-        }
-    ASSERT_TRUE(renamed);
+    const std::vector<uint8_t> damaged = testsupport::withChunkIdsDamaged(readFile(path), {"DWFM"});
+    ASSERT_NE(damaged, readFile(path));
     std::ofstream(path, std::ios::binary | std::ios::trunc)
         .write(reinterpret_cast<const char*>(damaged.data()), std::streamsize(damaged.size()));
     const std::filesystem::path saw = m_folder / "Saw.wav";

@@ -238,10 +238,7 @@ TEST_F(XViewFileOps, ItemsWithoutTheirDataAreShownAndSaved)
         out.toBuffer(bytes);
         image.assign(bytes.begin(), bytes.end());
     }
-    for (size_t at = 64; at < 64 + testsupport::be32At(image, 32); at += 8)
-        for (const std::string id : {"DPFM", "DSOM", "DSPG", "DARP", "DCRV", "DLST"})
-            if (std::equal(id.begin(), id.end(), image.begin() + long(at)))
-                image[at + 2] = 0xB6;
+    image = testsupport::withChunkIdsDamaged(image, {"DPFM", "DSOM", "DSPG", "DARP", "DCRV", "DLST"});
 
     static std::vector<std::string> told;
     told.clear();

@@ -8,6 +8,7 @@
 #include "core/CoreApp.h"
 #include "core/ResourceBuffer.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TestDocuments.h"
 #include "tests/support/YsfcWriter.h"
 
 #include <gtest/gtest.h>
@@ -692,13 +693,8 @@ TEST(X7_Items, ItemsWithoutTheirDataChunkAreTold)
     doc.waves[0]->items[5]->waveEntry.volatile_data_size = 4;
     const Bytes whole = store(doc);
     // The catalogue id of a chunk with one byte changed.
-    const auto renamed = [&](std::vector<std::string> ids) {
-        Bytes bytes = whole;
-        for (size_t at = 64; at < 64 + be32At(whole, 32); at += 8)
-            for (const std::string& id : ids)
-                if (std::equal(id.begin(), id.end(), bytes.begin() + long(at)))
-                    bytes[at + 2] = 0xB6;
-        return bytes;
+    const auto renamed = [&](const std::vector<std::string>& ids) {
+        return testsupport::withChunkIdsDamaged(whole, ids);
     };
 
     struct Case {

@@ -6,6 +6,7 @@
 #include "instrument/X7_Document.h"
 #include "tests/support/Bytes.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TestDocuments.h"
 
 #include <gtest/gtest.h>
 
@@ -513,16 +514,6 @@ bool loadFile(X7_Document& doc, const Buffer& file)
     return doc.loadDocument(in);
 }
 
-// The file with one byte of the catalogue id `id` changed: the chunk is not
-// found when the file is opened.
-Buffer withIdDamaged(Buffer file, const std::string& id)
-{
-    for (size_t at = 64; at < 64 + be32(file, 32); at += 8)
-        if (std::equal(id.begin(), id.end(), file.begin() + long(at)))
-            file[at + 2] = 0xB6;
-    return file;
-}
-
 template <class T>
 qv::vector<T*> listOf(const qv::ptr_vector<T>& items)
 {
@@ -673,7 +664,7 @@ TEST_F(Clipboard, ItemsThatLostTheirDataAreNotCopied)
 
         X7_Document damaged;
         damaged.newDocument(1);
-        ASSERT_TRUE(loadFile(damaged, withIdDamaged(file, c.id)));
+        ASSERT_TRUE(loadFile(damaged, testsupport::withChunkIdsDamaged(file, {c.id})));
         ASSERT_EQ(g_boxes.size(), 1u);
         ASSERT_EQ(g_boxes[0].first.rfind("The file is damaged: 1 ", 0), 0u) << g_boxes[0].first;
         g_boxes.clear();

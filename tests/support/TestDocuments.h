@@ -31,7 +31,8 @@ inline Buffer storedBytes(X7_Document& doc)
 // id changed (its third letter becomes 0xB6), as in a damaged file: a load
 // finds none of those chunks.
 // With `repair`, those ids are put back.
-inline Buffer withChunkIdsDamaged(Buffer bytes, const std::vector<std::string>& ids, bool repair = false)
+template <class Bytes>
+Bytes withChunkIdsDamaged(Bytes bytes, const std::vector<std::string>& ids, bool repair = false)
 {
     const size_t catalogueSize = size_t(bytes[32]) << 24 | size_t(bytes[33]) << 16 | size_t(bytes[34]) << 8 | bytes[35];
     for (size_t at = 64; at + 4 <= bytes.size() && at < 64 + catalogueSize; at += 8)
