@@ -68,12 +68,13 @@ function(ferrowin_library folder)
 endfunction()
 
 # ferrowin_tests(<folder> [THREADS] [WINDOWS] [SHARDS <n>] [DEPS <targets>...] [PCH <headers>...])
-# One GoogleTest binary per test folder, discovered into CTest and labelled
-# with the folder name ("<folder>_threads" with THREADS, which `make tsan` runs).
+# One GoogleTest binary per test folder, which CTest runs as <n> processes
+# (default 2), each with a share of the tests, side by side; they are labelled
+# with the folder name ("<folder>_threads" with THREADS, which `make tsan`
+# runs). A process per test would spend more time starting than testing.
 # The shared main in tests/support sets up each test process's environment.
-# WINDOWS: the binary opens windows, so CTest runs it as <n> processes (default
-# 1), each with a share of the tests, its own Xvfb and one GTK start-up,
-# instead of a process and an X server per test; the shares run side by side.
+# WINDOWS: the binary opens windows: each share has its own Xvfb and one GTK
+# start-up, and the shares (the long ones) start before the others.
 function(ferrowin_tests folder)
     cmake_parse_arguments(ARG "THREADS;WINDOWS" "SHARDS" "DEPS;PCH" ${ARGN})
     file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -86,25 +87,22 @@ function(ferrowin_tests folder)
     if(ARG_THREADS)
         set(label ${folder}_threads)
     endif()
-    if(ARG_WINDOWS)
-        if(NOT ARG_SHARDS)
-            set(ARG_SHARDS 1)
-        endif()
-        math(EXPR last "${ARG_SHARDS} - 1")
-        foreach(shard RANGE ${last})
-            set(name test_${folder})
-            if(ARG_SHARDS GREATER 1)
-                set(name test_${folder}_${shard})
-            endif()
-            add_test(NAME ${name} COMMAND test_${folder})
-            # The long shares start first (a clean build has no timings yet).
-            set_tests_properties(${name} PROPERTIES TIMEOUT 1800 LABELS ${label} COST 1000
-                ENVIRONMENT "GTEST_TOTAL_SHARDS=${ARG_SHARDS};GTEST_SHARD_INDEX=${shard}")
-        endforeach()
-        return()
+    if(NOT ARG_SHARDS)
+        set(ARG_SHARDS 2)
     endif()
-    gtest_discover_tests(test_${folder}
-        DISCOVERY_MODE PRE_TEST
-        DISCOVERY_TIMEOUT 60
-        PROPERTIES TIMEOUT 300 LABELS ${label})
+    # The long shares start first (a clean build has no timings yet).
+    set(cost 100)
+    if(ARG_WINDOWS)
+        set(cost 1000)
+    endif()
+    math(EXPR last "${ARG_SHARDS} - 1")
+    foreach(shard RANGE ${last})
+        set(name test_${folder})
+        if(ARG_SHARDS GREATER 1)
+            set(name test_${folder}_${shard})
+        endif()
+        add_test(NAME ${name} COMMAND test_${folder})
+        set_tests_properties(${name} PROPERTIES TIMEOUT 1800 LABELS ${label} COST ${cost}
+            ENVIRONMENT "GTEST_TOTAL_SHARDS=${ARG_SHARDS};GTEST_SHARD_INDEX=${shard}")
+    endforeach()
 endfunction()
