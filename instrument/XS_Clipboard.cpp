@@ -144,9 +144,7 @@ void countLost(LostData& lost, const qv::vector<XS_Keybank*>& list, const char* 
 
 void countLost(LostData& lost, const qv::vector<XS_Wave*>& list, const char* items)
 {
-    // The records were not found (their entry gives some, or sample data
-    // that no record takes is left).
-    lost.count(list, items, "have lost their keybanks", [](const XS_Wave& wave) { return wave.keybanksMissing(); });
+    lost.count(list, items, "have lost their keybanks", [](const XS_Wave& wave) { return wave.recordsLost(); });
     lost.count(list, items, "have lost the sample data of their keybanks", [](const XS_Wave& wave) {
         return std::any_of(wave.data.keybanks.begin(), wave.data.keybanks.end(),
                            [](const XS_Keybank* k) { return k && k->sampleDataMissing; });

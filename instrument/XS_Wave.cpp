@@ -46,9 +46,14 @@ bool XS_Wave::sampleDataMissing() const
                                                   [](const XS_Keybank* k) { return k->sampleDataMissing; });
 }
 
+bool XS_Wave::recordsLost() const
+{
+    return keybanksMissing() || data.unclaimedImageCount > 0 || !data.unclaimedImages.empty();
+}
+
 bool XS_Wave::dataMissing() const
 {
-    return keybanksMissing() || std::any_of(data.keybanks.begin(), data.keybanks.end(),
+    return recordsLost() || std::any_of(data.keybanks.begin(), data.keybanks.end(),
                                             [](const XS_Keybank* k) { return k->sampleDataMissing; });
 }
 

@@ -36,10 +36,14 @@ public:
     // keybanks, though its entry gives it records or its sample data holds
     // buffers that no record takes.
     bool keybanksMissing() const;
+    // The load did not find all of its keybank records: keybanksMissing, or
+    // its sample data holds buffers that no record takes, beside keybanks
+    // whose records were found.
+    bool recordsLost() const;
     // The load found its keybank records but none of their sample data.
     bool sampleDataMissing() const;
     // The file gave keybank records without their sample data, or sample
-    // data without its records (keybanksMissing, a keybank whose
+    // data without its records (recordsLost, a keybank whose
     // XS_Keybank::sampleDataMissing is set): what the waveform kept is
     // written back so that the data can still be put back, and nothing can
     // tell what it sounds like or whether it equals another waveform.

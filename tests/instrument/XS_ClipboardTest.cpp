@@ -608,6 +608,25 @@ const CopyKind kCurve{
 // clipboard keeps what it held. A new document given that earlier copy
 // holds it whole and never tells of damage, neither when its snapshot is
 // read back (undo) nor when its file is opened again.
+// A waveform whose sample data holds buffers that no keybank record takes
+// lost some of its records, though others were found: it is not copied, and
+// nothing judges or merges it.
+TEST_F(Clipboard, AWaveformThatLostSomeOfItsRecordsIsNotCopied)
+{
+    X7_Document doc;
+    doc.newDocument(1);
+    fillOneOfEach(doc);
+    XS_Wave* wave = doc.waves[0]->items[0];
+    ASSERT_FALSE(wave->data.keybanks.empty());
+    wave->data.unclaimedImages = Buffer(16, 1);
+    wave->data.unclaimedImageCount = 1;
+    EXPECT_TRUE(wave->dataMissing());
+    g_boxes.clear();
+    EXPECT_TRUE(XS_CopyRefused(qv::vector<XS_Wave*>{wave}));
+    EXPECT_EQ(g_boxes, (std::vector<std::pair<std::string, std::string>>{
+                           {"The waveforms were not copied: 1 of 1 have lost their keybanks", "Copy Waveforms"}}));
+}
+
 TEST_F(Clipboard, ItemsThatLostTheirDataAreNotCopied)
 {
     X7_Document sound;
