@@ -36,6 +36,27 @@ std::string replaceQuestion(const qv::vector<std::string>& lives)
     return text + "Replace them with the pasted Live Sets?";
 }
 
+// Where `count` live sets dropped below the last row go: the first slot
+// from which they find free slots (neither in use nor otherwise kept,
+// liveKept) one after another, else the first free slot, from which the
+// paste writes what it can; -1 when the bank keeps every slot.
+int firstFreeSlots(const XS_Bank<XS_Live>& bank, int count)
+{
+    int first = -1;
+    int run = 0;
+    for (size_t i = 0; i < bank.items.size(); ++i) {
+        if (liveKept(bank, i)) {
+            run = 0;
+            continue;
+        }
+        if (first < 0)
+            first = static_cast<int>(i);
+        if (++run >= count)
+            return static_cast<int>(i) + 1 - run;
+    }
+    return first;
+}
+
 } // namespace
 
 bool LiveSorter::operator()(const XS_Live& a, const XS_Live& b) const
@@ -285,6 +306,15 @@ void LiveListView::onDropCopy(int row, NListView* source)
         return;
     X7_LiveClipboard clipboard;
     clipboard.copyLives(other->selectedLives(), *otherDoc);
+    // Below the last row no slot is named: the live sets go where there is
+    // room for them.
+    if (m_bank && row >= rows() && clipboard.count > 0) {
+        row = firstFreeSlots(*m_bank, clipboard.count);
+        if (row < 0) {
+            warning("Could not paste all Live Sets!", {}, parentId());
+            return;
+        }
+    }
     pasteLives(clipboard, row);
 }
 

@@ -487,11 +487,13 @@ public:
                          qv::vector<int>& newPerfs);
     // Plain paste of the clipboard's performances from the position on (-1
     // means 0; those beyond the bank's end are left out), with their
-    // dependencies smart-pasted; returns the Patch of each pasted one.
+    // dependencies smart-pasted; returns the Patch of each pasted one. When
+    // none finds a slot nothing is pasted, its dependencies neither.
     qv::vector<int> pastePerfs(XS_Bank<XS_Perf>* bank, int position, X7_PerfClipboard& clipboard);
     // Pastes the live sets from the position on, their performances
     // smart-pasted first; returns the content numbers of the pasted live
-    // sets. Pasted back into the document they were copied from, the live
+    // sets. When none finds a slot nothing is pasted, their performances
+    // neither. Pasted back into the document they were copied from, the live
     // sets call up the performances they used where those are still as they
     // were copied; only the others are pasted.
     qv::vector<int> pasteLives(XS_Bank<XS_Live>* bank, int position, X7_LiveClipboard& clipboard);

@@ -3,7 +3,10 @@
 // their performances. The room of every kind is checked before anything is
 // written, so a paste either lands whole or leaves the document as it was:
 // a performance pasted with some of its dependencies missing would keep the
-// source's numbers and name unrelated items of this document.
+// source's numbers and name unrelated items of this document. A paste whose
+// items find no slot from the position on pastes nothing of what they
+// bring along either, so that a paste that returns nothing has changed
+// nothing.
 #include "instrument/X7_Document.h"
 
 #include "core/Archive.h"
@@ -21,6 +24,14 @@ qv::vector<T*> listOf(const qv::ptr_vector<T>& items)
     for (T* item : items)
         list.push_back(item);
     return list;
+}
+
+// Whether items pasted from the position (-1 means 0) on find at least one
+// slot of the bank: those beyond its end are left out.
+template <class T>
+bool placesAny(const XS_Bank<T>& bank, int position)
+{
+    return bank.at(position < 0 ? 0 : position) != nullptr;
 }
 
 int wavePasteRoom(const XS_Bank<XS_Wave>& bank)
@@ -179,7 +190,8 @@ qv::vector<int> X7_Document::pastePerfs(XS_Bank<XS_Perf>* bank, int position, X7
     // be missing from the remap of the performances.
     const bool loaded = clipboard.loadAll();
     qv::vector<int> result;
-    if (loaded && !clipboard.items.empty() && dependenciesFit(*this, bank->bank, clipboard))
+    if (loaded && !clipboard.items.empty() && placesAny(*bank, position)
+        && dependenciesFit(*this, bank->bank, clipboard))
         result = pasteLoaded(*this, bank, position, clipboard);
     clipboard.freeItems();
     return result;
@@ -196,7 +208,7 @@ bool X7_Document::smartPastePerfs(X7_PerfClipboard& clipboard, XS_Bank<XS_Perf>*
 qv::vector<int> X7_Document::pasteLives(XS_Bank<XS_Live>* bank, int position, X7_LiveClipboard& clipboard)
 {
     qv::vector<int> result;
-    if (!bank)
+    if (!bank || !placesAny(*bank, position))
         return result;
     clipboard.loadItems();
     const qv::ptr_vector<XS_Live> loaded(std::move(clipboard.items));

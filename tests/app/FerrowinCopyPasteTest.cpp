@@ -15,6 +15,7 @@
 #include "tests/app/PerfTestSupport.h"
 #include "tests/app/ViewListFixture.h"
 #include "tests/app/XViewFixtures.h"
+#include "tests/platform/DragTestSupport.h"
 #include "ui/Command.h"
 #include "ui/NComposite.h"
 #include "ui/TabCtrl.h"
@@ -25,7 +26,9 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace std::chrono_literals;
@@ -126,6 +129,27 @@ bool saveWithKeys(Ferrowin& w)
 {
     xdotool({"key", "ctrl+s"});
     return pumpUntil([&] { return !w.isDocumentModified(); }, 10s);
+}
+
+// The screen point of the empty area a row's height below the last row of a
+// shown list; none when the list shows no room there.
+std::optional<std::pair<int, int>> belowLastRow(NListView& list)
+{
+    GtkTreeView* tree = ListTreeViewOf(list);
+    const int last = list.rows() - 1;
+    if (last < 0)
+        return std::nullopt;
+    GtkTreePath* path = gtk_tree_path_new_from_indices(last, -1);
+    GdkRectangle cell{};
+    gtk_tree_view_get_cell_area(tree, path, gtk_tree_view_get_column(tree, 1), &cell);
+    gtk_tree_path_free(path);
+    const auto [x, y] = ferrotest::cellCentre(list, last, 1);
+    const int below = y + cell.height * 3 / 2;
+    const int bottom =
+        ferrotest::screenCentreOf(GTK_WIDGET(tree)).second + gtk_widget_get_allocated_height(GTK_WIDGET(tree)) / 2;
+    if (cell.height <= 0 || below >= bottom - 2)
+        return std::nullopt;
+    return std::make_pair(x, below);
 }
 
 // "<slot position> <name>" of each performance the used slots of a live
@@ -465,5 +489,105 @@ TEST_F(FerrowinCopyPaste, ALiveSetMovedAfterSendToLiveSetsTakesTheFirstInitialis
     EXPECT_EQ(calledUp(saved, *lives.items[0]), std::vector<std::string>{"0 Alpha"});
     EXPECT_EQ(calledUp(saved, *lives.items[1]), std::vector<std::string>{"2 Library"}) << "brought along";
     EXPECT_FALSE(saved.lives.findBank(2)->items[0]->hasData());
+    EXPECT_EQ(step.failed, "") << "a step failed";
+}
+
+// Two windows on copies of a file whose live set 1 calls up its one
+// performance and whose live sets 2 to 8 are as Send to Live Sets left them.
+// In one, live set 2 is renamed; then live set 1 of the other is dragged onto
+// the empty area below the last row of its Live Sets list. The live set
+// lands where a paste finds room, in the first free slot (live set 3), and
+// brings its performance along, as one undo step of its own: Ctrl+Z takes the
+// drop back and keeps the rename, Ctrl+Y brings the drop back. Keys, clicks
+// and the drag as a user gives them.
+TEST_F(FerrowinCopyPaste, ALiveSetDroppedBelowTheLastRowTakesTheFirstFreeSlotAsAnUndoStepOfItsOwn)
+{
+    listwindow::Boxes boxes;
+    const std::filesystem::path stage = home().path() / "Stage.X7U";
+    const std::filesystem::path copy = home().path() / "Copy.X7U";
+    ASSERT_TRUE(writePerfFile(stage, {"Alpha"},
+                              [](X7_Document& doc) { ASSERT_TRUE(doc.sendToLiveSets(doc.perfs.findBank(1), {0})); }));
+    std::filesystem::copy_file(stage, copy);
+    FirstFailedStep step;
+
+    auto from = ferrotest::showFileWindow(copy);
+    auto to = ferrotest::showFileWindow(stage);
+    ASSERT_TRUE(from && to);
+    from->setWindowRect({0, 0, 640, 700});
+    to->setWindowRect({660, 0, 640, 700});
+    X7_Document& doc = *to->xdoc();
+    // Undo and redo reload the document: its banks are found anew.
+    const auto names = [&doc] {
+        std::vector<std::string> out;
+        for (const XS_Live* live : doc.lives.findBank(1)->items)
+            out.push_back(live->name() + (live->isEmpty() ? "" : " *"));
+        return out;
+    };
+    const auto live = [&doc](size_t row) -> const XS_Live& { return *doc.lives.findBank(1)->items[row]; };
+    ASSERT_EQ(names(), (std::vector<std::string>{"Live Set 1 *", "Live Set 2", "Live Set 3", "Live Set 4", "Live Set 5",
+                                                 "Live Set 6", "Live Set 7", "Live Set 8"}));
+
+    // Live set 1 of the other window picked, then live set 2 of this one
+    // renamed in place: F2, the name, Return.
+    LiveListView& source = *from->liveList->native();
+    step(showPage(*from, "alt+5", source), "the other window's Live Sets page");
+    step(pickRow(source, 0), "click on the other window's live set 1");
+    LiveListView& target = *to->liveList->native();
+    step(showPage(*to, "alt+5", target), "the Live Sets page");
+    step(pickRow(target, 1), "click on live set 2");
+    const size_t before = to->undoList.undoList.size();
+    xdotool({"key", "F2"});
+    GtkWindow* top = GtkWindowOf(to->windowId());
+    step(pumpUntil(
+             [&] {
+                 GtkWidget* focus = gtk_window_get_focus(top);
+                 return GTK_IS_ENTRY(focus) && gtk_widget_get_mapped(focus);
+             },
+             5s),
+         "F2 opens the name's editor");
+    xdotool({"key", "ctrl+a"});
+    xdotool({"type", "--delay", "20", "Mine"});
+    xdotool({"key", "Return"});
+    step(pumpUntil([&] { return live(1).name() == "Mine"; }, 5s), "the rename");
+    const size_t renamed = to->undoList.undoList.size();
+    EXPECT_EQ(renamed, before + 1) << "the rename's undo step";
+
+    // Live set 1 of the other window dragged below the last row.
+    const std::optional<std::pair<int, int>> below = belowLastRow(target);
+    ASSERT_TRUE(below) << "no empty area below the last row of the Live Sets list";
+    {
+        pt::XdoDrag drag(GTK_WIDGET(ListTreeViewOf(source)));
+        const auto [x, y] = ferrotest::cellCentre(source, 0, 1);
+        step(drag.begin(x, y), "the drag begins on live set 1");
+        step(drag.moveTo(below->first, below->second, true), "the drag over the empty area of the other list");
+        step(drag.release(), "the release");
+    }
+    step(pumpUntil([&] { return !live(2).isAsInitialised(2, 8) || !boxes.seen().empty(); }, 10s), "the drop");
+    for (const listwindow::Box& box : boxes.seen())
+        ADD_FAILURE() << box.kind << ": " << box.text;
+    const std::vector<std::string> dropped{"Live Set 1 *", "Mine", "Live Set 1 *", "Live Set 4", "Live Set 5",
+                                           "Live Set 6", "Live Set 7", "Live Set 8"};
+    EXPECT_EQ(names(), dropped);
+    EXPECT_EQ(calledUp(doc, live(2)), std::vector<std::string>{"1 Alpha"}) << "its performance brought along";
+    EXPECT_EQ(perfNames(doc), (std::vector<std::string>{"Alpha", "Alpha"}));
+    EXPECT_EQ(target.curSel(), 2);
+    EXPECT_EQ(to->undoList.undoList.size(), renamed + 1) << "the drop's undo step";
+
+    // Ctrl+Z takes back the drop alone; Ctrl+Y brings it back.
+    xdotool({"windowfocus", "--sync", ferrotest::xidOf(*to)});
+    xdotool({"key", "ctrl+z"});
+    step(pumpUntil([&] { return perfNames(doc).size() == 1; }, 5s), "Ctrl+Z");
+    EXPECT_EQ(names(), (std::vector<std::string>{"Live Set 1 *", "Mine", "Live Set 3", "Live Set 4", "Live Set 5",
+                                                 "Live Set 6", "Live Set 7", "Live Set 8"}))
+        << "the drop undone, the rename kept";
+    EXPECT_TRUE(live(2).isAsInitialised(2, 8));
+    xdotool({"key", "ctrl+y"});
+    step(pumpUntil([&] { return perfNames(doc).size() == 2; }, 5s), "Ctrl+Y");
+    EXPECT_EQ(names(), dropped);
+    EXPECT_EQ(calledUp(doc, live(2)), std::vector<std::string>{"1 Alpha"});
+
+    to->setDocumentModified(false);
+    ferrotest::closeWindow(to);
+    ferrotest::closeWindow(from);
     EXPECT_EQ(step.failed, "") << "a step failed";
 }

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -49,8 +50,45 @@ protected:
         return out;
     }
 
+    // What an action is checked against: the document with its dependency
+    // tables worked out, shown, unmarked and no box shown yet; its stored
+    // bytes and its number of undo snapshots.
+    struct Start
+    {
+        Buffer bytes;
+        size_t shots;
+    };
+    Start start()
+    {
+        doc->calcDepends();
+        list->updateContents(false, false);
+        view->setDocumentModified(false);
+        boxes.clear();
+        return {stored(), snapshots()};
+    }
+
     std::unique_ptr<LiveListView> list;
     XS_Bank<XS_Live>* user = nullptr;
+};
+
+// Another document window (a new backup file) whose items `fill` gives, with
+// its live-set list on the user bank and the first row current.
+struct OtherWindow
+{
+    explicit OtherWindow(const std::function<void(X7_Document&)>& fill)
+    {
+        view.templates.push_back(DocTemplate(3, "Instrument file", {"X7A"}, "Other.X7A", ""));
+        view.newView(3);
+        fill(doc());
+        doc().calcDepends();
+        list = std::make_unique<LiveListView>(view, &view);
+        list->setBank(doc().lives.findBank(1));
+        list->setCurSel(0, {});
+    }
+    X7_Document& doc() { return *view.xdoc(); }
+
+    XView view;
+    std::unique_ptr<LiveListView> list;
 };
 
 } // namespace
@@ -256,17 +294,11 @@ TEST_F(LiveList, PastingPastTheBankEndWritesWhatFitsAndWarns)
 TEST_F(LiveList, DropsComeOnlyFromLiveSetLists)
 {
     // Another window with a live set that uses one of its performances.
-    XView other;
-    other.templates.push_back(DocTemplate(3, "Instrument file", {"X7A"}, "Other.X7A", ""));
-    other.newView(3);
-    X7_Document* otherDoc = other.xdoc();
-    listtest::givePerfData(*otherDoc->perfs.findBank(1)->items[4], "Guest");
-    XS_Live& source = *otherDoc->lives.findBank(1)->items[0];
-    giveLiveData(source, "Guest set", 1, XS_Perf::PatchAtLocation(1, 4, otherDoc->model));
-    otherDoc->calcDepends();
-    LiveListView otherList(other, &other);
-    otherList.setBank(otherDoc->lives.findBank(1));
-    otherList.setCurSel(0, {});
+    OtherWindow other([](X7_Document& d) {
+        listtest::givePerfData(*d.perfs.findBank(1)->items[4], "Guest");
+        giveLiveData(*d.lives.findBank(1)->items[0], "Guest set", 1, XS_Perf::PatchAtLocation(1, 4, d.model));
+    });
+    LiveListView& otherList = *other.list;
 
     WaveListView waves(*view, view.get());
     list->onDropCopy(3, &waves);
@@ -431,11 +463,7 @@ TEST_F(LiveList, APasteThatPastesNothingLeavesTheDocumentAsItWas)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         c.fill();
-        doc->calcDepends();
-        view->setDocumentModified(false);
-        const Buffer before = stored();
-        const size_t shots = snapshots();
-        boxes.clear();
+        const auto [before, shots] = start();
         c.paste();
         EXPECT_EQ(stored(), before);
         EXPECT_EQ(snapshots(), shots);
@@ -451,15 +479,9 @@ TEST_F(LiveList, APasteThatPastesNothingLeavesTheDocumentAsItWas)
 // No, changes nothing.
 TEST_F(LiveList, AStoredLiveSetThatCallsUpNothingIsNotWrittenOverUnasked)
 {
-    XView other;
-    other.templates.push_back(DocTemplate(3, "Instrument file", {"X7A"}, "Other.X7A", ""));
-    other.newView(3);
-    X7_Document* otherDoc = other.xdoc();
-    giveLiveData(*otherDoc->lives.findBank(1)->items[0], "Gig");
-    otherDoc->calcDepends();
-    LiveListView otherList(other, &other);
-    otherList.setBank(otherDoc->lives.findBank(1));
-    otherList.setCurSel(0, {});
+    OtherWindow other([](X7_Document& d) { giveLiveData(*d.lives.findBank(1)->items[0], "Gig"); });
+    LiveListView& otherList = *other.list;
+    X7_Document* otherDoc = &other.doc();
 
     const std::string question = "Live Set 1 \"My Sketch\" calls up no Performance yet.\nReplace it with the "
                                  "pasted Live Set?";
@@ -512,12 +534,7 @@ TEST_F(LiveList, AStoredLiveSetThatCallsUpNothingIsNotWrittenOverUnasked)
         sketch.initLiveSet(0, 8);
         sketch.setName("My Sketch");
         sketch.data.pages[0].name = "Verse";
-        doc->calcDepends();
-        list->updateContents(false, false);
-        view->setDocumentModified(false);
-        const Buffer before = stored();
-        const size_t shots = snapshots();
-        boxes.clear();
+        const auto [before, shots] = start();
         listtest::errors().clear();
         yes = c.answer;
 
@@ -534,6 +551,65 @@ TEST_F(LiveList, AStoredLiveSetThatCallsUpNothingIsNotWrittenOverUnasked)
         if (c.after[0] == "My Sketch") {
             EXPECT_EQ(user->items[0]->data.pages[0].name, "Verse");
         }
+    }
+}
+
+// Live sets dropped from another window below the last row (the row after
+// the last, as the table gives it) name no slot: they go where there is room
+// for them, the first free slots (empty, or as initialised: Send to Live Sets
+// leaves those), one after another when a run of them holds all. With no
+// such run they go to the first free slot and what fits is written; with no
+// free slot nothing changes. Slots: U in use, K initialised and renamed
+// (kept), F as initialised, - empty.
+TEST_F(LiveList, ADropBelowTheLastRowGoesWhereThereIsRoom)
+{
+    OtherWindow other([](X7_Document& d) {
+        giveLiveData(*d.lives.findBank(1)->items[0], "Gig");
+        giveLiveData(*d.lives.findBank(1)->items[1], "Show");
+    });
+    LiveListView& otherList = *other.list;
+
+    struct Case
+    {
+        const char* slots;
+        int dropped; // live sets, from the other list's first
+        std::vector<std::string> after;
+        std::vector<listtest::Shown> told;
+        bool changes;
+    };
+    const listtest::Shown notAll{"Could not paste all Live Sets!", ""};
+    const Case cases[] = {
+        {"UKFFFFFF", 1, {"U1", "Mine", "Gig", "Live Set 4", "Live Set 5", "Live Set 6", "Live Set 7", "Live Set 8"}, {},
+         true},
+        {"U-------", 1, {"U1", "Gig", "-", "-", "-", "-", "-", "-"}, {}, true},
+        {"UFUKFFFF", 2, {"U1", "Live Set 2", "U3", "Mine", "Gig", "Show", "Live Set 7", "Live Set 8"}, {}, true},
+        {"UUUUUUUF", 2, {"U1", "U2", "U3", "U4", "U5", "U6", "U7", "Gig"}, {notAll}, true},
+        {"UKUUUUUU", 1, {"U1", "Mine", "U3", "U4", "U5", "U6", "U7", "U8"}, {notAll}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.slots);
+        for (int row = 0; row < 8; ++row) {
+            XS_Live& live = *user->items[size_t(row)];
+            live.deleteData();
+            switch (c.slots[row]) {
+            case 'U': giveLiveData(live, "U" + std::to_string(row + 1)); break;
+            case 'K':
+                live.initLiveSet(row, 8);
+                live.setName("Mine");
+                break;
+            case 'F': live.initLiveSet(row, 8); break;
+            default: break;
+            }
+        }
+        const auto [before, shots] = start();
+        otherList.setCurSel(0, c.dropped == 2 ? qv::vector<int>{1} : qv::vector<int>{});
+
+        list->onDropCopy(list->rows(), &otherList);
+        EXPECT_EQ(names(), c.after);
+        EXPECT_EQ(boxes, c.told);
+        EXPECT_EQ(!(stored() == before), c.changes) << "the stored file";
+        EXPECT_EQ(snapshots(), shots + (c.changes ? 1 : 0));
+        EXPECT_EQ(view->isDocumentModified(), c.changes);
     }
 }
 

@@ -218,17 +218,43 @@ TEST_F(PasteDepends, PastingIntoTheSourceDuplicatesNothing)
     EXPECT_EQ(copy->contentNumber(), XS_Perf::Patch_to_Id(XS_Perf::PatchAtLocation(1, 10, src.model), src.model));
 }
 
-TEST_F(PasteDepends, APerformanceBeyondTheBankLeavesItsDependencies)
+// Performances or live sets pasted at a position beyond the bank find no
+// slot: nothing is pasted, not even what they bring along (the arpeggio a
+// performance uses, the performance a live set calls up), so that a paste
+// that returns nothing has changed nothing.
+TEST_F(PasteDepends, ItemsBeyondTheBankPasteNothingOfWhatTheyBring)
 {
     XS_Perf& p0 = makePerf(src, 0, "First");
     giveData(*src.arps[0]->items[1], "Arp");
     p0.setUserArpId(0, 0, 0x10001, src.model);
-    X7_PerfClipboard clip;
-    ASSERT_TRUE(clip.copyPerfs({&p0}, src));
-    EXPECT_TRUE(dst.pastePerfs(dst.perfs[0], 640, clip).empty());
-    EXPECT_EQ(dst.arps[0]->nonEmptyCount(), 1);
-    EXPECT_TRUE(g_boxes.empty());
-    EXPECT_TRUE(clip.items.empty()); // the loaded items are freed
+    callUp(*src.lives[0]->items[0], {&p0}, src.model);
+    X7_PerfClipboard perfs;
+    ASSERT_TRUE(perfs.copyPerfs({&p0}, src));
+    X7_LiveClipboard lives;
+    ASSERT_TRUE(lives.copyLives({src.lives[0]->items[0]}, src));
+
+    const struct
+    {
+        const char* name;
+        std::function<qv::vector<int>()> paste;
+    } cases[] = {
+        {"a performance", [&] { return dst.pastePerfs(dst.perfs[0], 640, perfs); }},
+        {"a live set", [&] { return dst.pasteLives(dst.lives[0], 8, lives); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Buffer before = stored(dst);
+        EXPECT_TRUE(c.paste().empty());
+        EXPECT_EQ(stored(dst), before);
+        EXPECT_EQ(dst.arps[0]->nonEmptyCount(), 0);
+        EXPECT_EQ(dst.perfs[0]->nonEmptyCount(), 0);
+        EXPECT_TRUE(g_boxes.empty());
+        EXPECT_TRUE(perfs.items.empty()); // the loaded items are freed
+        EXPECT_TRUE(lives.perfs.items.empty());
+    }
+    // The last slot still takes one.
+    EXPECT_EQ(dst.pasteLives(dst.lives[0], 7, lives).size(), 1u);
+    EXPECT_EQ(dst.perfs[0]->nonEmptyCount(), 1);
 }
 
 TEST_F(PasteDepends, TwoLiveSetsShareTheirPastedPerformances)
