@@ -509,18 +509,17 @@ void KeybankListView::importFiles(const qv::vector<std::string>& paths)
 
     // One decoded file into the waveform, on the GUI thread, so that the
     // document changes only between paints (the progress dialog is modal).
-    auto place = [this, alive, target, imported](const std::string& path, std::unique_ptr<XS_Keybank>& keybank,
-                                                 const std::string& why) {
+    auto place = [this, alive, target, imported](const std::string& path, X7_Document::ReadKeybank& read) {
         if (alive.expired() || m_wave != target)
             return false;
-        if (!keybank) {
-            imported->failures.push_back(X7_Document::keybankImportFailure(path, why));
+        if (!read.keybank) {
+            imported->failures.push_back(read.failure);
             return true;
         }
-        if (!why.empty())
-            imported->losses.push_back(X7_Document::keybankImportLoss(path, why));
-        target->addKeybank(keybank.get());
-        imported->keybanks.push_back(keybank.release());
+        if (!read.loss.empty())
+            imported->losses.push_back(read.loss);
+        target->addKeybank(read.keybank.get());
+        imported->keybanks.push_back(read.keybank.release());
         imported->paths.push_back(path);
         return true;
     };
@@ -531,9 +530,8 @@ void KeybankListView::importFiles(const qv::vector<std::string>& paths)
             if (progress.wasCanceled())
                 return;
             progress.message(GetFileName(path));
-            std::string why;
-            std::unique_ptr<XS_Keybank> keybank = X7_Document::readKeybank(path, &why);
-            if (!CoreApp::send([&] { return place(path, keybank, why); })) {
+            X7_Document::ReadKeybank read = X7_Document::readKeybank(path);
+            if (!CoreApp::send([&] { return place(path, read); })) {
                 progress.abort({});
                 return;
             }

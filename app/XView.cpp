@@ -652,6 +652,8 @@ void XView::onDocumentChanged()
         }
         libraryTabs->invalidate();
     }
+    // An edit may have filled or emptied the library shown.
+    updateRenameLibrary();
     updatePageTabs();
 }
 

@@ -6,7 +6,7 @@
 #include <utility>
 
 InstrumentFile::InstrumentFile(InstrumentFile&& other) noexcept
-    : waves(std::move(other.waves)), instruments(std::move(other.instruments))
+    : waves(std::move(other.waves)), instruments(std::move(other.instruments)), audioFile(other.audioFile)
 {
     other.reset();
 }
@@ -17,6 +17,7 @@ InstrumentFile& InstrumentFile::operator=(InstrumentFile&& other) noexcept
         reset();
         waves = std::move(other.waves);
         instruments = std::move(other.instruments);
+        audioFile = other.audioFile;
         other.reset();
     }
     return *this;
@@ -26,6 +27,7 @@ void InstrumentFile::reset()
 {
     waves.clear();
     instruments.clear();
+    audioFile = false;
 }
 
 void InstrumentFile::sort()

@@ -31,7 +31,7 @@ public:
     InstrumentFile(const InstrumentFile&) = delete;
     InstrumentFile& operator=(const InstrumentFile&) = delete;
 
-    // Empties both lists.
+    // Empties both lists (and they come from no audio file).
     void reset();
     // Orders the instruments by name in ascending natural order (case
     // ignored, runs of digits by value, empty names last); equal names keep
@@ -47,6 +47,9 @@ public:
     // instruments could be read"). "" when nothing is known, also for a file
     // that no reader takes (NotReadable names that).
     std::string status;
+    // fromFile read one audio file: one instrument of that audio, whose
+    // status says what of it was left out.
+    bool audioFile = false;
     // Sets the status unless a reader tried before has given its reason.
     void refuse(const std::string& why)
     {

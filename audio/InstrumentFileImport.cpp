@@ -252,6 +252,7 @@ void InstrumentFile::fromFile(const std::string& path, bool singleCycle)
     if (sample.fromFile(path)) {
         Instrument instrument;
         instrument.name = GetNiceFileTitle(path);
+        audioFile = true;
         // What a damaged file left out, or nothing.
         status = std::move(sample.status);
         if (singleCycle && importSingleCycleWaveform(instrument, sample)) {

@@ -1,5 +1,6 @@
 #include "core/FileAccess.h"
 
+#include "core/FileOperations.h"
 #include "core/OSServices.h"
 #include "core/StringUtils.h"
 
@@ -97,6 +98,12 @@ std::string cannot_save_text(const std::string& shown, int error)
 std::string cannot_open_text(const std::string& shown, int error)
 {
     return file_failure_text("Cannot open file", shown, error != 0 ? file_error_text(error, false) : std::string());
+}
+
+std::string not_opened_text(const std::string& shown, int error)
+{
+    if (FileIsMissing(error)) return "File not found!\n\n" + shown;
+    return cannot_open_text(shown, error);
 }
 
 std::string unreadable_reason(const std::string& path)

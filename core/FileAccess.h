@@ -58,6 +58,10 @@ std::string cannot_save_text(const std::string& shown, int error);
 // file", the path as the user is shown it, and why the file cannot be read,
 // in the words above (nothing said for 0).
 std::string cannot_open_text(const std::string& shown, int error);
+// Why a file cannot be opened, from the system's error number, as File >
+// Open says it: "File not found!" over the path as shown for a file that is
+// not there (ENOENT, ENOTDIR), cannot_open_text otherwise.
+std::string not_opened_text(const std::string& shown, int error);
 
 // Why the file cannot be read, in the user's words ("No such file", "No
 // permission to read it", "The file is empty", "It is a folder" ...), or ""

@@ -277,6 +277,9 @@ public:
         // gave waveforms. False for a file no reader takes, whose reason is
         // empty (InstrumentFile::NotReadable names it).
         bool hadInstruments = false;
+        // The file was one audio file, read as one waveform: its reason
+        // says what of that waveform's audio was left out.
+        bool audioFile = false;
     };
     // Reads the file and converts its instruments into detached waveforms.
     // Touches no document: safe on any thread.
@@ -292,15 +295,26 @@ public:
     // that says what was left out.
     XS_Keybank* importKeybank(XS_Wave* wave, const std::string& path);
     // The audio file as one keybank, touching no document (for a worker
-    // thread); null when the file gives no usable keybank (no box). `why`,
-    // when given, says why a file of a format read here could not be read,
-    // or what the keybank of a damaged file leaves out; "" otherwise.
-    static std::unique_ptr<XS_Keybank> readKeybank(const std::string& path, std::string* why = nullptr);
-    // The texts of the keybank import's boxes for the file: it gave no
-    // keybank ("Unsupported audio file", with why when that is known), or
-    // its keybank holds only what could be read of it.
-    static std::string keybankImportFailure(const std::string& path, const std::string& why);
-    static std::string keybankImportLoss(const std::string& path, const std::string& why);
+    // thread), with the texts of the boxes its import shows (none shown
+    // here).
+    struct ReadKeybank
+    {
+        // Null when the file gives no usable keybank.
+        std::unique_ptr<XS_Keybank> keybank;
+        // Why it gives none: "File not found!" for a file that is not there,
+        // "Cannot open file" with why for one that cannot be opened, and
+        // "Unsupported audio file" for any other, with why when that is
+        // known. "" when there is a keybank.
+        std::string failure;
+        // What the keybank of a damaged file leaves out (audioImportLoss);
+        // "" for a whole one.
+        std::string loss;
+    };
+    static ReadKeybank readKeybank(const std::string& path);
+    // The warning of an audio file imported in part, as a keybank or as a
+    // waveform: "Not all of the audio could be imported from" the file, and
+    // what was left out ("4 of 6 channels were left out").
+    static std::string audioImportLoss(const std::string& path, const std::string& why);
 
     // ==== Item numbers, titles and ordering (X7_Ordering.cpp) ====================
     // Item ids: bank number in bits 16 to 31, number in the bank in 0 to 15.

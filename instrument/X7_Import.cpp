@@ -3,6 +3,7 @@
 #include "instrument/X7_Import.h"
 
 #include "audio/Sample.h"
+#include "core/FileAccess.h"
 #include "core/Formatter.h"
 #include "core/MessageBoxes.h"
 #include "core/Paths.h"
@@ -10,9 +11,12 @@
 #include "instrument/Yamaha_XS.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <memory>
 #include <new>
 #include <utility>
+
+#include <unistd.h>
 
 // ---------------------------------------------------------------------------
 // Importers
@@ -177,33 +181,9 @@ XS_Keybank* addKeybankOfSample(XS_Wave& wave, Sample& sample, bool& outOfMemory)
     }
 }
 
-} // namespace
-
-std::unique_ptr<XS_Keybank> X7_Document::readKeybank(const std::string& path, std::string* why)
-{
-    std::string note;
-    std::unique_ptr<XS_Keybank> keybank;
-    try {
-        Sample sample;
-        const bool read = sample.fromFile(path);
-        note = std::move(sample.status);
-        if (read && !sample.audio.left.empty()) {
-            keybank = std::make_unique<XS_Keybank>();
-            keybank->fromSample(sample);
-            keybank->validateLength();
-            if (keybank->audio.bits != 16)
-                keybank.reset();
-        }
-    } catch (const std::bad_alloc&) {
-        keybank.reset();
-        note = "Out of memory";
-    }
-    if (why)
-        *why = std::move(note);
-    return keybank;
-}
-
-std::string X7_Document::keybankImportFailure(const std::string& path, const std::string& why)
+// The box of an audio file that gives no keybank, with why when that is
+// known.
+std::string unsupportedAudio(const std::string& path, const std::string& why)
 {
     std::string text = qv::sprintf("Unsupported audio file\n\n%s", GetCompactPath(path));
     if (!why.empty())
@@ -211,26 +191,62 @@ std::string X7_Document::keybankImportFailure(const std::string& path, const std
     return text;
 }
 
-std::string X7_Document::keybankImportLoss(const std::string& path, const std::string& why)
+} // namespace
+
+X7_Document::ReadKeybank X7_Document::readKeybank(const std::string& path)
+{
+    ReadKeybank read;
+    // A file that cannot be opened says so as File > Open does.
+    long long size = 0;
+    const int fd = qv::open_regular_file(path, size);
+    if (fd < 0) {
+        read.failure = qv::not_opened_text(GetCompactPath(path), errno);
+        return read;
+    }
+    ::close(fd);
+    std::string why;
+    try {
+        Sample sample;
+        const bool decoded = sample.fromFile(path);
+        why = std::move(sample.status);
+        if (decoded && !sample.audio.left.empty()) {
+            read.keybank = std::make_unique<XS_Keybank>();
+            read.keybank->fromSample(sample);
+            read.keybank->validateLength();
+            if (read.keybank->audio.bits != 16)
+                read.keybank.reset();
+        }
+    } catch (const std::bad_alloc&) {
+        read.keybank.reset();
+        why = "Out of memory";
+    }
+    if (!read.keybank)
+        read.failure = unsupportedAudio(path, why);
+    else if (!why.empty())
+        read.loss = audioImportLoss(path, why);
+    return read;
+}
+
+std::string X7_Document::audioImportLoss(const std::string& path, const std::string& why)
 {
     return qv::sprintf("Not all of the audio could be imported from\n\n  %s\n\n%s!", GetCompactPath(path), why);
 }
 
 XS_Keybank* X7_Document::importKeybank(XS_Wave* wave, const std::string& path)
 {
-    XS_Keybank* added = nullptr;
-    std::string why;
-    if (wave) {
-        if (std::unique_ptr<XS_Keybank> keybank = readKeybank(path, &why)) {
-            wave->addKeybank(keybank.get());
-            added = keybank.release();
-        }
+    if (!wave) {
+        qv::error(unsupportedAudio(path, {}), "");
+        return nullptr;
     }
-    if (!added)
-        qv::error(keybankImportFailure(path, why), "");
-    else if (!why.empty())
-        qv::warning(keybankImportLoss(path, why), "");
-    return added;
+    ReadKeybank read = readKeybank(path);
+    if (!read.keybank) {
+        qv::error(read.failure, "");
+        return nullptr;
+    }
+    wave->addKeybank(read.keybank.get());
+    if (!read.loss.empty())
+        qv::warning(read.loss, "");
+    return read.keybank.release();
 }
 
 X7_Document::ReadWaveforms X7_Document::readWaveforms(const std::string& path, bool singleCycle)
@@ -295,6 +311,7 @@ X7_Document::ReadWaveforms X7_Document::readWaveforms(const std::string& path, b
     if (read.reason.empty())
         read.reason = file.status;
     read.hadInstruments = !file.instruments.empty();
+    read.audioFile = file.audioFile;
     return read;
 }
 
@@ -330,7 +347,11 @@ int X7_Document::placeWaveforms(int bank, int place, const std::string& path, Re
         reason = read.reason;
 
     if (!reason.empty()) {
-        if (count > 0)
+        // The one waveform of an audio file was imported: only its audio
+        // lost some of what the file held.
+        if (count > 0 && read.audioFile)
+            qv::warning(audioImportLoss(path, reason), "");
+        else if (count > 0)
             qv::warning(qv::sprintf("Not all waveforms could be imported from\n\n  %s\n\n%s!", GetCompactPath(path),
                                     reason),
                         "");

@@ -2,13 +2,13 @@
 
 #include "core/CoreApp.h"
 #include "core/FileAccess.h"
-#include "core/FileOperations.h"
 #include "core/Formatter.h"
 #include "core/Paths.h"
 #include "core/TextConversions.h"
 #include "ui/Dialog.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <mutex>
 #include <utility>
@@ -160,14 +160,12 @@ void infoSavedFiles(const qv::vector<std::string>& paths, WindowId parent)
 
 std::string fileNotFoundText(const std::string& path)
 {
-    return qv::sprintf("File not found!\n\n%s", GetCompactPath(path));
+    return qv::not_opened_text(GetCompactPath(path), ENOENT);
 }
 
 std::string fileNotOpenedText(const std::string& path, int status)
 {
-    if (FileIsMissing(status))
-        return fileNotFoundText(path);
-    return qv::cannot_open_text(GetCompactPath(path), status);
+    return qv::not_opened_text(GetCompactPath(path), status);
 }
 
 void warning(std::string_view message, std::string_view title, WindowId parent)

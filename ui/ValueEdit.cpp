@@ -66,16 +66,42 @@ Rect ValueEdit::sliderRect() const
     return {lw + px, size.height - lw - px - bh, size.width - 2 * lw - 2 * px, bh};
 }
 
+namespace {
+
+// The typed number up to where it ends, its thousands marks left out: a
+// point or comma followed by exactly three digits, and then by the end or
+// another point or comma, groups thousands ("44,100", "1.000.000") after a
+// first group of one to three digits that does not start with 0, with the
+// same mark throughout; any other point or comma ends the number ("12,5" is
+// 12, "1,000.5" is 1000, "1,0000" is 1, "0,500" is 0).
+std::string typedNumber(std::string_view typed)
+{
+    const size_t end = std::min(typed.find_first_of(".,"), typed.size());
+    std::string number(typed.substr(0, end));
+    const std::string_view lead = std::string_view(number).substr(number.starts_with('-') ? 1 : 0);
+    if (lead.empty() || lead.size() > 3 || lead[0] == '0' || lead.find('-') != std::string_view::npos)
+        return number;
+    for (size_t at = end; at + 3 < typed.size() && typed[at] == typed[end]; at += 4) {
+        const std::string_view group = typed.substr(at + 1, 3);
+        if (group.find_first_not_of("0123456789") != std::string_view::npos ||
+            (at + 4 < typed.size() && typed[at + 4] != '.' && typed[at + 4] != ','))
+            break;
+        number += group;
+    }
+    return number;
+}
+
+} // namespace
+
 void ValueEdit::applyTyped(const std::string& typed)
 {
     // The number shows again, changed or not.
     setTextState(TextShown);
-    // A decimal point or comma ends the number: "12,5" is 12.
-    const std::string_view number = std::string_view(typed).substr(0, typed.find_first_of(".,"));
+    const std::string number = typedNumber(typed);
     if (number.empty())
         return;
     int v = 0;
-    if (number.find('-', 1) != std::string_view::npos || number == "-") {
+    if (number.find('-', 1) != std::string::npos || number == "-") {
         v = 0;
     } else {
         const char* first = number.data() + (number[0] == '-' ? 1 : 0);

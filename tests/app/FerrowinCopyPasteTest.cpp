@@ -124,6 +124,16 @@ bool pickRow(NListView& list, int row)
     return pumpUntil([&] { return list.isFocused() && list.curSel() == row && list.selectedRowsCount() == 1; }, 5s);
 }
 
+// A click on a library tab of the window; true once its lists show the bank.
+bool clickLibraryTab(Ferrowin& w, int tab)
+{
+    const ui::TabCtrl_Item& item = w.libraryTabs->tab(tab);
+    const ui::Point at =
+        w.libraryTabs->toScreen(ui::Point{item.place.x + item.place.width / 2, item.place.height / 2});
+    xdotool({"mousemove", std::to_string(int(at.x)), std::to_string(int(at.y)), "click", "1"});
+    return pumpUntil([&] { return w.perfList->native()->bank() == w.xdoc()->perfs.findBank(tab + 1); }, 5s);
+}
+
 // Ctrl+S; true once the window's document is saved.
 bool saveWithKeys(Ferrowin& w)
 {
@@ -460,10 +470,7 @@ TEST_F(FerrowinCopyPaste, ALiveSetMovedAfterSendToLiveSetsTakesTheFirstInitialis
     step(pumpUntil([&] { return user->nonEmptyCount() == 8; }, 5s), "eight live sets stored");
 
     // The library's live set, on the LIB1 tab, moved to the user bank.
-    const ui::TabCtrl_Item& tab = w->libraryTabs->tab(1);
-    const ui::Point at = w->libraryTabs->toScreen(ui::Point{tab.place.x + tab.place.width / 2, tab.place.height / 2});
-    xdotool({"mousemove", std::to_string(int(at.x)), std::to_string(int(at.y)), "click", "1"});
-    step(pumpUntil([&] { return liveList->bank() == doc.lives.findBank(2); }, 5s), "click on the LIB1 tab");
+    step(clickLibraryTab(*w, 1) && liveList->bank() == doc.lives.findBank(2), "click on the LIB1 tab");
     step(showPage(*w, "alt+5", *liveList), "the Live Sets page");
     step(pickRow(*liveList, 0), "click on the library's live set");
     step(ferrotest::chooseFromMenuBar(ui::NativeMenuWidget(*w->menu()), {"_Edit", "Live Set", "Move to", "USER"},
@@ -589,5 +596,53 @@ TEST_F(FerrowinCopyPaste, ALiveSetDroppedBelowTheLastRowTakesTheFirstFreeSlotAsA
     to->setDocumentModified(false);
     ferrotest::closeWindow(to);
     ferrotest::closeWindow(from);
+    EXPECT_EQ(step.failed, "") << "a step failed";
+}
+
+// A performance pasted into an empty library of a backup fills it: Rename
+// (Ctrl+R) is available at once, not only once another tab is chosen, and
+// renames the library; undone, the paste empties it and Rename goes again.
+// Keys and clicks as a user gives them.
+TEST_F(FerrowinCopyPaste, ALibraryFilledByAPasteCanBeRenamedAtOnce)
+{
+    perftest::ScriptedBoxes boxes;
+    const std::filesystem::path backup = home().path() / "Backup.X7A";
+    ASSERT_TRUE(writePerfFile(backup, {"Alpha"}));
+    FirstFailedStep step;
+
+    auto w = ferrotest::showFileWindow(backup);
+    ASSERT_TRUE(w);
+    w->setWindowRect({0, 0, 900, 700});
+    PatchListView* perfList = w->perfList->native();
+    const ui::Command* rename = w->command(Cmd::RenameLibrary);
+    ASSERT_TRUE(rename && rename->isVisible());
+    auto libraryFilled = [&] { return w->xdoc()->isBankOccupied(2); };
+
+    step(showPage(*w, "alt+4", *perfList), "the Performances page");
+    step(pickRow(*perfList, 0), "click on performance 1");
+    xdotool({"key", "ctrl+c"});
+    step(pumpUntil([] { return Ferrowin::m_perf_clipboard.count == 1; }, 5s), "Ctrl+C");
+    step(clickLibraryTab(*w, 1), "click on the LIB1 tab");
+    EXPECT_FALSE(libraryFilled());
+    EXPECT_FALSE(rename->isEnabled()) << "Rename of an empty library";
+    step(pickRow(*perfList, 0), "click on the library's first slot");
+    xdotool({"key", "ctrl+v"});
+    step(pumpUntil([&] { return libraryFilled() || !boxes.asked.empty(); }, 5s), "Ctrl+V");
+    EXPECT_EQ(boxes.asked, std::vector<std::string>{}) << "the paste was refused or asked about";
+    EXPECT_TRUE(rename->isEnabled()) << "Rename right after the paste";
+
+    xdotool({"key", "ctrl+r"});
+    step(pumpUntil([&] { return w->libraryTabs->renameEditor() != nullptr; }, 5s), "Ctrl+R opens the tab's editor");
+    xdotool({"key", "ctrl+a", "K", "e", "y", "s", "Return"});
+    step(pumpUntil([&] { return w->libraryTabs->tab(1).text == "Keys"; }, 5s), "typing the library's name");
+    EXPECT_EQ(w->xdoc()->libraryNames.at(0), "Keys");
+
+    // Undone, the rename and the paste leave the library empty again.
+    xdotool({"key", "ctrl+z", "ctrl+z"});
+    step(pumpUntil([&] { return !libraryFilled(); }, 5s), "Ctrl+Z twice");
+    EXPECT_EQ(w->libraryTabs->selectedTab(), 1);
+    EXPECT_FALSE(rename->isEnabled()) << "Rename of the emptied library";
+    w->setDocumentModified(false);
+    ferrotest::closeWindow(w);
     EXPECT_EQ(step.failed, "") << "a step failed";
 }

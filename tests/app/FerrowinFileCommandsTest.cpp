@@ -1337,6 +1337,30 @@ TEST_F(FerrowinFiles, ImportKeybanksTellsItsErrorAfterItsProgressHasGone)
     ferrotest::closeWindow(w);
 }
 
+// A name typed into the Import Keybanks chooser for a file that is not
+// there says that the file was not found, as File > Open does, and adds no
+// keybank.
+TEST_F(FerrowinFiles, KeybankImportOfANameNotThereSaysItWasNotFound)
+{
+    auto w = openUserFile("Song.X7U");
+    ASSERT_TRUE(w);
+    XS_Wave* wave = w->keybankList->native()->waveform();
+    ASSERT_NE(wave, nullptr);
+    const size_t keybanks = wave->data.keybanks.size();
+    ferrotest::AnsweredBoxes boxes;
+    ferrotest::ChooserScript chooser(ferrotest::typed(m_folder / "gone C2.wav"));
+    std::string miss;
+    EXPECT_TRUE(ferrotest::chooseFromMenuBar(ui::NativeMenuWidget(*w->menu()), {"_Edit", "Keybank", "Import _Keybanks..."},
+                                             true, &miss))
+        << miss;
+    EXPECT_TRUE(pumpUntil([&] { return !boxes.shown.empty() && boxes.shown.back().answered; }, 30s)) << "no box";
+    EXPECT_TRUE(chooser.typed);
+    EXPECT_EQ(boxes.texts(), std::vector<std::string>{"File not found!\ngone C2.wav"});
+    EXPECT_EQ(wave->data.keybanks.size(), keybanks);
+    EXPECT_FALSE(w->isDocumentModified());
+    ferrotest::closeWindow(w);
+}
+
 // The file-name dialog of Import Keybanks says which names its pattern
 // matches: "tone C2" has no velocity part for the first default pattern,
 // which the dialog says; a pattern typed to fit it fills the keybank.

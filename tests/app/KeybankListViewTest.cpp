@@ -485,7 +485,8 @@ TEST_F(KeybankListTest, ImportNamesTheWaveformFromTheFileNames)
 
 // A damaged audio file is named with its damage: one whose audio cannot be
 // found gives no keybank and says why, one cut short gives what it holds and
-// says how much that is.
+// says how much that is. A name typed for a file that is not there says it
+// was not found.
 TEST_F(KeybankListTest, ImportNamesTheDamageOfEachFile)
 {
     testsupport::TempDir dir;
@@ -493,20 +494,23 @@ TEST_F(KeybankListTest, ImportNamesTheDamageOfEachFile)
     // size runs over the "data" chunk.
     const std::string cut = dir.write("Cut C3 1.wav", fixtures::withLE32(fixtures::wav(1000), 40, 4000));
     const std::string hidden = dir.write("Hidden C3 1.wav", fixtures::withLE32(fixtures::wav(40000), 16, 0xFFFF));
+    const std::string missing = dir.file("Missing C3 1.wav");
 
     XS_Wave* wave = fill({10});
     qv::ScopedRecordingMessageBoxes boxes;
     answer = [](ui::Dialog&) { return int(ui::ResultCancel); };
-    list().importFiles({cut, hidden});
+    list().importFiles({cut, hidden, missing});
     ASSERT_TRUE(pt::pumpTasksUntil([&] { return !dialogs.empty(); }, std::chrono::seconds(10)));
     ASSERT_EQ(wave->data.keybanks.size(), 2u);
     const auto seen = boxes.boxes();
-    ASSERT_EQ(seen.size(), 2u);
+    ASSERT_EQ(seen.size(), 3u);
     EXPECT_EQ(seen[0].kind, qv::MessageBoxKind::Error);
     EXPECT_EQ(seen[0].text, "Unsupported audio file\n\n" + GetCompactPath(hidden) +
                                 "\n\nThe file is damaged: the size of its \"fmt\" chunk runs over its audio data");
-    EXPECT_EQ(seen[1].kind, qv::MessageBoxKind::Warning);
-    EXPECT_EQ(seen[1].text, "Not all of the audio could be imported from\n\n  " + GetCompactPath(cut) +
+    EXPECT_EQ(seen[1].kind, qv::MessageBoxKind::Error);
+    EXPECT_EQ(seen[1].text, "File not found!\n\n" + GetCompactPath(missing));
+    EXPECT_EQ(seen[2].kind, qv::MessageBoxKind::Warning);
+    EXPECT_EQ(seen[2].text, "Not all of the audio could be imported from\n\n  " + GetCompactPath(cut) +
                                 "\n\nThe file ends early: 1,000 of 2,000 frames could be read!");
 }
 

@@ -958,7 +958,8 @@ TEST_F(SampleEditorWindowTest, RealWindowSizeLookKeysAndMenu)
 }
 
 // A point typed into its field and confirmed at once, with Return or a
-// click on OK, reaches the document's keybank.
+// click on OK, reaches the document's keybank; typed with its thousands
+// marked, as the program writes frame counts, it is the same point.
 TEST_F(SampleEditorWindowTest, TypedPointConfirmedAtOnceIsKept)
 {
     const struct
@@ -966,14 +967,17 @@ TEST_F(SampleEditorWindowTest, TypedPointConfirmedAtOnceIsKept)
         int field; // 0 start, 1 loop, 2 end
         const char* typed;
         bool byReturn;
-    } rows[] = {{0, "5000", true}, {1, "20000", true}, {2, "30000", false}, {0, "7000", false}};
+        uint32_t point;
+    } rows[] = {{0, "5000", true, 5000},      {1, "20000", true, 20000},   {2, "30000", false, 30000},
+                {0, "7000", false, 7000},     {2, "44,100", true, 44100},  {1, "22.050", false, 22050},
+                {0, "1,000", true, 1000}};
     auto screenCentre = [](const ui::Widget& w) {
         const ui::Rect r = w.toScreen(ui::Rect{0, 0, w.rect().width, w.rect().height});
         const int x = int(r.x + r.width / 2), y = int(r.y + r.height / 2);
         return std::vector<std::string>{std::to_string(x), std::to_string(y)};
     };
     for (const auto& row : rows) {
-        auto k = sineKeybank(44100, 1, 0.5, 0, 11025, 44100);
+        auto k = sineKeybank(88200, 1, 0.5, 0, 11025, 88200);
         LoopEditDlg d(nullptr, k.get());
         ui::ValueEdit* field = row.field == 0 ? d.startEdit : row.field == 1 ? d.loopEdit : d.endEdit;
         bool sent = false;
@@ -990,8 +994,8 @@ TEST_F(SampleEditorWindowTest, TypedPointConfirmedAtOnceIsKept)
             // Keys, not "type", which would take the rest of the chain as text.
             for (const char* a : {"click", "1", "key"})
                 args.push_back(a);
-            for (const char* digit = row.typed; *digit; ++digit)
-                args.push_back(std::string(1, *digit));
+            for (const char* c = row.typed; *c; ++c)
+                args.push_back(*c == ',' ? "comma" : *c == '.' ? "period" : std::string(1, *c));
             if (row.byReturn) {
                 args.push_back("key");
                 args.push_back("Return");
@@ -1010,7 +1014,7 @@ TEST_F(SampleEditorWindowTest, TypedPointConfirmedAtOnceIsKept)
         EXPECT_EQ(d.doModal(), ui::ResultOK) << row.typed;
         EXPECT_TRUE(sent);
         const uint32_t point = row.field == 0 ? k->start_point : row.field == 1 ? k->loop_point : k->end_point;
-        EXPECT_EQ(point, uint32_t(std::stoi(row.typed))) << row.typed << (row.byReturn ? " with Return" : " with OK");
+        EXPECT_EQ(point, row.point) << row.typed << (row.byReturn ? " with Return" : " with OK");
     }
 }
 

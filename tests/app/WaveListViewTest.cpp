@@ -1045,7 +1045,7 @@ TEST_F(WaveList, FailuresSayWhy)
         {Import, big, false, "error",
          importError(big, "The file is damaged: the size of its \"fmt\" chunk runs over its audio data")},
         {Import, cutWav, false, "warning",
-         "Not all waveforms could be imported from\n\n  " + GetCompactPath(cutWav) +
+         "Not all of the audio could be imported from\n\n  " + GetCompactPath(cutWav) +
              "\n\nThe file ends early: 1,000 of 2,000 frames could be read!"},
         {Import, noiseWav, false, "error", importError(noiseWav, "This is not a WAV file")},
         {Import, noFrames, false, "error", importError(noFrames, "None of its samples could be read")},

@@ -436,14 +436,31 @@ TEST(X7_Import, ImportKeybank)
     EXPECT_EQ(wave.data.keybanks[1], added);
     EXPECT_TRUE(boxes.boxes().empty());
 
+    // A file that is there but no audio is unsupported; one that is not
+    // there, or cannot be opened, says so as File > Open does.
     const std::string text = dir.write("notes.txt", "just some text");
-    EXPECT_EQ(doc->importKeybank(&wave, text), nullptr);
-    EXPECT_EQ(wave.data.keybanks.size(), 2u);
-    const auto seen = boxes.boxes();
-    ASSERT_EQ(seen.size(), 1u);
-    EXPECT_EQ(seen[0].kind, qv::MessageBoxKind::Error);
-    EXPECT_EQ(seen[0].text, "Unsupported audio file\n\n" + GetCompactPath(text));
-    EXPECT_EQ(seen[0].title, "");
+    const std::string missing = dir.file("Missing.wav");
+    std::filesystem::create_directory(dir.file("Folder.wav"));
+    const struct
+    {
+        std::string path;
+        std::string box;
+    } failures[] = {
+        {text, "Unsupported audio file\n\n" + GetCompactPath(text)},
+        {missing, "File not found!\n\n" + GetCompactPath(missing)},
+        {dir.file("Folder.wav"), "Cannot open file\n\n" + GetCompactPath(dir.file("Folder.wav")) + "\n\nIt is a folder"},
+    };
+    for (const auto& failure : failures) {
+        SCOPED_TRACE(failure.path);
+        boxes.clear();
+        EXPECT_EQ(doc->importKeybank(&wave, failure.path), nullptr);
+        EXPECT_EQ(wave.data.keybanks.size(), 2u);
+        const auto seen = boxes.boxes();
+        ASSERT_EQ(seen.size(), 1u);
+        EXPECT_EQ(seen[0].kind, qv::MessageBoxKind::Error);
+        EXPECT_EQ(seen[0].text, failure.box);
+        EXPECT_EQ(seen[0].title, "");
+    }
 }
 
 // A WAV that a writer into a pipe left with placeholder sizes imports whole,
@@ -514,10 +531,12 @@ TEST(X7_Import, AudioFilesImportWholeOrSayWhatWasLeftOut)
         const std::string path = c.bytes.empty() ? dir.file(c.name) : dir.write(c.name, c.bytes);
         bool bankFull = false;
         const int count = doc->importWaveform(1, place, path, false, nullptr, bankFull);
-        expectBox("waveform import",
-                  c.loss.empty() ? ""
-                                 : "Not all waveforms could be imported from\n\n  " + GetCompactPath(path) + "\n\n" +
-                                       c.loss + "!");
+        // Both roads imported the audio: the warning says what of it was
+        // left out, not that a waveform was.
+        const std::string loss = c.loss.empty() ? ""
+                                                : "Not all of the audio could be imported from\n\n  " +
+                                                      GetCompactPath(path) + "\n\n" + c.loss + "!";
+        expectBox("waveform import", loss);
         ASSERT_EQ(count, 1);
         const XS_Wave* imported = doc->waves.findPatch(0x10001 + place++, doc->model);
         ASSERT_NE(imported, nullptr);
@@ -528,10 +547,7 @@ TEST(X7_Import, AudioFilesImportWholeOrSayWhatWasLeftOut)
 
         XS_Wave wave("Target");
         const XS_Keybank* added = doc->importKeybank(&wave, path);
-        expectBox("keybank import",
-                  c.loss.empty() ? ""
-                                 : "Not all of the audio could be imported from\n\n  " + GetCompactPath(path) +
-                                       "\n\n" + c.loss + "!");
+        expectBox("keybank import", loss);
         ASSERT_NE(added, nullptr);
         EXPECT_EQ(added->end_point - added->start_point, c.frames);
         EXPECT_EQ(added->audio.channels, c.channels);

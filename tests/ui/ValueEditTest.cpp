@@ -14,13 +14,17 @@ namespace {
 class ValueEditTest : public WidgetFixture
 {
 protected:
-    void type(ui::ValueEdit& edit, const std::string& text)
+    // Types the text and waits for it to be applied, or applies it with
+    // Return.
+    void type(ui::ValueEdit& edit, const std::string& text, bool byReturn = false)
     {
         for (char c : text) {
             CharEvent e;
             e.ch = static_cast<unsigned char>(c);
             edit.onChar(e);
         }
+        if (byReturn)
+            edit.onKeyDown(key(Key::Return));
         gui.runUntil([&] { return !edit.isTyping(); }, 5000ms);
     }
 };
@@ -60,12 +64,26 @@ TEST_F(ValueEditTest, TypedNumbers)
     {
         const char* typed;
         int expected;
+        int limit = 127; // the range is -limit..limit
     };
     // A decimal point or comma ends the number; what follows is dropped.
     for (const Case c : {Case{"-12", -12}, Case{"1x", 1}, Case{"99999999999", 1}, Case{"-99999999999", 1},
                          Case{"200", 1}, Case{"1-2", 0}, Case{"-", 0}, Case{"12,5", 12}, Case{"1.5", 1},
-                         Case{"20", 20}, Case{"1,5", 1}, Case{"-3.9", -3}, Case{".5", -3}, Case{"7,-2", 7}}) {
-        type(edit, c.typed);
+                         Case{"20", 20}, Case{"1,5", 1}, Case{"-3.9", -3}, Case{".5", -3}, Case{"7,-2", 7},
+                         // A point or comma before three digits groups
+                         // thousands, as frame counts are written; one
+                         // mark groups, the other then ends the number.
+                         // The rows of the wide range are confirmed with
+                         // Return, as a frame count is.
+                         Case{"44,100", 44100, 2000000}, Case{"1.5", 1, 2000000}, Case{"44.100", 44100, 2000000},
+                         Case{"12,5", 12, 2000000}, Case{"1,000,000", 1000000, 2000000}, Case{"-3", -3, 2000000},
+                         Case{"1,000.5", 1000, 2000000}, Case{"1,00", 1, 2000000}, Case{"1.000,5", 1000, 2000000},
+                         Case{"1,0000", 1, 2000000}, Case{"1.000.000", 1000000, 2000000},
+                         Case{"1,000.000", 1000, 2000000}, Case{"0,500", 0, 2000000}, Case{"1234,567", 1234, 2000000},
+                         Case{"-1,000", -1000, 2000000}, Case{"1,000-2", 1, 2000000}, Case{"1,000,", 1000, 2000000},
+                         Case{"12,345,678", 1000, 2000000}, Case{"44,100", 1000, 127}}) {
+        edit.setRange(-c.limit, c.limit, "");
+        type(edit, c.typed, c.limit != 127);
         EXPECT_EQ(edit.value(), c.expected) << c.typed;
     }
 }
