@@ -72,7 +72,10 @@ endfunction()
 # (default 2), each with a share of the tests, side by side; they are labelled
 # with the folder name ("<folder>_threads" with THREADS, which `make tsan`
 # runs). A process per test would spend more time starting than testing.
-# The shared main in tests/support sets up each test process's environment.
+# The shared main in tests/support sets up each test process's environment,
+# stops a test that runs too long, and records the share's run in
+# test-records/<test name> of the build folder, from which `make test` names
+# the skipped tests and a test a share ended in (scripts/test-summary.sh).
 # WINDOWS: the binary opens windows: each share has its own Xvfb and one GTK
 # start-up, and the shares (the long ones) start before the others.
 function(ferrowin_tests folder)
@@ -95,6 +98,7 @@ function(ferrowin_tests folder)
     if(ARG_WINDOWS)
         set(cost 1000)
     endif()
+    set(records ${CMAKE_BINARY_DIR}/test-records)
     math(EXPR last "${ARG_SHARDS} - 1")
     foreach(shard RANGE ${last})
         set(name test_${folder})
@@ -102,7 +106,7 @@ function(ferrowin_tests folder)
             set(name test_${folder}_${shard})
         endif()
         add_test(NAME ${name} COMMAND test_${folder})
-        set_tests_properties(${name} PROPERTIES TIMEOUT 1800 LABELS ${label} COST ${cost}
-            ENVIRONMENT "GTEST_TOTAL_SHARDS=${ARG_SHARDS};GTEST_SHARD_INDEX=${shard}")
+        set_tests_properties(${name} PROPERTIES TIMEOUT 1800 LABELS ${label} COST ${cost} ENVIRONMENT
+            "GTEST_TOTAL_SHARDS=${ARG_SHARDS};GTEST_SHARD_INDEX=${shard};FERROWIN_TEST_RECORD=${records}/${name}")
     endforeach()
 endfunction()
