@@ -14,6 +14,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 #include <fcntl.h>
 #include <unistd.h>
@@ -169,7 +170,7 @@ void writeAll(int fd, const std::string& text)
 class TestWatch final : public testing::EmptyTestEventListener
 {
 public:
-    TestWatch(const char* record, int limitSeconds) : m_record(record ? record : ""), m_limitSeconds(limitSeconds) {}
+    TestWatch(std::string record, int limitSeconds) : m_record(std::move(record)), m_limitSeconds(limitSeconds) {}
 
     void OnTestProgramStart(const testing::UnitTest& unit) override
     {
@@ -287,9 +288,13 @@ void watchTests()
     // A death test's child runs one statement for its parent and ends.
     if (!GTEST_FLAG_GET(internal_run_death_test).empty())
         return;
-    const char* record = std::getenv("FERROWIN_TEST_RECORD");
+    // The record is this process's own: a test binary that a test runs again
+    // must not write over it.
+    const char* text = std::getenv("FERROWIN_TEST_RECORD");
+    const std::string record = text ? text : "";
+    unsetenv("FERROWIN_TEST_RECORD");
     const int limit = limitSeconds();
-    if ((!record || !*record) && limit == 0)
+    if (record.empty() && limit == 0)
         return;
     testing::UnitTest::GetInstance()->listeners().Append(new TestWatch(record, limit));
 }

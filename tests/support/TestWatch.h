@@ -5,9 +5,11 @@
 // as it goes, the tests it is to run ("test <name>"), each test as it starts
 // ("start <name>") and ends ("done <name>", or "skip <name> <reason>" with its
 // GTEST_SKIP message), a test stopped for its time ("hung <name> <seconds>"),
-// and "end" once all have run. Each line is written at once, so a process that
-// crashes leaves the test it died in and the tests it did not run;
-// scripts/test-summary.sh reads the records after `make test`.
+// and "end" once all have run. Each line is written at once, so a process
+// that crashes leaves the test it died in and the tests it did not run;
+// scripts/test-summary.sh reads the records after `make test`. The processes
+// the tests start (the binary run again on a screen of its own) do not
+// inherit the variable.
 //
 // Limit: a test that runs longer than FERROWIN_TEST_TIMEOUT seconds (default
 // 300, which a sanitized window test on a loaded machine stays well within;

@@ -46,7 +46,9 @@ protected:
 
 TEST_F(Probe, Passes)
 {
-    SUCCEED();
+    // A process the test starts (this binary again, say) writes no record
+    // over this one's.
+    EXPECT_EQ(std::getenv("FERROWIN_TEST_RECORD"), nullptr);
 }
 
 TEST_F(Probe, Skips)
