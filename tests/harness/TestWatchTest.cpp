@@ -130,7 +130,8 @@ protected:
 
 TEST_F(TestWatch, SkippedTestIsNamedWithItsReason)
 {
-    const Outcome probed = probe("");
+    // With a limit, as in the suite: a watchdog thread runs beside the tests.
+    const Outcome probed = probe("", "60");
     ASSERT_TRUE(WIFEXITED(probed.status) && WEXITSTATUS(probed.status) == 0) << probed.output;
 
     const Outcome summed = summary();

@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 #include <fcntl.h>
+#include <pthread.h>
 #include <unistd.h>
 
 namespace testsupport {
@@ -24,20 +25,18 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int kDefaultLimitSeconds = 300;
-
-// FERROWIN_TEST_TIMEOUT in seconds, or the default when it is unset or not a
+// FERROWIN_TEST_TIMEOUT in seconds; 0 (no limit) when it is unset or not a
 // number.
 int limitSeconds()
 {
     const char* text = std::getenv("FERROWIN_TEST_TIMEOUT");
     if (!text || !*text)
-        return kDefaultLimitSeconds;
+        return 0;
     char* end = nullptr;
     errno = 0;
     const long value = std::strtol(text, &end, 10);
     if (*end != '\0' || errno != 0 || value < 0 || value > 7 * 24 * 3600)
-        return kDefaultLimitSeconds;
+        return 0;
     return static_cast<int>(value);
 }
 
@@ -167,12 +166,15 @@ void writeAll(int fd, const std::string& text)
     }
 }
 
-class TestWatch final : public testing::EmptyTestEventListener
+// The watch of one process's tests. It is never destroyed: a test's forked
+// child that leaves through exit() must not wait for a watchdog thread that
+// only its parent has.
+class Watch
 {
 public:
-    TestWatch(std::string record, int limitSeconds) : m_record(std::move(record)), m_limitSeconds(limitSeconds) {}
+    Watch(std::string record, int limitSeconds) : m_record(std::move(record)), m_limitSeconds(limitSeconds) {}
 
-    void OnTestProgramStart(const testing::UnitTest& unit) override
+    void programStart(const testing::UnitTest& unit)
     {
         if (!m_record.empty()) {
             std::error_code ec;
@@ -187,11 +189,14 @@ public:
                     tests += "test " + fullName(*suite.GetTestInfo(j)) + "\n";
         }
         writeAll(m_fd, tests);
+        // A thread that holds nothing of its own on the heap: in a forked
+        // child (which does not have it) the leak check finds nothing that
+        // only its stack held.
         if (m_limitSeconds > 0)
-            m_watchdog = std::thread([this] { watch(); });
+            m_watching = pthread_create(&m_watchdog, nullptr, &Watch::run, this) == 0;
     }
 
-    void OnTestStart(const testing::TestInfo& test) override
+    void testStart(const testing::TestInfo& test)
     {
         std::lock_guard lock(m_mutex);
         m_current = fullName(test);
@@ -201,7 +206,7 @@ public:
         m_wake.notify_all();
     }
 
-    void OnTestEnd(const testing::TestInfo& test) override
+    void testEnd(const testing::TestInfo& test)
     {
         std::lock_guard lock(m_mutex);
         if (test.result()->Skipped())
@@ -213,7 +218,7 @@ public:
         m_wake.notify_all();
     }
 
-    void OnTestProgramEnd(const testing::UnitTest&) override
+    void programEnd()
     {
         {
             std::lock_guard lock(m_mutex);
@@ -221,14 +226,21 @@ public:
             writeAll(m_fd, "end\n");
             m_wake.notify_all();
         }
-        if (m_watchdog.joinable())
-            m_watchdog.join();
+        if (m_watching)
+            pthread_join(m_watchdog, nullptr);
+        m_watching = false;
         if (m_fd >= 0)
             ::close(m_fd);
         m_fd = -1;
     }
 
 private:
+    static void* run(void* self)
+    {
+        static_cast<Watch*>(self)->watch();
+        return nullptr;
+    }
+
     void watch()
     {
         std::unique_lock lock(m_mutex);
@@ -264,13 +276,30 @@ private:
     const std::string m_record;
     const int m_limitSeconds;
     int m_fd = -1;
-    std::thread m_watchdog;
+    pthread_t m_watchdog{};
+    bool m_watching = false;
     std::mutex m_mutex;
     std::condition_variable m_wake;
     std::string m_current;
     Clock::time_point m_deadline;
     unsigned m_serial = 0;
     bool m_stopping = false;
+};
+
+// Hands GoogleTest's events to the watch (GoogleTest deletes its listeners at
+// exit; the watch stays).
+class WatchListener final : public testing::EmptyTestEventListener
+{
+public:
+    explicit WatchListener(Watch& watch) : m_watch(watch) {}
+
+    void OnTestProgramStart(const testing::UnitTest& unit) override { m_watch.programStart(unit); }
+    void OnTestStart(const testing::TestInfo& test) override { m_watch.testStart(test); }
+    void OnTestEnd(const testing::TestInfo& test) override { m_watch.testEnd(test); }
+    void OnTestProgramEnd(const testing::UnitTest&) override { m_watch.programEnd(); }
+
+private:
+    Watch& m_watch;
 };
 
 } // namespace
@@ -296,7 +325,8 @@ void watchTests()
     const int limit = limitSeconds();
     if (record.empty() && limit == 0)
         return;
-    testing::UnitTest::GetInstance()->listeners().Append(new TestWatch(record, limit));
+    static Watch* const watch = new Watch(record, limit);
+    testing::UnitTest::GetInstance()->listeners().Append(new WatchListener(*watch));
 }
 
 } // namespace testsupport

@@ -11,9 +11,8 @@
 // the tests start (the binary run again on a screen of its own) do not
 // inherit the variable.
 //
-// Limit: a test that runs longer than FERROWIN_TEST_TIMEOUT seconds (default
-// 300, which a sanitized window test on a loaded machine stays well within;
-// 0 for no limit, e.g. in a debugger) is named on standard error, the
+// Limit: a test that runs longer than FERROWIN_TEST_TIMEOUT seconds (unset or
+// 0: no limit; each CTest entry gives one) is named on standard error, the
 // processes it started (its Xvfb, the program it runs) are ended, and the
 // process aborts, so that one test that hangs cannot hold its whole share.
 

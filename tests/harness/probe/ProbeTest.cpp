@@ -1,5 +1,6 @@
-// A probe of the test harness, run by the harness tests alone: four tests in
-// a row, the second skipped, the third doing what FERROWIN_PROBE_FAULT asks.
+// A probe of the test harness, run by the harness tests alone: tests in a row,
+// of which one forks a child that leaves through exit() (as some tests' do),
+// one is skipped, and one does what FERROWIN_PROBE_FAULT asks.
 // "hang": before the tests, the suite starts an Xvfb and a process that keeps
 // the output open (as a window test's display and the program it runs do),
 // then the test waits for ever; "crash": the test writes through a null
@@ -12,6 +13,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <string>
 #include <thread>
 
@@ -43,6 +46,17 @@ protected:
         std::fflush(stdout);
     }
 };
+
+TEST_F(Probe, ForksAChildThatLeavesThroughExit)
+{
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+        std::exit(0);
+    int status = -1;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
 
 TEST_F(Probe, Passes)
 {
