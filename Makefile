@@ -1,6 +1,7 @@
 # Ferrowin: see README.md.
 #   make run   install what is missing, build, start the program (ARGS=... passed on)
-#   make test  install, build, run the whole suite (clang, Debug, AddressSanitizer + UBSan);
+#   make test  install, build, run the whole suite (clang, Debug, AddressSanitizer + UBSan),
+#              then name the skipped tests and any test a test process ended in;
 #              the build also compiles the benchmarks' sources
 #   make tsan  the tests labelled "threads" under ThreadSanitizer
 #   make bench build and run the benchmarks
@@ -45,16 +46,25 @@ build/debug/build.ninja: | deps
 	CC=clang CXX=clang++ cmake -S . -B build/debug $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DFERROWIN_SANITIZE=ON \
 	    -DCMAKE_C_FLAGS_DEBUG=-gline-tables-only -DCMAKE_CXX_FLAGS_DEBUG=-gline-tables-only
 
+# Runs CTest in a build folder with further arguments, then names the skipped
+# tests and any test a test process ended in (scripts/test-summary.sh), also
+# when tests failed; fails when either does.
+define run_ctest
+	rm -rf $(1)/test-records
+	cd $(1) && { status=0; ctest --output-on-failure -j $(CTEST_JOBS) $(2) || status=$$?; \
+	    sh $(CURDIR)/scripts/test-summary.sh test-records || status=1; exit $$status; }
+endef
+
 test: deps build/debug/build.ninja
 	cmake --build build/debug -j $(JOBS)
-	cd build/debug && ctest --output-on-failure -j $(CTEST_JOBS)
+	$(call run_ctest,build/debug)
 
 build/tsan/build.ninja: | deps
 	cmake -S . -B build/tsan $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DFERROWIN_TSAN=ON
 
 tsan: deps build/tsan/build.ninja
 	cmake --build build/tsan -j $(JOBS)
-	cd build/tsan && ctest --output-on-failure -j $(CTEST_JOBS) -L threads
+	$(call run_ctest,build/tsan,-L threads)
 
 build/bench/build.ninja: | deps
 	cmake -S . -B build/bench $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DFERROWIN_TESTS=OFF -DFERROWIN_BENCH=ON

@@ -72,7 +72,11 @@ endfunction()
 # (default 2), each with a share of the tests, side by side; they are labelled
 # with the folder name ("<folder>_threads" with THREADS, which `make tsan`
 # runs). A process per test would spend more time starting than testing.
-# The shared main in tests/support sets up each test process's environment.
+# The shared main in tests/support sets up each test process's environment,
+# stops a test that runs longer than its limit (300 s, a window test 900 s),
+# and records the share's run in test-records/<test name> of the build folder,
+# from which `make test` names the skipped tests and a test a share ended in
+# (scripts/test-summary.sh).
 # WINDOWS: the binary opens windows: each share has its own Xvfb and one GTK
 # start-up, and the shares (the long ones) start before the others.
 function(ferrowin_tests folder)
@@ -92,9 +96,16 @@ function(ferrowin_tests folder)
     endif()
     # The long shares start first (a clean build has no timings yet).
     set(cost 100)
+    # A test that runs longer is stopped with its share. An engine test keeps
+    # the limit it had as a CTest entry of its own; the longest window tests
+    # (a user's whole road through the program) take minutes on a loaded
+    # machine.
+    set(limit 300)
     if(ARG_WINDOWS)
         set(cost 1000)
+        set(limit 900)
     endif()
+    set(records ${CMAKE_BINARY_DIR}/test-records)
     math(EXPR last "${ARG_SHARDS} - 1")
     foreach(shard RANGE ${last})
         set(name test_${folder})
@@ -102,7 +113,7 @@ function(ferrowin_tests folder)
             set(name test_${folder}_${shard})
         endif()
         add_test(NAME ${name} COMMAND test_${folder})
-        set_tests_properties(${name} PROPERTIES TIMEOUT 1800 LABELS ${label} COST ${cost}
-            ENVIRONMENT "GTEST_TOTAL_SHARDS=${ARG_SHARDS};GTEST_SHARD_INDEX=${shard}")
+        set_tests_properties(${name} PROPERTIES TIMEOUT 1800 LABELS ${label} COST ${cost} ENVIRONMENT
+            "GTEST_TOTAL_SHARDS=${ARG_SHARDS};GTEST_SHARD_INDEX=${shard};FERROWIN_TEST_TIMEOUT=${limit};FERROWIN_TEST_RECORD=${records}/${name}")
     endforeach()
 endfunction()

@@ -1,8 +1,11 @@
 // Entry of every test binary. Before any test runs, the process is given an
 // environment of its own: ALSA's null output device, and a home with its
 // configuration, cache, data and state folders inside the build tree, never
-// the user's real ones.
+// the user's real ones. Its tests are watched (tests/support/TestWatch.h): a
+// record of the run for the summary of `make test`, and a limit on each test's
+// time.
 #include "core/SanitizerSuppressions.h"
+#include "tests/support/TestWatch.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -43,5 +46,6 @@ int main(int argc, char** argv)
     setenv("FERROWIN_SOURCE_DIR", FERROWIN_SOURCE_DIR, 1);
     setenv("FERROWIN_BINARY_DIR", FERROWIN_BINARY_DIR, 1);
     testing::InitGoogleTest(&argc, argv);
+    testsupport::watchTests();
     return RUN_ALL_TESTS();
 }

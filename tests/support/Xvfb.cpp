@@ -17,10 +17,13 @@ namespace testsupport {
 namespace {
 
 pid_t g_server = -1;
+pid_t g_owner = -1;
 
 void stopServer()
 {
-    if (g_server > 0) {
+    // A test's forked child that leaves through exit() leaves the server to
+    // the process that started it.
+    if (g_server > 0 && getpid() == g_owner) {
         kill(g_server, SIGTERM);
         int status = 0;
         waitpid(g_server, &status, 0);
@@ -72,6 +75,7 @@ bool startServer()
         return false;
     }
     g_server = pid;
+    g_owner = getpid();
     std::atexit(stopServer);
 
     std::string number;
