@@ -712,7 +712,8 @@ bool DocumentWindow::saveAsNamed(const std::string& name)
             return saveAsType(*other, path);
     if (refusedUnwrittenType(path))
         return false;
-    return saveDocument(path);
+    const std::string named = nameOfType(path, type, "Save File");
+    return !named.empty() && saveDocument(named);
 }
 
 const DocTemplate* DocumentWindow::typedOtherType(const std::string& path, const std::vector<int>& types) const
@@ -730,6 +731,13 @@ bool DocumentWindow::saveAsType(const DocTemplate& type, const std::string& path
 }
 
 std::string DocumentWindow::unwrittenTypeOf(const std::string&) const { return {}; }
+
+std::string DocumentWindow::nameOfType(const std::string& path, const DocTemplate* type, std::string_view title)
+{
+    // Any other extension ("r5-out.bin") would leave a file that opens as
+    // nothing: the type's is added, as to a name typed without one.
+    return type ? CompleteSaveName(path, type->extensions, title, windowId()) : path;
+}
 
 void DocumentWindow::refuseType(const std::string& description, const std::string& path)
 {
@@ -850,9 +858,10 @@ bool DocumentWindow::saveCustom(const DocTemplate* type, const std::string& titl
         return saveAsType(*other, path);
     if (refusedUnwrittenType(path))
         return false;
-    if (!writeCopy(path))
+    const std::string named = nameOfType(path, type, title);
+    if (named.empty() || !writeCopy(named))
         return false;
-    infoSavedFiles({path}, windowId());
+    infoSavedFiles({named}, windowId());
     return true;
 }
 

@@ -30,6 +30,7 @@
 #include <future>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class Document;
@@ -202,6 +203,10 @@ private:
     // Says that the document cannot be written as the type the path asks
     // for.
     void refuseType(const std::string& description, const std::string& path);
+    // The name a save of the type writes under: the path, with the type's
+    // extension added when it has none of them, so that the file opens
+    // again; "" when the user declines to replace a file of that name.
+    std::string nameOfType(const std::string& path, const DocTemplate* type, std::string_view title);
     // Refuses a path whose name asks for a type the window never writes
     // (unwrittenTypeOf); true when it did.
     bool refusedUnwrittenType(const std::string& path);

@@ -936,20 +936,29 @@ TEST_F(DocWindowTest, SaveThroughALinkChecksTheTargetsFolder)
     }
 }
 
+// A name typed without the type's extension gets it, as does one with an
+// extension of no type ("song.bin"): the file written opens again. The
+// panel confirmed only the name as typed, so a file under the completed
+// name is replaced only when the user says so.
 TEST_F(DocWindowTest, AddedExtensionAsksBeforeReplacing)
 {
     const struct
     {
         const char* name;
+        const char* typed;
         bool custom;
         int answer;
-    } cases[] = {{"save as, cancel", false, ui::ResultCancel},
-                 {"save as, ok", false, ui::ResultOK},
-                 {"export, cancel", true, ui::ResultCancel},
-                 {"export, ok", true, ui::ResultOK}};
+    } cases[] = {{"save as, cancel", "song", false, ui::ResultCancel},
+                 {"save as, ok", "song", false, ui::ResultOK},
+                 {"export, cancel", "song", true, ui::ResultCancel},
+                 {"export, ok", "song", true, ui::ResultOK},
+                 {"another extension, save as, cancel", "song.bin", false, ui::ResultCancel},
+                 {"another extension, save as, ok", "song.bin", false, ui::ResultOK},
+                 {"another extension, export, ok", "song.bin", true, ui::ResultOK}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string song = file("song.X7U", {"old song"});
+        const std::string typed = (work.path() / c.typed).string();
+        const std::string song = file(std::string(c.typed) + ".X7U", {"old song"});
         const std::string a = file("a.X7U", {"lib"});
         FakeWindow* w = window();
         w->openDocument(a);
@@ -957,20 +966,21 @@ TEST_F(DocWindowTest, AddedExtensionAsksBeforeReplacing)
         w->edit("changed");
         questions.clear();
         script().fileStores = 0;
-        saveAnswer = (work.path() / "song").string();
+        saveAnswer = typed;
         answers = {c.answer};
         const bool written = c.custom ? w->saveCustom(&w->templates[0], "Export User File") : w->saveAs();
         const bool yes = c.answer == ui::ResultOK;
         EXPECT_EQ(written, yes);
         // An export that wrote says so, and where.
         ASSERT_EQ(questions.size(), c.custom && yes ? 2u : 1u);
-        EXPECT_EQ(questions[0].message, "song.X7U already exists.\nDo you want to replace it?");
+        EXPECT_EQ(questions[0].message,
+                  fs::path(song).filename().string() + " already exists.\nDo you want to replace it?");
         if (c.custom && yes) {
             EXPECT_EQ(questions[1].message, "1 File saved\n" + song);
         }
         EXPECT_EQ(script().fileStores, yes ? 1 : 0);
         EXPECT_EQ(readText(song), yes ? "X7\nlib\nchanged\n" : "X7\nold song\n");
-        EXPECT_FALSE(fs::exists(work.path() / "song"));
+        EXPECT_FALSE(fs::exists(typed));
         if (c.custom || !yes) {
             // The window stays as it was.
             EXPECT_EQ(w->filePath, a);
