@@ -267,8 +267,10 @@ void DocumentWindow::onInitWindow()
 
 DocumentWindow* DocumentWindow::findWindow(const std::string& path)
 {
+    // A window takes its path when its load ends: until then the file it
+    // loads is its own too, and one named again finds it.
     for (DocumentWindow* w : m_windows)
-        if (PathCompare(w->filePath, path))
+        if (PathCompare(w->filePath, path) || (w->m_load && PathCompare(w->m_load->path, path)))
             return w;
     return nullptr;
 }

@@ -97,7 +97,7 @@ public:
     virtual void addWindowMenu() {}
 
     // ---- Lookup --------------------------------------------------------------
-    // The window showing the same file on disk, or null.
+    // The window showing the same file on disk, or loading it, or null.
     static DocumentWindow* findWindow(const std::string& path);
     // The path, the title, and for a known type the type and the recent files.
     void setFilePath(const std::string& path);

@@ -8,6 +8,7 @@
 #include "app/Ferrowin.h"
 #include "app/WaveListView.h"
 #include "platform/NativeMenu.h"
+#include "tests/app/DialogAnswers.h"
 #include "tests/app/FerrowinTestSupport.h"
 #include "ui/Command.h"
 #include "ui/FilePrompts.h"
@@ -285,6 +286,48 @@ TEST_F(DocumentLoadThreads, OnlyTheCommandsThatNeedNoDocumentRunWhileAFileLoads)
 
     ASSERT_TRUE(gate.releaseUntilLoaded(*w));
     EXPECT_NE(w->xdoc(), nullptr);
+    ferrotest::closeWindow(w);
+}
+
+// The file a window is loading, chosen again with File > Open in that
+// window while the loader is held: the hand-over finds the loading window
+// (the file goes to the top of the recent files) and no second window opens
+// it; the load then ends in the one window.
+TEST_F(DocumentLoadThreads, AFileOpenedAgainWhileItLoadsStaysWithItsWindow)
+{
+    const std::filesystem::path path = home().path() / "Twice.X7A";
+    ASSERT_FALSE(makeBackupFile(path, 4).empty());
+
+    LoadGate gate;
+    const GateHook hook(gate);
+
+    auto w = std::make_unique<Ferrowin>();
+    ASSERT_TRUE(w->showFile(path.string()));
+    ASSERT_TRUE(pumpUntil([&] { return gate.held.load(); }, 20s)) << "the loader never reached its second step";
+    ASSERT_TRUE(pumpUntil([&] { return ferrotest::isMapped(*w); }, 10s));
+    {
+        ferrotest::AnsweredBoxes boxes;
+        ferrotest::ChooserScript chooser(ferrotest::typed(path));
+        std::string miss;
+        EXPECT_TRUE(ferrotest::chooseFromMenuBar(ui::NativeMenuWidget(*w->menu()), {"_File", "_Open..."}, true, &miss))
+            << miss;
+        EXPECT_TRUE(pumpUntil([&] { return w->mruFileAt(0) == path.string() || DocumentWindow::m_windows.size() > 1; },
+                              20s))
+            << "the file was not handed over";
+        EXPECT_TRUE(chooser.typed) << "the path was not typed into the chooser";
+        EXPECT_TRUE(boxes.shown.empty());
+    }
+    EXPECT_TRUE(w->isLoading()) << "the hand-over came after the load";
+    EXPECT_EQ(DocumentWindow::m_windows.size(), 1u) << "a second window opens the file";
+    ASSERT_TRUE(gate.releaseUntilLoaded(*w));
+    EXPECT_EQ(w->filePath, path.string());
+    // A second window, had one opened, ends its load before it is closed.
+    for (DocumentWindow* d : std::vector<DocumentWindow*>(DocumentWindow::m_windows))
+        if (d != w.get()) {
+            pumpUntil([&] { return !d->isLoading(); }, 30s);
+            d->setDocumentModified(false);
+            d->closeWindow();
+        }
     ferrotest::closeWindow(w);
 }
 

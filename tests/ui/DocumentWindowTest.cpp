@@ -414,6 +414,8 @@ TEST_F(DocWindowTest, StartupOpensEveryFileNamedAndSaysWhyOneCannotBe)
          {a, bad},
          {"Document Error|Error loading file\n\nbad.X7U\n\nStatus: Bad header"},
          {"a.X7U", "Untitled"}},
+        // The second name comes while the first window loads the file.
+        {"a file named twice", {a, a}, {}, {"a.X7U"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -438,6 +440,35 @@ TEST_F(DocWindowTest, StartupOpensEveryFileNamedAndSaysWhyOneCannotBe)
         for (DocumentWindow* d : std::vector<DocumentWindow*>(DocumentWindow::m_windows))
             delete d;
     }
+}
+
+// A file handed over while a window loads it, from that window or another,
+// activates the loading window: no second window loads it.
+TEST_F(DocWindowTest, AFileHandedOverWhileItLoadsStaysWithItsLoad)
+{
+    const std::string a = file("a.X7U", {"from a"});
+    FakeWindow* loading = window();
+    loading->newView(1);
+    FakeWindow* other = window();
+    other->newView(1);
+    script().parkLoad = true;
+    loading->openDocument(a);
+    ASSERT_TRUE(waitUntil([] { return script().parked.load(); }));
+    // Another spelling of the same file, from the other window (which would
+    // take it, being untouched) and from the loading window itself.
+    other->onInstanceData(work.path().string() + "/./a.X7U");
+    EXPECT_TRUE(loading->isWindowActivated());
+    loading->onInstanceData(a);
+    EXPECT_TRUE(loading->isWindowActivated());
+    EXPECT_TRUE(loading->isLoading());
+    EXPECT_FALSE(other->isLoading());
+    EXPECT_EQ(delegate.calls, 0);
+    script().parkLoad = false;
+    ASSERT_TRUE(loaded(loading));
+    EXPECT_EQ(loading->windowTitle(), "a.X7U");
+    EXPECT_EQ(other->windowTitle(), "Untitled");
+    EXPECT_EQ(DocumentWindow::m_windows.size(), 2u);
+    EXPECT_TRUE(errors().empty());
 }
 
 // ---- Load -------------------------------------------------------------------------------
