@@ -90,9 +90,11 @@ public:
     virtual void onLoadingChanged(bool /*loading*/) {}
     // After every change of the document.
     virtual void onDocumentChanged() {}
-    // At start-up when no file was named at launch, or the first one is of
-    // none of the window's types.
+    // At start-up when no file was named at launch.
     virtual void onStartup() {}
+    // The type of the new document a window starts on when files were named
+    // at launch and the first is of none of its types; the first type here.
+    virtual int startupType() const;
     // Where a window menu would be added; the desktop's menu bar has its own.
     virtual void addWindowMenu() {}
 
@@ -195,6 +197,10 @@ private:
     // What onInstanceData does; `sayMissing` says a file that is not there
     // (a file named at launch) where the desktop's hand-over passes it over.
     void handOver(const std::string& path, bool sayMissing);
+    // After a failed load of a file named at launch: the window goes when it
+    // is left as it was before the load and another document window stays,
+    // so that an empty window is left only when no file named opened.
+    void leaveIfLaunchFailed();
     bool typeKnown(const std::string& path) const;
     // Save As, offering `name` (the window's file when empty).
     bool saveAsNamed(const std::string& name);
@@ -248,6 +254,8 @@ private:
     // The file as this window last read or wrote it: its path and stamp.
     std::string m_diskPath;
     FileStamp m_diskStamp;
+    // The running load is of a file named at launch.
+    bool m_namedAtLaunch = false;
     // Expires when the destructor starts; posted completions hold it weakly.
     std::shared_ptr<int> m_alive = std::make_shared<int>(0);
 };

@@ -556,3 +556,74 @@ TEST(FerrowinProgram, AFileNamedTwiceOpensInOneWindow)
     EXPECT_EQ(all.size(), 1u) << "windows of the run";
     EXPECT_TRUE(run.end()) << "the run did not end by itself with 0 on a terminate request";
 }
+
+// A launch that names files opens those and says why for each that cannot
+// open: the start-up choice (here: reopen the last file) does not run, and
+// a window is left without a file only when none of the named ones opened.
+TEST(FerrowinProgram, ALaunchThatNamesFilesLeavesNoEmptyWindowBesideThem)
+{
+    if (!ferrotest::haveDisplay())
+        GTEST_SKIP() << "no display";
+    if (!ferrotest::xdotool({"sleep", "0"}))
+        GTEST_SKIP() << "no xdotool";
+    const struct
+    {
+        const char* name;
+        std::vector<std::string> files;
+        std::vector<std::string> said; // the files the boxes name
+        std::vector<std::string> titles; // of the windows left
+    } cases[] = {
+        {"a damaged file first", {"Bad.X7U", "A.X7U"}, {"Bad.X7U"}, {"A.X7U"}},
+        {"a damaged file last", {"A.X7U", "Bad.X7U"}, {"Bad.X7U"}, {"A.X7U"}},
+        {"a picture first", {"Kick.wav", "A.X7U"}, {"Kick.wav"}, {"A.X7U"}},
+        {"only a damaged file", {"Bad.X7U"}, {"Bad.X7U"}, {"ZodoverUser"}},
+        {"only a picture", {"Kick.wav"}, {"Kick.wav"}, {"ZodoverBackup"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ferrotest::FreshHome home;
+        ASSERT_FALSE(ferrotest::makeUserFile(home.path() / "A.X7U", {"Kick"}).empty());
+        const std::string last = ferrotest::makeUserFile(home.path() / "Last.X7U", {"Snare"});
+        ASSERT_FALSE(last.empty());
+        {
+            std::ofstream(home.path() / "Bad.X7U", std::ios::binary) << "YAMAHA-YSFC 4.0.5";
+            Application settings;
+            settings.writeProfileInt("", "OnStart", 0);
+            settings.writeProfileStrings("", "MRU", {last});
+        }
+        std::vector<std::string> args{"ferrowin"};
+        for (const std::string& name : c.files)
+            args.push_back((home.path() / name).string());
+        ferrotest::AnsweredBoxes boxes;
+        std::vector<std::string> titles;
+        bool settled = false;
+        const auto deadline = std::chrono::steady_clock::now() + 60s;
+        apptest::pollOnGuiThread([&] {
+            Application* app = Application::instance();
+            if (!app)
+                return std::chrono::steady_clock::now() > deadline;
+            titles.clear();
+            settled = boxes.shown.size() >= c.said.size();
+            for (const auto& box : boxes.shown)
+                settled = settled && box.answered;
+            for (DocumentWindow* d : DocumentWindow::m_windows) {
+                settled = settled && !d->isLoading() && !d->isDismissed() && ferrotest::isMapped(*d);
+                titles.push_back(d->windowTitle());
+            }
+            settled = settled && titles.size() == c.titles.size();
+            if (!settled && std::chrono::steady_clock::now() < deadline)
+                return false;
+            app->quit();
+            return true;
+        });
+        EXPECT_EQ(ferrotest::runProgram(args), 0);
+        EXPECT_TRUE(settled) << "the run did not settle";
+        EXPECT_EQ(titles, c.titles);
+        std::vector<std::string> said;
+        for (const auto& box : boxes.shown)
+            for (const std::string& name : c.files)
+                if ((box.heading + box.body).find(name) != std::string::npos)
+                    said.push_back(name);
+        EXPECT_EQ(said, c.said) << testing::PrintToString(boxes.texts());
+    }
+}

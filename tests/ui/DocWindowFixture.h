@@ -24,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -188,6 +189,7 @@ public:
         return new FakeDoc(id);
     }
     void onIdle() override { ++idles; }
+    void onStartup() override { ++startups; }
     void reportProgress(int position, int total) override
     {
         std::lock_guard lock(m_mutex);
@@ -224,6 +226,7 @@ public:
 
     int opened = 0;
     int idles = 0;
+    int startups = 0;
     bool throwOnCreate = false;
     std::vector<std::pair<bool, bool>> undoStates;
     std::vector<std::string> instanceData;
@@ -389,6 +392,14 @@ protected:
     static bool loaded(FakeWindow* w)
     {
         return waitUntil([w] { return !w->isLoading(); });
+    }
+    // No window loads any more, and those that closed have gone.
+    static bool launchSettled()
+    {
+        return waitUntil([] {
+            return std::none_of(DocumentWindow::m_windows.begin(), DocumentWindow::m_windows.end(),
+                                [](DocumentWindow* d) { return d->isLoading() || d->isDismissed(); });
+        });
     }
     std::vector<std::string> errors() const
     {

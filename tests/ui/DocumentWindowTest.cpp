@@ -408,12 +408,12 @@ TEST_F(DocWindowTest, StartupOpensEveryFileNamedAndSaysWhyOneCannotBe)
         {"an unsupported file after a readable one", {a, notes}, {unsupported}, {"a.X7U"}},
         {"an unsupported file first", {notes, a}, {unsupported}, {"a.X7U"}},
         {"a file that is not there", {a, gone}, {"|File not found!\n\ngone.X7U"}, {"a.X7U"}},
-        // As Open in a window that shows a file: a new window, which keeps
-        // its new document.
+        // As Open in a window that shows a file: a new window, which goes
+        // once it has said why, the file named before having opened.
         {"a damaged file",
          {a, bad},
          {"Document Error|Error loading file\n\nbad.X7U\n\nStatus: Bad header"},
-         {"a.X7U", "Untitled"}},
+         {"a.X7U"}},
         // The second name comes while the first window loads the file.
         {"a file named twice", {a, a}, {}, {"a.X7U"}},
     };
@@ -425,10 +425,7 @@ TEST_F(DocWindowTest, StartupOpensEveryFileNamedAndSaysWhyOneCannotBe)
         const testsupport::ScopedArgs launch(args);
         auto* w = new FakeWindow;
         w->startup();
-        ASSERT_TRUE(waitUntil([] {
-            return std::none_of(DocumentWindow::m_windows.begin(), DocumentWindow::m_windows.end(),
-                                [](DocumentWindow* d) { return d->isLoading(); });
-        }));
+        ASSERT_TRUE(launchSettled());
         EXPECT_EQ(errors(), c.errors);
         std::vector<std::string> titles;
         for (DocumentWindow* d : DocumentWindow::m_windows)
@@ -437,6 +434,62 @@ TEST_F(DocWindowTest, StartupOpensEveryFileNamedAndSaysWhyOneCannotBe)
         EXPECT_EQ(w->windowTitle(), "a.X7U");
         ASSERT_NE(w->doc(), nullptr);
         EXPECT_EQ(w->doc()->lines, (std::vector<std::string>{"from a"}));
+        for (DocumentWindow* d : std::vector<DocumentWindow*>(DocumentWindow::m_windows))
+            delete d;
+    }
+}
+
+// A launch that names files never runs the start-up choice, and leaves an
+// empty window only when none of the files opened: a window opened for one
+// that fails to load goes once it has said why, whether it is the starting
+// window or one made for a later name, while a window stays with a file.
+TEST_F(DocWindowTest, StartupLeavesAnEmptyWindowOnlyWhenNoFileNamedOpens)
+{
+    const std::string a = file("a.X7U", {"from a"});
+    const std::string notes = work.write("notes.txt", "hello");
+    const std::string bad = work.write("bad.X7U", "not the format\n");
+    const std::string worse = work.write("worse.X7U", "not the format either\n");
+    const std::string gone = work.file("gone.X7U");
+    const auto failed = [](const std::string& name) {
+        return "Document Error|Error loading file\n\n" + name + "\n\nStatus: Bad header";
+    };
+    const std::string unsupported = "|Unsupported file type\n\nnotes.txt";
+    const struct
+    {
+        const char* name;
+        std::vector<std::string> files;
+        std::vector<std::string> errors;
+        // Of every document window left, in the order made.
+        std::vector<std::string> titles;
+    } cases[] = {
+        {"a damaged file first", {bad, a}, {failed("bad.X7U")}, {"a.X7U"}},
+        {"a damaged file between two", {a, bad, a}, {failed("bad.X7U")}, {"a.X7U"}},
+        {"only damaged files", {bad, worse}, {failed("bad.X7U"), failed("worse.X7U")}, {"Untitled"}},
+        {"one damaged file", {bad}, {failed("bad.X7U")}, {"Untitled"}},
+        {"an unsupported file alone", {notes}, {unsupported}, {"Untitled"}},
+        {"a missing file, then a damaged one", {gone, bad}, {failed("bad.X7U"), "|File not found!\n\ngone.X7U"},
+         {"Untitled"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        recorded->clear();
+        std::vector<std::string> args{"ferrowin"};
+        args.insert(args.end(), c.files.begin(), c.files.end());
+        const testsupport::ScopedArgs launch(args);
+        auto* w = new FakeWindow;
+        w->startup();
+        ASSERT_TRUE(launchSettled());
+        // In name order: two loads may end either way round.
+        std::vector<std::string> errors = this->errors();
+        std::sort(errors.begin(), errors.end());
+        EXPECT_EQ(errors, c.errors);
+        std::vector<std::string> titles;
+        for (DocumentWindow* d : DocumentWindow::m_windows) {
+            titles.push_back(d->windowTitle());
+            EXPECT_TRUE(d->isWindowVisible()) << d->windowTitle();
+            EXPECT_EQ(static_cast<FakeWindow*>(d)->startups, 0) << "the start-up choice ran";
+        }
+        EXPECT_EQ(titles, c.titles);
         for (DocumentWindow* d : std::vector<DocumentWindow*>(DocumentWindow::m_windows))
             delete d;
     }
