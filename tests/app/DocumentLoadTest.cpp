@@ -34,27 +34,6 @@ using ferrotest::pumpUntil;
 
 namespace {
 
-// A backup file with `count` waveforms in the user bank, each imported from
-// a generated WAV file beside it.
-std::string makeBackupFile(const std::filesystem::path& path, int count)
-{
-    X7_Document doc;
-    doc.newDocument(XS_Document::TypeOfFilename(path.string()));
-    const std::filesystem::path wav = path.parent_path() / "tone.wav";
-    const std::vector<uint8_t> bytes = fixtures::wav(3000, 1);
-    FILE* f = std::fopen(wav.c_str(), "wb");
-    if (!f)
-        return {};
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
-    for (int place = 0; place < count; ++place) {
-        bool full = false;
-        if (doc.importWaveform(1, place, wav.string(), false, nullptr, full) != 1)
-            return {};
-    }
-    return doc.toFile(path.string()) ? path.string() : std::string();
-}
-
 // The commands that need no document (New, Open, Close, Exit, set-up and
 // help) stay while a file loads.
 bool freeCommand(int id)
@@ -157,7 +136,7 @@ TEST_F(DocumentLoadThreads, NothingReachesTheDocumentWhileItLoads)
 {
     const std::filesystem::path path = home().path() / "Load.X7A";
     constexpr int kWaves = 40;
-    ASSERT_FALSE(makeBackupFile(path, kWaves).empty());
+    ASSERT_FALSE(ferrotest::makeFileOfWaves(path, kWaves).empty());
 
     LoadGate gate;
     const GateHook hook(gate);
@@ -242,7 +221,7 @@ TEST_F(DocumentLoadThreads, NothingReachesTheDocumentWhileItLoads)
 TEST_F(DocumentLoadThreads, OnlyTheCommandsThatNeedNoDocumentRunWhileAFileLoads)
 {
     const std::filesystem::path path = home().path() / "Free.X7A";
-    ASSERT_FALSE(makeBackupFile(path, 4).empty());
+    ASSERT_FALSE(ferrotest::makeFileOfWaves(path, 4).empty());
 
     LoadGate gate;
     const GateHook hook(gate);
@@ -296,7 +275,7 @@ TEST_F(DocumentLoadThreads, OnlyTheCommandsThatNeedNoDocumentRunWhileAFileLoads)
 TEST_F(DocumentLoadThreads, AFileOpenedAgainWhileItLoadsStaysWithItsWindow)
 {
     const std::filesystem::path path = home().path() / "Twice.X7A";
-    ASSERT_FALSE(makeBackupFile(path, 4).empty());
+    ASSERT_FALSE(ferrotest::makeFileOfWaves(path, 4).empty());
 
     LoadGate gate;
     const GateHook hook(gate);
@@ -374,7 +353,7 @@ TEST_F(DocumentLoadEnd, PasteFollowsACopyMadeInAnotherWindowDuringTheLoad)
     auto a = ferrotest::showFileWindow(source);
     ASSERT_TRUE(a);
     const std::filesystem::path path = home().path() / "Load.X7A";
-    ASSERT_FALSE(makeBackupFile(path, 8).empty());
+    ASSERT_FALSE(ferrotest::makeFileOfWaves(path, 8).empty());
 
     LoadGate gate;
     const GateHook hook(gate);

@@ -11,7 +11,6 @@
 #include "tests/app/DialogAnswers.h"
 #include "tests/app/FerrowinTestSupport.h"
 #include "tests/app/ProgramRun.h"
-#include "tests/audio/InstrumentFixtures.h"
 #include "tests/platform/PlatformTestSupport.h"
 #include "tests/ui/HungExistenceCheck.h"
 #include "tests/support/PixelScreenshot.h"
@@ -500,31 +499,6 @@ TEST(FerrowinProgram, EveryFileNamedOnTheCommandLineOpensOrSaysWhyNot)
     EXPECT_TRUE(run.end()) << "the run did not end by itself with 0 on a terminate request";
 }
 
-namespace {
-
-// A user file of `waves` waveforms of `frames` frames each, imported from a
-// WAV file beside it: big enough that the program takes a while to read it.
-std::string makeBigUserFile(const std::filesystem::path& path, int waves, int frames)
-{
-    X7_Document doc;
-    doc.newDocument(XS_Document::TypeOfFilename(path.string()));
-    const std::filesystem::path wav = path.parent_path() / "long.wav";
-    const std::vector<uint8_t> bytes = fixtures::wav(frames, 1);
-    FILE* f = std::fopen(wav.c_str(), "wb");
-    if (!f)
-        return {};
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
-    for (int place = 0; place < waves; ++place) {
-        bool full = false;
-        if (doc.importWaveform(1, place, wav.string(), false, nullptr, full) != 1)
-            return {};
-    }
-    return doc.toFile(path.string()) ? path.string() : std::string();
-}
-
-} // namespace
-
 // A big file named twice on the command line opens in one window: the
 // second name comes while the first window still reads the file, and finds
 // the window that loads it.
@@ -536,7 +510,7 @@ TEST(FerrowinProgram, AFileNamedTwiceOpensInOneWindow)
         GTEST_SKIP() << "no xdotool";
     ferrotest::FreshHome home;
     // 40 waveforms of a second each: some 40 MB.
-    const std::string big = makeBigUserFile(home.path() / "Big.X7U", 40, 500000);
+    const std::string big = ferrotest::makeFileOfWaves(home.path() / "Big.X7U", 40, 500000);
     ASSERT_FALSE(big.empty());
     ASSERT_GT(std::filesystem::file_size(big), 38'000'000u);
 

@@ -10,6 +10,7 @@
 #include "core/CoreApp.h"
 #include "core/Document.h"
 #include "core/MessageBoxes.h"
+#include "tests/support/ScopedArgs.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TempDir.h"
 #include "tests/ui/SavedBackends.h"
@@ -393,13 +394,21 @@ protected:
     {
         return waitUntil([w] { return !w->isLoading(); });
     }
-    // No window loads any more, and those that closed have gone.
-    static bool launchSettled()
+    // A window started as the program starts its first one, with the files
+    // named at launch; null unless no window loads any more and those that
+    // closed have gone within the limit.
+    static FakeWindow* launch(const std::vector<std::string>& files)
     {
-        return waitUntil([] {
+        std::vector<std::string> args{"ferrowin"};
+        args.insert(args.end(), files.begin(), files.end());
+        const testsupport::ScopedArgs named(args);
+        auto* w = new FakeWindow;
+        w->startup();
+        const bool settled = waitUntil([] {
             return std::none_of(DocumentWindow::m_windows.begin(), DocumentWindow::m_windows.end(),
                                 [](DocumentWindow* d) { return d->isLoading() || d->isDismissed(); });
         });
+        return settled ? w : nullptr;
     }
     std::vector<std::string> errors() const
     {

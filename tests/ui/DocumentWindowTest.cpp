@@ -1,7 +1,6 @@
 // Document templates, recent files and the document window's file flows
 // (new, hand-over, load, save, close, undo, lifetime) over a fake text
 // format, headless, with scripted boxes and panels.
-#include "tests/support/ScopedArgs.h"
 #include "tests/support/Unprivileged.h"
 #include "tests/ui/DocWindowFixture.h"
 #include "tests/ui/HungExistenceCheck.h"
@@ -420,12 +419,8 @@ TEST_F(DocWindowTest, StartupOpensEveryFileNamedAndSaysWhyOneCannotBe)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         recorded->clear();
-        std::vector<std::string> args{"ferrowin"};
-        args.insert(args.end(), c.files.begin(), c.files.end());
-        const testsupport::ScopedArgs launch(args);
-        auto* w = new FakeWindow;
-        w->startup();
-        ASSERT_TRUE(launchSettled());
+        FakeWindow* w = launch(c.files);
+        ASSERT_TRUE(w);
         EXPECT_EQ(errors(), c.errors);
         std::vector<std::string> titles;
         for (DocumentWindow* d : DocumentWindow::m_windows)
@@ -473,12 +468,7 @@ TEST_F(DocWindowTest, StartupLeavesAnEmptyWindowOnlyWhenNoFileNamedOpens)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         recorded->clear();
-        std::vector<std::string> args{"ferrowin"};
-        args.insert(args.end(), c.files.begin(), c.files.end());
-        const testsupport::ScopedArgs launch(args);
-        auto* w = new FakeWindow;
-        w->startup();
-        ASSERT_TRUE(launchSettled());
+        ASSERT_TRUE(launch(c.files));
         // In name order: two loads may end either way round.
         std::vector<std::string> errors = this->errors();
         std::sort(errors.begin(), errors.end());
