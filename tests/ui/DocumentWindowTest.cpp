@@ -383,6 +383,16 @@ TEST_F(DocWindowTest, UnsupportedAndMissingPaths)
     EXPECT_FALSE(w->isLoading());
 }
 
+// A launch with the files named and what it said.
+struct LaunchCase
+{
+    const char* name;
+    std::vector<std::string> files;
+    std::vector<std::string> errors;
+    // Of every document window left, in the order made.
+    std::vector<std::string> titles;
+};
+
 // Every file named at launch opens: the first in the starting window when
 // it is of one of the window's types, the others handed over one by one as
 // the desktop hands files over. One that cannot be opened says why, as Open
@@ -395,14 +405,7 @@ TEST_F(DocWindowTest, StartupOpensEveryFileNamedAndSaysWhyOneCannotBe)
     const std::string bad = work.write("bad.X7U", "not the format\n");
     const std::string gone = work.file("gone.X7U");
     const std::string unsupported = "|Unsupported file type\n\nnotes.txt";
-    const struct
-    {
-        const char* name;
-        std::vector<std::string> files;
-        std::vector<std::string> errors;
-        // Of every document window, in the order made.
-        std::vector<std::string> titles;
-    } cases[] = {
+    const LaunchCase cases[] = {
         {"two readable files", {a, b}, {}, {"a.X7U", "b.X7L"}},
         {"an unsupported file after a readable one", {a, notes}, {unsupported}, {"a.X7U"}},
         {"an unsupported file first", {notes, a}, {unsupported}, {"a.X7U"}},
@@ -449,14 +452,7 @@ TEST_F(DocWindowTest, StartupLeavesAnEmptyWindowOnlyWhenNoFileNamedOpens)
         return "Document Error|Error loading file\n\n" + name + "\n\nStatus: Bad header";
     };
     const std::string unsupported = "|Unsupported file type\n\nnotes.txt";
-    const struct
-    {
-        const char* name;
-        std::vector<std::string> files;
-        std::vector<std::string> errors;
-        // Of every document window left, in the order made.
-        std::vector<std::string> titles;
-    } cases[] = {
+    const LaunchCase cases[] = {
         {"a damaged file first", {bad, a}, {failed("bad.X7U")}, {"a.X7U"}},
         {"a damaged file between two", {a, bad, a}, {failed("bad.X7U")}, {"a.X7U"}},
         {"only damaged files", {bad, worse}, {failed("bad.X7U"), failed("worse.X7U")}, {"Untitled"}},
