@@ -157,16 +157,25 @@ void Ferrowin::onLoadingChanged(bool loading)
     updateRenameLibrary();
 }
 
-void Ferrowin::onStartup()
+int Ferrowin::startupType() const
 {
     const AppDelegate* delegate = TheAppDelegate();
     switch (delegate ? delegate->m_on_start : 2) {
-    case 1: showView(1); break;
-    case 2: showView(3); break;
-    case 3: showView(5); break;
-    case 4: showView(7); break;
-    default: showLastFileOrView(3); break;
+    case 1: return 1;
+    case 3: return 5;
+    case 4: return 7;
+    default: return 3;
     }
+}
+
+void Ferrowin::onStartup()
+{
+    const AppDelegate* delegate = TheAppDelegate();
+    const int choice = delegate ? delegate->m_on_start : 2;
+    if (choice >= 1 && choice <= 4)
+        showView(startupType());
+    else
+        showLastFileOrView(startupType());
 }
 
 void Ferrowin::createCommands()

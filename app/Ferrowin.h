@@ -37,6 +37,10 @@ public:
     void onResize(ui::Size size) override;
     // The first document by the start-up option ("OnStart").
     void onStartup() override;
+    // The kind of new document the start-up option names (a new Zodover
+    // backup file for the last file); a launch that names files and opens
+    // none of them starts on it, the last file not being opened.
+    int startupType() const override;
     // While a file loads every command that needs a document is disabled
     // (and refused when posted); their states come back when it ends.
     void onLoadingChanged(bool loading) override;

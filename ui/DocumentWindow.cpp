@@ -267,8 +267,10 @@ void DocumentWindow::onInitWindow()
 
 DocumentWindow* DocumentWindow::findWindow(const std::string& path)
 {
+    // A window takes its path when its load ends: until then the file it
+    // loads is its own too, and one named again finds it.
     for (DocumentWindow* w : m_windows)
-        if (PathCompare(w->filePath, path))
+        if (PathCompare(w->filePath, path) || (w->m_load && PathCompare(w->m_load->path, path)))
             return w;
     return nullptr;
 }
@@ -359,23 +361,44 @@ void DocumentWindow::showLastFileOrView(int id)
 
 void DocumentWindow::startup()
 {
-    // The first file named at launch opens in this window when it is of one
-    // of its types; otherwise the window starts as it does without a file.
     const std::vector<std::string> files = AppShellFilenames();
+    if (files.empty()) {
+        onStartup();
+        return;
+    }
+    // A launch that names files shows those, never what the start-up choice
+    // would: the first opens in this window when it is of one of its types;
+    // otherwise the window starts on a new document, which the first of the
+    // others that opens takes.
     size_t next = 0;
-    const DocTemplate* type = files.empty() ? nullptr : getDocTemplate(files.front());
+    const DocTemplate* type = getDocTemplate(files.front());
     if (type && type->id != -1) {
         newView(type->id);
         showWindow(true);
         openFile(files.front());
+        m_namedAtLaunch = isLoading();
         next = 1;
     } else {
-        onStartup();
+        showView(startupType());
     }
     // The others are handed over one by one, as files opened through the
     // desktop are; one that cannot be opened, missing ones too, says why.
     for (; next < files.size(); ++next)
         handOver(files[next], true);
+}
+
+int DocumentWindow::startupType() const { return templates.empty() ? 0 : templates.front().id; }
+
+void DocumentWindow::leaveIfLaunchFailed()
+{
+    // Only a window left as it was before the load; it says why first.
+    if (!std::exchange(m_namedAtLaunch, false) || !isUntouched() || isDismissed())
+        return;
+    for (const DocumentWindow* other : m_windows)
+        if (other != this && !other->isDismissed()) {
+            closeWindow();
+            return;
+        }
 }
 
 // ---- Opening -------------------------------------------------------------------------
@@ -435,6 +458,7 @@ void DocumentWindow::handOver(const std::string& path, bool sayMissing)
         target->showWindow(true);
     }
     target->openFile(path);
+    target->m_namedAtLaunch = sayMissing && target->isLoading();
 }
 
 bool DocumentWindow::openFile(const std::string& path)
@@ -457,6 +481,7 @@ void DocumentWindow::cancelLoad()
     if (m_loadingGeneration != 0) {
         ++m_generation;
         m_loadingGeneration = 0;
+        m_namedAtLaunch = false;
         if (!m_alive)
             return; // the window is going: no hooks
         reportProgress(0, 0);
@@ -537,6 +562,7 @@ void DocumentWindow::loadCompleted(const std::shared_ptr<Load>& load, bool ok)
             updateView(true);
             onDocumentChanged();
             failed->showDocError(load->path);
+            leaveIfLaunchFailed();
             return;
         }
         // A window that had none keeps the emptied one, which starts again as
@@ -554,9 +580,11 @@ void DocumentWindow::loadCompleted(const std::shared_ptr<Load>& load, bool ok)
         m_document->validateDocument();
         onDocumentChanged();
         onLoadingChanged(false);
+        leaveIfLaunchFailed();
         return;
     }
     // The filled document is the window's now; the one shown before goes.
+    m_namedAtLaunch = false;
     m_shown.reset();
     m_document = std::move(load->document);
     onLoadingChanged(false);
@@ -712,7 +740,8 @@ bool DocumentWindow::saveAsNamed(const std::string& name)
             return saveAsType(*other, path);
     if (refusedUnwrittenType(path))
         return false;
-    return saveDocument(path);
+    const std::string named = nameOfType(path, type, "Save File");
+    return !named.empty() && saveDocument(named);
 }
 
 const DocTemplate* DocumentWindow::typedOtherType(const std::string& path, const std::vector<int>& types) const
@@ -730,6 +759,13 @@ bool DocumentWindow::saveAsType(const DocTemplate& type, const std::string& path
 }
 
 std::string DocumentWindow::unwrittenTypeOf(const std::string&) const { return {}; }
+
+std::string DocumentWindow::nameOfType(const std::string& path, const DocTemplate* type, std::string_view title)
+{
+    // Any other extension ("r5-out.bin") would leave a file that opens as
+    // nothing: the type's is added, as to a name typed without one.
+    return type ? CompleteSaveName(path, type->extensions, title, windowId()) : path;
+}
 
 void DocumentWindow::refuseType(const std::string& description, const std::string& path)
 {
@@ -850,9 +886,10 @@ bool DocumentWindow::saveCustom(const DocTemplate* type, const std::string& titl
         return saveAsType(*other, path);
     if (refusedUnwrittenType(path))
         return false;
-    if (!writeCopy(path))
+    const std::string named = nameOfType(path, type, title);
+    if (named.empty() || !writeCopy(named))
         return false;
-    infoSavedFiles({path}, windowId());
+    infoSavedFiles({named}, windowId());
     return true;
 }
 

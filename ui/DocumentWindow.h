@@ -30,6 +30,7 @@
 #include <future>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class Document;
@@ -89,14 +90,16 @@ public:
     virtual void onLoadingChanged(bool /*loading*/) {}
     // After every change of the document.
     virtual void onDocumentChanged() {}
-    // At start-up when no file was named at launch, or the first one is of
-    // none of the window's types.
+    // At start-up when no file was named at launch.
     virtual void onStartup() {}
+    // The type of the new document a window starts on when files were named
+    // at launch and the first is of none of its types; the first type here.
+    virtual int startupType() const;
     // Where a window menu would be added; the desktop's menu bar has its own.
     virtual void addWindowMenu() {}
 
     // ---- Lookup --------------------------------------------------------------
-    // The window showing the same file on disk, or null.
+    // The window showing the same file on disk, or loading it, or null.
     static DocumentWindow* findWindow(const std::string& path);
     // The path, the title, and for a known type the type and the recent files.
     void setFilePath(const std::string& path);
@@ -194,6 +197,10 @@ private:
     // What onInstanceData does; `sayMissing` says a file that is not there
     // (a file named at launch) where the desktop's hand-over passes it over.
     void handOver(const std::string& path, bool sayMissing);
+    // After a failed load of a file named at launch: the window goes when it
+    // is left as it was before the load and another document window stays,
+    // so that an empty window is left only when no file named opened.
+    void leaveIfLaunchFailed();
     bool typeKnown(const std::string& path) const;
     // Save As, offering `name` (the window's file when empty).
     bool saveAsNamed(const std::string& name);
@@ -202,6 +209,10 @@ private:
     // Says that the document cannot be written as the type the path asks
     // for.
     void refuseType(const std::string& description, const std::string& path);
+    // The name a save of the type writes under: the path, with the type's
+    // extension added when it has none of them, so that the file opens
+    // again; "" when the user declines to replace a file of that name.
+    std::string nameOfType(const std::string& path, const DocTemplate* type, std::string_view title);
     // Refuses a path whose name asks for a type the window never writes
     // (unwrittenTypeOf); true when it did.
     bool refusedUnwrittenType(const std::string& path);
@@ -243,6 +254,8 @@ private:
     // The file as this window last read or wrote it: its path and stamp.
     std::string m_diskPath;
     FileStamp m_diskStamp;
+    // The running load is of a file named at launch.
+    bool m_namedAtLaunch = false;
     // Expires when the destructor starts; posted completions hold it weakly.
     std::shared_ptr<int> m_alive = std::make_shared<int>(0);
 };

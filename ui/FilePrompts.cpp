@@ -85,6 +85,21 @@ std::string add_first_ext(const std::string& name, const qv::vector<std::string>
     return name + "." + extensions.front();
 }
 
+std::string CompleteSaveName(const std::string& chosen, const qv::vector<std::string>& extensions,
+                             std::string_view title, WindowId parent)
+{
+    const std::string result = add_first_ext(chosen, extensions);
+    // The panel confirmed the name as typed; a file under the completed name
+    // would be overwritten unasked.
+    std::error_code ec;
+    if (result != chosen && std::filesystem::exists(result, ec)) {
+        const std::string question = GetFileName(result) + " already exists.\nDo you want to replace it?";
+        if (!okCancel(question, title, parent))
+            return {};
+    }
+    return result;
+}
+
 std::string PromptFileOpen(const std::string& filter, std::string_view title, const std::string& dialogId,
                            WindowId parent)
 {
@@ -133,17 +148,7 @@ std::string PromptFileSave(const std::string& filter, std::string_view title, co
     const std::string chosen = p.save ? p.save(parent, title, initial, trimFilter(filter)) : std::string();
     // A name the user typed with an extension of its own is taken as typed;
     // one without gets the filter's first.
-    std::string result = hasOwnExtension(chosen) ? chosen : add_first_ext(chosen, extensions);
-    // The panel confirmed the name as typed; a file under the completed name
-    // would be overwritten unasked.
-    if (result != chosen) {
-        std::error_code ec;
-        if (std::filesystem::exists(result, ec)) {
-            const std::string question = GetFileName(result) + " already exists.\nDo you want to replace it?";
-            if (!okCancel(question, title, parent))
-                result.clear();
-        }
-    }
+    const std::string result = hasOwnExtension(chosen) ? chosen : CompleteSaveName(chosen, extensions, title, parent);
     CoreApp::repeatProcessEvents(2);
     if (!result.empty())
         writePath(dialogId, result);

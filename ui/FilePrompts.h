@@ -30,6 +30,12 @@ std::string PromptDir(std::string_view title, const std::string& dialogId = {}, 
 // empty, the list is not empty and the name has none of the listed
 // extensions (ignoring case); otherwise the name unchanged.
 std::string add_first_ext(const std::string& name, const qv::vector<std::string>& extensions);
+// A name a save panel confirmed, with the first extension added as
+// add_first_ext adds it. When that names an existing file, whose replacing
+// the panel did not confirm, the user is asked over `parent`; "" when they
+// decline.
+std::string CompleteSaveName(const std::string& chosen, const qv::vector<std::string>& extensions,
+                             std::string_view title, WindowId parent);
 
 // The platform's panels (the platform layer installs them; tests script
 // them). An empty member answers as if cancelled.

@@ -8,6 +8,7 @@
 #include "app/Ferrowin.h"
 #include "app/WaveListView.h"
 #include "platform/NativeMenu.h"
+#include "tests/app/DialogAnswers.h"
 #include "tests/app/FerrowinTestSupport.h"
 #include "ui/Command.h"
 #include "ui/FilePrompts.h"
@@ -32,27 +33,6 @@ using ferrotest::FerrowinFixture;
 using ferrotest::pumpUntil;
 
 namespace {
-
-// A backup file with `count` waveforms in the user bank, each imported from
-// a generated WAV file beside it.
-std::string makeBackupFile(const std::filesystem::path& path, int count)
-{
-    X7_Document doc;
-    doc.newDocument(XS_Document::TypeOfFilename(path.string()));
-    const std::filesystem::path wav = path.parent_path() / "tone.wav";
-    const std::vector<uint8_t> bytes = fixtures::wav(3000, 1);
-    FILE* f = std::fopen(wav.c_str(), "wb");
-    if (!f)
-        return {};
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
-    for (int place = 0; place < count; ++place) {
-        bool full = false;
-        if (doc.importWaveform(1, place, wav.string(), false, nullptr, full) != 1)
-            return {};
-    }
-    return doc.toFile(path.string()) ? path.string() : std::string();
-}
 
 // The commands that need no document (New, Open, Close, Exit, set-up and
 // help) stay while a file loads.
@@ -156,7 +136,7 @@ TEST_F(DocumentLoadThreads, NothingReachesTheDocumentWhileItLoads)
 {
     const std::filesystem::path path = home().path() / "Load.X7A";
     constexpr int kWaves = 40;
-    ASSERT_FALSE(makeBackupFile(path, kWaves).empty());
+    ASSERT_FALSE(ferrotest::makeFileOfWaves(path, kWaves).empty());
 
     LoadGate gate;
     const GateHook hook(gate);
@@ -241,7 +221,7 @@ TEST_F(DocumentLoadThreads, NothingReachesTheDocumentWhileItLoads)
 TEST_F(DocumentLoadThreads, OnlyTheCommandsThatNeedNoDocumentRunWhileAFileLoads)
 {
     const std::filesystem::path path = home().path() / "Free.X7A";
-    ASSERT_FALSE(makeBackupFile(path, 4).empty());
+    ASSERT_FALSE(ferrotest::makeFileOfWaves(path, 4).empty());
 
     LoadGate gate;
     const GateHook hook(gate);
@@ -288,6 +268,48 @@ TEST_F(DocumentLoadThreads, OnlyTheCommandsThatNeedNoDocumentRunWhileAFileLoads)
     ferrotest::closeWindow(w);
 }
 
+// The file a window is loading, chosen again with File > Open in that
+// window while the loader is held: the hand-over finds the loading window
+// (the file goes to the top of the recent files) and no second window opens
+// it; the load then ends in the one window.
+TEST_F(DocumentLoadThreads, AFileOpenedAgainWhileItLoadsStaysWithItsWindow)
+{
+    const std::filesystem::path path = home().path() / "Twice.X7A";
+    ASSERT_FALSE(ferrotest::makeFileOfWaves(path, 4).empty());
+
+    LoadGate gate;
+    const GateHook hook(gate);
+
+    auto w = std::make_unique<Ferrowin>();
+    ASSERT_TRUE(w->showFile(path.string()));
+    ASSERT_TRUE(pumpUntil([&] { return gate.held.load(); }, 20s)) << "the loader never reached its second step";
+    ASSERT_TRUE(pumpUntil([&] { return ferrotest::isMapped(*w); }, 10s));
+    {
+        ferrotest::AnsweredBoxes boxes;
+        ferrotest::ChooserScript chooser(ferrotest::typed(path));
+        std::string miss;
+        EXPECT_TRUE(ferrotest::chooseFromMenuBar(ui::NativeMenuWidget(*w->menu()), {"_File", "_Open..."}, true, &miss))
+            << miss;
+        EXPECT_TRUE(pumpUntil([&] { return w->mruFileAt(0) == path.string() || DocumentWindow::m_windows.size() > 1; },
+                              20s))
+            << "the file was not handed over";
+        EXPECT_TRUE(chooser.typed) << "the path was not typed into the chooser";
+        EXPECT_TRUE(boxes.shown.empty());
+    }
+    EXPECT_TRUE(w->isLoading()) << "the hand-over came after the load";
+    EXPECT_EQ(DocumentWindow::m_windows.size(), 1u) << "a second window opens the file";
+    ASSERT_TRUE(gate.releaseUntilLoaded(*w));
+    EXPECT_EQ(w->filePath, path.string());
+    // A second window, had one opened, ends its load before it is closed.
+    for (DocumentWindow* d : std::vector<DocumentWindow*>(DocumentWindow::m_windows))
+        if (d != w.get()) {
+            pumpUntil([&] { return !d->isLoading(); }, 30s);
+            d->setDocumentModified(false);
+            d->closeWindow();
+        }
+    ferrotest::closeWindow(w);
+}
+
 namespace {
 
 // The main window's commands once a load has ended, with the shared
@@ -331,7 +353,7 @@ TEST_F(DocumentLoadEnd, PasteFollowsACopyMadeInAnotherWindowDuringTheLoad)
     auto a = ferrotest::showFileWindow(source);
     ASSERT_TRUE(a);
     const std::filesystem::path path = home().path() / "Load.X7A";
-    ASSERT_FALSE(makeBackupFile(path, 8).empty());
+    ASSERT_FALSE(ferrotest::makeFileOfWaves(path, 8).empty());
 
     LoadGate gate;
     const GateHook hook(gate);

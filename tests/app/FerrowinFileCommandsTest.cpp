@@ -1043,6 +1043,98 @@ TEST_F(FerrowinFiles, SaveAsAZodoverMNameIsRefused)
     ferrotest::closeWindow(w);
 }
 
+// Save As and the user and library exports, answered in the chooser with a
+// name whose extension is of no file kind ("r5-out.bin"): the kind's
+// extension is added, so that what is written opens again. Each file is
+// then opened with File > Open through the chooser, and opens.
+TEST_F(FerrowinFiles, ANameOfNoKindGetsTheKindsExtensionAndOpensAgain)
+{
+    ASSERT_FALSE(ferrotest::makeUserFile(m_folder / "Song.X7U", {"Kick"}).empty());
+    const struct
+    {
+        const char* window; // the file the command runs in
+        std::vector<std::string> item;
+        const char* typed;
+        const char* written;
+        bool library;
+        bool saidSaved; // the exports say where the copy went
+    } rows[] = {
+        {"Song.X7U", {"_File", "Export Library File..."}, "r6-out.bin", "r6-out.bin.X7L", true, true},
+        {"r6-out.bin.X7L", {"_File", "Export User File..."}, "r7.wav", "r7.wav.X7U", false, true},
+        {"Song.X7U", {"_File", "Save _As..."}, "r5-out.bin", "r5-out.bin.X7U", false, false},
+    };
+    std::unique_ptr<Ferrowin> w;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.typed);
+        if (!w || w->filePath != (m_folder / row.window).string()) {
+            if (w)
+                ferrotest::closeWindow(w);
+            w = ferrotest::showFileWindow(m_folder / row.window);
+            ASSERT_TRUE(w) << row.window << " does not open";
+        }
+        const std::filesystem::path written = m_folder / row.written;
+        ferrotest::AnsweredBoxes boxes;
+        ferrotest::ChooserScript chooser(ferrotest::typed(m_folder / row.typed));
+        std::string miss;
+        EXPECT_TRUE(ferrotest::chooseFromMenuBar(ui::NativeMenuWidget(*w->menu()), row.item, true, &miss)) << miss;
+        EXPECT_TRUE(pumpUntil(
+            [&] {
+                return std::filesystem::exists(written) && !w->isSaving()
+                       && (!row.saidSaved || (!boxes.shown.empty() && boxes.shown.back().answered));
+            },
+            20s))
+            << "nothing written under " << row.written;
+        pumpUntil([] { return false; }, 300ms);
+        EXPECT_TRUE(chooser.typed) << "the name was not typed into the chooser";
+        EXPECT_FALSE(std::filesystem::exists(m_folder / row.typed)) << "written as typed";
+        std::vector<std::string> said;
+        for (const auto& box : boxes.shown)
+            said.push_back(box.heading);
+        EXPECT_EQ(said, row.saidSaved ? std::vector<std::string>{"1 File saved"} : std::vector<std::string>{});
+        X7_Document read;
+        ASSERT_TRUE(read.fromFile(written.string())) << read.status;
+        EXPECT_EQ(read.isLibrary(), row.library);
+    }
+    // Save As moved the window to its file.
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->filePath, (m_folder / "r5-out.bin.X7U").string());
+    EXPECT_EQ(w->windowTitle(), "r5-out.bin.X7U");
+    ferrotest::closeWindow(w);
+
+    // Each opens again through File > Open, in a window on a new document.
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.written);
+        auto start = ferrotest::shownWindow<Ferrowin>(1);
+        const std::vector<DocumentWindow*> before{start.get()};
+        const std::filesystem::path written = m_folder / row.written;
+        ferrotest::AnsweredBoxes boxes;
+        ferrotest::ChooserScript chooser(ferrotest::typed(written));
+        std::string miss;
+        EXPECT_TRUE(ferrotest::chooseFromMenuBar(ui::NativeMenuWidget(*start->menu()), {"_File", "_Open..."}, true,
+                                                 &miss))
+            << miss;
+        const bool shown = pumpUntil(
+            [&] {
+                for (DocumentWindow* d : DocumentWindow::m_windows)
+                    if (d->filePath == written.string() && !d->isLoading())
+                        return true;
+                return !boxes.shown.empty();
+            },
+            20s);
+        pumpUntil([] { return false; }, 300ms);
+        EXPECT_TRUE(chooser.typed);
+        EXPECT_TRUE(shown);
+        for (const auto& box : boxes.shown)
+            ADD_FAILURE() << box.heading << "\n" << box.body;
+        bool found = false;
+        for (DocumentWindow* d : DocumentWindow::m_windows)
+            found = found || (d->filePath == written.string() && d->windowTitle() == row.written);
+        EXPECT_TRUE(found) << "no window shows " << row.written;
+        closeAll(otherWindows(before));
+        ferrotest::closeWindow(start);
+    }
+}
+
 // A file that fails to open leaves the window on the document it showed,
 // with its counts in the info line, once the error has been told.
 TEST_F(FerrowinFiles, FailedOpenKeepsTheDocumentAndItsCounts)

@@ -151,6 +151,28 @@ inline std::string makeUserFile(const std::filesystem::path& path, const std::ve
     return doc.toFile(path.string()) ? path.string() : std::string();
 }
 
+// A file of the kind its name gives with `count` waveforms of `frames`
+// frames in the user bank, each imported from one generated WAV file
+// "tone.wav" beside it.
+inline std::string makeFileOfWaves(const std::filesystem::path& path, int count, int frames = 3000)
+{
+    X7_Document doc;
+    doc.newDocument(XS_Document::TypeOfFilename(path.string()));
+    const std::filesystem::path wav = path.parent_path() / "tone.wav";
+    const std::vector<uint8_t> bytes = fixtures::wav(frames, 1);
+    FILE* f = std::fopen(wav.c_str(), "wb");
+    if (!f)
+        return {};
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+    for (int place = 0; place < count; ++place) {
+        bool full = false;
+        if (doc.importWaveform(1, place, wav.string(), false, nullptr, full) != 1)
+            return {};
+    }
+    return doc.toFile(path.string()) ? path.string() : std::string();
+}
+
 // New windows take the UI scale k while the object lives: the interface
 // font measures k units.
 class ScopedScale

@@ -32,6 +32,7 @@
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <thread>
@@ -496,4 +497,107 @@ TEST(FerrowinProgram, EveryFileNamedOnTheCommandLineOpensOrSaysWhyNot)
     EXPECT_EQ(named, (std::vector<std::string>{"A.X7U (started)", "B.X7U"}));
     EXPECT_EQ(run.windows().size(), files.size()) << "a window more than the files'";
     EXPECT_TRUE(run.end()) << "the run did not end by itself with 0 on a terminate request";
+}
+
+// A big file named twice on the command line opens in one window: the
+// second name comes while the first window still reads the file, and finds
+// the window that loads it.
+TEST(FerrowinProgram, AFileNamedTwiceOpensInOneWindow)
+{
+    if (!ferrotest::haveDisplay())
+        GTEST_SKIP() << "no display";
+    if (!ferrotest::xdotool({"sleep", "0"}))
+        GTEST_SKIP() << "no xdotool";
+    ferrotest::FreshHome home;
+    // 40 waveforms of a second each: some 40 MB.
+    const std::string big = ferrotest::makeFileOfWaves(home.path() / "Big.X7U", 40, 500000);
+    ASSERT_FALSE(big.empty());
+    ASSERT_GT(std::filesystem::file_size(big), 38'000'000u);
+
+    ferrotest::ProgramRun run({big, big});
+    ASSERT_TRUE(run.started());
+    // Every window the run shows is on the file once no load is left (a
+    // window that loads shows a new document's name) and the splash has gone.
+    std::vector<std::string> shown, all;
+    run.waitFor(
+        [&] {
+            shown = run.windows("^Big.X7U$");
+            all = run.windows();
+            return !shown.empty() && shown.size() == all.size();
+        },
+        120s);
+    EXPECT_EQ(shown.size(), 1u) << "windows on the file";
+    EXPECT_EQ(all.size(), 1u) << "windows of the run";
+    EXPECT_TRUE(run.end()) << "the run did not end by itself with 0 on a terminate request";
+}
+
+// A launch that names files opens those and says why for each that cannot
+// open: the start-up choice (here: reopen the last file) does not run, and
+// a window is left without a file only when none of the named ones opened.
+TEST(FerrowinProgram, ALaunchThatNamesFilesLeavesNoEmptyWindowBesideThem)
+{
+    if (!ferrotest::haveDisplay())
+        GTEST_SKIP() << "no display";
+    if (!ferrotest::xdotool({"sleep", "0"}))
+        GTEST_SKIP() << "no xdotool";
+    const struct
+    {
+        const char* name;
+        std::vector<std::string> files;
+        std::vector<std::string> said; // the files the boxes name
+        std::vector<std::string> titles; // of the windows left
+    } cases[] = {
+        {"a damaged file first", {"Bad.X7U", "A.X7U"}, {"Bad.X7U"}, {"A.X7U"}},
+        {"a damaged file last", {"A.X7U", "Bad.X7U"}, {"Bad.X7U"}, {"A.X7U"}},
+        {"a picture first", {"Kick.wav", "A.X7U"}, {"Kick.wav"}, {"A.X7U"}},
+        {"only a damaged file", {"Bad.X7U"}, {"Bad.X7U"}, {"ZodoverUser"}},
+        {"only a picture", {"Kick.wav"}, {"Kick.wav"}, {"ZodoverBackup"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ferrotest::FreshHome home;
+        ASSERT_FALSE(ferrotest::makeUserFile(home.path() / "A.X7U", {"Kick"}).empty());
+        const std::string last = ferrotest::makeUserFile(home.path() / "Last.X7U", {"Snare"});
+        ASSERT_FALSE(last.empty());
+        {
+            std::ofstream(home.path() / "Bad.X7U", std::ios::binary) << "YAMAHA-YSFC 4.0.5";
+            Application settings;
+            settings.writeProfileInt("", "OnStart", 0);
+            settings.writeProfileStrings("", "MRU", {last});
+        }
+        std::vector<std::string> args{"ferrowin"};
+        for (const std::string& name : c.files)
+            args.push_back((home.path() / name).string());
+        ferrotest::AnsweredBoxes boxes;
+        std::vector<std::string> titles;
+        bool settled = false;
+        const auto deadline = std::chrono::steady_clock::now() + 60s;
+        apptest::pollOnGuiThread([&] {
+            Application* app = Application::instance();
+            if (!app)
+                return std::chrono::steady_clock::now() > deadline;
+            titles.clear();
+            settled = boxes.shown.size() >= c.said.size();
+            for (const auto& box : boxes.shown)
+                settled = settled && box.answered;
+            for (DocumentWindow* d : DocumentWindow::m_windows) {
+                settled = settled && !d->isLoading() && !d->isDismissed() && ferrotest::isMapped(*d);
+                titles.push_back(d->windowTitle());
+            }
+            settled = settled && titles.size() == c.titles.size();
+            if (!settled && std::chrono::steady_clock::now() < deadline)
+                return false;
+            app->quit();
+            return true;
+        });
+        EXPECT_EQ(ferrotest::runProgram(args), 0);
+        EXPECT_TRUE(settled) << "the run did not settle";
+        EXPECT_EQ(titles, c.titles);
+        std::vector<std::string> said;
+        for (const auto& box : boxes.shown)
+            for (const std::string& name : c.files)
+                if ((box.heading + box.body).find(name) != std::string::npos)
+                    said.push_back(name);
+        EXPECT_EQ(said, c.said) << testing::PrintToString(boxes.texts());
+    }
 }

@@ -10,6 +10,7 @@
 #include "core/CoreApp.h"
 #include "core/Document.h"
 #include "core/MessageBoxes.h"
+#include "tests/support/ScopedArgs.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TempDir.h"
 #include "tests/ui/SavedBackends.h"
@@ -24,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -188,6 +190,7 @@ public:
         return new FakeDoc(id);
     }
     void onIdle() override { ++idles; }
+    void onStartup() override { ++startups; }
     void reportProgress(int position, int total) override
     {
         std::lock_guard lock(m_mutex);
@@ -224,6 +227,7 @@ public:
 
     int opened = 0;
     int idles = 0;
+    int startups = 0;
     bool throwOnCreate = false;
     std::vector<std::pair<bool, bool>> undoStates;
     std::vector<std::string> instanceData;
@@ -389,6 +393,22 @@ protected:
     static bool loaded(FakeWindow* w)
     {
         return waitUntil([w] { return !w->isLoading(); });
+    }
+    // A window started as the program starts its first one, with the files
+    // named at launch; null unless no window loads any more and those that
+    // closed have gone within the limit.
+    static FakeWindow* launch(const std::vector<std::string>& files)
+    {
+        std::vector<std::string> args{"ferrowin"};
+        args.insert(args.end(), files.begin(), files.end());
+        const testsupport::ScopedArgs named(args);
+        auto* w = new FakeWindow;
+        w->startup();
+        const bool settled = waitUntil([] {
+            return std::none_of(DocumentWindow::m_windows.begin(), DocumentWindow::m_windows.end(),
+                                [](DocumentWindow* d) { return d->isLoading() || d->isDismissed(); });
+        });
+        return settled ? w : nullptr;
     }
     std::vector<std::string> errors() const
     {

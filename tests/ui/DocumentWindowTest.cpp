@@ -1,7 +1,6 @@
 // Document templates, recent files and the document window's file flows
 // (new, hand-over, load, save, close, undo, lifetime) over a fake text
 // format, headless, with scripted boxes and panels.
-#include "tests/support/ScopedArgs.h"
 #include "tests/support/Unprivileged.h"
 #include "tests/ui/DocWindowFixture.h"
 #include "tests/ui/HungExistenceCheck.h"
@@ -384,6 +383,16 @@ TEST_F(DocWindowTest, UnsupportedAndMissingPaths)
     EXPECT_FALSE(w->isLoading());
 }
 
+// A launch with the files named and what it said.
+struct LaunchCase
+{
+    const char* name;
+    std::vector<std::string> files;
+    std::vector<std::string> errors;
+    // Of every document window left, in the order made.
+    std::vector<std::string> titles;
+};
+
 // Every file named at launch opens: the first in the starting window when
 // it is of one of the window's types, the others handed over one by one as
 // the desktop hands files over. One that cannot be opened says why, as Open
@@ -396,37 +405,25 @@ TEST_F(DocWindowTest, StartupOpensEveryFileNamedAndSaysWhyOneCannotBe)
     const std::string bad = work.write("bad.X7U", "not the format\n");
     const std::string gone = work.file("gone.X7U");
     const std::string unsupported = "|Unsupported file type\n\nnotes.txt";
-    const struct
-    {
-        const char* name;
-        std::vector<std::string> files;
-        std::vector<std::string> errors;
-        // Of every document window, in the order made.
-        std::vector<std::string> titles;
-    } cases[] = {
+    const LaunchCase cases[] = {
         {"two readable files", {a, b}, {}, {"a.X7U", "b.X7L"}},
         {"an unsupported file after a readable one", {a, notes}, {unsupported}, {"a.X7U"}},
         {"an unsupported file first", {notes, a}, {unsupported}, {"a.X7U"}},
         {"a file that is not there", {a, gone}, {"|File not found!\n\ngone.X7U"}, {"a.X7U"}},
-        // As Open in a window that shows a file: a new window, which keeps
-        // its new document.
+        // As Open in a window that shows a file: a new window, which goes
+        // once it has said why, the file named before having opened.
         {"a damaged file",
          {a, bad},
          {"Document Error|Error loading file\n\nbad.X7U\n\nStatus: Bad header"},
-         {"a.X7U", "Untitled"}},
+         {"a.X7U"}},
+        // The second name comes while the first window loads the file.
+        {"a file named twice", {a, a}, {}, {"a.X7U"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         recorded->clear();
-        std::vector<std::string> args{"ferrowin"};
-        args.insert(args.end(), c.files.begin(), c.files.end());
-        const testsupport::ScopedArgs launch(args);
-        auto* w = new FakeWindow;
-        w->startup();
-        ASSERT_TRUE(waitUntil([] {
-            return std::none_of(DocumentWindow::m_windows.begin(), DocumentWindow::m_windows.end(),
-                                [](DocumentWindow* d) { return d->isLoading(); });
-        }));
+        FakeWindow* w = launch(c.files);
+        ASSERT_TRUE(w);
         EXPECT_EQ(errors(), c.errors);
         std::vector<std::string> titles;
         for (DocumentWindow* d : DocumentWindow::m_windows)
@@ -438,6 +435,79 @@ TEST_F(DocWindowTest, StartupOpensEveryFileNamedAndSaysWhyOneCannotBe)
         for (DocumentWindow* d : std::vector<DocumentWindow*>(DocumentWindow::m_windows))
             delete d;
     }
+}
+
+// A launch that names files never runs the start-up choice, and leaves an
+// empty window only when none of the files opened: a window opened for one
+// that fails to load goes once it has said why, whether it is the starting
+// window or one made for a later name, while a window stays with a file.
+TEST_F(DocWindowTest, StartupLeavesAnEmptyWindowOnlyWhenNoFileNamedOpens)
+{
+    const std::string a = file("a.X7U", {"from a"});
+    const std::string notes = work.write("notes.txt", "hello");
+    const std::string bad = work.write("bad.X7U", "not the format\n");
+    const std::string worse = work.write("worse.X7U", "not the format either\n");
+    const std::string gone = work.file("gone.X7U");
+    const auto failed = [](const std::string& name) {
+        return "Document Error|Error loading file\n\n" + name + "\n\nStatus: Bad header";
+    };
+    const std::string unsupported = "|Unsupported file type\n\nnotes.txt";
+    const LaunchCase cases[] = {
+        {"a damaged file first", {bad, a}, {failed("bad.X7U")}, {"a.X7U"}},
+        {"a damaged file between two", {a, bad, a}, {failed("bad.X7U")}, {"a.X7U"}},
+        {"only damaged files", {bad, worse}, {failed("bad.X7U"), failed("worse.X7U")}, {"Untitled"}},
+        {"one damaged file", {bad}, {failed("bad.X7U")}, {"Untitled"}},
+        {"an unsupported file alone", {notes}, {unsupported}, {"Untitled"}},
+        {"a missing file, then a damaged one", {gone, bad}, {failed("bad.X7U"), "|File not found!\n\ngone.X7U"},
+         {"Untitled"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        recorded->clear();
+        ASSERT_TRUE(launch(c.files));
+        // In name order: two loads may end either way round.
+        std::vector<std::string> errors = this->errors();
+        std::sort(errors.begin(), errors.end());
+        EXPECT_EQ(errors, c.errors);
+        std::vector<std::string> titles;
+        for (DocumentWindow* d : DocumentWindow::m_windows) {
+            titles.push_back(d->windowTitle());
+            EXPECT_TRUE(d->isWindowVisible()) << d->windowTitle();
+            EXPECT_EQ(static_cast<FakeWindow*>(d)->startups, 0) << "the start-up choice ran";
+        }
+        EXPECT_EQ(titles, c.titles);
+        for (DocumentWindow* d : std::vector<DocumentWindow*>(DocumentWindow::m_windows))
+            delete d;
+    }
+}
+
+// A file handed over while a window loads it, from that window or another,
+// activates the loading window: no second window loads it.
+TEST_F(DocWindowTest, AFileHandedOverWhileItLoadsStaysWithItsLoad)
+{
+    const std::string a = file("a.X7U", {"from a"});
+    FakeWindow* loading = window();
+    loading->newView(1);
+    FakeWindow* other = window();
+    other->newView(1);
+    script().parkLoad = true;
+    loading->openDocument(a);
+    ASSERT_TRUE(waitUntil([] { return script().parked.load(); }));
+    // Another spelling of the same file, from the other window (which would
+    // take it, being untouched) and from the loading window itself.
+    other->onInstanceData(work.path().string() + "/./a.X7U");
+    EXPECT_TRUE(loading->isWindowActivated());
+    loading->onInstanceData(a);
+    EXPECT_TRUE(loading->isWindowActivated());
+    EXPECT_TRUE(loading->isLoading());
+    EXPECT_FALSE(other->isLoading());
+    EXPECT_EQ(delegate.calls, 0);
+    script().parkLoad = false;
+    ASSERT_TRUE(loaded(loading));
+    EXPECT_EQ(loading->windowTitle(), "a.X7U");
+    EXPECT_EQ(other->windowTitle(), "Untitled");
+    EXPECT_EQ(DocumentWindow::m_windows.size(), 2u);
+    EXPECT_TRUE(errors().empty());
 }
 
 // ---- Load -------------------------------------------------------------------------------
@@ -936,20 +1006,29 @@ TEST_F(DocWindowTest, SaveThroughALinkChecksTheTargetsFolder)
     }
 }
 
+// A name typed without the type's extension gets it, as does one with an
+// extension of no type ("song.bin"): the file written opens again. The
+// panel confirmed only the name as typed, so a file under the completed
+// name is replaced only when the user says so.
 TEST_F(DocWindowTest, AddedExtensionAsksBeforeReplacing)
 {
     const struct
     {
         const char* name;
+        const char* typed;
         bool custom;
         int answer;
-    } cases[] = {{"save as, cancel", false, ui::ResultCancel},
-                 {"save as, ok", false, ui::ResultOK},
-                 {"export, cancel", true, ui::ResultCancel},
-                 {"export, ok", true, ui::ResultOK}};
+    } cases[] = {{"save as, cancel", "song", false, ui::ResultCancel},
+                 {"save as, ok", "song", false, ui::ResultOK},
+                 {"export, cancel", "song", true, ui::ResultCancel},
+                 {"export, ok", "song", true, ui::ResultOK},
+                 {"another extension, save as, cancel", "song.bin", false, ui::ResultCancel},
+                 {"another extension, save as, ok", "song.bin", false, ui::ResultOK},
+                 {"another extension, export, ok", "song.bin", true, ui::ResultOK}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string song = file("song.X7U", {"old song"});
+        const std::string typed = (work.path() / c.typed).string();
+        const std::string song = file(std::string(c.typed) + ".X7U", {"old song"});
         const std::string a = file("a.X7U", {"lib"});
         FakeWindow* w = window();
         w->openDocument(a);
@@ -957,20 +1036,21 @@ TEST_F(DocWindowTest, AddedExtensionAsksBeforeReplacing)
         w->edit("changed");
         questions.clear();
         script().fileStores = 0;
-        saveAnswer = (work.path() / "song").string();
+        saveAnswer = typed;
         answers = {c.answer};
         const bool written = c.custom ? w->saveCustom(&w->templates[0], "Export User File") : w->saveAs();
         const bool yes = c.answer == ui::ResultOK;
         EXPECT_EQ(written, yes);
         // An export that wrote says so, and where.
         ASSERT_EQ(questions.size(), c.custom && yes ? 2u : 1u);
-        EXPECT_EQ(questions[0].message, "song.X7U already exists.\nDo you want to replace it?");
+        EXPECT_EQ(questions[0].message,
+                  fs::path(song).filename().string() + " already exists.\nDo you want to replace it?");
         if (c.custom && yes) {
             EXPECT_EQ(questions[1].message, "1 File saved\n" + song);
         }
         EXPECT_EQ(script().fileStores, yes ? 1 : 0);
         EXPECT_EQ(readText(song), yes ? "X7\nlib\nchanged\n" : "X7\nold song\n");
-        EXPECT_FALSE(fs::exists(work.path() / "song"));
+        EXPECT_FALSE(fs::exists(typed));
         if (c.custom || !yes) {
             // The window stays as it was.
             EXPECT_EQ(w->filePath, a);
