@@ -1706,3 +1706,48 @@ TEST(X7_Items, UndoAndRedoKeepWhatTheLoadDidNotFind)
         EXPECT_EQ(opened.removeUnusedWaveforms(), removable);
     }
 }
+
+// In a file whose performance data was not found, deleting the waveform
+// that two such performances play leaves their entries' waveform lists as
+// they were read, as the same delete does in an undamaged file; the
+// document then no longer lines up with its file, for the slot those
+// performances call up no longer holds their waveform.
+TEST(X7_Items, ADeleteKeepsTheEntriesOfPerformancesWithoutTheirData)
+{
+    Resources resources;
+    WarningCapture warnings;
+    TestDoc source(1);
+    namedWave(source, 0, "First", keybank(64, 1, 10));
+    namedWave(source, 1, "Second", keybank(64, 1, 20));
+    // 1:004 and 1:005 play waveform 1, 1:001 waveform 2.
+    for (const auto& [slot, wave] : {std::pair{size_t(0), 0x10002}, {size_t(3), 0x10001}, {size_t(4), 0x10001}}) {
+        XS_Perf& perf = *source.perfs[0]->items[slot];
+        namedPerformance(perf, "Perf " + std::to_string(slot + 1), source.model);
+        perf.setElementWaveform(0, 0, wave, source.model);
+        perf.updateWaveformInfo(source.model);
+    }
+    const Bytes original = store(source);
+    const auto lists = [](const X7_Document& d) {
+        std::vector<std::vector<int32_t>> out;
+        for (const XS_Bank<XS_Perf>* bank : d.perfs)
+            for (const XS_Perf* perf : bank->filled())
+                out.push_back(perf->entry.references);
+        return out;
+    };
+    const std::vector<std::vector<int32_t>> read = {{0x10002}, {0x10001}, {0x10001}};
+    ASSERT_EQ(lists(source), read);
+
+    for (const bool damaged : {false, true}) {
+        SCOPED_TRACE(damaged ? "performance data not found" : "undamaged");
+        TestDoc opened(1);
+        ASSERT_TRUE(load(opened, damaged ? testsupport::withChunkIdsDamaged(original, {"DPFM"}) : original, 1));
+        ASSERT_EQ(lists(opened), read);
+        opened.deleteWaves({opened.waves[0]->items[0]});
+        EXPECT_EQ(lists(opened), read);
+        EXPECT_EQ(opened.whyNotWrittenOverItsFile().empty(), !damaged);
+        // Saved and read back, as an undo reads its snapshot.
+        TestDoc back(1);
+        ASSERT_TRUE(load(back, store(opened), 1));
+        EXPECT_EQ(lists(back), read);
+    }
+}
