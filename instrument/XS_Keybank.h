@@ -193,7 +193,7 @@ public:
     Buffer unclaimedImages;
     uint32_t unclaimedImageCount = 0;
     // The load found none of this waveform's keybank records, though its
-    // entry gives it some or its sample data holds buffers that no record
+    // entries give it some or its sample data counts buffers that no record
     // takes: its entry is written back as it was read.
     bool recordsMissing = false;
 

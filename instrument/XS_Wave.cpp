@@ -48,7 +48,7 @@ bool XS_Wave::sampleDataMissing() const
 
 bool XS_Wave::recordsLost() const
 {
-    return keybanksMissing() || data.unclaimedImageCount > 0 || !data.unclaimedImages.empty();
+    return keybanksMissing() || data.unclaimedImageCount > 0;
 }
 
 bool XS_Wave::dataMissing() const

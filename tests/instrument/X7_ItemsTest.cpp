@@ -1751,3 +1751,30 @@ TEST(X7_Items, ADeleteKeepsTheEntriesOfPerformancesWithoutTheirData)
         EXPECT_EQ(lists(back), read);
     }
 }
+
+// A waveform whose sample data item holds bytes after its keybanks' buffers
+// that its count field does not claim is whole: it opens without a word,
+// is copied, judged unused and removed like any other, and a save writes
+// those bytes back as they were.
+TEST(X7_Items, BytesAfterTheBuffersThatTheCountDoesNotClaimLoseNothing)
+{
+    Resources resources;
+    WarningCapture warnings;
+    TestDoc source(1);
+    XS_Wave& wave = namedWave(source, 0, "Padded", keybank(64, 2, 10));
+    wave.data.unclaimedImages = Buffer({9, 9, 9, 9});
+    wave.data.unclaimedImageCount = 0;
+    const Bytes file = store(source);
+
+    TestDoc opened(1);
+    ASSERT_TRUE(load(opened, file, 1));
+    EXPECT_TRUE(WarningCapture::messages().empty());
+    EXPECT_TRUE(opened.boundChunks().empty());
+    XS_Wave& kept = *opened.waves[0]->items[0];
+    EXPECT_EQ(kept.data.unclaimedImages, Buffer({9, 9, 9, 9}));
+    EXPECT_FALSE(kept.recordsLost());
+    EXPECT_FALSE(kept.dataMissing());
+    EXPECT_FALSE(XS_CopyRefused(qv::vector<XS_Wave*>{&kept}));
+    EXPECT_EQ(store(opened), file);
+    EXPECT_EQ(opened.removeUnusedWaveforms(), 1);
+}
