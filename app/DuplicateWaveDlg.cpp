@@ -67,6 +67,9 @@ void FindDuplicateWaves(const X7_Document& document, Duplicates<WaveItem>& table
         for (XS_Wave* wave : bank->filled())
             if (!wave->dataMissing())
                 all.push_back({wave, wave->totalSize()});
+    // One that a performance without its data may play stays: that
+    // performance could not be pointed at another copy.
+    const X7_Document::LostPlayers lost = document.lostPlayers();
     // One stable pass with the key of the last sort first: size descending,
     // then the name, then the position the collection gave.
     const NaturalSorter<qv::SortDir::Ascending> byName;
@@ -76,7 +79,55 @@ void FindDuplicateWaves(const X7_Document& document, Duplicates<WaveItem>& table
         return byName(a.wave->name(), b.wave->name());
     });
     for (const Entry& e : all)
-        table.add(WaveItem{e.wave});
+        table.add(WaveItem{e.wave, lost.mayPlay(*e.wave)});
+}
+
+void OfferDuplicates(const Duplicates<WaveItem>& table, DuplicateItems<WaveItem>& offered)
+{
+    DuplicateItems<WaveItem> all;
+    table.calculate(all, nullptr);
+    offered.clear();
+    int group = 0;
+    for (std::size_t first = 0; first < all.size();) {
+        std::size_t end = first;
+        bool removable = false;
+        while (end < all.size() && all[end].group == all[first].group)
+            removable = !all[end++].item.leftAlone || removable;
+        if (removable) {
+            ++group;
+            for (std::size_t i = first; i < end; ++i) {
+                DuplicateItem<WaveItem> entry = all[i];
+                entry.group = group;
+                entry.selected = entry.selected && !entry.item.leftAlone;
+                offered.push_back(entry);
+            }
+        }
+        first = end;
+    }
+}
+
+std::string WavesLeftAlone(const X7_Document& document)
+{
+    // What no clean-up can judge: the waveforms the file gave without all
+    // of their data, and those that performances without their data may
+    // play.
+    const X7_Document::LostPlayers lost = document.lostPlayers();
+    int damaged = 0;
+    int played = 0;
+    for (const XS_Bank<XS_Wave>* bank : document.waves)
+        for (const XS_Wave* wave : bank->filled()) {
+            if (wave->dataMissing())
+                ++damaged;
+            else if (lost.mayPlay(*wave))
+                ++played;
+        }
+    std::vector<std::string> left;
+    if (damaged > 0)
+        left.push_back(qv::sprintf("%s with lost keybanks or sample data", PrintNounCount("Waveform", damaged)));
+    if (played > 0)
+        left.push_back(
+            qv::sprintf("%s that performances with lost data may play", PrintNounCount("Waveform", played)));
+    return left.empty() ? std::string() : "Left alone because this file is damaged: " + qx<char>::join(left, ", and ");
 }
 
 qv::vector<int> RemapIdenticalDuplicates(X7_Document& document, const DuplicateItems<WaveItem>& entries,
@@ -118,17 +169,11 @@ int RemoveIdenticalDuplicateWaves(X7_Document& document)
 {
     Duplicates<WaveItem> table;
     FindDuplicateWaves(document, table);
+    // With the advance ticks every group's first member is the unticked
+    // one; a copy left alone is not ticked.
     DuplicateItems<WaveItem> entries;
-    table.calculate(entries, nullptr);
-    // With the advance ticks every group's first member is the unticked one.
-    // A copy that a performance without its data may play stays: that
-    // performance could not be pointed at the member kept.
-    const X7_Document::LostPlayers lost = document.lostPlayers();
-    qv::vector<int> marked;
-    for (const int m : entries.selectedItems())
-        if (const XS_Wave* wave = entries[static_cast<std::size_t>(m)].item.wave; wave && !lost.mayPlay(*wave))
-            marked.push_back(m);
-    const qv::vector<int> removable = RemapIdenticalDuplicates(document, entries, marked, true);
+    OfferDuplicates(table, entries);
+    const qv::vector<int> removable = RemapIdenticalDuplicates(document, entries, entries.selectedItems(), true);
     if (removable.empty())
         return 0;
     qv::vector<XS_Wave*> waves;
@@ -148,7 +193,7 @@ DuplicateWaveListView::DuplicateWaveListView(ui::Window& window, X7_Document* do
 
 void DuplicateWaveListView::setData(Duplicates<WaveItem>& table)
 {
-    table.calculate(items, nullptr);
+    OfferDuplicates(table, items);
     updateContents(true, false);
 }
 
@@ -210,7 +255,8 @@ void DuplicateWaveListView::setItemChecked(int row, int, bool value)
 {
     if (row < 0 || row >= rows())
         return;
-    items[static_cast<std::size_t>(row)].selected = value;
+    DuplicateItem<WaveItem>& item = items[static_cast<std::size_t>(row)];
+    item.selected = value && !item.item.leftAlone;
     updateContents(false, false);
 }
 
@@ -234,6 +280,12 @@ DuplicateWaveDlg::DuplicateWaveDlg(X7_Document* document, WindowId parent)
     layout->addRow(top);
 
     m_list = layout->addExpanded(new ui::NComposite<DuplicateWaveListView>(*this, document), 1);
+    if (const std::string leftAlone = document ? WavesLeftAlone(*document) : std::string(); !leftAlone.empty())
+    {
+        m_leftAlone = layout->addRow(new ui::Label(leftAlone, *this));
+        m_leftAlone->setTextMode(ui::Wrap);
+        m_leftAlone->setWrapWidth(560);
+    }
     addButtons(layout, ui::ResultOK | ui::ResultCancel);
 
     connect(m_selectAll->clicked, [this] { selectAll(); });
@@ -248,7 +300,10 @@ bool DuplicateWaveDlg::setData(Duplicates<WaveItem>& table)
 {
     list()->setData(table);
     if (list()->rows() == 0) {
-        info(TR("No duplicates found|Δεν βρέθηκαν διπλοεγγραφές"), TR("Remove Duplicates|Αφαίρεση διπλοεγγραφών"));
+        std::string notice = TR("No duplicates found|Δεν βρέθηκαν διπλοεγγραφές");
+        if (m_leftAlone)
+            notice += "\n\n" + m_leftAlone->text();
+        info(notice, TR("Remove Duplicates|Αφαίρεση διπλοεγγραφών"));
         return false;
     }
     return true;
@@ -258,7 +313,7 @@ void DuplicateWaveDlg::selectAll()
 {
     int previous = 0;
     for (DuplicateItem<WaveItem>& item : list()->items) {
-        item.selected = item.group == previous;
+        item.selected = item.group == previous && !item.item.leftAlone;
         previous = item.group;
     }
     list()->updateContents(false, false);

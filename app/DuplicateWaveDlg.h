@@ -19,12 +19,16 @@ class XS_Wave;
 
 namespace ui {
 class Button;
+class Label;
 }
 
 // One waveform of the finder.
 struct WaveItem
 {
     XS_Wave* wave = nullptr;
+    // A performance without its data may play it (X7_Document::lostPlayers):
+    // it may be kept for its group, but nothing ticks or removes it.
+    bool leftAlone = false;
 
     // The standard hash of the name, and the keybank count.
     uint64_t hash1() const;
@@ -42,8 +46,20 @@ bool SameWaveContent(const XS_Wave& a, const XS_Wave& b);
 
 // Every waveform with data of the document, largest total sample size first,
 // equal sizes by name (natural order), then by bank and slot; a waveform
-// without all of its data (XS_Wave::dataMissing) is left out.
+// without all of its data (XS_Wave::dataMissing) is left out, and one that a
+// performance without its data may play is marked left alone.
 void FindDuplicateWaves(const X7_Document& document, Duplicates<WaveItem>& table);
+
+// The groups the finder's table gives, as they are offered for removal: the
+// waveforms left alone are not ticked, and a group none of whose members
+// may be removed is not offered. Groups are numbered anew from 1.
+void OfferDuplicates(const Duplicates<WaveItem>& table, DuplicateItems<WaveItem>& offered);
+
+// What the waveform clean-ups leave alone in a damaged file, in one line
+// ("Left alone because this file is damaged: 2 Waveforms with lost keybanks
+// or sample data, and 1 Waveform that performances with lost data may
+// play"); empty when they leave nothing alone.
+std::string WavesLeftAlone(const X7_Document& document);
 
 // Points every performance reference to a marked entry at an unmarked member
 // of its group that holds the same samples (`onlyFirst`: at the group's first
@@ -51,11 +67,10 @@ void FindDuplicateWaves(const X7_Document& document, Duplicates<WaveItem>& table
 qv::vector<int> RemapIdenticalDuplicates(X7_Document& document, const DuplicateItems<WaveItem>& entries,
                                          const qv::vector<int>& marked, bool onlyFirst);
 
-// The duplicate pass of "Remove Unused Waveforms": the entries the finder
-// ticks are deleted when they equal their group's first member, after their
-// users were moved to it; the others stay, and so do those that a
-// performance without its data may play (X7_Document::lostPlayers).
-// Returns how many were deleted.
+// The duplicate pass of "Remove Unused Waveforms": the entries offered
+// ticked (OfferDuplicates) are deleted when they equal their group's first
+// member, after their users were moved to it; the others stay. Returns how
+// many were deleted.
 int RemoveIdenticalDuplicateWaves(X7_Document& document);
 
 class DuplicateWaveListView : public NListView
@@ -73,6 +88,7 @@ public:
     int modelColumnWidth(int column) const override;
     std::optional<Color> rowBkColor(int row) const override;
     bool isItemChecked(int row, int column) const override;
+    // A waveform left alone is never ticked.
     void setItemChecked(int row, int column, bool value) override;
     bool isColumnCheckable(int column) const override { return column == 0; }
 
@@ -86,9 +102,11 @@ public:
     DuplicateWaveDlg(X7_Document* document, WindowId parent);
     ~DuplicateWaveDlg() override;
 
-    // Shows "No duplicates found" and answers false when there is no group.
+    // The groups offered (OfferDuplicates); shows "No duplicates found",
+    // with what was left alone in a damaged file, and answers false when
+    // there is none.
     bool setData(Duplicates<WaveItem>& table);
-    // Ticks every member of a group but the first.
+    // Ticks every member of a group but the first and those left alone.
     void selectAll();
     void selectNone();
     // OK with ticked waveforms asks first; Yes deletes them.
@@ -97,10 +115,14 @@ public:
     DuplicateWaveListView* list() const { return m_list->native(); }
     ui::Button* selectAllButton() const { return m_selectAll; }
     ui::Button* selectNoneButton() const { return m_selectNone; }
+    // Under the list: what was left alone in a damaged file (none for
+    // another file).
+    ui::Label* leftAloneLabel() const { return m_leftAlone; }
 
 private:
     X7_Document* m_document = nullptr;
     ui::NComposite<DuplicateWaveListView>* m_list = nullptr;
     ui::Button* m_selectAll = nullptr;
     ui::Button* m_selectNone = nullptr;
+    ui::Label* m_leftAlone = nullptr;
 };

@@ -181,20 +181,11 @@ int RemoveDuplicateAndUnusedWaves(X7_Document& document, std::string* report)
     if (!report)
         return removed;
 
-    // What neither pass could judge: the waveforms the file gave without
-    // all of their data, and those that performances without their data
-    // may play.
+    // What neither pass could judge (WavesLeftAlone). When performances
+    // without their data may play any waveform, there was nothing to judge.
     const X7_Document::LostPlayers lost = document.lostPlayers();
-    int damaged = 0;
-    int played = 0;
-    for (const XS_Bank<XS_Wave>* bank : document.waves)
-        for (const XS_Wave* wave : bank->filled()) {
-            if (wave->dataMissing())
-                ++damaged;
-            else if (lost.mayPlay(*wave))
-                ++played;
-        }
-    if (lost.mayPlayAny() && damaged + played > 0) {
+    const std::string leftAlone = WavesLeftAlone(document);
+    if (lost.mayPlayAny() && !leftAlone.empty()) {
         const char* what = !lost.anyByEntries ? "data" : lost.anyByData ? "data or entries" : "entries";
         *report = qv::sprintf("No waveforms removed: this file is damaged, and performances that have lost their "
                               "%s may play any of its waveforms",
@@ -203,14 +194,8 @@ int RemoveDuplicateAndUnusedWaves(X7_Document& document, std::string* report)
     }
     *report = removed > 0 ? qv::sprintf(TR("Removed %s|Αφαιρέθηκαν %s"), PrintNounCount("Waveform", removed))
                           : TR("No waveforms removed|Δεν αφαιρέθηκαν κυματομορφές");
-    std::vector<std::string> left;
-    if (damaged > 0)
-        left.push_back(qv::sprintf("%s with lost keybanks or sample data", PrintNounCount("Waveform", damaged)));
-    if (played > 0)
-        left.push_back(
-            qv::sprintf("%s that performances with lost data may play", PrintNounCount("Waveform", played)));
-    if (!left.empty())
-        *report += "\n\nLeft alone because this file is damaged: " + qx<char>::join(left, ", and ");
+    if (!leftAlone.empty())
+        *report += "\n\n" + leftAlone;
     return removed;
 }
 

@@ -10,6 +10,7 @@
 // byte has reached the disk.
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -45,6 +46,18 @@ public:
     // Called once a save has written the document's own file (Save, Save
     // As), with what the last prepareToFile prepared.
     virtual void documentSaved();
+    // What the document knows of itself beyond what its store writes, for
+    // the undo snapshots: snapshotState is taken right after a snapshot's
+    // store, and snapshotReloaded is handed it once the document has been
+    // reloaded from that snapshot (null when there was none). By default
+    // there is nothing to keep.
+    class SnapshotState
+    {
+    public:
+        virtual ~SnapshotState();
+    };
+    virtual std::unique_ptr<SnapshotState> snapshotState() const;
+    virtual void snapshotReloaded(const SnapshotState* state);
     // Reads the document; false, with `status` set, when the data is not
     // acceptable.
     virtual bool loadDocument(Archive& archive) = 0;

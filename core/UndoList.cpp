@@ -25,9 +25,10 @@ public:
 
 enum class Reload { Done, NotOpened, NotLoaded };
 
-// Reloads the document from a snapshot. A snapshot whose file cannot be
-// opened leaves the document untouched.
-Reload reloadFrom(Document& doc, Archive& snapshot)
+// Reloads the document from a snapshot, and hands it what it kept beside
+// the snapshot. A snapshot whose file cannot be opened leaves the document
+// untouched.
+Reload reloadFrom(Document& doc, UndoSnapshot& snapshot)
 {
     if (!snapshot.openTempFileRead())
         return Reload::NotOpened;
@@ -39,13 +40,16 @@ Reload reloadFrom(Document& doc, Archive& snapshot)
         loaded = false;
     }
     snapshot.close();
-    return loaded ? Reload::Done : Reload::NotLoaded;
+    if (!loaded)
+        return Reload::NotLoaded;
+    doc.snapshotReloaded(snapshot.state.get());
+    return Reload::Done;
 }
 
-void moveLast(qv::ptr_vector<Archive>& from, qv::ptr_vector<Archive>& to)
+void moveLast(qv::ptr_vector<UndoSnapshot>& from, qv::ptr_vector<UndoSnapshot>& to)
 {
     to.reserve(to.size() + 1);
-    Archive* item = from.back();
+    UndoSnapshot* item = from.back();
     from.container().pop_back();
     to.push_back(item);
 }
@@ -93,7 +97,7 @@ void UndoList::checkPoint()
         return;
     }
 
-    auto snapshot = std::make_unique<Archive>();
+    auto snapshot = std::make_unique<UndoSnapshot>();
     // A snapshot that has no file, could not be stored or whose file was not
     // written completely would restore nothing: it is dropped, with its file.
     if (snapshot->openTempFileWrite("ul").empty())
@@ -102,6 +106,7 @@ void UndoList::checkPoint()
     snapshot->close();
     if (!stored || snapshot->failed())
         return;
+    snapshot->state = doc->snapshotState();
 
     undoList.reserve(undoList.size() + 1);
     undoList.push_back(snapshot.release());
@@ -111,7 +116,7 @@ void UndoList::checkPoint()
     emitChanged();
 }
 
-void UndoList::step(qv::ptr_vector<Archive>& from, qv::ptr_vector<Archive>& to, bool isUndo)
+void UndoList::step(qv::ptr_vector<UndoSnapshot>& from, qv::ptr_vector<UndoSnapshot>& to, bool isUndo)
 {
     Document* doc = currentDocument();
     BusyScope busy;

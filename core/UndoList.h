@@ -2,18 +2,28 @@
 // Snapshot undo and redo of whole documents.
 //
 // After every edit the document's owner takes a snapshot (checkPoint): the
-// document stores itself into a temporary file. Undo and redo reload the
-// document from another snapshot. No edit needs an undo operation of its own.
+// document stores itself into a temporary file, and the snapshot keeps
+// beside it what the document knows beyond what it stores
+// (Document::snapshotState). Undo and redo reload the document from another
+// snapshot and hand that back. No edit needs an undo operation of its own.
 // The list limits the number of snapshots, drops them all for documents too
 // large to snapshot, and reports through `changed` whether undo and redo are
 // possible. GUI thread only.
 #include "core/Archive.h"
+#include "core/Document.h"
 #include "core/Signal.h"
 #include "core/Vector.h"
 
 #include <cstdint>
+#include <memory>
 
-class Document;
+// One snapshot: the document's store, in a temporary file, and what the
+// document kept beside it.
+class UndoSnapshot : public Archive
+{
+public:
+    std::unique_ptr<Document::SnapshotState> state;
+};
 
 // Whatever shows a document (a document window, the loop dialog).
 class IDocumentOwner
@@ -49,9 +59,9 @@ public:
     // Emitted with (can-undo, can-redo) after every change of the lists.
     qv::signal<bool, bool> changed;
     // Snapshots, oldest first; the newest is the document's current state.
-    qv::ptr_vector<Archive> undoList;
+    qv::ptr_vector<UndoSnapshot> undoList;
     // Snapshots undone; the one to redo first is at the end.
-    qv::ptr_vector<Archive> redoList;
+    qv::ptr_vector<UndoSnapshot> redoList;
     IDocumentOwner* owner;
     // Switched by the owner; switching off goes with reset().
     bool enabled = true;
@@ -71,5 +81,5 @@ private:
     // Moves the last snapshot of `from` to the end of `to` and reloads the
     // document from the newest snapshot of the undo list; puts everything
     // back when that fails.
-    void step(qv::ptr_vector<Archive>& from, qv::ptr_vector<Archive>& to, bool isUndo);
+    void step(qv::ptr_vector<UndoSnapshot>& from, qv::ptr_vector<UndoSnapshot>& to, bool isUndo);
 };

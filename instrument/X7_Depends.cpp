@@ -219,6 +219,11 @@ void XS_Perf::remapCurves(const std::string& model, const qv::vector<int>& oldId
 
 void XS_Perf::updateWaveformInfo(const std::string& model)
 {
+    // A performance without its data has no references to list: its entry
+    // keeps the list it was read with, to go with the data when that is put
+    // back.
+    if (dataMissing())
+        return;
     const qv::vector<int> list = waveforms(model);
     entry.references.assign(list.begin(), list.end());
 }

@@ -201,9 +201,11 @@ public:
     // items of its own for them, and a store writes the document so that
     // the pairing still holds, or, for a file, leaves the kept chunks out.
     // Whether the document still lines up with what its file keeps: the
-    // items of the kinds of the chunks it lacked, their order and the items
-    // they call up are those it was opened with (names and data of the
-    // others may change).
+    // items of the kinds of the chunks it lacked (and their keybanks) are
+    // the very items it was opened with, in the same order, and each slot
+    // that a kept item may call up holds the item it held then. Items are
+    // told apart by the tag the open gave them (XS_KeptTag), not by names
+    // or lengths: they may be renamed, and items of other kinds edited.
     bool keptChunksLineUp() const;
     // Why a save over the damaged file would spoil it, when the document no
     // longer lines up with what the file keeps.
@@ -213,6 +215,10 @@ public:
     // document forgets them.
     void validateFile() override;
     void documentSaved() override;
+    // A bound document's undo snapshots keep which chunks its file gave and
+    // which item of the file each item is, and their reloads get it back.
+    std::unique_ptr<SnapshotState> snapshotState() const override;
+    void snapshotReloaded(const SnapshotState* state) override;
     // The standard chunks whose absence binds the document; empty for an
     // undamaged file.
     const std::set<std::string>& boundChunks() const { return m_bound; }
@@ -541,15 +547,21 @@ private:
     bool kindNotFound(const std::vector<std::string>& dataIds) const;
 
     // What binds the document to the chunks its file keeps as read: the
-    // standard chunks it lacked, the layout of their items and the slots of
-    // the items those call up, as the document was opened. Kept through
-    // the reloads of its own snapshots (undo, redo).
+    // standard chunks it lacked, the layout of the items of their kinds
+    // (which item of the file each is, in store order, and what it lost),
+    // and per kind the item at each slot that kept items may call up, as
+    // the document was opened. Kept through the reloads of its own
+    // snapshots (undo, redo), which get back the items' tags (KeptState).
     bool m_opened = false;
     std::set<std::string> m_bound;
     std::string m_boundLayout;
-    std::map<std::string, std::map<int, std::string>> m_boundCalls;
+    std::map<std::string, std::map<int, uint32_t>> m_boundCalls;
+    struct KeptState;
     std::string keptLayout() const;
-    std::map<std::string, std::map<int, std::string>> calledItems() const;
+    // Per kind that kept items call up, the tag of the item at each slot.
+    std::map<std::string, std::map<int, uint32_t>> calledItems() const;
+    // Binds the document when its file keeps chunks it could not read, and
+    // gives every item and keybank its tag.
     void bindToKeptChunks();
     // How the store that prepareStore prepares writes: the kept chunks and
     // the bound chunks; for a file, whether it leaves the kept chunks out.

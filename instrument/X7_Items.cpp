@@ -228,9 +228,13 @@ void X7_Document::keepItemsWithoutTheirData()
     // The keybanks of a waveform whose image item was not found have no
     // sample data; their records are written back as they were read. A load
     // that reads only names keeps no samples.
-    // A waveform without keybanks whose entry gives it records (the count
-    // and pitch words alone are 4 bytes), or whose sample data holds
-    // buffers that no record takes, lost its records.
+    // A waveform without keybanks lost its records when its entry gives it
+    // some (the count and pitch words alone are 4 bytes), when its sample
+    // data counts buffers that no record takes, or when no record item was
+    // found for it although its sample data entry gives it some. Bytes
+    // after its keybanks' buffers that the count does not claim are no
+    // record's: they are kept and written back, and the waveform is whole
+    // (XS_Wave::recordsLost).
     constexpr int32_t kNoRecords = 4;
     if (loadMode != 1)
         for (const XS_Bank<XS_Wave>* bank : waves)
@@ -239,8 +243,10 @@ void X7_Document::keepItemsWithoutTheirData()
                     for (XS_Keybank* k : wave->data.keybanks)
                         k->sampleDataMissing = true;
                 XS_DWFIM& d = wave->data;
-                d.recordsMissing = d.keybanks.empty() && (wave->waveEntry.volatile_data_size > kNoRecords ||
-                                                          d.unclaimedImageCount > 0 || !d.unclaimedImages.empty());
+                d.recordsMissing =
+                    d.keybanks.empty() &&
+                    (wave->waveEntry.volatile_data_size > kNoRecords || d.unclaimedImageCount > 0 ||
+                     (!state.headersRead.count(wave) && wave->imageEntry.volatile_data_size > kNoRecords));
             }
 
     // The other items whose entries give them data that no data item
@@ -276,8 +282,8 @@ bool X7_Document::warnWhatTheLoadLost(const LoadState& state)
     // short and with those of waveforms whose image item is missing (the
     // file ends before it, or its chunk is not found); keybanks are lost
     // with the waveforms whose records are missing although their entries
-    // give them some, or whose image item holds buffers that no record
-    // takes. The other items lose their data with their data items, when
+    // give them some, or whose image item counts buffers that no record
+    // takes (XS_Wave::recordsLost). The other items lose their data with their data items, when
     // their entries give them some (dataMissing). A load that reads only
     // names (loadMode 1) keeps no data to lose. The undo and redo of the
     // document's own snapshots reload what it has told already: it is said
@@ -303,11 +309,9 @@ bool X7_Document::warnWhatTheLoadLost(const LoadState& state)
             total += keybanks;
             if (!state.imagesRead.count(wave))
                 incomplete += keybanks;
-            constexpr int32_t kNoRecords = 4; // the count and pitch words alone
-            const bool recordsMissing =
-                !state.headersRead.count(wave) && (wave->waveEntry.volatile_data_size > kNoRecords ||
-                                                   wave->imageEntry.volatile_data_size > kNoRecords);
-            if (recordsMissing || wave->data.unclaimedImageCount > 0)
+            // As keepItemsWithoutTheirData judged it, and as everything
+            // else will.
+            if (wave->recordsLost())
                 ++wavesWithoutRecords;
         }
     if (incomplete > 0)

@@ -11,9 +11,12 @@
 #include "instrument/X7_Document.h"
 
 #include <algorithm>
+#include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -23,48 +26,98 @@ bool isStandardChunk(const std::string& id)
     return std::find(ids.begin(), ids.end(), id) != ids.end();
 }
 
-// The size and offset an entry was read with: what tells a kept item from
-// the others and from an item made since.
-std::string keptEntry(const XS_Entry& entry)
+// The entry that carries an item's kept tag.
+template <class T>
+auto& taggedEntry(T& item)
 {
-    return "K" + std::to_string(entry.volatile_data_offset) + ":" + std::to_string(entry.volatile_data_size) + ",";
+    return item.entry;
+}
+const XS_Entry& taggedEntry(const XS_Wave& wave) { return wave.waveEntry; }
+XS_Entry& taggedEntry(XS_Wave& wave) { return wave.waveEntry; }
+
+// One item in a layout: which item of the file it is (0 for one made since)
+// and whether it is without its data.
+std::string mark(const XS_KeptTag& tag, bool lost)
+{
+    return std::to_string(tag.value()) + (lost ? "K," : "O,");
 }
 
-// One mark per non-empty item of the banks: its entry as read when it lost
-// its data, else "O".
-template <class T>
-std::string layoutOf(const XS_Patches<T>& banks)
+// The marks of the non-empty items of the banks in the order a store
+// writes them.
+template <class T, class Lost>
+std::string marksOf(const XS_Patches<T>& banks, Lost lost)
 {
     std::string out;
     for (const XS_Bank<T>* bank : banks)
         for (const T* item : bank->filled())
-            out += item->dataMissing() ? keptEntry(item->entry) : std::string("O,");
+            out += mark(taggedEntry(*item).keptTag, lost(*item));
     return out;
 }
 
-// The slot numbers of the non-empty items of the banks.
-template <class T>
-std::string slotsOf(const XS_Patches<T>& banks)
+// A waveform's mark and, in brackets, those of its keybanks in order and
+// the size of the sample data it keeps for records that were not found.
+std::string waveMarks(const XS_Patches<XS_Wave>& waves)
 {
     std::string out;
-    for (const XS_Bank<T>* bank : banks)
-        for (const T* item : bank->filled())
-            out += std::to_string(item->contentNumber()) + ",";
+    for (const XS_Bank<XS_Wave>* bank : waves)
+        for (const XS_Wave* wave : bank->filled()) {
+            out += mark(wave->waveEntry.keptTag, wave->keybanksMissing()) + "[";
+            for (const XS_Keybank* k : wave->data.keybanks)
+                out += mark(k->keptTag, k->sampleDataMissing);
+            out += std::to_string(wave->data.unclaimedImages.size()) + ":" +
+                   std::to_string(wave->data.unclaimedImageCount) + "],";
+        }
     return out;
 }
 
-// The names of the non-empty items of the banks by slot number.
-template <class T, class Name>
-std::map<int, std::string> namesOf(const XS_Patches<T>& banks, Name name)
+// The kind of items whose entries or data a standard chunk holds.
+std::string kindOfChunk(const std::string& id)
 {
-    std::map<int, std::string> out;
+    static const std::map<std::string, std::string> kinds = {
+        {"PFM", "perfs"}, {"WFM", "waves"},  {"WIM", "waves"}, {"SOM", "morphs"},
+        {"SPG", "morphs"}, {"ARP", "arps"}, {"CRV", "curves"}, {"LST", "lives"},
+    };
+    const auto it = id.size() == 4 ? kinds.find(id.substr(1)) : kinds.end();
+    return it != kinds.end() ? it->second : std::string();
+}
+
+// The tag of the non-empty item at each slot of the banks.
+template <class T>
+void tagsBySlot(const XS_Patches<T>& banks, std::map<int, uint32_t>& out)
+{
     for (const XS_Bank<T>* bank : banks)
         for (const T* item : bank->filled())
-            out.emplace(item->contentNumber(), name(*item));
-    return out;
+            out[item->contentNumber()] = taggedEntry(*item).keptTag.value();
+}
+
+// Numbers every non-empty item of the banks from `next` on.
+template <class T>
+void numberItems(XS_Patches<T>& banks, uint32_t& next)
+{
+    for (XS_Bank<T>* bank : banks)
+        for (T* item : bank->filled())
+            taggedEntry(*item).keptTag.set(++next);
 }
 
 } // namespace
+
+// What the undo snapshots of a bound document keep beside what its store
+// writes: which standard chunks its file gave, and which item of that file
+// each item and keybank is, by kind and slot, with the marks of what the
+// waveforms and keybanks lost.
+struct X7_Document::KeptState : Document::SnapshotState
+{
+    std::map<std::string, bool> found;
+    // Per kind but waveforms, the tag of the item at each slot.
+    std::map<std::string, std::map<int, uint32_t>> tags;
+    struct Wave
+    {
+        uint32_t tag = 0;
+        bool recordsMissing = false;
+        std::vector<std::pair<uint32_t, bool>> keybanks; // tag, sample data missing
+    };
+    std::map<int, Wave> waves;
+};
 
 bool X7_Document::keepsChunkAsRead(const std::string& id) const
 {
@@ -90,81 +143,74 @@ void X7_Document::bindToKeptChunks()
     for (const std::string& id : StandardChunkIds)
         if (const XS_Chunk* chunk = findChunk(id); chunk && !chunk->found)
             m_bound.insert(id);
+    if (m_bound.empty())
+        return;
+    // Every item and keybank the file gave is told apart from the others
+    // and from those made since, whatever their names and lengths.
+    uint32_t next = 0;
+    numberItems(perfs, next);
+    numberItems(waves, next);
+    numberItems(morphs, next);
+    numberItems(arps, next);
+    numberItems(curves, next);
+    numberItems(lives, next);
+    for (const XS_Bank<XS_Wave>* bank : waves)
+        for (const XS_Wave* wave : bank->filled())
+            for (XS_Keybank* k : wave->data.keybanks)
+                k->keptTag.set(++next);
     m_boundLayout = keptLayout();
-    m_boundCalls = calledItems();
+    // The slots that kept items may call up: those of the waveforms,
+    // arpeggios and curves of the library whose performances lost their
+    // data, or of any bank (see lostPlayers).
+    const LostPlayers lost = lostPlayers();
+    const auto mayBeCalled = [&lost](int bank) { return lost.mayPlayAny() || lost.banks.count(bank) != 0; };
+    for (auto& [kind, slots] : calledItems())
+        for (const auto& [slot, tag] : slots)
+            if (kind == "perfs" || mayBeCalled(static_cast<int>(static_cast<uint32_t>(slot) >> 16)))
+                m_boundCalls[kind][slot] = tag;
 }
 
 std::string X7_Document::keptLayout() const
 {
+    std::set<std::string> kinds;
+    for (const std::string& id : m_bound)
+        kinds.insert(kindOfChunk(id));
     std::string out;
-    for (const std::string& id : m_bound) {
-        out += id + "|";
-        if (id == "DPFM") {
-            out += layoutOf(perfs);
-        } else if (id == "DLST") {
-            out += layoutOf(lives);
-        } else if (id == "DARP") {
-            out += layoutOf(arps);
-        } else if (id == "DCRV") {
-            out += layoutOf(curves);
-        } else if (id == "DSOM" || id == "DSPG") {
-            const bool first = id == "DSOM";
+    for (const std::string& kind : kinds) {
+        out += kind + "|";
+        if (kind == "perfs") {
+            out += marksOf(perfs, [](const XS_Perf& p) { return p.dataMissing(); });
+        } else if (kind == "lives") {
+            out += marksOf(lives, [](const XS_Live& l) { return l.dataMissing(); });
+        } else if (kind == "arps") {
+            out += marksOf(arps, [](const XS_Arp& a) { return a.dataMissing(); });
+        } else if (kind == "curves") {
+            out += marksOf(curves, [](const XS_Curve& c) { return c.dataMissing(); });
+        } else if (kind == "morphs") {
+            // In the order a store writes them.
             for (const XS_Morph* m : storedMorphs())
-                out += (first ? m->dataMissing() : m->data2Missing()) ? keptEntry(first ? m->entry : m->entry2)
-                                                                      : std::string("O,");
-        } else if (id == "DWFM") {
-            // The records pair with the waveforms, and their sample data
-            // with them.
-            for (const XS_Bank<XS_Wave>* bank : waves)
-                for (const XS_Wave* wave : bank->filled())
-                    out += wave->keybanksMissing()
-                               ? keptEntry(wave->waveEntry) + std::to_string(wave->data.unclaimedImages.size()) +
-                                     ":" + std::to_string(wave->data.unclaimedImageCount) + ","
-                               : std::string("O,");
-        } else if (id == "DWIM") {
-            // The buffers pair with the records of each waveform.
-            for (const XS_Bank<XS_Wave>* bank : waves)
-                for (const XS_Wave* wave : bank->filled()) {
-                    if (!wave->sampleDataMissing()) {
-                        out += "O,";
-                        continue;
-                    }
-                    out += keptEntry(wave->imageEntry);
-                    for (const XS_Keybank* k : wave->data.keybanks)
-                        out += std::to_string(k->audio.channels) + ":" + std::to_string(k->sample_size) + ",";
-                }
-        } else if (id == "EPFM") {
-            out += slotsOf(perfs);
-        } else if (id == "EWFM" || id == "EWIM") {
-            out += slotsOf(waves);
-        } else if (id == "ESOM" || id == "ESPG") {
-            for (const XS_Morph* m : storedMorphs())
-                out += std::to_string(m->contentNumber()) + ",";
-        } else if (id == "EARP") {
-            out += slotsOf(arps);
-        } else if (id == "ECRV") {
-            out += slotsOf(curves);
-        } else if (id == "ELST") {
-            out += slotsOf(lives);
+                out += mark(m->entry.keptTag, m->dataMissing()) + (m->data2Missing() ? "K," : "O,");
+        } else if (kind == "waves") {
+            out += waveMarks(waves);
         }
         out += ";";
     }
     return out;
 }
 
-std::map<std::string, std::map<int, std::string>> X7_Document::calledItems() const
+std::map<std::string, std::map<int, uint32_t>> X7_Document::calledItems() const
 {
     // Performances whose data is kept call up waveforms, arpeggios and
     // curves by slot; live sets call up performances. Their references
-    // cannot follow a move of what they call up.
-    std::map<std::string, std::map<int, std::string>> out;
+    // follow no move, deletion or replacement of what they call up.
+    std::map<std::string, std::map<int, uint32_t>> out;
     if (m_bound.count("DPFM") || m_bound.count("EPFM")) {
-        out["waves"] = namesOf(waves, [](const XS_Wave& w) { return w.name(); });
-        out["arps"] = namesOf(arps, [](const XS_Arp& a) { return a.name(); });
-        out["curves"] = namesOf(curves, [](const XS_Curve& c) { return c.name(); });
+        tagsBySlot(waves, out["waves"]);
+        tagsBySlot(arps, out["arps"]);
+        tagsBySlot(curves, out["curves"]);
     }
     if (m_bound.count("DLST") || m_bound.count("ELST"))
-        out["perfs"] = namesOf(perfs, [](const XS_Perf& p) { return p.entry.content_name; });
+        tagsBySlot(perfs, out["perfs"]);
     return out;
 }
 
@@ -174,24 +220,89 @@ bool X7_Document::keptChunksLineUp() const
         return true;
     if (keptLayout() != m_boundLayout)
         return false;
-    // An item called up that now sits in another slot would be called up
-    // in its old one; one that is gone (deleted, renamed or replaced) is
-    // not called up by anything else.
+    // Each slot that a kept item may call up holds the item it held when
+    // the file was opened (renamed or edited, but not another one).
     const auto now = calledItems();
     for (const auto& [kind, before] : m_boundCalls) {
         const auto current = now.find(kind);
-        if (current == now.end())
-            return false;
-        std::set<std::string> names;
-        for (const auto& [slot, name] : current->second)
-            names.insert(name);
-        for (const auto& [slot, name] : before) {
+        for (const auto& [slot, tag] : before) {
+            if (current == now.end())
+                return false;
             const auto at = current->second.find(slot);
-            if ((at == current->second.end() || at->second != name) && names.count(name))
+            if (at == current->second.end() || at->second != tag)
                 return false;
         }
     }
     return true;
+}
+
+std::unique_ptr<Document::SnapshotState> X7_Document::snapshotState() const
+{
+    if (m_bound.empty())
+        return nullptr;
+    auto state = std::make_unique<KeptState>();
+    for (const std::string& id : StandardChunkIds)
+        if (const XS_Chunk* chunk = findChunk(id))
+            state->found[id] = chunk->found;
+    tagsBySlot(perfs, state->tags["perfs"]);
+    tagsBySlot(morphs, state->tags["morphs"]);
+    tagsBySlot(arps, state->tags["arps"]);
+    tagsBySlot(curves, state->tags["curves"]);
+    tagsBySlot(lives, state->tags["lives"]);
+    for (const XS_Bank<XS_Wave>* bank : waves)
+        for (const XS_Wave* wave : bank->filled()) {
+            KeptState::Wave& kept = state->waves[wave->contentNumber()];
+            kept.tag = wave->waveEntry.keptTag.value();
+            kept.recordsMissing = wave->data.recordsMissing;
+            for (const XS_Keybank* k : wave->data.keybanks)
+                kept.keybanks.emplace_back(k->keptTag.value(), k->sampleDataMissing);
+        }
+    return state;
+}
+
+namespace {
+
+// Gives the items of the banks the tags that the state keeps for their kind.
+template <class T>
+void retag(XS_Patches<T>& banks, const std::map<std::string, std::map<int, uint32_t>>& tags, const char* kind,
+           const std::string& model)
+{
+    if (const auto ofKind = tags.find(kind); ofKind != tags.end())
+        for (const auto& [slot, tag] : ofKind->second)
+            if (T* item = banks.findPatch(slot, model); item && item->hasData())
+                taggedEntry(*item).keptTag.set(tag);
+}
+
+} // namespace
+
+void X7_Document::snapshotReloaded(const SnapshotState* snapshot)
+{
+    // The snapshot holds the document's own store: a chunk its file lacked
+    // may be written there, and a keybank without its sample data read as
+    // one without frames. What the file gave, and which of its items each
+    // item is, come back as they were.
+    const auto* state = dynamic_cast<const KeptState*>(snapshot);
+    if (!state)
+        return;
+    for (const auto& [id, found] : state->found)
+        if (XS_Chunk* chunk = findChunk(id))
+            chunk->found = found;
+    retag(perfs, state->tags, "perfs", model);
+    retag(morphs, state->tags, "morphs", model);
+    retag(arps, state->tags, "arps", model);
+    retag(curves, state->tags, "curves", model);
+    retag(lives, state->tags, "lives", model);
+    for (const auto& [slot, kept] : state->waves) {
+        XS_Wave* wave = waves.findPatch(slot, model);
+        if (!wave || !wave->hasData() || wave->data.keybanks.size() != kept.keybanks.size())
+            continue;
+        wave->waveEntry.keptTag.set(kept.tag);
+        wave->data.recordsMissing = kept.recordsMissing;
+        for (size_t i = 0; i < kept.keybanks.size(); ++i) {
+            wave->data.keybanks[i]->keptTag.set(kept.keybanks[i].first);
+            wave->data.keybanks[i]->sampleDataMissing = kept.keybanks[i].second;
+        }
+    }
 }
 
 std::string X7_Document::whyNotWrittenOverItsFile() const

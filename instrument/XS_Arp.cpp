@@ -30,6 +30,7 @@ bool entryHasData(const XS_Entry& e)
 
 void clearEntry(XS_Entry& e)
 {
+    e.keptTag.clear();
     e.content_name.clear();
     e.volatile_data_size = 0;
     e.volatile_data_offset = 0;

@@ -3,6 +3,8 @@
 // its location number, its name, its flag bytes and the size and position of
 // its data in the matching data chunk. The layout on disk depends on the
 // document's model, which every read and write is given.
+#include "instrument/XS_KeptTag.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -35,4 +37,7 @@ public:
     std::string content_name;
     std::string filename;
     std::vector<int32_t> references;
+    // Not part of the record: which item of a damaged file the item of this
+    // entry is (0 for none). Emptying the item drops it.
+    XS_KeptTag keptTag;
 };

@@ -11,6 +11,7 @@
 #include "audio/AudioWave.h"
 #include "core/BufferT.h"
 #include "core/Vector.h"
+#include "instrument/XS_KeptTag.h"
 
 #include <cstdint>
 #include <string>
@@ -78,6 +79,8 @@ public:
     // record, length and points included, is written back as it was read,
     // so that the data can still be put back with it.
     bool sampleDataMissing = false;
+    // Which keybank of a damaged file this is (0 for none).
+    XS_KeptTag keptTag;
 
     // Header fields to their defaults, mono, no samples; rate and bits stay.
     void reset();
@@ -190,7 +193,7 @@ public:
     Buffer unclaimedImages;
     uint32_t unclaimedImageCount = 0;
     // The load found none of this waveform's keybank records, though its
-    // entry gives it some or its sample data holds buffers that no record
+    // entries give it some or its sample data counts buffers that no record
     // takes: its entry is written back as it was read.
     bool recordsMissing = false;
 

@@ -66,6 +66,7 @@ void XS_Live::assignFrom(const XS_Live& other)
 
 void XS_Live::deleteData()
 {
+    entry.keptTag.clear();
     entry.content_name.clear();
     data.name.clear();
     entry.volatile_data_size = 0;

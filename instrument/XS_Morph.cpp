@@ -10,6 +10,7 @@ bool XS_Morph::hasData() const
 
 void XS_Morph::deleteData()
 {
+    entry.keptTag.clear();
     entry.volatile_data_size = 0;
     entry.volatile_data_offset = 0;
     entry2.volatile_data_size = 0;

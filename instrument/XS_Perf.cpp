@@ -199,6 +199,7 @@ void XS_Perf::assignFrom(const XS_Perf& other)
 void XS_Perf::deleteData()
 {
     data.reset();
+    entry.keptTag.clear();
     morphReset = true;
 }
 

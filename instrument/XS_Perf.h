@@ -158,7 +158,8 @@ public:
     // other references stay.
     void remapArps(const std::string& model, const qv::vector<int>& oldIds, const qv::vector<int>& newIds);
     void remapCurves(const std::string& model, const qv::vector<int>& oldIds, const qv::vector<int>& newIds);
-    // The entry's reference list becomes the waveforms list.
+    // The entry's reference list becomes the waveforms list; that of a
+    // performance without its data (dataMissing) stays as it was read.
     void updateWaveformInfo(const std::string& model);
 
     // ==== Conversion between format versions (XS_PerfConvert.cpp) ============

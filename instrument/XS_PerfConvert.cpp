@@ -181,6 +181,9 @@ void XS_Perf::copyFrom(const XS_Perf* source, const std::string& from, const std
     const bool twoSteps = (from == "4.0.4" || from == "5.0.0") && to == "5.0.1";
     if (!a && !b && !c && !twoSteps)
         return;
+    // Another performance's contents make this one another item.
+    if (source != this)
+        entry.keptTag.clear();
 
     // The source may be this performance: convert from a copy.
     const XS_DPFM sourceData = source->data;

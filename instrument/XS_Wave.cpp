@@ -48,7 +48,7 @@ bool XS_Wave::sampleDataMissing() const
 
 bool XS_Wave::recordsLost() const
 {
-    return keybanksMissing() || data.unclaimedImageCount > 0 || !data.unclaimedImages.empty();
+    return keybanksMissing() || data.unclaimedImageCount > 0;
 }
 
 bool XS_Wave::dataMissing() const
@@ -60,6 +60,7 @@ bool XS_Wave::dataMissing() const
 void XS_Wave::deleteData()
 {
     setName(std::string());
+    waveEntry.keptTag.clear();
     waveEntry.volatile_data_size = 0;
     waveEntry.volatile_data_offset = 0;
     imageEntry.volatile_data_size = 0;

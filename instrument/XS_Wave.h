@@ -33,12 +33,14 @@ public:
 
     bool hasData() const;
     // The load did not find this waveform's keybank records: it has no
-    // keybanks, though its entry gives it records or its sample data holds
-    // buffers that no record takes.
+    // keybanks, though its entries give it records or its sample data
+    // counts buffers that no record takes.
     bool keybanksMissing() const;
     // The load did not find all of its keybank records: keybanksMissing, or
-    // its sample data holds buffers that no record takes, beside keybanks
-    // whose records were found.
+    // its sample data counts buffers that no record takes, beside keybanks
+    // whose records were found. Bytes after the keybanks' buffers that the
+    // count does not claim belong to no record: they are kept and written
+    // back, and lose nothing.
     bool recordsLost() const;
     // The load found its keybank records but none of their sample data.
     bool sampleDataMissing() const;

@@ -1,12 +1,16 @@
 // The duplicate waveform dialog in a real window under Xvfb: alternate group
 // shading, the selection buttons clicked through the X server, the delete
-// question and its No, the notice when there are no duplicates, and a
-// library's copy deleted with every performance still playing a waveform.
+// question and its No, the notice when there are no duplicates, a library's
+// copy deleted with every performance still playing a waveform, and a
+// damaged file whose performances without their data keep what they may
+// play.
 #include "app/DuplicateWaveDlg.h"
 #include "tests/app/PerfTestSupport.h"
 #include "tests/app/RealWindowFixture.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TestDocuments.h"
 #include "ui/Button.h"
+#include "ui/Label.h"
 
 #include <gtest/gtest.h>
 
@@ -33,6 +37,22 @@ protected:
     ResourceFolder resources;
     X7_Document doc;
 };
+
+// The source's file opened with its performance data chunk not found (its
+// catalogue id damaged).
+bool openDamaged(X7_Document& source, X7_Document& damaged)
+{
+    damaged.newDocument(source.kind);
+    return damaged.fromBuffer(testsupport::withChunkIdsDamaged(testsupport::storedBytes(source), {"DPFM"}));
+}
+
+// The dialog given the document's duplicates, as the view gives them.
+bool offerDuplicates(DuplicateWaveDlg& dlg, const X7_Document& doc)
+{
+    Duplicates<WaveItem> table;
+    FindDuplicateWaves(doc, table);
+    return dlg.setData(table);
+}
 
 } // namespace
 
@@ -188,4 +208,90 @@ TEST_F(DuplicateWaveDlgWindow, DeletingALibrarysCopyKeepsEveryPerformancePlaying
         ASSERT_TRUE(reloaded.fromFile(path)) << reloaded.status;
         check(reloaded, "after a reload");
     }
+}
+
+// A file whose performance data cannot be found (the chunk's catalogue id
+// damaged). With a user performance among them, any waveform may be played:
+// the notice says there is nothing to remove, and why. With a library's
+// performance only, that library's copies of "Lib" stay unticked whatever
+// the buttons do, the line under the list says why, and OK deletes the copy
+// of "Pad" in USER alone.
+TEST_F(DuplicateWaveDlgWindow, ADamagedFileLeavesAloneWhatPerformancesWithoutTheirDataMayPlay)
+{
+    if (!pt::xdotool({"sleep", "0"}))
+        GTEST_SKIP() << "no xdotool";
+    {
+        SCOPED_TRACE("a user performance");
+        X7_Document source;
+        source.newDocument(1);
+        fillWave(waveAt(source, 1, 0), "Pad", 1, 8, 5);
+        fillWave(waveAt(source, 1, 3), "Pad", 1, 8, 5);
+        makePerf(source, 1, 0, "Grand", {0x10004});
+        X7_Document damaged;
+        ASSERT_TRUE(openDamaged(source, damaged));
+        ScriptedBoxes boxes;
+        DuplicateWaveDlg dlg(&damaged, nullptr);
+        EXPECT_FALSE(offerDuplicates(dlg, damaged));
+        ASSERT_EQ(boxes.asked.size(), 1u);
+        EXPECT_EQ(boxes.asked[0], "No duplicates found\n\nLeft alone because this file is damaged: 2 Waveforms that "
+                                  "performances with lost data may play");
+        EXPECT_TRUE(waveAt(damaged, 1, 3)->hasData());
+    }
+
+    SCOPED_TRACE("a library performance");
+    X7_Document source;
+    source.newDocument(3);
+    fillWave(waveAt(source, 1, 0), "Pad", 1, 8, 6);
+    fillWave(waveAt(source, 1, 1), "Pad", 1, 8, 6);
+    fillWave(waveAt(source, 1, 2), "Lib", 1, 8, 5);
+    fillWave(waveAt(source, 2, 0), "Lib", 1, 8, 5);
+    fillWave(waveAt(source, 2, 1), "Lib", 1, 8, 5);
+    makePerf(source, 2, 0, "Library", {0x20002});
+    X7_Document damaged;
+    ASSERT_TRUE(openDamaged(source, damaged));
+    ScriptedBoxes boxes;
+    boxes.answers = {ui::ResultYes};
+    DuplicateWaveDlg dlg(&damaged, nullptr);
+    ASSERT_TRUE(offerDuplicates(dlg, damaged));
+    DuplicateWaveListView* list = dlg.list();
+    ASSERT_EQ(list->rows(), 5);
+    ASSERT_NE(dlg.leftAloneLabel(), nullptr);
+    EXPECT_EQ(dlg.leftAloneLabel()->text(),
+              "Left alone because this file is damaged: 2 Waveforms that performances with lost data may play");
+    const auto tickedWaves = [&] {
+        std::vector<const XS_Wave*> out;
+        for (const int row : list->items.selectedItems())
+            out.push_back(list->items[static_cast<std::size_t>(row)].item.wave);
+        return out;
+    };
+    const std::vector<const XS_Wave*> padCopy = {waveAt(damaged, 1, 1)};
+    EXPECT_EQ(tickedWaves(), padCopy);
+    int ended = 0;
+    dlg.beginModal([&](int r) { ended = r; });
+    ASSERT_TRUE(pt::pumpUntil([&] { return gtk_widget_get_mapped(ContentViewOf(dlg)) != FALSE; }, 5s));
+    pt::screenshot(gtk_widget_get_toplevel(ContentViewOf(dlg)), "duplicate-waveforms-damaged");
+
+    // Select None, then Select All Duplicates, through the X server; a tick
+    // asked for on a copy left alone is not taken.
+    ASSERT_TRUE(click(*dlg.selectNoneButton()));
+    EXPECT_TRUE(pt::pumpUntil([&] { return list->items.selectedItems().empty(); }, 5s));
+    ASSERT_TRUE(click(*dlg.selectAllButton()));
+    EXPECT_TRUE(pt::pumpUntil([&] { return !list->items.selectedItems().empty(); }, 5s));
+    EXPECT_EQ(tickedWaves(), padCopy);
+    for (int row = 0; row < list->rows(); ++row)
+        if (list->items[static_cast<std::size_t>(row)].item.leftAlone) {
+            list->setItemChecked(row, 0, true);
+            EXPECT_FALSE(list->isItemChecked(row, 0)) << row;
+        }
+
+    ui::Button* ok = dlg.getButton(ui::ResultOK);
+    ASSERT_NE(ok, nullptr);
+    ASSERT_TRUE(click(*ok));
+    ASSERT_TRUE(pt::pumpUntil([&] { return dlg.isDismissed(); }, 5s));
+    EXPECT_EQ(ended, ui::ResultOK);
+    ASSERT_EQ(boxes.asked.size(), 1u);
+    EXPECT_EQ(boxes.asked[0], "Are you sure you want to delete 1 Waveform?");
+    EXPECT_FALSE(waveAt(damaged, 1, 1)->hasData());
+    for (const auto& [bank, position] : {std::pair{1, 0}, {1, 2}, {2, 0}, {2, 1}})
+        EXPECT_TRUE(waveAt(damaged, bank, position)->hasData()) << bank << ":" << position;
 }

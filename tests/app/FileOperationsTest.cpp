@@ -199,6 +199,38 @@ std::vector<std::vector<int>> playedWaves(const X7_Document& doc)
 
 } // namespace
 
+namespace {
+
+// Pad played by Grand, an unused Spare.
+void padAndSpare(X7_Document& d)
+{
+    fillWave(waveAt(d, 1, 0), "Pad", 1, 8, 5);
+    fillWave(waveAt(d, 1, 1), "Spare", 1, 8, 6);
+    makePerf(d, 1, 0, "Grand", {0x10001});
+}
+
+// Two Pads of other samples, each played, and an unused Spare.
+void twoPads(X7_Document& d)
+{
+    fillWave(waveAt(d, 1, 0), "Pad", 1, 8, 5);
+    fillWave(waveAt(d, 1, 1), "Pad", 1, 8, 7);
+    fillWave(waveAt(d, 1, 2), "Spare", 1, 8, 6);
+    makePerf(d, 1, 0, "Grand", {0x10001});
+    makePerf(d, 1, 1, "Strings", {0x10002});
+}
+
+// A backup whose only performance lies in LIB1 and plays its Lib, of which
+// LIB1 holds an identical copy; an unused Spare in USER.
+void libraryOnly(X7_Document& d)
+{
+    fillWave(waveAt(d, 2, 0), "Lib", 1, 8, 5);
+    fillWave(waveAt(d, 2, 1), "Lib", 1, 8, 5);
+    fillWave(waveAt(d, 1, 0), "Spare", 1, 8, 6);
+    makePerf(d, 2, 0, "Library", {0x20001});
+}
+
+} // namespace
+
 // "Remove Unused Waveforms" on a file whose performance data or entries, or
 // whose keybank records or sample data, cannot be found (the chunk's
 // catalogue id damaged) judges nothing it cannot see: a performance kept for
@@ -211,28 +243,6 @@ std::vector<std::vector<int>> playedWaves(const X7_Document& doc)
 TEST_F(FileOperations, RemoveUnusedLeavesAloneWhatADamagedFileCannotTell)
 {
     LoadWarnings warnings;
-    // Pad played by Grand, an unused Spare.
-    const auto padAndSpare = [](X7_Document& d) {
-        fillWave(waveAt(d, 1, 0), "Pad", 1, 8, 5);
-        fillWave(waveAt(d, 1, 1), "Spare", 1, 8, 6);
-        makePerf(d, 1, 0, "Grand", {0x10001});
-    };
-    // Two Pads of other samples, each played, and an unused Spare.
-    const auto twoPads = [](X7_Document& d) {
-        fillWave(waveAt(d, 1, 0), "Pad", 1, 8, 5);
-        fillWave(waveAt(d, 1, 1), "Pad", 1, 8, 7);
-        fillWave(waveAt(d, 1, 2), "Spare", 1, 8, 6);
-        makePerf(d, 1, 0, "Grand", {0x10001});
-        makePerf(d, 1, 1, "Strings", {0x10002});
-    };
-    // A backup whose only performance lies in LIB1 and plays its Lib, of
-    // which LIB1 holds an identical copy; an unused Spare in USER.
-    const auto libraryOnly = [](X7_Document& d) {
-        fillWave(waveAt(d, 2, 0), "Lib", 1, 8, 5);
-        fillWave(waveAt(d, 2, 1), "Lib", 1, 8, 5);
-        fillWave(waveAt(d, 1, 0), "Spare", 1, 8, 6);
-        makePerf(d, 2, 0, "Library", {0x20001});
-    };
     struct Case
     {
         std::vector<std::string> ids;
@@ -310,6 +320,73 @@ TEST_F(FileOperations, RemoveUnusedLeavesAloneWhatADamagedFileCannotTell)
         for (const std::vector<int>& played : playedWaves(mended))
             for (const int id : played)
                 EXPECT_TRUE(mended.waves.findPatch(id, mended.model)->hasData()) << std::hex << id;
+    }
+}
+
+// "Remove Duplicate Waveforms..." on a file whose performance data cannot
+// be found (the chunk's catalogue id damaged) offers for removal no
+// waveform that a performance without its data may play: a user
+// performance may play any waveform, a library's those of its library. A
+// group with nothing else to remove is not offered; the line under the list
+// says what was left alone, as Remove Unused Waveforms does. The same file
+// undamaged offers the copies.
+TEST_F(FileOperations, RemoveDuplicatesLeavesAloneWhatPerformancesWithoutTheirDataMayPlay)
+{
+    // libraryOnly with two unused Pads in USER.
+    const auto libraryAndUserPads = [](X7_Document& d) {
+        libraryOnly(d);
+        fillWave(waveAt(d, 1, 1), "Pad", 1, 8, 7);
+        fillWave(waveAt(d, 1, 2), "Pad", 1, 8, 7);
+    };
+    struct Case
+    {
+        const char* what;
+        int kind;
+        std::function<void(X7_Document&)> build;
+        bool damaged;
+        std::vector<int> offered; // every member of the groups offered
+        std::vector<int> ticked;
+        const char* leftAlone;
+    };
+    const Case cases[] = {
+        {"user performances", 1, twoPads, false, {0x10001, 0x10002}, {0x10002}, ""},
+        {"user performances without their data", 1, twoPads, true, {}, {},
+         "Left alone because this file is damaged: 3 Waveforms that performances with lost data may play"},
+        {"a library performance", 3, libraryAndUserPads, false, {0x20001, 0x20002, 0x10002, 0x10003},
+         {0x20002, 0x10003}, ""},
+        {"a library performance without its data", 3, libraryAndUserPads, true, {0x10002, 0x10003}, {0x10003},
+         "Left alone because this file is damaged: 2 Waveforms that performances with lost data may play"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        X7_Document source;
+        source.newDocument(c.kind);
+        c.build(source);
+        const Buffer file = testsupport::storedBytes(source);
+        X7_Document opened;
+        opened.newDocument(c.kind);
+        ASSERT_TRUE(opened.fromBuffer(c.damaged ? testsupport::withChunkIdsDamaged(file, {"DPFM"}) : file));
+
+        Duplicates<WaveItem> table;
+        FindDuplicateWaves(opened, table);
+        DuplicateItems<WaveItem> offered;
+        OfferDuplicates(table, offered);
+        std::vector<int> members;
+        std::vector<int> ticked;
+        for (const DuplicateItem<WaveItem>& entry : offered) {
+            members.push_back(entry.item.wave->contentNumber());
+            if (entry.selected)
+                ticked.push_back(entry.item.wave->contentNumber());
+        }
+        std::sort(members.begin(), members.end());
+        std::sort(ticked.begin(), ticked.end());
+        std::vector<int> expectedMembers = c.offered;
+        std::vector<int> expectedTicked = c.ticked;
+        std::sort(expectedMembers.begin(), expectedMembers.end());
+        std::sort(expectedTicked.begin(), expectedTicked.end());
+        EXPECT_EQ(members, expectedMembers);
+        EXPECT_EQ(ticked, expectedTicked);
+        EXPECT_EQ(WavesLeftAlone(opened), c.leftAlone);
     }
 }
 

@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -42,8 +43,20 @@ public:
         return true;
     }
     uint64_t estimatedSize() override { return estimate; }
+    // What the store does not write: the mark.
+    struct Mark : SnapshotState
+    {
+        explicit Mark(std::string m) : mark(std::move(m)) {}
+        std::string mark;
+    };
+    std::unique_ptr<SnapshotState> snapshotState() const override { return std::make_unique<Mark>(mark); }
+    void snapshotReloaded(const SnapshotState* state) override
+    {
+        mark = state ? static_cast<const Mark*>(state)->mark : "<none>";
+    }
 
     std::string text;
+    std::string mark;
     int loads = 0;
     int refuseLoads = 0; // the next loads that fail halfway
     bool refuseStore = false;
@@ -106,7 +119,7 @@ protected:
     // The states held by the undo list, oldest first.
     std::vector<std::string> undoStates() { return states(list->undoList); }
     std::vector<std::string> redoStates() { return states(list->redoList); }
-    std::vector<std::string> states(qv::ptr_vector<Archive>& snapshots)
+    std::vector<std::string> states(qv::ptr_vector<UndoSnapshot>& snapshots)
     {
         std::vector<std::string> out;
         for (Archive* a : snapshots) {
@@ -281,6 +294,30 @@ TEST_F(UndoListTest, RefusedReloadRestoresTheCurrentState)
     EXPECT_NE(errors[0].find("Cannot redo"), std::string::npos);
     list->redo();
     EXPECT_EQ(doc.text, "B");
+}
+
+// What the document keeps beside a snapshot comes back with the snapshot's
+// reload: on undo, on redo, and when a refused reload puts the current
+// snapshot back.
+TEST_F(UndoListTest, WhatTheDocumentKeptBesideASnapshotComesBackWithIt)
+{
+    doc.mark = "a";
+    snapshot("A");
+    doc.mark = "b";
+    snapshot("B");
+    doc.mark = "edited";
+    list->undo();
+    EXPECT_EQ(doc.text, "A");
+    EXPECT_EQ(doc.mark, "a");
+    list->redo();
+    EXPECT_EQ(doc.text, "B");
+    EXPECT_EQ(doc.mark, "b");
+    list->undo();
+    doc.mark = "edited";
+    doc.refuseLoads = 1;
+    list->redo();
+    EXPECT_EQ(doc.text, "A");
+    EXPECT_EQ(doc.mark, "a");
 }
 
 TEST_F(UndoListTest, ResetAndDestructionRemoveEveryFile)

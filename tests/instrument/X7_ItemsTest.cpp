@@ -4,15 +4,20 @@
 #include "instrument/X7_Document.h"
 
 #include "audio/Sample.h"
+#include "core/Algorithms.h"
 #include "core/Archive.h"
 #include "core/CoreApp.h"
 #include "core/ResourceBuffer.h"
+#include "core/StringUtils.h"
+#include "core/UndoList.h"
+#include "instrument/XS_Clipboard.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestDocuments.h"
 #include "tests/support/YsfcWriter.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -1278,6 +1283,15 @@ TEST(X7_Items, AChunkListedUnderAnotherChunksIdIsWrittenBackAsRead)
 
 namespace {
 
+// The document's undo history, as a window keeps it.
+struct UndoHistory : IDocumentOwner
+{
+    explicit UndoHistory(X7_Document& d) : doc(d) { CoreApp::markGuiThread(); }
+    Document* document() override { return &doc; }
+    X7_Document& doc;
+    UndoList list{this};
+};
+
 // A file save as the window makes it: the store for a file, then the
 // document told that its file holds what the store wrote.
 Bytes saveToFile(X7_Document& doc, const std::string& path)
@@ -1362,7 +1376,8 @@ TEST(X7_Items, EditsOfADamagedFileNeverPairItsKeptDataWithOtherItems)
         TestDoc opened(1);
         ASSERT_TRUE(load(opened, damaged, 1));
         EXPECT_EQ(opened.whyNotWrittenOverItsFile(), "");
-        const Bytes unedited = store(opened);
+        UndoHistory history(opened);
+        history.list.checkPoint();
 
         // A rename: saved into its file, which, mended, holds every item
         // whole under the new name.
@@ -1393,12 +1408,10 @@ TEST(X7_Items, EditsOfADamagedFileNeverPairItsKeptDataWithOtherItems)
         else
             addPerf(doc);
         EXPECT_NE(opened.whyNotWrittenOverItsFile(), "");
-        const Bytes snapshot = store(opened);
-        opened.clearDocument();
-        ASSERT_TRUE(load(opened, unedited, 1)); // undo
+        history.list.checkPoint();
+        history.list.undo();
         EXPECT_EQ(opened.whyNotWrittenOverItsFile(), "");
-        opened.clearDocument();
-        ASSERT_TRUE(load(opened, snapshot, 1)); // redo
+        history.list.redo();
         EXPECT_NE(opened.whyNotWrittenOverItsFile(), "");
 
         const Bytes saved = saveToFile(opened, dir.file("added" + std::to_string(n++) + ".X7U"));
@@ -1417,4 +1430,351 @@ TEST(X7_Items, EditsOfADamagedFileNeverPairItsKeptDataWithOtherItems)
         doc.clearDocument();
         ASSERT_TRUE(load(doc, original, 1));
     }
+}
+
+namespace {
+
+// The waveform at the slot of the user bank, named and given the keybank.
+XS_Wave& namedWave(X7_Document& doc, size_t slot, const std::string& name, XS_Keybank* k)
+{
+    XS_Wave& wave = *doc.waves[0]->items[slot];
+    wave.setName(name);
+    wave.addKeybank(k);
+    return wave;
+}
+
+// Two waveforms named "Pad" with other samples, the first of two mono
+// keybanks of equal length (keys up to 59, and from 60), the second of one
+// that is larger than both;
+// two performances named "Grand" with other data, the first playing the
+// first Pad and the second the second; a live set that calls up the first
+// Grand.
+Bytes twoOfAName(TestDoc& doc)
+{
+    namedWave(doc, 0, "Pad", keybank(64, 1, 10)).data.keybanks[0]->note_hi = 59;
+    doc.waves[0]->items[0]->addKeybank(keybank(64, 1, 20))->note_lo = 60;
+    namedWave(doc, 1, "Pad", keybank(160, 1, 30));
+    for (size_t i = 0; i < 2; ++i) {
+        XS_Perf& perf = *doc.perfs[0]->items[i];
+        namedPerformance(perf, "Grand", doc.model);
+        perf.data.common[30] = static_cast<unsigned char>(i + 1);
+        perf.setElementWaveform(0, 0, doc.waves[0]->items[i]->contentNumber(), doc.model);
+        perf.updateWaveformInfo(doc.model);
+    }
+    XS_Live& live = *doc.lives[0]->items[0];
+    live.initLiveSet(0, 8);
+    live.setName("Set");
+    live.data.pages[0].slots[0].used = true;
+    live.data.pages[0].slots[0].perf =
+        int(XS_Perf::Id_to_Patch(doc.perfs[0]->items[0]->contentNumber(), doc.model).value);
+    return store(doc);
+}
+
+// The samples of the first keybank of each waveform a performance plays.
+std::vector<Buffer> playedSamples(const X7_Document& d, const XS_Perf& perf)
+{
+    std::vector<Buffer> out;
+    for (const int id : perf.waveforms(d.model)) {
+        const XS_Wave* wave = d.waves.findPatch(id, d.model);
+        out.push_back(wave && !wave->data.keybanks.empty() ? wave->data.keybanks[0]->audio.left : Buffer());
+    }
+    return out;
+}
+
+// Largest sample size first.
+struct BySize : XS_ItemSorter<XS_Wave>
+{
+    bool operator()(const XS_Wave& a, const XS_Wave& b) const override
+    {
+        return a.hasData() && (!b.hasData() || a.totalSize() > b.totalSize());
+    }
+};
+
+} // namespace
+
+// A damaged file edited so that every name, length and channel count stays
+// as it was, yet its kept data would pair with other items: keybanks of one
+// length reordered (a drag or a sort) in a waveform without its sample data;
+// two waveforms of one name swapped (a drag or a sort), or the waveform a
+// performance without its data plays deleted and another put in its slot;
+// two performances of one name swapped while a live set without its data
+// calls one up. The document no longer lines up with its file, an undo back
+// to the state as opened lines up again and a redo does not, and in the file
+// saved with the id put back no keybank plays another's samples, no
+// performance another waveform, no live set another performance.
+TEST(X7_Items, EditsThatKeepNamesAndLengthsNeverPairKeptDataWithOtherItems)
+{
+    Resources resources;
+    WarningCapture warnings;
+    testsupport::TempDir dir;
+    TestDoc source(1);
+    const Bytes original = twoOfAName(source);
+    ASSERT_EQ(source.perfs[0]->items[0]->waveforms(source.model), qv::vector<int>{0x10001});
+
+    const auto swapFirstTwo = [](auto& doc, auto* bank) {
+        int position = 0;
+        ASSERT_TRUE(doc.reorganizeItems(bank, position, qv::vector<int>{1}));
+    };
+    // Every keybank holds its own samples or none.
+    const auto ownKeybanks = [&](const X7_Document& d) {
+        for (const XS_Keybank* k : d.waves[0]->items[0]->data.keybanks)
+            if (!k->audio.left.empty())
+                EXPECT_EQ(k->audio.left,
+                          source.waves[0]->items[0]->data.keybanks[k->note_lo == 60 ? 1 : 0]->audio.left);
+    };
+    // Every performance with data plays the samples it played.
+    const auto ownWaves = [&](const X7_Document& d) {
+        for (size_t i = 0; i < 2; ++i)
+            if (const XS_Perf& perf = *d.perfs[0]->items[i]; perf.hasData() && !perf.dataMissing()) {
+                const size_t was = perf.data.common[30] - 1u;
+                ASSERT_LT(was, 2u);
+                EXPECT_EQ(playedSamples(d, perf), playedSamples(source, *source.perfs[0]->items[was]));
+            }
+    };
+    // The live set calls up the performance it called up, or none.
+    const auto ownPerfs = [&](const X7_Document& d) {
+        const XS_Live& live = *d.lives[0]->items[0];
+        if (live.dataMissing() || !live.hasData())
+            return;
+        const int patch = live.data.pages[0].slots[0].perf;
+        for (const XS_Bank<XS_Perf>* bank : d.perfs)
+            for (const XS_Perf* perf : bank->filled())
+                if (int(perf->patch(d.model).value) == patch && !perf->dataMissing())
+                    EXPECT_EQ(perf->data.common[30], 1);
+    };
+    struct Case
+    {
+        const char* what;
+        std::vector<std::string> ids;
+        std::function<void(X7_Document&)> edit;
+        std::function<void(const X7_Document&)> expectOwn;
+    };
+    const Case cases[] = {
+        {"keybanks dragged", {"DWIM"},
+         [](X7_Document& d) {
+             int row = 0;
+             qv::reorganize(d.waves[0]->items[0]->data.keybanks.container(), row, qv::vector<int>{1});
+         },
+         ownKeybanks},
+        {"keybanks sorted", {"DWIM"},
+         [](X7_Document& d) {
+             auto& list = d.waves[0]->items[0]->data.keybanks.container();
+             std::stable_sort(list.begin(), list.end(),
+                              [](const XS_Keybank* a, const XS_Keybank* b) { return a->note_lo > b->note_lo; });
+         },
+         ownKeybanks},
+        {"waveforms of one name dragged", {"DPFM"}, [&](X7_Document& d) { swapFirstTwo(d, d.waves[0]); }, ownWaves},
+        {"waveforms of one name sorted", {"DPFM"}, [](X7_Document& d) { d.sortItems(d.waves[0], BySize()); },
+         ownWaves},
+        {"waveforms of one name dragged, entries lost", {"EPFM"},
+         [&](X7_Document& d) { swapFirstTwo(d, d.waves[0]); }, ownWaves},
+        {"waveform played deleted and another put in its slot", {"DPFM"},
+         [](X7_Document& d) {
+             d.deleteWaves({d.waves[0]->items[0]});
+             XS_Wave other("Pad");
+             other.addKeybank(keybank(64, 1, 77));
+             ASSERT_EQ(d.pasteWaves(d.waves[0], 0, {&other}), qv::vector<int>{0x10001});
+         },
+         ownWaves},
+        {"performances of one name dragged", {"DLST"}, [&](X7_Document& d) { swapFirstTwo(d, d.perfs[0]); },
+         ownPerfs},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Bytes damaged = testsupport::withChunkIdsDamaged(original, c.ids);
+        TestDoc opened(1);
+        ASSERT_TRUE(load(opened, damaged, 1));
+        ASSERT_FALSE(opened.boundChunks().empty());
+        EXPECT_EQ(opened.whyNotWrittenOverItsFile(), "");
+        UndoHistory history(opened);
+        history.list.checkPoint();
+
+        c.edit(opened);
+        opened.calcDepends();
+        history.list.checkPoint();
+        EXPECT_NE(opened.whyNotWrittenOverItsFile(), "");
+        history.list.undo();
+        EXPECT_EQ(opened.whyNotWrittenOverItsFile(), "") << "undone";
+        history.list.redo();
+        EXPECT_NE(opened.whyNotWrittenOverItsFile(), "") << "redone";
+
+        const Bytes saved = saveToFile(opened, dir.file("edited" + std::to_string(n++) + ".X7U"));
+        TestDoc mended(1);
+        ASSERT_TRUE(load(mended, testsupport::withChunkIdsDamaged(saved, c.ids, true), 1));
+        c.expectOwn(mended);
+    }
+}
+
+namespace {
+
+// What a load did not find, as the document tells it: the standard chunks
+// it found, what each item lost, and who may play which waveforms.
+std::string notFound(const X7_Document& d)
+{
+    std::string out;
+    for (const std::string& id : XS_Document::StandardChunkIds)
+        if (const XS_Chunk* chunk = d.findChunk(id))
+            out += id + (chunk->found ? "+ " : "- ");
+    out += "| perfs";
+    for (const XS_Bank<XS_Perf>* bank : d.perfs)
+        for (const XS_Perf* perf : bank->filled())
+            out += perf->dataMissing() ? " lost" : " whole";
+    out += " | waves";
+    for (const XS_Bank<XS_Wave>* bank : d.waves)
+        for (const XS_Wave* wave : bank->filled()) {
+            out += wave->recordsLost() ? " records-lost" : " records";
+            for (const XS_Keybank* k : wave->data.keybanks)
+                out += k->sampleDataMissing ? "-" : "+";
+        }
+    out += " | lives";
+    for (const XS_Bank<XS_Live>* bank : d.lives)
+        for (const XS_Live* live : bank->filled())
+            out += live->dataMissing() ? " lost" : " whole";
+    const X7_Document::LostPlayers lost = d.lostPlayers();
+    out += std::string(" | played by lost: ") + (lost.anyByData ? "data " : "") + (lost.anyByEntries ? "entries " : "");
+    for (const int bank : lost.banks)
+        out += std::to_string(bank) + " ";
+    return out;
+}
+
+} // namespace
+
+// A damaged file whose items of one kind lost their data or entries (or
+// were not found at all), given an item of that kind, then undone, redone
+// and the item deleted again: the reloads of the document's snapshots keep
+// what the load did not find (the chunks its file lacked, what each item
+// lost, who may play which waveforms). The document is then as it was
+// opened: it lines up with its file, a store writes what the first did, and
+// Remove Unused Waveforms leaves alone what it left alone then.
+TEST(X7_Items, UndoAndRedoKeepWhatTheLoadDidNotFind)
+{
+    Resources resources;
+    WarningCapture warnings;
+    TestDoc source(1);
+    const Bytes original = oneOfEverything(source);
+
+    struct Case
+    {
+        std::vector<std::string> ids;
+        std::function<void(X7_Document&)> add;
+        std::function<void(X7_Document&)> remove;
+    };
+    const auto addPerf = [](X7_Document& d) { namedPerformance(*d.perfs[0]->items[3], "Added", d.model); };
+    const auto removePerf = [](X7_Document& d) { d.deletePerfs(d.perfs[0], {3}); };
+    const auto addWave = [](X7_Document& d) {
+        d.waves[0]->items[3]->setName("Saw");
+        d.waves[0]->items[3]->addKeybank(keybank(64, 1, 9));
+    };
+    const auto removeWave = [](X7_Document& d) { d.deleteWaves({d.waves[0]->items[3]}); };
+    const auto addLive = [](X7_Document& d) {
+        d.lives[0]->items[3]->initLiveSet(3, 8);
+        d.lives[0]->items[3]->setName("Added");
+    };
+    const auto removeLive = [](X7_Document& d) { d.deleteLives(d.lives[0], {3}); };
+    const Case cases[] = {
+        {{"EPFM", "DPFM"}, addPerf, removePerf}, {{"DPFM"}, addPerf, removePerf},
+        {{"EPFM"}, addPerf, removePerf},         {{"DWFM"}, addWave, removeWave},
+        {{"DWIM"}, addWave, removeWave},         {{"EWFM"}, addWave, removeWave},
+        {{"DLST"}, addLive, removeLive},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(qx<char>::join(c.ids, "+"));
+        const Bytes damaged = testsupport::withChunkIdsDamaged(original, c.ids);
+        TestDoc opened(1);
+        ASSERT_TRUE(load(opened, damaged, 1));
+        const std::string asOpened = notFound(opened);
+        const Bytes stored = store(opened);
+        UndoHistory history(opened);
+        history.list.checkPoint();
+
+        c.add(opened);
+        history.list.checkPoint();
+        history.list.undo();
+        EXPECT_EQ(notFound(opened), asOpened) << "undone";
+        EXPECT_EQ(opened.whyNotWrittenOverItsFile(), "");
+        history.list.redo();
+        c.remove(opened);
+        history.list.checkPoint();
+        EXPECT_EQ(notFound(opened), asOpened) << "redone and deleted";
+        EXPECT_EQ(opened.whyNotWrittenOverItsFile(), "");
+        EXPECT_EQ(store(opened), stored);
+
+        TestDoc fresh(1);
+        ASSERT_TRUE(load(fresh, damaged, 1));
+        const int removable = fresh.removeUnusedWaveforms();
+        EXPECT_EQ(opened.removeUnusedWaveforms(), removable);
+    }
+}
+
+// In a file whose performance data was not found, deleting the waveform
+// that two such performances play leaves their entries' waveform lists as
+// they were read, as the same delete does in an undamaged file; the
+// document then no longer lines up with its file, for the slot those
+// performances call up no longer holds their waveform.
+TEST(X7_Items, ADeleteKeepsTheEntriesOfPerformancesWithoutTheirData)
+{
+    Resources resources;
+    WarningCapture warnings;
+    TestDoc source(1);
+    namedWave(source, 0, "First", keybank(64, 1, 10));
+    namedWave(source, 1, "Second", keybank(64, 1, 20));
+    // 1:004 and 1:005 play waveform 1, 1:001 waveform 2.
+    for (const auto& [slot, wave] : {std::pair{size_t(0), 0x10002}, {size_t(3), 0x10001}, {size_t(4), 0x10001}}) {
+        XS_Perf& perf = *source.perfs[0]->items[slot];
+        namedPerformance(perf, "Perf " + std::to_string(slot + 1), source.model);
+        perf.setElementWaveform(0, 0, wave, source.model);
+        perf.updateWaveformInfo(source.model);
+    }
+    const Bytes original = store(source);
+    const auto lists = [](const X7_Document& d) {
+        std::vector<std::vector<int32_t>> out;
+        for (const XS_Bank<XS_Perf>* bank : d.perfs)
+            for (const XS_Perf* perf : bank->filled())
+                out.push_back(perf->entry.references);
+        return out;
+    };
+    const std::vector<std::vector<int32_t>> read = {{0x10002}, {0x10001}, {0x10001}};
+    ASSERT_EQ(lists(source), read);
+
+    for (const bool damaged : {false, true}) {
+        SCOPED_TRACE(damaged ? "performance data not found" : "undamaged");
+        TestDoc opened(1);
+        ASSERT_TRUE(load(opened, damaged ? testsupport::withChunkIdsDamaged(original, {"DPFM"}) : original, 1));
+        ASSERT_EQ(lists(opened), read);
+        opened.deleteWaves({opened.waves[0]->items[0]});
+        EXPECT_EQ(lists(opened), read);
+        EXPECT_EQ(opened.whyNotWrittenOverItsFile().empty(), !damaged);
+        // Saved and read back, as an undo reads its snapshot.
+        TestDoc back(1);
+        ASSERT_TRUE(load(back, store(opened), 1));
+        EXPECT_EQ(lists(back), read);
+    }
+}
+
+// A waveform whose sample data item holds bytes after its keybanks' buffers
+// that its count field does not claim is whole: it opens without a word,
+// is copied, judged unused and removed like any other, and a save writes
+// those bytes back as they were.
+TEST(X7_Items, BytesAfterTheBuffersThatTheCountDoesNotClaimLoseNothing)
+{
+    Resources resources;
+    WarningCapture warnings;
+    TestDoc source(1);
+    XS_Wave& wave = namedWave(source, 0, "Padded", keybank(64, 2, 10));
+    wave.data.unclaimedImages = Buffer({9, 9, 9, 9});
+    wave.data.unclaimedImageCount = 0;
+    const Bytes file = store(source);
+
+    TestDoc opened(1);
+    ASSERT_TRUE(load(opened, file, 1));
+    EXPECT_TRUE(WarningCapture::messages().empty());
+    EXPECT_TRUE(opened.boundChunks().empty());
+    XS_Wave& kept = *opened.waves[0]->items[0];
+    EXPECT_EQ(kept.data.unclaimedImages, Buffer({9, 9, 9, 9}));
+    EXPECT_FALSE(kept.recordsLost());
+    EXPECT_FALSE(kept.dataMissing());
+    EXPECT_FALSE(XS_CopyRefused(qv::vector<XS_Wave*>{&kept}));
+    EXPECT_EQ(store(opened), file);
+    EXPECT_EQ(opened.removeUnusedWaveforms(), 1);
 }
