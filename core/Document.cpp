@@ -113,7 +113,9 @@ void Document::validateDocument() {}
 void Document::validateFile() {}
 void Document::checkFileInvariants() {}
 std::string Document::whyNotWrittenOverItsFile() const { return {}; }
+std::string Document::whatANewFileLeavesOut() const { return {}; }
 void Document::documentSaved() {}
+bool Document::documentSavedDropsItems() const { return false; }
 uint64_t Document::estimatedSize() { return 0; }
 void Document::prepareStore() {}
 bool Document::storePrepared(Archive& archive) { return storeDocument(archive); }
