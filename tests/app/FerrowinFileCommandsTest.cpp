@@ -1506,26 +1506,20 @@ TEST_F(FerrowinFiles, SaveAsAndExportsSayWhatADamagedFileLeavesOut)
         EXPECT_EQ(w->xdoc()->whyNotWrittenOverItsFile(), asItWas) << "the document forgot what its file keeps";
     }
 
-    {
-        SCOPED_TRACE("Export Library File, Yes");
-        const std::string question = run(exportLibrary, "Return");
+    // Yes: the export leaves the window on its file as it was, Save As
+    // takes the window to the new file.
+    for (const auto& [command, takesTheWindow] : {std::pair{&exportLibrary, false}, std::pair{&saveAs, true}}) {
+        SCOPED_TRACE(command->name + ", Yes");
+        const std::string question = run(*command, "Return");
         EXPECT_TRUE(asks(question)) << question;
-        ASSERT_TRUE(std::filesystem::exists(m_folder / exportLibrary.name));
-        EXPECT_EQ(opened(exportLibrary.name), (std::vector<std::string>{"Kick 0", "Saw 1"}));
-        EXPECT_EQ(w->filePath, path.string());
-        EXPECT_TRUE(w->isDocumentModified());
-        EXPECT_EQ(w->xdoc()->whyNotWrittenOverItsFile(), asItWas) << "the document forgot what its file keeps";
-    }
-    {
-        SCOPED_TRACE("Save As, Yes");
-        const std::string question = run(saveAs, "Return");
-        EXPECT_TRUE(asks(question)) << question;
-        ASSERT_TRUE(std::filesystem::exists(m_folder / saveAs.name));
-        EXPECT_EQ(opened(saveAs.name), (std::vector<std::string>{"Kick 0", "Saw 1"}));
-        EXPECT_TRUE(pumpUntil([&] { return w->filePath == (m_folder / saveAs.name).string(); }, 5s));
-        EXPECT_FALSE(w->isDocumentModified());
-        EXPECT_EQ(w->xdoc()->whyNotWrittenOverItsFile(), "");
-        EXPECT_FALSE(w->xdoc()->waves.findBank(1)->items[0]->dataMissing()) << "the window shows what its file lacks";
+        ASSERT_TRUE(std::filesystem::exists(m_folder / command->name));
+        EXPECT_EQ(opened(command->name), (std::vector<std::string>{"Kick 0", "Saw 1"}));
+        const std::string shown = takesTheWindow ? (m_folder / command->name).string() : path.string();
+        EXPECT_TRUE(pumpUntil([&] { return w->filePath == shown; }, 5s)) << w->filePath;
+        EXPECT_EQ(w->isDocumentModified(), !takesTheWindow);
+        EXPECT_EQ(w->xdoc()->whyNotWrittenOverItsFile(), takesTheWindow ? std::string() : asItWas);
+        EXPECT_EQ(w->xdoc()->waves.findBank(1)->items[0]->dataMissing(), !takesTheWindow)
+            << "the window does not show what its file holds";
     }
     EXPECT_EQ(bytesOf(path), damaged) << "the damaged file was written";
 
