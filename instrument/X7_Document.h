@@ -555,14 +555,12 @@ private:
     // lines up with what its damaged file keeps.
     bool leavesKeptDataOut() const;
     // Whether the prepared store writes the non-empty item: not one that
-    // lost its data when it leaves the kept data out. A Smart Morph item
-    // goes with its performance.
+    // lost its data when it leaves the kept data out.
     template <class T>
     bool writes(const T& item) const
     {
         return m_writesKept || !item.dataMissing();
     }
-    bool writesMorph(const XS_Morph& morph) const { return m_writesKept || !morphLeftOut(morph); }
     // A file without the kept data leaves the Smart Morph item out: it lost
     // its data, or its performance is not written.
     bool morphLeftOut(const XS_Morph& morph) const;
@@ -592,8 +590,9 @@ private:
     std::map<std::string, std::vector<Buffer>> m_unpaired;
     // How many items the document writes into the chunk, without those.
     int ownItemCount(const XS_Chunk& chunk);
-    // The smart-morph items a store writes, in bank order.
-    std::vector<XS_Morph*> storedMorphs() const;
+    // The smart-morph items a store writes, in bank order; `whole` for a
+    // store that leaves the kept data out (morphLeftOut).
+    std::vector<XS_Morph*> storedMorphs(bool whole = false) const;
     // That list as the last prepareStore made it, for the store that
     // follows; none before the first.
     std::shared_ptr<std::vector<XS_Morph*>> m_storing;

@@ -605,7 +605,7 @@ void X7_Document::prepareStore()
     m_fileLeavesKeptOut = forFile && !m_writesKept;
     storeVolatileInfo();
     countStore();
-    m_storing = std::make_shared<std::vector<XS_Morph*>>(storedMorphs());
+    m_storing = std::make_shared<std::vector<XS_Morph*>>(storedMorphs(!m_writesKept));
 }
 
 bool X7_Document::storePrepared(Archive& archive) { return writeContainer(archive); }
@@ -614,11 +614,11 @@ const std::vector<XS_Morph*>& X7_Document::morphsToWrite(std::vector<XS_Morph*>&
 {
     if (m_storing)
         return *m_storing;
-    scratch = storedMorphs();
+    scratch = storedMorphs(!m_writesKept);
     return scratch;
 }
 
-std::vector<XS_Morph*> X7_Document::storedMorphs() const
+std::vector<XS_Morph*> X7_Document::storedMorphs(bool whole) const
 {
     // The smart-morph data of a performance that was emptied or replaced
     // since the last save is not written: validateDocument drops it after
@@ -628,7 +628,7 @@ std::vector<XS_Morph*> X7_Document::storedMorphs() const
         for (XS_Morph* m : b->filled()) {
             if (const XS_Perf* perf = perfs.findPatch(m->contentNumber(), model); perf && perf->morphReset)
                 continue;
-            if (writesMorph(*m))
+            if (!whole || !morphLeftOut(*m))
                 result.push_back(m);
         }
     return result;
@@ -802,7 +802,7 @@ void X7_Document::storeVolatileInfo()
 
     long long firstOffset = kFirst;
     long long secondOffset = kFirst;
-    for (XS_Morph* m : storedMorphs()) {
+    for (XS_Morph* m : storedMorphs(!m_writesKept)) {
         const long long first = static_cast<long long>(m->data.size());
         const long long second = static_cast<long long>(m->data2.size());
         // An entry whose data is missing stays as it was read, size and

@@ -1521,7 +1521,8 @@ std::vector<std::string> catalogueIds(const Bytes& file)
 // items, the keybanks without their sample data, the sample data without its
 // keybank records), and so are the items whose entries were lost and the
 // chunks kept as read. It opens with no word, its chunks in the standard
-// order, and saves byte for byte. The document then shows what its new file
+// order, and saves byte for byte. An export writes the same and leaves the
+// document as it was; after a save the document shows what its new file
 // holds, also after the reload of an earlier snapshot (an undo), and writes
 // that file again as it is.
 TEST(X7_Items, AFileOfANewNameHoldsWhatTheDocumentShowsAndOpensWhole)
@@ -1564,6 +1565,7 @@ TEST(X7_Items, AFileOfANewNameHoldsWhatTheDocumentShowsAndOpensWhole)
         TestDoc opened(1);
         ASSERT_TRUE(load(opened, damaged, 1));
         EXPECT_EQ(opened.whatANewFileLeavesOut(), "") << "in line with its file, a copy keeps what it keeps";
+        const Bytes unedited = store(opened);
 
         // An item of every kind added, a waveform among them.
         oneOfEachKind(opened, 1, "Added", 2);
@@ -1579,6 +1581,28 @@ TEST(X7_Items, AFileOfANewNameHoldsWhatTheDocumentShowsAndOpensWhole)
             << opened.whyNotWrittenOverItsFile();
         const ShownItems shown = shownItems(opened);
         const Bytes snapshot = store(opened);
+
+        // An export: the copy holds the same and opens with no word; the
+        // document keeps what its file keeps, and lines up with it again
+        // once the edit is undone.
+        const std::string copy = dir.file("copy" + std::to_string(n) + ".X7L");
+        WarningCapture::messages().clear();
+        ASSERT_TRUE(opened.toFile(copy)) << opened.status;
+        {
+            std::ifstream in(copy, std::ios::binary);
+            TestDoc exported(2);
+            ASSERT_TRUE(load(exported, Bytes(std::istreambuf_iterator<char>(in), {}), 2));
+            EXPECT_EQ(shownItems(exported), wholeItems(shown));
+        }
+        EXPECT_TRUE(WarningCapture::messages().empty()) << WarningCapture::messages().front();
+        EXPECT_EQ(shownItems(opened), shown);
+        EXPECT_EQ(opened.whatANewFileLeavesOut(), question);
+        opened.clearDocument();
+        ASSERT_TRUE(load(opened, unedited, 1)); // undo
+        EXPECT_EQ(opened.whatANewFileLeavesOut(), "");
+        opened.clearDocument();
+        ASSERT_TRUE(load(opened, snapshot, 1)); // redo
+        EXPECT_NE(opened.whatANewFileLeavesOut(), "");
 
         const std::string path = dir.file("new" + std::to_string(n++) + ".X7U");
         WarningCapture::messages().clear();
