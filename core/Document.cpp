@@ -113,10 +113,12 @@ void Document::validateDocument() {}
 void Document::validateFile() {}
 void Document::checkFileInvariants() {}
 std::string Document::whyNotWrittenOverItsFile() const { return {}; }
+std::string Document::whatANewFileLeavesOut() const { return {}; }
 void Document::documentSaved() {}
 Document::SnapshotState::~SnapshotState() = default;
 std::unique_ptr<Document::SnapshotState> Document::snapshotState() const { return nullptr; }
 void Document::snapshotReloaded(const SnapshotState*) {}
+bool Document::documentSavedDropsItems() const { return false; }
 uint64_t Document::estimatedSize() { return 0; }
 void Document::prepareStore() {}
 bool Document::storePrepared(Archive& archive) { return storeDocument(archive); }

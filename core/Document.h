@@ -43,6 +43,11 @@ public:
     // or last saved to without spoiling what that file keeps; empty when it
     // can. The window asks before such a write and offers a new name.
     virtual std::string whyNotWrittenOverItsFile() const;
+    // What a file written under a new name now leaves out of what the
+    // document holds (what a damaged file kept for its repair, and the items
+    // that lost their data with it), said before such a write; empty when
+    // it leaves out nothing. The window asks before it writes such a file.
+    virtual std::string whatANewFileLeavesOut() const;
     // Called once a save has written the document's own file (Save, Save
     // As), with what the last prepareToFile prepared.
     virtual void documentSaved();
@@ -58,6 +63,10 @@ public:
     };
     virtual std::unique_ptr<SnapshotState> snapshotState() const;
     virtual void snapshotReloaded(const SnapshotState* state);
+    // Whether documentSaved takes out of the document what the file it
+    // wrote left out, items it shows among them: the window lets go of
+    // them first.
+    virtual bool documentSavedDropsItems() const;
     // Reads the document; false, with `status` set, when the data is not
     // acceptable.
     virtual bool loadDocument(Archive& archive) = 0;

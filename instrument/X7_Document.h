@@ -211,14 +211,24 @@ public:
     // longer lines up with what the file keeps.
     std::string whyNotWrittenOverItsFile() const override;
     // A store for a file (validateFile comes first) that no longer lines up
-    // leaves the kept chunks out; once its file is the document's own, the
-    // document forgets them.
+    // leaves out what the document keeps of its damaged file: the chunks
+    // kept as read, the data items that no entry took, the items that lost
+    // their data (performances, live sets, arpeggios, curves, Smart Morph
+    // items, and those of the performances left out) and the keybanks and
+    // unclaimed sample data of the waveforms that lost theirs; the file is
+    // whole, and its chunks are in the standard order. What it leaves out,
+    // said as whyNotWrittenOverItsFile says it, when it leaves out anything.
+    std::string whatANewFileLeavesOut() const override;
     void validateFile() override;
+    // Once such a file is the document's own, the document shows what it
+    // holds: what the file left out goes from the document (and from the
+    // reloads of its earlier snapshots), and nothing binds it any more.
     void documentSaved() override;
     // A bound document's undo snapshots keep which chunks its file gave and
     // which item of the file each item is, and their reloads get it back.
     std::unique_ptr<SnapshotState> snapshotState() const override;
     void snapshotReloaded(const SnapshotState* state) override;
+    bool documentSavedDropsItems() const override { return m_fileLeavesKeptOut; }
     // The standard chunks whose absence binds the document; empty for an
     // undamaged file.
     const std::set<std::string>& boundChunks() const { return m_bound; }
@@ -569,6 +579,38 @@ private:
     bool m_writesKept = true;
     bool m_writesBound = false;
     bool m_fileLeavesKeptOut = false;
+    // A store for a file leaves the kept data out: the document no longer
+    // lines up with what its damaged file keeps.
+    bool leavesKeptDataOut() const;
+    // Whether the prepared store writes the non-empty item: not one that
+    // lost its data when it leaves the kept data out.
+    template <class T>
+    bool writes(const T& item) const
+    {
+        return m_writesKept || !item.dataMissing();
+    }
+    // A file without the kept data leaves the Smart Morph item out: it lost
+    // its data, or its performance is not written.
+    bool morphLeftOut(const XS_Morph& morph) const;
+    // The items of the banks that the prepared store writes, and the index-th
+    // of them (none when there are not that many).
+    template <class T>
+    int writtenCount(const XS_Patches<T>& banks) const;
+    template <class T>
+    T* writtenAt(const XS_Patches<T>& banks, int index) const;
+    // The entries written for the waveforms whose entries a store that keeps
+    // the kept data writes as they were read, when it leaves that data out.
+    std::map<const XS_Wave*, std::pair<XS_Entry, XS_Entry>> m_wholeWaveEntries;
+    // The chunks in the standard order when the kept data is left out.
+    std::vector<XS_Chunk*> chunksToWrite() const override;
+    // What a file without the kept data leaves out, item by item, in words.
+    std::vector<std::string> leftOutOfAWholeFile() const;
+    std::string keptDataSaid(const std::string& why) const;
+    // Takes out of the document what such a file leaves out.
+    void dropWhatAWholeFileLeavesOut();
+    // The document's file is one written without the kept data: a reload of
+    // an earlier snapshot (undo, redo) drops it again.
+    bool m_leftItsDamagedFile = false;
     // The items of the standard chunks that no entry took when the file was
     // read (their entry chunk is not found, or lists fewer items), per chunk
     // id in file order: not shown, and written back as they were read after
@@ -576,8 +618,9 @@ private:
     std::map<std::string, std::vector<Buffer>> m_unpaired;
     // How many items the document writes into the chunk, without those.
     int ownItemCount(const XS_Chunk& chunk);
-    // The smart-morph items a store writes, in bank order.
-    std::vector<XS_Morph*> storedMorphs() const;
+    // The smart-morph items a store writes, in bank order; `whole` for a
+    // store that leaves the kept data out (morphLeftOut).
+    std::vector<XS_Morph*> storedMorphs(bool whole = false) const;
     // That list as the last prepareStore made it, for the store that
     // follows; none before the first.
     std::shared_ptr<std::vector<XS_Morph*>> m_storing;

@@ -199,6 +199,10 @@ bool X7_Document::loadDocument(Archive& archive)
     // it to.
     if (ok && !std::exchange(m_opened, true) && lost && !importSource)
         bindToKeptChunks();
+    // Once the document's file is one written without what its damaged
+    // file kept, an earlier snapshot comes back without it too.
+    if (ok && m_leftItsDamagedFile)
+        dropWhatAWholeFileLeavesOut();
 
     if (!importSource) {
         if (CoreApp::isGuiThread()) {
@@ -377,8 +381,10 @@ bool X7_Document::kindNotFound(const std::vector<std::string>& dataIds) const
 
 int X7_Document::chunkItemCount(const XS_Chunk& chunk)
 {
+    // A store that leaves the kept data out writes none of the items that
+    // no entry took.
     const auto unpaired = m_unpaired.find(chunk.id);
-    const size_t kept = unpaired != m_unpaired.end() ? unpaired->second.size() : 0;
+    const size_t kept = unpaired != m_unpaired.end() && m_writesKept ? unpaired->second.size() : 0;
     return ownItemCount(chunk) + static_cast<int>(std::min<size_t>(kept, INT_MAX / 2));
 }
 
@@ -386,7 +392,7 @@ int X7_Document::ownItemCount(const XS_Chunk& chunk)
 {
     const std::string& id = chunk.id;
     if (id == "EPFM" || id == "DPFM")
-        return perfs.nonEmptyCount();
+        return writtenCount(perfs);
     if (id == "EWFM" || id == "DWFM" || id == "EWIM" || id == "DWIM")
         return waves.nonEmptyCount();
     if (id == "ESOM" || id == "DSOM" || id == "ESPG" || id == "DSPG")
@@ -395,11 +401,11 @@ int X7_Document::ownItemCount(const XS_Chunk& chunk)
         return static_cast<int>(morphsToWrite(scratch).size());
     }
     if (id == "EARP" || id == "DARP")
-        return arps.nonEmptyCount();
+        return writtenCount(arps);
     if (id == "ECRV" || id == "DCRV")
-        return curves.nonEmptyCount();
+        return writtenCount(curves);
     if (id == "ELST" || id == "DLST")
-        return lives.nonEmptyCount();
+        return writtenCount(lives);
     return XS_Document::chunkItemCount(chunk);
 }
 
@@ -597,13 +603,13 @@ bool X7_Document::storeDocument(Archive& archive)
 void X7_Document::prepareStore()
 {
     const bool forFile = std::exchange(m_storeForFile, false);
-    const bool linedUp = keptChunksLineUp();
+    const bool linedUp = !leavesKeptDataOut();
     m_writesBound = !linedUp;
     m_writesKept = linedUp || !forFile;
     m_fileLeavesKeptOut = forFile && !m_writesKept;
     storeVolatileInfo();
     countStore();
-    m_storing = std::make_shared<std::vector<XS_Morph*>>(storedMorphs());
+    m_storing = std::make_shared<std::vector<XS_Morph*>>(storedMorphs(!m_writesKept));
 }
 
 bool X7_Document::storePrepared(Archive& archive) { return writeContainer(archive); }
@@ -612,11 +618,11 @@ const std::vector<XS_Morph*>& X7_Document::morphsToWrite(std::vector<XS_Morph*>&
 {
     if (m_storing)
         return *m_storing;
-    scratch = storedMorphs();
+    scratch = storedMorphs(!m_writesKept);
     return scratch;
 }
 
-std::vector<XS_Morph*> X7_Document::storedMorphs() const
+std::vector<XS_Morph*> X7_Document::storedMorphs(bool whole) const
 {
     // The smart-morph data of a performance that was emptied or replaced
     // since the last save is not written: validateDocument drops it after
@@ -626,15 +632,39 @@ std::vector<XS_Morph*> X7_Document::storedMorphs() const
         for (XS_Morph* m : b->filled()) {
             if (const XS_Perf* perf = perfs.findPatch(m->contentNumber(), model); perf && perf->morphReset)
                 continue;
-            result.push_back(m);
+            if (!whole || !morphLeftOut(*m))
+                result.push_back(m);
         }
     return result;
+}
+
+template <class T>
+int X7_Document::writtenCount(const XS_Patches<T>& banks) const
+{
+    int n = 0;
+    for (const XS_Bank<T>* b : banks)
+        for (const T* item : b->filled())
+            if (writes(*item))
+                ++n;
+    return n;
+}
+
+template <class T>
+T* X7_Document::writtenAt(const XS_Patches<T>& banks, int index) const
+{
+    if (index < 0)
+        return nullptr;
+    for (const XS_Bank<T>* b : banks)
+        for (T* item : b->filled())
+            if (writes(*item) && index-- == 0)
+                return item;
+    return nullptr;
 }
 
 void X7_Document::writeChunkItem(XS_Chunk& chunk, int index, Archive& archive)
 {
     const std::string& id = chunk.id;
-    if (const auto unpaired = m_unpaired.find(id); unpaired != m_unpaired.end()) {
+    if (const auto unpaired = m_unpaired.find(id); unpaired != m_unpaired.end() && m_writesKept) {
         const int own = ownItemCount(chunk);
         if (index >= own) {
             if (const size_t kept = static_cast<size_t>(index - own); kept < unpaired->second.size())
@@ -643,7 +673,7 @@ void X7_Document::writeChunkItem(XS_Chunk& chunk, int index, Archive& archive)
         }
     }
     if (id == "EPFM" || id == "DPFM") {
-        if (const XS_Perf* perf = perfs.getByIndex(index)) {
+        if (const XS_Perf* perf = writtenAt(perfs, index)) {
             if (id == "EPFM")
                 perf->entry.toArchive(model, archive);
             else if (perf->dataMissing())
@@ -653,14 +683,17 @@ void X7_Document::writeChunkItem(XS_Chunk& chunk, int index, Archive& archive)
         }
     } else if (id == "EWFM" || id == "EWIM" || id == "DWFM" || id == "DWIM") {
         if (const XS_Wave* wave = waves.getByIndex(index)) {
+            const bool whole = !m_writesKept;
+            const auto entries = m_wholeWaveEntries.find(wave);
+            const bool own = !whole || entries == m_wholeWaveEntries.end();
             if (id == "EWFM")
-                wave->waveEntry.toArchive(model, archive);
+                (own ? wave->waveEntry : entries->second.first).toArchive(model, archive);
             else if (id == "EWIM")
-                wave->imageEntry.toArchive(model, archive);
+                (own ? wave->imageEntry : entries->second.second).toArchive(model, archive);
             else if (id == "DWFM")
-                wave->data.writeWFM(model, archive);
+                wave->data.writeWFM(model, archive, whole);
             else
-                wave->data.writeWIM(model, archive);
+                wave->data.writeWIM(model, archive, whole);
         }
     } else if (id == "ESOM" || id == "ESPG" || id == "DSOM" || id == "DSPG") {
         std::vector<XS_Morph*> scratch;
@@ -673,13 +706,13 @@ void X7_Document::writeChunkItem(XS_Chunk& chunk, int index, Archive& archive)
                 archive.writeBuffer_BE(id == "DSOM" ? morph->data : morph->data2);
         }
     } else if (id == "EARP" || id == "DARP") {
-        if (const XS_Arp* arp = arps.getByIndex(index))
+        if (const XS_Arp* arp = writtenAt(arps, index))
             id == "EARP" ? arp->entry.toArchive(model, archive) : archive.writeBuffer_BE(arp->data);
     } else if (id == "ECRV" || id == "DCRV") {
-        if (const XS_Curve* curve = curves.getByIndex(index))
+        if (const XS_Curve* curve = writtenAt(curves, index))
             id == "ECRV" ? curve->entry.toArchive(model, archive) : archive.writeBuffer_BE(curve->data);
     } else if (id == "ELST" || id == "DLST") {
-        if (const XS_Live* live = lives.getByIndex(index)) {
+        if (const XS_Live* live = writtenAt(lives, index)) {
             if (id == "ELST")
                 live->entry.toArchive(model, archive);
             else if (live->dataMissing())
@@ -704,9 +737,12 @@ void X7_Document::storeVolatileInfo()
     constexpr long long kFirst = 12;
     constexpr long long kFraming = 8;
 
+    // What a store leaves out keeps its entries as they were read.
     long long offset = kFirst;
     for (XS_Bank<XS_Perf>* b : perfs)
         for (XS_Perf* perf : b->filled()) {
+            if (!writes(*perf))
+                continue;
             perf->entry.store_order = ++storeOrderCounter;
             if (perf->dataMissing()) {
                 // Its entry stays as it was read, name, size and offset;
@@ -728,27 +764,40 @@ void X7_Document::storeVolatileInfo()
     long long headerOffset = kFirst;
     long long imageOffset = kFirst;
     uint32_t keybankNumber = 1;
+    const bool whole = !m_writesKept;
+    m_wholeWaveEntries.clear();
     for (XS_Bank<XS_Wave>* b : waves)
         for (XS_Wave* wave : b->filled()) {
             for (XS_Keybank* k : wave->data.keybanks) {
+                if (!XS_DWFIM::Writes(*k, whole))
+                    continue;
                 k->validateLength();
                 k->wave_id = keybankNumber;
                 keybankNumber += 2;
             }
             int headerSize = 0, imageSize = 0;
-            wave->data.calcSizes(headerSize, imageSize);
+            wave->data.calcSizes(headerSize, imageSize, whole);
             // The entry of the records or of the sample data that the load
-            // did not find stays as it was read.
-            if (!wave->keybanksMissing()) {
-                wave->waveEntry.volatile_data_size = headerSize;
-                wave->waveEntry.volatile_data_offset = static_cast<int32_t>(headerOffset);
+            // did not find stays as it was read. Written without what the
+            // file kept, the waveform is written whole under entries of its
+            // own.
+            XS_Entry* waveEntry = &wave->waveEntry;
+            XS_Entry* imageEntry = &wave->imageEntry;
+            if (whole && wave->dataMissing()) {
+                auto& entries = m_wholeWaveEntries[wave] = {wave->waveEntry, wave->imageEntry};
+                waveEntry = &entries.first;
+                imageEntry = &entries.second;
             }
-            wave->waveEntry.store_order = storeOrderCounter + 1;
-            if (!wave->sampleDataMissing()) {
-                wave->imageEntry.volatile_data_size = imageSize;
-                wave->imageEntry.volatile_data_offset = static_cast<int32_t>(imageOffset);
+            if (whole || !wave->keybanksMissing()) {
+                waveEntry->volatile_data_size = headerSize;
+                waveEntry->volatile_data_offset = static_cast<int32_t>(headerOffset);
             }
-            wave->imageEntry.store_order = storeOrderCounter + 2;
+            waveEntry->store_order = storeOrderCounter + 1;
+            if (whole || !wave->sampleDataMissing()) {
+                imageEntry->volatile_data_size = imageSize;
+                imageEntry->volatile_data_offset = static_cast<int32_t>(imageOffset);
+            }
+            imageEntry->store_order = storeOrderCounter + 2;
             storeOrderCounter += 2;
             imageTotal[b->bank] += static_cast<uint64_t>(imageSize);
             headerOffset += headerSize + kFraming;
@@ -757,7 +806,7 @@ void X7_Document::storeVolatileInfo()
 
     long long firstOffset = kFirst;
     long long secondOffset = kFirst;
-    for (XS_Morph* m : storedMorphs()) {
+    for (XS_Morph* m : storedMorphs(!m_writesKept)) {
         const long long first = static_cast<long long>(m->data.size());
         const long long second = static_cast<long long>(m->data2.size());
         // An entry whose data is missing stays as it was read, size and
@@ -781,6 +830,8 @@ void X7_Document::storeVolatileInfo()
         long long at = kFirst;
         for (auto* b : banks)
             for (auto* item : b->filled()) {
+                if (!writes(*item))
+                    continue;
                 const long long size = static_cast<long long>(item->data.size());
                 if (!item->dataMissing()) { // else as for smart morphs
                     item->entry.volatile_data_size = static_cast<int32_t>(size);
@@ -797,6 +848,8 @@ void X7_Document::storeVolatileInfo()
     offset = kFirst;
     for (XS_Bank<XS_Live>* b : lives)
         for (XS_Live* live : b->filled()) {
+            if (!writes(*live))
+                continue;
             live->entry.store_order = ++storeOrderCounter;
             if (live->dataMissing()) { // as for a performance
                 offset += kFraming;

@@ -4,13 +4,19 @@
 // well be one of them: once its id is put back, its items pair by position
 // with the items the file lists. A store therefore writes the document so
 // that this pairing still holds (the chunks the file lacked are left out
-// while they would hold nothing of the document's own), and once the
-// document no longer lines up with what the file keeps, a save into a file
-// leaves the kept chunks out, and the window asks before it writes over the
-// damaged file.
+// while they would hold nothing of the document's own). Once the document
+// no longer lines up with what the file keeps, a save into a file writes a
+// whole file: without the kept chunks and without what lost its data with
+// them. The window asks before it writes any file then, saying what that
+// file leaves out, and never writes over the damaged file; once such a file
+// is the document's own, the document shows what that file holds.
 #include "instrument/X7_Document.h"
 
+#include "core/StringUtils.h"
+#include "core/TextConversions.h"
+
 #include <algorithm>
+#include <climits>
 #include <map>
 #include <memory>
 #include <set>
@@ -97,6 +103,18 @@ void numberItems(XS_Patches<T>& banks, uint32_t& next)
     for (XS_Bank<T>* bank : banks)
         for (T* item : bank->filled())
             taggedEntry(*item).keptTag.set(++next);
+}
+
+// The chunks in the standard order; others after them as they are.
+template <class List>
+void inStandardOrder(List& chunks)
+{
+    const auto rank = [](const XS_Chunk* chunk) {
+        const auto& ids = XS_Document::StandardChunkIds;
+        return std::find(ids.begin(), ids.end(), chunk->id) - ids.begin();
+    };
+    std::stable_sort(chunks.begin(), chunks.end(),
+                     [&](const XS_Chunk* a, const XS_Chunk* b) { return rank(a) < rank(b); });
 }
 
 } // namespace
@@ -281,8 +299,10 @@ void X7_Document::snapshotReloaded(const SnapshotState* snapshot)
     // may be written there, and a keybank without its sample data read as
     // one without frames. What the file gave, and which of its items each
     // item is, come back as they were.
+    // Once the document's file is a whole one, the reload has dropped what
+    // the damaged file kept (loadDocument), and nothing of it comes back.
     const auto* state = dynamic_cast<const KeptState*>(snapshot);
-    if (!state)
+    if (!state || m_leftItsDamagedFile)
         return;
     for (const auto& [id, found] : state->found)
         if (XS_Chunk* chunk = findChunk(id))
@@ -309,9 +329,100 @@ std::string X7_Document::whyNotWrittenOverItsFile() const
 {
     if (keptChunksLineUp() || !holdsChunksKeptAsRead())
         return {};
-    return "This file is damaged: it keeps data that could not be read, to be put back when the damage is mended. "
-           "Saved into it, your changes would pair that data with other items; a file of a new name is written "
-           "without it.";
+    return keptDataSaid("Saved into it, your changes would pair that data with other items");
+}
+
+bool X7_Document::leavesKeptDataOut() const
+{
+    return holdsChunksKeptAsRead() && !keptChunksLineUp();
+}
+
+std::string X7_Document::whatANewFileLeavesOut() const
+{
+    if (!leavesKeptDataOut())
+        return {};
+    return keptDataSaid("Your changes no longer pair with that data");
+}
+
+std::string X7_Document::keptDataSaid(const std::string& why) const
+{
+    std::string text = "This file is damaged: it keeps data that could not be read, to be put back when the damage "
+                       "is mended. " +
+                       why + "; a file of a new name is written without it";
+    if (const std::vector<std::string> left = leftOutOfAWholeFile(); !left.empty())
+        text += ", leaving out " + qx<char>::join_list(left);
+    return text + ".";
+}
+
+std::vector<std::string> X7_Document::leftOutOfAWholeFile() const
+{
+    std::vector<std::string> out;
+    const auto say = [&](int count, const char* noun, const char* what) {
+        if (count > 0)
+            out.push_back(PrintNounCount(noun, count) + " " + what);
+    };
+    const auto lost = [](const auto& banks, auto leftOut) {
+        int count = 0;
+        for (const auto* bank : banks)
+            for (const auto* item : bank->filled())
+                if (leftOut(*item))
+                    ++count;
+        return count;
+    };
+    // The items whose entries were lost are not shown: a kind counts as
+    // many as the longest of its chunks leaves, as the load said.
+    const auto entriesLost = [&](const std::vector<std::string>& ids, const char* noun) {
+        size_t count = 0;
+        for (const std::string& id : ids)
+            if (const auto found = m_unpaired.find(id); found != m_unpaired.end())
+                count = std::max(count, found->second.size());
+        if (count > 0)
+            say(static_cast<int>(std::min<size_t>(count, INT_MAX)), noun, "whose entries were lost");
+        else if (kindNotFound(ids))
+            out.push_back("the " + PrintNoun(noun, 2) + " that were not found");
+    };
+    const auto dataLost = [](const auto& item) { return item.dataMissing(); };
+
+    say(lost(perfs, dataLost), "performance", "whose data was lost");
+    entriesLost({"DPFM"}, "performance");
+    int keybanks = 0;
+    for (const XS_Bank<XS_Wave>* bank : waves)
+        for (const XS_Wave* wave : bank->filled())
+            keybanks += static_cast<int>(std::count_if(wave->data.keybanks.begin(), wave->data.keybanks.end(),
+                                                       [](const XS_Keybank* k) { return k->sampleDataMissing; }));
+    say(keybanks, "keybank", "whose sample data was lost");
+    if (const int waveforms = lost(waves, [](const XS_Wave& w) { return w.recordsLost(); }); waveforms > 0)
+        out.push_back("the sample data of " + PrintNounCount("waveform", waveforms) + " whose keybanks were lost");
+    entriesLost({"EWIM", "DWFM", "DWIM"}, "waveform");
+    say(lost(arps, dataLost), "arpeggio", "whose data was lost");
+    entriesLost({"DARP"}, "arpeggio");
+    say(lost(morphs, [this](const XS_Morph& m) { return morphLeftOut(m); }), "Smart Morph item",
+        "whose data or performance was lost");
+    entriesLost({"DSOM", "DSPG"}, "Smart Morph item");
+    say(lost(curves, dataLost), "curve", "whose data was lost");
+    entriesLost({"DCRV"}, "curve");
+    say(lost(lives, dataLost), "live set", "whose data was lost");
+    entriesLost({"DLST"}, "live set");
+    return out;
+}
+
+bool X7_Document::morphLeftOut(const XS_Morph& morph) const
+{
+    // That of a performance emptied or replaced since goes anyway
+    // (storedMorphs).
+    const XS_Perf* perf = perfs.findPatch(morph.contentNumber(), model);
+    if (perf && perf->morphReset)
+        return false;
+    return morph.dataMissing() || morph.data2Missing() || !perf || !perf->hasData() || perf->dataMissing();
+}
+
+std::vector<XS_Chunk*> X7_Document::chunksToWrite() const
+{
+    // The chunks a damaged file lacked were appended after its own.
+    std::vector<XS_Chunk*> written = XS_Document::chunksToWrite();
+    if (!m_writesKept)
+        inStandardOrder(written);
+    return written;
 }
 
 void X7_Document::validateFile()
@@ -325,8 +436,46 @@ void X7_Document::documentSaved()
     if (!std::exchange(m_fileLeavesKeptOut, false))
         return;
     // The document's file holds no kept chunks now, and nothing binds it.
-    dropChunksKeptAsRead();
+    m_leftItsDamagedFile = true;
+    dropWhatAWholeFileLeavesOut();
     m_bound.clear();
     m_boundLayout.clear();
     m_boundCalls.clear();
+}
+
+void X7_Document::dropWhatAWholeFileLeavesOut()
+{
+    dropChunksKeptAsRead();
+    inStandardOrder(chunks.container());
+    // The whole file holds every chunk left.
+    for (XS_Chunk* chunk : chunks)
+        chunk->found = true;
+    m_unpaired.clear();
+    m_wholeWaveEntries.clear();
+    // A Smart Morph item goes with its performance: before it.
+    for (const XS_Bank<XS_Morph>* bank : morphs)
+        for (XS_Morph* m : bank->filled())
+            if (morphLeftOut(*m))
+                m->deleteData();
+    const auto drop = [](const auto& banks) {
+        for (const auto* bank : banks)
+            for (auto* item : bank->filled())
+                if (item->dataMissing())
+                    item->deleteData();
+    };
+    drop(perfs);
+    drop(arps);
+    drop(curves);
+    drop(lives);
+    for (const XS_Bank<XS_Wave>* bank : waves)
+        for (XS_Wave* wave : bank->filled()) {
+            qv::vector<int> lostKeybanks;
+            for (size_t k = 0; k < wave->data.keybanks.size(); ++k)
+                if (wave->data.keybanks[k]->sampleDataMissing)
+                    lostKeybanks.push_back(static_cast<int>(k));
+            wave->deleteKeybanks(lostKeybanks);
+            wave->data.unclaimedImages.clear();
+            wave->data.unclaimedImageCount = 0;
+            wave->data.recordsMissing = false;
+        }
 }

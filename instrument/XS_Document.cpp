@@ -356,15 +356,11 @@ bool XS_Document::writeContainer(Archive& archive)
     writeFF(archive, 8);
     archive.writeValue_BE(static_cast<uint32_t>(storeOrderCounter), 4);
 
-    std::vector<XS_Chunk*> written;
+    const std::vector<XS_Chunk*> written = chunksToWrite();
     std::vector<std::string> ids;
-    written.reserve(chunks.size());
-    ids.reserve(chunks.size());
-    for (XS_Chunk* chunk : chunks)
-        if (writesChunk(*chunk)) {
-            written.push_back(chunk);
-            ids.push_back(chunk->id);
-        }
+    ids.reserve(written.size());
+    for (const XS_Chunk* chunk : written)
+        ids.push_back(chunk->id);
     const long long catalogueAt = ysfc::writeCatalogue(archive, ids);
 
     const long long libraryInfoStart = archive.pos();
@@ -429,6 +425,16 @@ bool XS_Document::writesChunk(const XS_Chunk& chunk) const
     // A kept chunk of which the file holds not even the id and size is not
     // written.
     return !chunk.keptAsRead || chunk.asRead.size() >= 8;
+}
+
+std::vector<XS_Chunk*> XS_Document::chunksToWrite() const
+{
+    std::vector<XS_Chunk*> written;
+    written.reserve(chunks.size());
+    for (XS_Chunk* chunk : chunks)
+        if (writesChunk(*chunk))
+            written.push_back(chunk);
+    return written;
 }
 
 void XS_Document::initSlots() {}

@@ -127,6 +127,9 @@ public:
     // default every chunk but one kept as read of which the file holds not
     // even the id and size.
     virtual bool writesChunk(const XS_Chunk& chunk) const;
+    // The chunks a store writes, in the order it writes (and lists) them:
+    // by default those writesChunk takes, in the document's order.
+    virtual std::vector<XS_Chunk*> chunksToWrite() const;
     // Reads the library-information block of `size` bytes at the archive
     // position; the default skips it.
     virtual void readLibraryInfo(Archive& archive, long long size);

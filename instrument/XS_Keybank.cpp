@@ -401,32 +401,36 @@ int XS_DWFIM::readWIM(const std::string& model, Archive& archive, long long limi
     return incomplete;
 }
 
-void XS_DWFIM::writeWFM(const std::string& model, Archive& archive) const
+void XS_DWFIM::writeWFM(const std::string& model, Archive& archive, bool whole) const
 {
     archive.willPutSize();
-    archive.writeValue_LE(static_cast<unsigned int>(imageCount()), 2);
+    archive.writeValue_LE(static_cast<unsigned int>(imageCount(whole)), 2);
     archive.writeValue_LE(static_cast<unsigned int>(pitchOffset), 2);
     for (const XS_Keybank* k : keybanks)
-        k->storeWFM(model, archive);
+        if (Writes(*k, whole))
+            k->storeWFM(model, archive);
     archive.putSizeBE(true);
 }
 
-void XS_DWFIM::writeWIM(const std::string& model, Archive& archive) const
+void XS_DWFIM::writeWIM(const std::string& model, Archive& archive, bool whole) const
 {
     archive.willPutSize();
-    archive.writeValue_BE(static_cast<uint32_t>(imageCount()) + unclaimedImageCount, 4);
+    archive.writeValue_BE(static_cast<uint32_t>(imageCount(whole)) + (whole ? 0 : unclaimedImageCount), 4);
     for (const XS_Keybank* k : keybanks)
-        k->storeWIM(model, archive);
-    if (!unclaimedImages.empty())
+        if (Writes(*k, whole))
+            k->storeWIM(model, archive);
+    if (!whole && !unclaimedImages.empty())
         archive.writeData(unclaimedImages);
     archive.putSizeBE(true);
 }
 
-void XS_DWFIM::calcSizes(int& wfmSize, int& wimSize) const
+void XS_DWFIM::calcSizes(int& wfmSize, int& wimSize, bool whole) const
 {
-    wfmSize = 4 + XS_Keybank::RECORD_SIZE * imageCount();
-    long long wim = 4 + static_cast<long long>(unclaimedImages.size());
+    wfmSize = 4 + XS_Keybank::RECORD_SIZE * imageCount(whole);
+    long long wim = 4 + (whole ? 0 : static_cast<long long>(unclaimedImages.size()));
     for (const XS_Keybank* k : keybanks) {
+        if (!Writes(*k, whole))
+            continue;
         wim += 4 + static_cast<long long>(k->audio.left.size());
         if (k->isStereo())
             wim += 4 + static_cast<long long>(k->audio.right.size());
@@ -434,11 +438,12 @@ void XS_DWFIM::calcSizes(int& wfmSize, int& wimSize) const
     wimSize = static_cast<int>(wim);
 }
 
-int XS_DWFIM::imageCount() const
+int XS_DWFIM::imageCount(bool whole) const
 {
     int n = 0;
     for (const XS_Keybank* k : keybanks)
-        n += k->isStereo() ? 2 : 1;
+        if (Writes(*k, whole))
+            n += k->isStereo() ? 2 : 1;
     return n;
 }
 

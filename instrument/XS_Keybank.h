@@ -208,12 +208,17 @@ public:
     // images; returns how many keybanks the data cuts short or gives no
     // sample data.
     int readWIM(const std::string& model, Archive& archive, long long limit = -1);
-    void writeWFM(const std::string& model, Archive& archive) const;
-    void writeWIM(const std::string& model, Archive& archive) const;
+    // With `whole`, the waveform is written as far as it holds its data:
+    // without the keybanks whose sample data the load did not find and
+    // without the unclaimed images.
+    void writeWFM(const std::string& model, Archive& archive, bool whole = false) const;
+    void writeWIM(const std::string& model, Archive& archive, bool whole = false) const;
     // Body sizes after the size fields of the two items.
-    void calcSizes(int& wfmSize, int& wimSize) const;
+    void calcSizes(int& wfmSize, int& wimSize, bool whole = false) const;
     // Records (and buffers) of the keybanks: 1 per mono, 2 per stereo one.
-    int imageCount() const;
+    int imageCount(bool whole = false) const;
+    // Whether the waveform written `whole` writes the keybank.
+    static bool Writes(const XS_Keybank& keybank, bool whole) { return !whole || !keybank.sampleDataMissing; }
     // Deep copy of another waveform's data (the unclaimed images too);
     // nothing onto itself.
     void copy(const XS_DWFIM& other);

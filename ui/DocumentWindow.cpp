@@ -726,7 +726,7 @@ bool DocumentWindow::saveAs()
     return saveAsNamed({});
 }
 
-bool DocumentWindow::saveAsNamed(const std::string& name)
+bool DocumentWindow::saveAsNamed(const std::string& name, bool leftOutAccepted)
 {
     finishEdits();
     const DocTemplate* type = templateById(docTemplateId);
@@ -741,7 +741,7 @@ bool DocumentWindow::saveAsNamed(const std::string& name)
     if (refusedUnwrittenType(path))
         return false;
     const std::string named = nameOfType(path, type, "Save File");
-    return !named.empty() && saveDocument(named);
+    return !named.empty() && saveDocument(named, leftOutAccepted);
 }
 
 const DocTemplate* DocumentWindow::typedOtherType(const std::string& path, const std::vector<int>& types) const
@@ -792,11 +792,14 @@ bool DocumentWindow::writeCopy(const std::string& path)
         cannotSave(path, why, windowId());
         return false;
     }
-    if (isDiskFile(path))
+    if (isDiskFile(path)) {
         if (const std::string why = m_document->whyNotWrittenOverItsFile(); !why.empty()) {
             cannotSave(path, why, windowId());
             return false;
         }
+    } else if (!mayLeaveOut(path) || !m_document || isLoading() || m_saving) {
+        return false;
+    }
     WaitCursor wait(true);
     bool editedMeanwhile = false;
     FileStamp stamp;
@@ -812,7 +815,20 @@ bool DocumentWindow::writeCopy(const std::string& path)
     return written;
 }
 
+bool DocumentWindow::mayLeaveOut(const std::string& path)
+{
+    const std::string left = m_document->whatANewFileLeavesOut();
+    return left.empty() || yesNo(qv::sprintf("%s\n\nDo you want to write the new file without it?\n\n%s", left,
+                                             GetFileName(path)),
+                                 {}, windowId());
+}
+
 bool DocumentWindow::saveDocument(const std::string& path)
+{
+    return saveDocument(path, false);
+}
+
+bool DocumentWindow::saveDocument(const std::string& path, bool leftOutAccepted)
 {
     if (!m_document || isLoading() || m_saving)
         return false;
@@ -822,8 +838,9 @@ bool DocumentWindow::saveDocument(const std::string& path)
         return saveAs();
     }
     // A file whose contents the document could spoil is left as it is: the
-    // save goes to a new name, or nowhere.
-    if (isDiskFile(path))
+    // save goes to a new name, or nowhere. A file of a new name that leaves
+    // out what the document holds is written once the user agrees.
+    if (isDiskFile(path)) {
         if (const std::string why = m_document->whyNotWrittenOverItsFile(); !why.empty()) {
             if (!yesNo(qv::sprintf("%s\n\nDo you want to save under a new name and leave the file as it is?\n\n%s",
                                    why, GetFileName(path)),
@@ -831,8 +848,11 @@ bool DocumentWindow::saveDocument(const std::string& path)
                 return false;
             const std::filesystem::path file(path);
             return saveAsNamed(
-                (file.parent_path() / (file.stem().string() + " (2)" + file.extension().string())).string());
+                (file.parent_path() / (file.stem().string() + " (2)" + file.extension().string())).string(), true);
         }
+    } else if (!leftOutAccepted && !mayLeaveOut(path)) {
+        return false;
+    }
     if (!mayOverwrite(path))
         return false;
     // What ran while the question was open may have begun another write or
@@ -846,7 +866,16 @@ bool DocumentWindow::saveDocument(const std::string& path)
     if (written) {
         m_diskPath = path;
         m_diskStamp = stamp;
+        // What the file left out goes from the document, which then shows
+        // what its file holds; the view lets go of it first.
+        const bool drops = m_document->documentSavedDropsItems();
+        if (drops)
+            resetView();
         m_document->documentSaved();
+        if (drops) {
+            updateView(true);
+            restoreView();
+        }
     }
     if (written && !editedMeanwhile) {
         setFilePath(path);

@@ -202,8 +202,15 @@ private:
     // so that an empty window is left only when no file named opened.
     void leaveIfLaunchFailed();
     bool typeKnown(const std::string& path) const;
-    // Save As, offering `name` (the window's file when empty).
-    bool saveAsNamed(const std::string& name);
+    // Save As, offering `name` (the window's file when empty);
+    // `leftOutAccepted` when the user has already agreed to what a file of
+    // a new name leaves out.
+    bool saveAsNamed(const std::string& name, bool leftOutAccepted = false);
+    bool saveDocument(const std::string& path, bool leftOutAccepted);
+    // Before the document is written to a file that is not the window's
+    // own: true when it may be, asking the user when such a file leaves out
+    // what the document holds (whatANewFileLeavesOut).
+    bool mayLeaveOut(const std::string& path);
     // The first type, none of `types`, whose extensions the path ends in.
     const DocTemplate* typedOtherType(const std::string& path, const std::vector<int>& types) const;
     // Says that the document cannot be written as the type the path asks

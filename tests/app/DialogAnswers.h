@@ -127,7 +127,8 @@ inline std::function<bool(GtkFileChooser*)> typed(const std::filesystem::path& p
 // The message boxes the program draws while the object lives: for each, its
 // heading and body as the box shows them and what `probe` answered as it
 // opened; each box is answered with `key` (Return: its default button),
-// typed into it once it shows.
+// typed into it once it shows, and a box of one button (a report) with
+// Return, its only answer.
 class AnsweredBoxes
 {
 public:
@@ -180,13 +181,15 @@ private:
         const size_t index = shown.size();
         shown.push_back({between(copied, "[Title]\n", "\n\n[Message]\n"), between(copied, "[Message]\n", "\n\n["),
                          m_probe ? m_probe() : std::string(), false});
+        // The buttons close the text: "[OK]", "[Yes] [No]".
+        const std::string key = copied.find("] [", copied.rfind("\n\n[")) == std::string::npos ? "Return" : m_key;
         // Answered from the GUI thread's loop once the box shows: whoever
         // opened it may have steps of its own before it does (a start-up
         // first closes its splash).
         ui::Dialog* box = &dialog;
         const std::weak_ptr<void> boxAlive = dialog.liveness();
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        apptest::pollOnGuiThread([this, alive = m_alive, box, boxAlive, index, until] {
+        apptest::pollOnGuiThread([this, alive = m_alive, box, boxAlive, index, until, key] {
             if (!*alive || boxAlive.expired() || std::chrono::steady_clock::now() > until)
                 return true;
             GtkWidget* top = GTK_WIDGET(GtkWindowOf(box->windowId()));
@@ -196,7 +199,7 @@ private:
             if (!*alive || boxAlive.expired())
                 return true;
             xdotool({"windowfocus", "--sync", xidOf(top)});
-            const bool answered = xdotool({"key", m_key});
+            const bool answered = xdotool({"key", key});
             if (*alive)
                 shown[index].answered = answered;
             return true;

@@ -179,6 +179,111 @@ protected:
         return pumpUntil([&] { return w.filePath == path; }, 10s) ? path : std::string();
     }
 
+    // The bytes of the file.
+    static std::vector<uint8_t> bytesOf(const std::filesystem::path& file)
+    {
+        std::ifstream in(file, std::ios::binary);
+        return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+
+    // "Damaged.X7U" in the test's folder: a user file of one waveform per
+    // name whose chunks of these ids cannot be found (one byte of each id
+    // in the catalogue changed); its bytes, empty when it could not be made.
+    std::vector<uint8_t> damagedUserFile(const std::vector<std::string>& waves, const std::vector<std::string>& ids)
+    {
+        const std::filesystem::path path = m_folder / "Damaged.X7U";
+        if (ferrotest::makeUserFile(path, waves).empty())
+            return {};
+        const std::vector<uint8_t> whole = bytesOf(path);
+        const std::vector<uint8_t> damaged = testsupport::withChunkIdsDamaged(whole, ids);
+        if (damaged == whole)
+            return {};
+        std::ofstream(path, std::ios::binary | std::ios::trunc)
+            .write(reinterpret_cast<const char*>(damaged.data()), std::streamsize(damaged.size()));
+        return damaged == bytesOf(path) ? damaged : std::vector<uint8_t>();
+    }
+
+    // While the object lives, the open panel of an import answers with
+    // "Saw.wav" of the test's folder.
+    class SawToImport
+    {
+    public:
+        explicit SawToImport(const std::filesystem::path& folder) : path(folder / "Saw.wav")
+        {
+            const std::vector<uint8_t> bytes = fixtures::wav(3000, 1);
+            std::ofstream(path, std::ios::binary)
+                .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+            m_old = SetFilePanels({});
+            FilePanels panels = m_old;
+            panels.openMany = [this](WindowId, std::string_view, const std::string&, std::string_view) {
+                return qv::vector<std::string>{path.string()};
+            };
+            SetFilePanels(panels);
+        }
+        ~SawToImport() { SetFilePanels(m_old); }
+        SawToImport(const SawToImport&) = delete;
+        SawToImport& operator=(const SawToImport&) = delete;
+
+        const std::filesystem::path path;
+
+    private:
+        FilePanels m_old;
+    };
+
+    // A window on "Damaged.X7U" of the test's folder, shown, once the load's
+    // word of the damage has been answered; none when either did not come.
+    std::unique_ptr<Ferrowin> openDamagedFile(const ferrotest::AnsweredBoxes& boxes)
+    {
+        auto w = ferrotest::showFileWindow(m_folder / "Damaged.X7U");
+        if (!w)
+            return nullptr;
+        w->showWindow(true);
+        if (!pumpUntil([&] { return ferrotest::isMapped(*w); }, 5s) ||
+            !pumpUntil([&] { return !boxes.shown.empty() && boxes.shown.back().answered; }, 10s))
+            ferrotest::closeWindow(w);
+        return w;
+    }
+
+    // The file read as a window reads it; `said` gets the texts of the
+    // boxes its load showed.
+    static std::unique_ptr<X7_Document> readBack(const std::filesystem::path& file, std::vector<std::string>& said)
+    {
+        ferrotest::AnsweredBoxes boxes;
+        auto back = std::make_unique<X7_Document>();
+        back->newDocument(XS_Document::TypeOfFilename(file.string()));
+        EXPECT_TRUE(back->fromFile(file.string())) << back->status;
+        said = boxes.texts();
+        return back;
+    }
+
+    // The waveforms of the document, each as its name and its number of
+    // keybanks.
+    static std::vector<std::string> wavesHeld(const X7_Document& doc)
+    {
+        std::vector<std::string> waves;
+        for (const XS_Bank<XS_Wave>* bank : doc.waves)
+            for (const XS_Wave* wave : bank->filled())
+                waves.push_back(wave->name() + " " + std::to_string(wave->data.keybanks.size()));
+        return waves;
+    }
+
+    // File > Import Waveforms... with the saw: true once it is the user
+    // bank's waveform at `slot`, whole, and no dialog is left open.
+    static bool importSaw(Ferrowin& w, size_t slot)
+    {
+        if (!ferrotest::chooseFromMenuBar(ui::NativeMenuWidget(*w.menu()), {"_File", "Import _Waveforms..."}))
+            return false;
+        const bool imported = pumpUntil(
+            [&] {
+                const XS_Wave* added = w.xdoc()->waves.findBank(1)->items[slot];
+                return added->hasData() && added->data.keybanks.size() == 1 &&
+                       !Application::instance()->activeDialogId();
+            },
+            20s);
+        pumpUntil([] { return false; }, 300ms);
+        return imported;
+    }
+
     std::filesystem::path m_folder;
 };
 
@@ -1293,42 +1398,19 @@ TEST_F(FerrowinFiles, FileWithoutItsSampleDataSaysSoBeforeASave)
 // back, the records the file keeps would pair with the wrong waveforms: the
 // save asks first and offers a new name. The damaged file stays as it was;
 // the new file holds the imported waveform whole and the renamed one without
-// its keybanks, and says so as it opens.
+// its keybanks.
 TEST_F(FerrowinFiles, AnEditedDamagedFileIsSavedUnderANewName)
 {
     const std::filesystem::path path = m_folder / "Damaged.X7U";
-    ASSERT_FALSE(ferrotest::makeUserFile(path, {"Kick"}).empty());
-    const auto readFile = [](const std::filesystem::path& file) {
-        std::ifstream in(file, std::ios::binary);
-        return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    };
-    const std::vector<uint8_t> damaged = testsupport::withChunkIdsDamaged(readFile(path), {"DWFM"});
-    ASSERT_NE(damaged, readFile(path));
-    std::ofstream(path, std::ios::binary | std::ios::trunc)
-        .write(reinterpret_cast<const char*>(damaged.data()), std::streamsize(damaged.size()));
-    const std::filesystem::path saw = m_folder / "Saw.wav";
-    {
-        const std::vector<uint8_t> bytes = fixtures::wav(3000, 1);
-        std::ofstream(saw, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                   std::streamsize(bytes.size()));
-    }
+    const std::vector<uint8_t> damaged = damagedUserFile({"Kick"}, {"DWFM"});
+    ASSERT_FALSE(damaged.empty());
     // The import's open panel answers with the WAV; the save chooser is the
     // desktop's.
-    const FilePanels oldPanels = SetFilePanels({});
-    FilePanels panels = oldPanels;
-    panels.openMany = [&](WindowId, std::string_view, const std::string&, std::string_view) {
-        return qv::vector<std::string>{saw.string()};
-    };
-    SetFilePanels(panels);
-    const qv::scope_guard restorePanels([&] { SetFilePanels(oldPanels); });
+    const SawToImport saw(m_folder);
 
     ferrotest::AnsweredBoxes boxes;
-    auto w = ferrotest::showFileWindow(path);
-    ASSERT_TRUE(w);
-    w->showWindow(true);
-    ASSERT_TRUE(pumpUntil([&] { return ferrotest::isMapped(*w); }, 5s));
-    ASSERT_TRUE(pumpUntil([&] { return !boxes.shown.empty() && boxes.shown.back().answered; }, 10s))
-        << "nothing said of the lost keybanks";
+    auto w = openDamagedFile(boxes);
+    ASSERT_TRUE(w) << "nothing said of the lost keybanks";
 
     // The waveform renamed in its row.
     NListView& list = *w->waveList->native();
@@ -1350,15 +1432,7 @@ TEST_F(FerrowinFiles, AnEditedDamagedFileIsSavedUnderANewName)
     ASSERT_TRUE(pumpUntil([&] { return w->xdoc()->waves.findBank(1)->items[0]->name() == "Renamed"; }, 5s));
 
     // A WAV imported into the next slot.
-    EXPECT_TRUE(ferrotest::chooseFromMenuBar(ui::NativeMenuWidget(*w->menu()), {"_File", "Import _Waveforms..."}));
-    ASSERT_TRUE(pumpUntil(
-        [&] {
-            const XS_Wave* added = w->xdoc()->waves.findBank(1)->items[1];
-            return added->hasData() && added->data.keybanks.size() == 1 && !Application::instance()->activeDialogId();
-        },
-        20s))
-        << "the WAV was not imported";
-    pumpUntil([] { return false; }, 300ms);
+    ASSERT_TRUE(importSaw(*w, 1)) << "the WAV was not imported";
 
     // Ctrl+S: the question, answered Yes, then the save chooser with a new
     // name.
@@ -1375,7 +1449,7 @@ TEST_F(FerrowinFiles, AnEditedDamagedFileIsSavedUnderANewName)
     ASSERT_TRUE(pumpUntil([&] { return w->filePath == saved.string() && !w->isDocumentModified(); }, 20s))
         << "the changes were not saved under the new name";
     EXPECT_TRUE(chooser.typed);
-    EXPECT_EQ(readFile(path), damaged) << "the damaged file was written";
+    EXPECT_EQ(bytesOf(path), damaged) << "the damaged file was written";
 
     // The new file: the imported waveform whole, the renamed one without its
     // keybanks, said as it opens.
@@ -1387,7 +1461,7 @@ TEST_F(FerrowinFiles, AnEditedDamagedFileIsSavedUnderANewName)
     ASSERT_EQ(back.waves.findBank(1)->items[1]->data.keybanks.size(), 1u);
     EXPECT_EQ(back.waves.findBank(1)->items[1]->data.keybanks[0]->audio.left,
               w->xdoc()->waves.findBank(1)->items[1]->data.keybanks[0]->audio.left);
-    const std::vector<uint8_t> written = readFile(saved);
+    const std::vector<uint8_t> written = bytesOf(saved);
     for (size_t at = 64; at + 8 <= written.size() && at < 64 + testsupport::be32At(written, 32); at += 8)
         EXPECT_NE(written[at + 2], 0xB6) << "the new file keeps the chunk that was not recognised";
 
@@ -1399,6 +1473,157 @@ TEST_F(FerrowinFiles, AnEditedDamagedFileIsSavedUnderANewName)
     ferrotest::xdotool({"key", "ctrl+s"});
     EXPECT_TRUE(pumpUntil([&] { return !w->isDocumentModified(); }, 10s));
     EXPECT_EQ(boxes.shown.size(), boxesAfter);
+    ferrotest::closeWindow(w);
+}
+
+// A user file of one waveform whose entries cannot be found ("EWFM" damaged),
+// edited as a user edits it: the warning answered, a WAV imported, Ctrl+S,
+// Yes to the question, Return in the save chooser that offers
+// "Damaged (2).X7U". The question says what the new file leaves out; the new
+// file opens with no word and holds the saw; the damaged file stays as it
+// was.
+TEST_F(FerrowinFiles, ADamagedFileSavedUnderANewNameOpensWhole)
+{
+    const std::vector<uint8_t> damaged = damagedUserFile({"Kick"}, {"EWFM"});
+    ASSERT_FALSE(damaged.empty());
+    const SawToImport saw(m_folder);
+    ferrotest::AnsweredBoxes boxes;
+    auto w = openDamagedFile(boxes);
+    ASSERT_TRUE(w) << "nothing said of the lost entries";
+    ASSERT_TRUE(importSaw(*w, 0)) << "the WAV was not imported";
+
+    const std::filesystem::path offered = m_folder / "Damaged (2).X7U";
+    const size_t asked = boxes.shown.size();
+    ferrotest::ChooserScript chooser([](GtkFileChooser* c) {
+        return ferrotest::answers(c, [&] {
+            ferrotest::xdotool({"windowfocus", "--sync", ferrotest::xidOf(GTK_WIDGET(c))});
+            ferrotest::xdotool({"key", "Return"});
+        });
+    });
+    ferrotest::xdotool({"windowfocus", "--sync", ferrotest::xidOf(*w)});
+    ferrotest::xdotool({"key", "ctrl+s"});
+    ASSERT_TRUE(pumpUntil([&] { return boxes.shown.size() > asked && boxes.shown[asked].answered; }, 10s))
+        << "Ctrl+S asked nothing";
+    EXPECT_NE(boxes.texts()[asked].find("a file of a new name is written without it, leaving out 1 waveform whose "
+                                        "entries were lost."),
+              std::string::npos)
+        << boxes.texts()[asked];
+    ASSERT_TRUE(pumpUntil([&] { return w->filePath == offered.string() && !w->isDocumentModified(); }, 20s))
+        << "Return in the chooser did not save under the name it offered";
+    EXPECT_TRUE(chooser.typed);
+    EXPECT_EQ(bytesOf(m_folder / "Damaged.X7U"), damaged) << "the damaged file was written";
+
+    // The new file opens with no word, and holds the saw.
+    std::vector<std::string> said;
+    const auto back = readBack(offered, said);
+    EXPECT_EQ(said, std::vector<std::string>());
+    EXPECT_EQ(wavesHeld(*back), std::vector<std::string>{"Saw 1"});
+    const XS_Wave& held = *back->waves.findBank(1)->items[0];
+    ASSERT_EQ(held.data.keybanks.size(), 1u);
+    EXPECT_EQ(held.data.keybanks[0]->audio.left,
+              w->xdoc()->waves.findBank(1)->items[0]->data.keybanks[0]->audio.left);
+    ferrotest::closeWindow(w);
+}
+
+// Once a damaged file's document no longer lines up with what the file
+// keeps (a WAV imported beside a waveform whose keybank records were lost),
+// Save As and Export Library File to a new name say what the new file leaves
+// out, as Ctrl+S does. No writes nothing: the window stays on its file,
+// edited, and keeps what the file kept. Yes writes a file that opens with no
+// word; after the export the window still shows the damaged file, after
+// Save As the new file, and then shows what that file holds and saves into
+// it without a question.
+TEST_F(FerrowinFiles, SaveAsAndExportsSayWhatADamagedFileLeavesOut)
+{
+    const std::filesystem::path path = m_folder / "Damaged.X7U";
+    const std::vector<uint8_t> damaged = damagedUserFile({"Kick"}, {"DWFM"});
+    ASSERT_FALSE(damaged.empty());
+    std::unique_ptr<Ferrowin> w;
+    {
+        const SawToImport saw(m_folder);
+        ferrotest::AnsweredBoxes boxes;
+        w = openDamagedFile(boxes);
+        ASSERT_TRUE(w) << "nothing said of the lost keybanks";
+        ASSERT_TRUE(importSaw(*w, 1)) << "the WAV was not imported";
+    }
+    // The question: what the new file leaves out, then whether to write it.
+    const auto asks = [](const std::string& box) {
+        return box.find("a file of a new name is written without it, leaving out the sample data of 1 waveform "
+                        "whose keybanks were lost.") != std::string::npos &&
+               box.find("Do you want to write the new file without it?") != std::string::npos;
+    };
+    const std::string asItWas = w->xdoc()->whyNotWrittenOverItsFile();
+    ASSERT_FALSE(asItWas.empty());
+
+    // Each command with the answer: "n" (No) or "Return" (Yes); the box it
+    // showed, none when it showed none.
+    struct Command
+    {
+        std::vector<std::string> menu;
+        std::string name;
+    };
+    const Command exportLibrary{{"_File", "Export Library File..."}, "Export.X7L"};
+    const Command saveAs{{"_File", "Save _As..."}, "New.X7U"};
+    const auto run = [&](const Command& command, const std::string& key) {
+        ferrotest::AnsweredBoxes boxes({}, key);
+        ScriptedSavePanel panel;
+        panel.answers = {(m_folder / command.name).string()};
+        const FileStamp was = FileStamp::of((m_folder / command.name).string());
+        EXPECT_TRUE(ferrotest::chooseFromMenuBar(ui::NativeMenuWidget(*w->menu()), command.menu));
+        pumpUntil(
+            [&] {
+                return (!boxes.shown.empty() && boxes.shown.back().answered) ||
+                       !(FileStamp::of((m_folder / command.name).string()) == was);
+            },
+            10s);
+        pumpUntil([&] { return !w->isSaving() && !Application::instance()->activeDialogId(); }, 10s);
+        return boxes.texts().empty() ? std::string() : boxes.texts().front();
+    };
+    // The new file opens with no word; its waveforms by name, and how many
+    // keybanks each has.
+    const auto opened = [&](const std::string& name) {
+        std::vector<std::string> said;
+        const auto back = readBack(m_folder / name, said);
+        EXPECT_EQ(said, std::vector<std::string>()) << name;
+        return wavesHeld(*back);
+    };
+
+    for (const Command* command : {&exportLibrary, &saveAs}) {
+        SCOPED_TRACE(command->name + ", No");
+        const std::string question = run(*command, "n");
+        EXPECT_TRUE(asks(question)) << question;
+        EXPECT_FALSE(std::filesystem::exists(m_folder / command->name)) << "written without a word, or after No";
+        EXPECT_EQ(w->filePath, path.string());
+        EXPECT_TRUE(w->isDocumentModified());
+        EXPECT_EQ(w->xdoc()->whyNotWrittenOverItsFile(), asItWas) << "the document forgot what its file keeps";
+    }
+
+    // Yes: the export leaves the window on its file as it was, Save As
+    // takes the window to the new file.
+    for (const auto& [command, takesTheWindow] : {std::pair{&exportLibrary, false}, std::pair{&saveAs, true}}) {
+        SCOPED_TRACE(command->name + ", Yes");
+        const std::string question = run(*command, "Return");
+        EXPECT_TRUE(asks(question)) << question;
+        ASSERT_TRUE(std::filesystem::exists(m_folder / command->name));
+        EXPECT_EQ(opened(command->name), (std::vector<std::string>{"Kick 0", "Saw 1"}));
+        const std::string shown = takesTheWindow ? (m_folder / command->name).string() : path.string();
+        EXPECT_TRUE(pumpUntil([&] { return w->filePath == shown; }, 5s)) << w->filePath;
+        EXPECT_EQ(w->isDocumentModified(), !takesTheWindow);
+        EXPECT_EQ(w->xdoc()->whyNotWrittenOverItsFile(), takesTheWindow ? std::string() : asItWas);
+        EXPECT_EQ(w->xdoc()->waves.findBank(1)->items[0]->dataMissing(), !takesTheWindow)
+            << "the window does not show what its file holds";
+    }
+    EXPECT_EQ(bytesOf(path), damaged) << "the damaged file was written";
+
+    // Saved again into the new file without a question.
+    ferrotest::AnsweredBoxes boxes;
+    w->xdoc()->waves.findBank(1)->items[1]->setName("Saw Two");
+    w->setDocumentModified(true);
+    ferrotest::xdotool({"windowfocus", "--sync", ferrotest::xidOf(*w)});
+    ferrotest::xdotool({"key", "ctrl+s"});
+    EXPECT_TRUE(pumpUntil([&] { return !w->isDocumentModified(); }, 10s));
+    EXPECT_TRUE(boxes.shown.empty());
+    EXPECT_EQ(opened(saveAs.name), (std::vector<std::string>{"Kick 0", "Saw Two 1"}));
     ferrotest::closeWindow(w);
 }
 

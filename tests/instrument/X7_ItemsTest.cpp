@@ -1778,3 +1778,232 @@ TEST(X7_Items, BytesAfterTheBuffersThatTheCountDoesNotClaimLoseNothing)
     EXPECT_EQ(store(opened), file);
     EXPECT_EQ(opened.removeUnusedWaveforms(), 1);
 }
+
+namespace {
+
+// What a document shows, item by item ("performance 65537" and so on): its
+// name and its data; an item, or a part of one (a keybank, Smart Morph
+// data, sample data that no keybank record takes), whose data the file lost
+// is marked "lost".
+using ShownItems = std::map<std::string, std::vector<std::string>>;
+
+ShownItems shownItems(const X7_Document& d)
+{
+    const auto print = [](const Buffer& b) {
+        return std::to_string(b.size()) + "/" + std::to_string(std::hash<std::string>{}(std::string(b.begin(), b.end())));
+    };
+    const auto archived = [&](auto data) {
+        Archive ar;
+        data.toArchive(d.model, ar);
+        Buffer out;
+        ar.toBuffer(out);
+        return print(out);
+    };
+    const auto lost = [](bool lost) { return std::string(lost ? "lost " : ""); };
+    ShownItems out;
+    for (const XS_Bank<XS_Perf>* bank : d.perfs)
+        for (const XS_Perf* p : bank->filled()) {
+            auto& parts = out["performance " + std::to_string(p->contentNumber())];
+            parts.push_back(lost(p->dataMissing()) + p->entry.content_name);
+            if (!p->dataMissing())
+                parts.push_back(archived(p->data));
+            if (const XS_Morph* m = d.morphs.findPatch(p->contentNumber(), d.model); m && m->hasData())
+                parts.push_back(lost(m->dataMissing() || m->data2Missing()) + "Smart Morph " + print(m->data) + " " +
+                                print(m->data2));
+        }
+    for (const XS_Bank<XS_Wave>* bank : d.waves)
+        for (const XS_Wave* w : bank->filled()) {
+            auto& parts = out["waveform " + std::to_string(w->contentNumber())];
+            parts.push_back(w->name());
+            if (w->recordsLost())
+                parts.push_back("lost sample data");
+            for (const XS_Keybank* k : w->data.keybanks)
+                parts.push_back(lost(k->sampleDataMissing) + "keybank " + print(k->audio.left) + " " +
+                                print(k->audio.right) + " " + std::to_string(k->loop_point));
+        }
+    const auto items = [&](const auto& banks, const std::string& kind) {
+        for (const auto* bank : banks)
+            for (const auto* item : bank->filled())
+                out[kind + " " + std::to_string(item->contentNumber())] = {lost(item->dataMissing()) + item->name(),
+                                                                          print(item->data)};
+    };
+    items(d.arps, "arpeggio");
+    items(d.curves, "curve");
+    for (const XS_Bank<XS_Live>* bank : d.lives)
+        for (const XS_Live* l : bank->filled())
+            out["live set " + std::to_string(l->contentNumber())] = {lost(l->dataMissing()) + l->entry.content_name,
+                                                                     archived(l->data)};
+    return out;
+}
+
+// The items and parts of items that hold their data.
+ShownItems wholeItems(const ShownItems& shown)
+{
+    ShownItems out;
+    for (const auto& [item, parts] : shown) {
+        if (parts.front().rfind("lost ", 0) == 0)
+            continue;
+        auto& kept = out[item];
+        for (const std::string& part : parts)
+            if (part.rfind("lost ", 0) != 0)
+                kept.push_back(part);
+    }
+    return out;
+}
+
+// Where two files first differ ("the same" when they do not): what a
+// failed comparison prints.
+std::string firstDifference(const Bytes& a, const Bytes& b)
+{
+    const auto [x, y] = std::mismatch(a.begin(), a.end(), b.begin(), b.end());
+    if (x == a.end() && y == b.end())
+        return "the same";
+    return "sizes " + std::to_string(a.size()) + " and " + std::to_string(b.size()) + ", first difference at byte " +
+           std::to_string(x - a.begin());
+}
+
+// The ids of the catalogue in its order.
+std::vector<std::string> catalogueIds(const Bytes& file)
+{
+    std::vector<std::string> ids;
+    for (size_t at = 64; at < 64 + be32At(file, 32); at += 8)
+        ids.emplace_back(file.begin() + long(at), file.begin() + long(at + 4));
+    return ids;
+}
+
+} // namespace
+
+// A damaged file (one chunk's catalogue id changed, or two), edited until it
+// no longer lines up with what it keeps (an item of every kind added), then
+// written under a new name. Beforehand the document says what that file
+// leaves out, as the question over its own file says it. The file holds
+// every item the document shows whole; what lost its data is left out (the
+// items, the keybanks without their sample data, the sample data without its
+// keybank records), and so are the items whose entries were lost and the
+// chunks kept as read. It opens with no word, its chunks in the standard
+// order, and saves byte for byte. An export writes the same and leaves the
+// document as it was; after a save the document shows what its new file
+// holds, also after the reload of an earlier snapshot (an undo), and writes
+// that file again as it is.
+TEST(X7_Items, AFileOfANewNameHoldsWhatTheDocumentShowsAndOpensWhole)
+{
+    Resources resources;
+    WarningCapture warnings;
+    testsupport::TempDir dir;
+    TestDoc doc(1);
+    const Bytes original = oneOfEverything(doc);
+
+    struct Case
+    {
+        std::vector<std::string> ids;
+        const char* leftOut; // how the question ends
+    };
+    const Case cases[] = {
+        {{"DWFM"}, "leaving out the sample data of 1 waveform whose keybanks were lost."},
+        {{"DWIM"}, "leaving out 1 keybank whose sample data was lost."},
+        {{"EWFM"}, "leaving out 1 waveform whose entries were lost."},
+        {{"DPFM"}, "leaving out 1 performance whose data was lost, and 1 Smart Morph item whose data or performance "
+                   "was lost."},
+        {{"EPFM"}, "leaving out 1 performance whose entries were lost, and 1 Smart Morph item whose data or "
+                   "performance was lost."},
+        {{"EPFM", "DPFM"}, "leaving out the performances that were not found, and 1 Smart Morph item whose data or "
+                           "performance was lost."},
+        {{"DARP"}, "leaving out 1 arpeggio whose data was lost."},
+        {{"EARP"}, "leaving out 1 arpeggio whose entries were lost."},
+        {{"DSOM"}, "leaving out 1 Smart Morph item whose data or performance was lost."},
+        {{"DSPG"}, "leaving out 1 Smart Morph item whose data or performance was lost."},
+        {{"DCRV"}, "leaving out 1 curve whose data was lost."},
+        {{"ECRV"}, "leaving out 1 curve whose entries were lost."},
+        {{"DLST"}, "leaving out 1 live set whose data was lost."},
+        {{"ELST"}, "leaving out 1 live set whose entries were lost."},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ids.front() + (c.ids.size() > 1 ? " and " + c.ids.back() : ""));
+        const Bytes damaged = testsupport::withChunkIdsDamaged(original, c.ids);
+        ASSERT_NE(damaged, original);
+        TestDoc opened(1);
+        ASSERT_TRUE(load(opened, damaged, 1));
+        EXPECT_EQ(opened.whatANewFileLeavesOut(), "") << "in line with its file, a copy keeps what it keeps";
+        const ShownItems asOpened = shownItems(opened);
+        UndoHistory history(opened);
+        history.list.checkPoint();
+
+        // An item of every kind added, a waveform among them.
+        oneOfEachKind(opened, 1, "Added", 2);
+        XS_Wave& saw = *opened.waves[0]->items[1];
+        saw.setName("Saw");
+        saw.addKeybank(keybank(64, 1, 9));
+        const std::string question = opened.whatANewFileLeavesOut();
+        EXPECT_EQ(question.rfind("This file is damaged: it keeps data that could not be read", 0), 0u) << question;
+        EXPECT_NE(question.find("a file of a new name is written without it, " + std::string(c.leftOut)),
+                  std::string::npos)
+            << question;
+        EXPECT_NE(opened.whyNotWrittenOverItsFile().find(c.leftOut), std::string::npos)
+            << opened.whyNotWrittenOverItsFile();
+        const ShownItems shown = shownItems(opened);
+        const Bytes snapshot = store(opened);
+        history.list.checkPoint();
+
+        // An export: the copy holds the same and opens with no word; the
+        // document keeps what its file keeps, and lines up with it again
+        // once the edit is undone.
+        const std::string copy = dir.file("copy" + std::to_string(n) + ".X7L");
+        WarningCapture::messages().clear();
+        ASSERT_TRUE(opened.toFile(copy)) << opened.status;
+        {
+            std::ifstream in(copy, std::ios::binary);
+            TestDoc exported(2);
+            ASSERT_TRUE(load(exported, Bytes(std::istreambuf_iterator<char>(in), {}), 2));
+            EXPECT_EQ(shownItems(exported), wholeItems(shown));
+        }
+        EXPECT_TRUE(WarningCapture::messages().empty()) << WarningCapture::messages().front();
+        EXPECT_EQ(shownItems(opened), shown);
+        EXPECT_EQ(opened.whatANewFileLeavesOut(), question);
+        history.list.undo();
+        EXPECT_EQ(opened.whatANewFileLeavesOut(), "");
+        history.list.redo();
+        EXPECT_EQ(opened.whatANewFileLeavesOut(), question);
+
+        const std::string path = dir.file("new" + std::to_string(n++) + ".X7U");
+        WarningCapture::messages().clear();
+        const Bytes saved = saveToFile(opened, path);
+        EXPECT_EQ(catalogueIds(saved), XS_Document::StandardChunkIds) << "a chunk kept, missing or out of order";
+        EXPECT_EQ(shownItems(opened), wholeItems(shown)) << "the document shows what its new file holds";
+        EXPECT_EQ(opened.whyNotWrittenOverItsFile(), "");
+        EXPECT_EQ(opened.whatANewFileLeavesOut(), "");
+
+        TestDoc back(1);
+        ASSERT_TRUE(load(back, saved, 1));
+        EXPECT_TRUE(WarningCapture::messages().empty()) << WarningCapture::messages().front();
+        EXPECT_EQ(shownItems(back), wholeItems(shown)) << "the new file holds what the document showed";
+        EXPECT_EQ(firstDifference(store(back), saved), "the same");
+        EXPECT_EQ(firstDifference(saveToFile(opened, path), saved), "the same");
+
+        // An undo to before the save: the document shows what its file
+        // holds and writes it as it is.
+        opened.clearDocument();
+        ASSERT_TRUE(load(opened, snapshot, 1));
+        EXPECT_EQ(shownItems(opened), wholeItems(shown));
+        EXPECT_EQ(opened.whatANewFileLeavesOut(), "");
+        EXPECT_EQ(firstDifference(saveToFile(opened, path), saved), "the same");
+
+        // Undone to the document as opened and redone through its history:
+        // nothing of what the damaged file kept or lost comes back.
+        const auto nothingLost = [&] {
+            const std::string marks = notFound(opened);
+            const size_t players = marks.find(" | played by lost: ");
+            const std::string items = marks.substr(0, players);
+            return items.find('-') == std::string::npos && items.find(" lost") == std::string::npos &&
+                   marks.size() == players + std::strlen(" | played by lost: ");
+        };
+        history.list.undo();
+        EXPECT_EQ(shownItems(opened), wholeItems(asOpened)) << "undone";
+        EXPECT_TRUE(nothingLost()) << "undone: " << notFound(opened);
+        history.list.redo();
+        EXPECT_EQ(shownItems(opened), wholeItems(shown)) << "redone";
+        EXPECT_TRUE(nothingLost()) << "redone: " << notFound(opened);
+        EXPECT_EQ(opened.whatANewFileLeavesOut(), "");
+        EXPECT_EQ(firstDifference(saveToFile(opened, path), saved), "the same");
+    }
+}
