@@ -39,11 +39,20 @@ protected:
 };
 
 // The source's file opened with its performance data chunk not found (its
-// catalogue id damaged).
+// catalogue id damaged). The load's warning is taken here, whether or not
+// an earlier test of the process installed the program's message boxes.
 bool openDamaged(X7_Document& source, X7_Document& damaged)
 {
+    static std::vector<std::string> said;
+    said.clear();
+    const auto program = std::exchange(
+        X7_Document::warningBox, [](std::string_view message, std::string_view) { said.emplace_back(message); });
     damaged.newDocument(source.kind);
-    return damaged.fromBuffer(testsupport::withChunkIdsDamaged(testsupport::storedBytes(source), {"DPFM"}));
+    const bool loaded =
+        damaged.fromBuffer(testsupport::withChunkIdsDamaged(testsupport::storedBytes(source), {"DPFM"}));
+    X7_Document::warningBox = program;
+    EXPECT_EQ(said.size(), 1u) << "the load did not say what it lost";
+    return loaded;
 }
 
 // The dialog given the document's duplicates, as the view gives them.
