@@ -1084,6 +1084,8 @@ TEST_F(SampleEditorWindowTest, ControlDragMarksALoopAndAsksForNoMenu)
     ed->setAudioWave(k->audio, 60, 0, 0, 0, 44100);
     int menus = 0;
     qv::scoped_connection menu = ed->contextMenu.connect([&] { ++menus; });
+    int releases = 0;
+    qv::scoped_connection released = ed->pointDragged.connect([&] { ++releases; });
     GtkWidget* top = pt::toplevelOf(w);
     ASSERT_TRUE(pt::focusUntilActive(top, [&] { return w.isWindowActivated(); }));
     const ui::Rect area = ed->waveRect();
@@ -1094,8 +1096,12 @@ TEST_F(SampleEditorWindowTest, ControlDragMarksALoopAndAsksForNoMenu)
     ASSERT_TRUE(pt::xdotool({"mousemove", text(from.x), text(from.y), "keydown", "ctrl", "mousedown", "1", "sleep",
                              "0.1", "mousemove", text((from.x + to.x) / 2), text(to.y), "sleep", "0.1", "mousemove",
                              text(to.x), text(to.y), "sleep", "0.1", "mouseup", "1", "keyup", "ctrl"}));
-    pumpTasksUntil([] { return false; }, 300ms);
+    // The points reach the press and the last move, then the release ends
+    // the drag; a menu would have been asked for by then.
     const int loop = ed->frameAt(fromX), end = ed->frameAt(toX);
+    const auto near = [](int a, int b) { return std::abs(a - b) <= 44100 / 100; };
+    pumpTasksUntil([&] { return near(ed->loopPoint(), loop) && near(ed->endPoint(), end) && releases > 0; }, 60s);
+    EXPECT_EQ(releases, 1) << "the release did not end the drag";
     EXPECT_NEAR(ed->loopPoint(), loop, 44100 / 100) << "the press set the loop point";
     EXPECT_NEAR(ed->endPoint(), end, 44100 / 100) << "the drag moved the end point";
     EXPECT_EQ(menus, 0) << "a menu was asked for";
