@@ -82,12 +82,13 @@ void FindDuplicateWaves(const X7_Document& document, Duplicates<WaveItem>& table
         table.add(WaveItem{e.wave, lost.mayPlay(*e.wave)});
 }
 
-void OfferDuplicates(const Duplicates<WaveItem>& table, DuplicateItems<WaveItem>& offered)
+int OfferDuplicates(const Duplicates<WaveItem>& table, DuplicateItems<WaveItem>& offered)
 {
     DuplicateItems<WaveItem> all;
     table.calculate(all, nullptr);
     offered.clear();
     int group = 0;
+    int leftAlone = 0;
     for (std::size_t first = 0; first < all.size();) {
         std::size_t end = first;
         bool removable = false;
@@ -101,9 +102,12 @@ void OfferDuplicates(const Duplicates<WaveItem>& table, DuplicateItems<WaveItem>
                 entry.selected = entry.selected && !entry.item.leftAlone;
                 offered.push_back(entry);
             }
+        } else {
+            ++leftAlone;
         }
         first = end;
     }
+    return leftAlone;
 }
 
 std::string WavesLeftAlone(const X7_Document& document)
@@ -193,7 +197,7 @@ DuplicateWaveListView::DuplicateWaveListView(ui::Window& window, X7_Document* do
 
 void DuplicateWaveListView::setData(Duplicates<WaveItem>& table)
 {
-    OfferDuplicates(table, items);
+    groupsLeftAlone = OfferDuplicates(table, items);
     updateContents(true, false);
 }
 
@@ -300,7 +304,12 @@ bool DuplicateWaveDlg::setData(Duplicates<WaveItem>& table)
 {
     list()->setData(table);
     if (list()->rows() == 0) {
-        std::string notice = TR("No duplicates found|Δεν βρέθηκαν διπλοεγγραφές");
+        // Duplicates found and all left alone are not "none found".
+        const int leftAlone = list()->groupsLeftAlone;
+        std::string notice = leftAlone > 0
+                                 ? qv::sprintf("No duplicates removed: %s of duplicates %s found and left alone",
+                                               PrintNounCount("group", leftAlone), leftAlone == 1 ? "was" : "were")
+                                 : TR("No duplicates found|Δεν βρέθηκαν διπλοεγγραφές");
         if (m_leftAlone)
             notice += "\n\n" + m_leftAlone->text();
         info(notice, TR("Remove Duplicates|Αφαίρεση διπλοεγγραφών"));

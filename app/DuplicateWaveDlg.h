@@ -52,8 +52,9 @@ void FindDuplicateWaves(const X7_Document& document, Duplicates<WaveItem>& table
 
 // The groups the finder's table gives, as they are offered for removal: the
 // waveforms left alone are not ticked, and a group none of whose members
-// may be removed is not offered. Groups are numbered anew from 1.
-void OfferDuplicates(const Duplicates<WaveItem>& table, DuplicateItems<WaveItem>& offered);
+// may be removed is not offered. Groups are numbered anew from 1. Returns
+// how many groups were not offered.
+int OfferDuplicates(const Duplicates<WaveItem>& table, DuplicateItems<WaveItem>& offered);
 
 // What the waveform clean-ups leave alone in a damaged file, in one line
 // ("Left alone because this file is damaged: 2 Waveforms with lost keybanks
@@ -94,6 +95,8 @@ public:
 
     X7_Document* document = nullptr;
     DuplicateItems<WaveItem> items;
+    // The groups found whose every member was left alone, and so not shown.
+    int groupsLeftAlone = 0;
 };
 
 class DuplicateWaveDlg : public ui::Dialog
@@ -102,9 +105,9 @@ public:
     DuplicateWaveDlg(X7_Document* document, WindowId parent);
     ~DuplicateWaveDlg() override;
 
-    // The groups offered (OfferDuplicates); shows "No duplicates found",
-    // with what was left alone in a damaged file, and answers false when
-    // there is none.
+    // The groups offered (OfferDuplicates); when there is none, shows "No
+    // duplicates found", or how many groups a damaged file left alone, with
+    // what was left alone and why, and answers false.
     bool setData(Duplicates<WaveItem>& table);
     // Ticks every member of a group but the first and those left alone.
     void selectAll();

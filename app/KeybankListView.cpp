@@ -591,8 +591,8 @@ void KeybankListView::exportKeybanks()
     qv::vector<int> rowsToWrite = selectedRows();
     std::sort(rowsToWrite.begin(), rowsToWrite.end());
     const XView::ExportResult written = m_view->exportWaveKeybanks(folder, m_wave, rowsToWrite);
-    if (written.first > 0)
-        infoSaved(PrintNounCount("Keybank", written.first), written.second, windowIdOfList());
+    if (const std::string note = m_view->exportNote("Keybank", written); !note.empty())
+        info(note, {}, windowIdOfList());
 }
 
 // ---- Operations on the selected keybanks ---------------------------------------------------------

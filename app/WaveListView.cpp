@@ -613,8 +613,10 @@ void WaveListView::exportWaveforms()
     };
     auto done = [view, result, window](ProgressDlg&) {
         view->exportEnded();
-        if (result->first > 0 && !view->exportFailed())
-            infoSaved(PrintNounCount("Waveform", result->first), result->second, window);
+        if (view->exportFailed())
+            return;
+        if (const std::string note = view->exportNote("Waveform", *result); !note.empty())
+            info(note, {}, window);
     };
     RunProgress("Exporting Waveforms", selected, std::move(work), std::move(done), {});
 }

@@ -210,6 +210,11 @@ public:
     int exportFileBanks(ProgressDlg& progress, const std::string& fileFolder);
     // Whether the last export ended at a failure (its box was shown).
     bool exportFailed() const { return m_exportFailed; }
+    // The note that ends the last export of `noun`s ("Keybank", "Waveform"),
+    // whose answer was `result`: what it saved and where, or that it saved
+    // none, then what it left out of a damaged file and why. Empty when it
+    // neither wrote nor left out anything.
+    std::string exportNote(const std::string& noun, const ExportResult& result) const;
     // An export writing on the worker pool reads the document: the window
     // stays open until it has ended.
     void exportStarted() { ++m_exportsRunning; }
@@ -279,6 +284,26 @@ private:
     Divider m_listDivider;
     Divider m_displayDivider;
     bool m_exportFailed = false;
+    // What the last export left out because the file lost it, as its note
+    // names them: waveforms and keybanks whose sample data was lost, and
+    // waveforms whose keybanks were lost.
+    struct ExportLeftOut
+    {
+        qv::vector<std::string> sampleDataLost;
+        qv::vector<std::string> keybanksLost;
+    };
+    ExportLeftOut m_exportLeftOut;
+    // The bank and waveform levels of an export, adding to what it left out.
+    ExportResult writeBankWaves(ProgressDlg& progress, const std::string& folder, XS_Bank<XS_Wave>* bank,
+                                const IndexList& rows);
+    ExportResult writeWaveKeybanks(const std::string& folder, XS_Wave* wave, const IndexList& keybanks);
+    // Adds what the export of the waveform's keybanks (all when absent)
+    // leaves out because the file lost it.
+    void leaveOut(const XS_Wave& wave, const IndexList& keybanks);
+    // Whether the file's export makes any waveform folder.
+    bool fileMakesAWaveFolder();
+    // Adds what the file's export leaves out of every waveform.
+    void leaveOutFileWaves();
     // Where the view stood when resetView last ran.
     struct ListState
     {

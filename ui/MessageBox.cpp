@@ -143,9 +143,14 @@ void info(std::string_view message, std::string_view title, WindowId parent)
     MessageBox(parent, message, title, ui::ResultOK, MBIconInformation, {});
 }
 
+std::string savedText(std::string_view what, std::string_view where)
+{
+    return qv::sprintf("%s saved\n%s", what, where);
+}
+
 void infoSaved(std::string_view what, std::string_view where, WindowId parent)
 {
-    info(qv::sprintf("%s saved\n%s", what, where), {}, parent);
+    info(savedText(what, where), {}, parent);
 }
 
 void infoSavedFiles(const qv::vector<std::string>& paths, WindowId parent)

@@ -40,6 +40,8 @@ void error(std::string_view message, std::string_view title, WindowId parent = n
 // its heading and where they went below it ("5 Keybanks saved" over the
 // folder).
 void infoSaved(std::string_view what, std::string_view where, WindowId parent = nullptr);
+// Its text.
+std::string savedText(std::string_view what, std::string_view where);
 // The same for files written by name: "1 File saved" over its path, "2
 // Files saved" over theirs, one a line. Nothing for none.
 void infoSavedFiles(const qv::vector<std::string>& paths, WindowId parent = nullptr);

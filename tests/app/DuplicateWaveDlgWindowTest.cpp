@@ -221,7 +221,7 @@ TEST_F(DuplicateWaveDlgWindow, DeletingALibrarysCopyKeepsEveryPerformancePlaying
 
 // A file whose performance data cannot be found (the chunk's catalogue id
 // damaged). With a user performance among them, any waveform may be played:
-// the notice says there is nothing to remove, and why. With a library's
+// the notice says that the copies found were left alone, and why. With a library's
 // performance only, that library's copies of "Lib" stay unticked whatever
 // the buttons do, the line under the list says why, and OK deletes the copy
 // of "Pad" in USER alone.
@@ -242,8 +242,9 @@ TEST_F(DuplicateWaveDlgWindow, ADamagedFileLeavesAloneWhatPerformancesWithoutThe
         DuplicateWaveDlg dlg(&damaged, nullptr);
         EXPECT_FALSE(offerDuplicates(dlg, damaged));
         ASSERT_EQ(boxes.asked.size(), 1u);
-        EXPECT_EQ(boxes.asked[0], "No duplicates found\n\nLeft alone because this file is damaged: 2 Waveforms that "
-                                  "performances with lost data may play");
+        EXPECT_EQ(boxes.asked[0], "No duplicates removed: 1 group of duplicates was found and left alone\n\nLeft "
+                                  "alone because this file is damaged: 2 Waveforms that performances with lost data "
+                                  "may play");
         EXPECT_TRUE(waveAt(damaged, 1, 3)->hasData());
     }
 

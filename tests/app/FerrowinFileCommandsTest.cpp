@@ -1627,6 +1627,162 @@ TEST_F(FerrowinFiles, SaveAsAndExportsSayWhatADamagedFileLeavesOut)
     ferrotest::closeWindow(w);
 }
 
+// A user file whose keybanks' sample data cannot be found ("DWIM" damaged),
+// exported as a user exports it: each export chosen from the menu bar, its
+// folder typed into the chooser, the rows clicked. Nothing the file lost is
+// written, and no export makes a folder for it: one with nothing else to
+// write says that it saved nothing and what it left out, and once a WAV is
+// imported beside the damaged waveforms the exports write it and end with
+// the note every export ends with, naming what they left out and why.
+TEST_F(FerrowinFiles, ExportsOfADamagedFileSayWhatTheyLeftOut)
+{
+    ASSERT_FALSE(damagedUserFile({"Kick", "Snare"}, {"DWIM"}).empty());
+    const SawToImport saw(m_folder);
+    std::unique_ptr<Ferrowin> w;
+    {
+        ferrotest::AnsweredBoxes boxes;
+        w = openDamagedFile(boxes);
+        ASSERT_TRUE(w) << "nothing said of the lost sample data";
+    }
+    GtkWidget* bar = ui::NativeMenuWidget(*w->menu());
+    WaveListView& waves = *w->waveList->native();
+    KeybankListView& keybanks = *w->keybankList->native();
+    // Clicks the rows from `first` to `last` of the list (the last with
+    // Shift); true once they are the list's selection.
+    const auto clickRows = [](NListView& list, int first, int last) {
+        const auto [x, y] = ferrotest::cellCentre(list, first, 1);
+        ferrotest::xdotool({"mousemove", std::to_string(x), std::to_string(y), "click", "1"});
+        if (last != first) {
+            const auto [lx, ly] = ferrotest::cellCentre(list, last, 1);
+            ferrotest::xdotool({"keydown", "shift", "mousemove", std::to_string(lx), std::to_string(ly), "click", "1",
+                                "keyup", "shift"});
+        }
+        qv::vector<int> rows;
+        for (int row = first; row <= last; ++row)
+            rows.push_back(row);
+        return pumpUntil(
+            [&] {
+                qv::vector<int> selected = list.selectedRows();
+                std::sort(selected.begin(), selected.end());
+                return selected == rows;
+            },
+            5s);
+    };
+    const std::filesystem::path out = home().path() / "out";
+    const std::string lost = "Left out because this file is damaged: USER:1 Kick and USER:2 Snare, whose sample "
+                             "data was lost";
+    struct Case
+    {
+        std::vector<std::string> menu;
+        int firstRow, lastRow; // of the waveform list
+        bool keybank;          // the first keybank row clicked
+        const char* typed;     // the folder chosen, under `out`
+        const char* made;      // the folder made in it, "" for none
+        std::string heading;
+        std::string body;                 // "%s" for the folder made
+        std::vector<std::string> written; // under it, each file without its note name
+    };
+    const std::vector<std::string> exportKeybanks{"_Edit", "Keybank", "E_xport Keybanks..."};
+    const std::vector<std::string> exportWaveforms{"_Edit", "Waveform", "Export Waveforms..."};
+    const std::vector<std::string> exportFile{"_File", "_Export File Waveforms..."};
+    const Case damagedOnly[] = {
+        {exportKeybanks, 0, 0, true, "keybanks", "", "No keybanks saved",
+         "Left out because this file is damaged: keybank 1 of USER:1 Kick, whose sample data was lost", {}},
+        {exportWaveforms, 0, 1, false, "waveforms", "", "No waveforms saved", lost, {}},
+        {exportFile, 0, 0, false, "file", "", "No waveforms saved", lost, {}},
+    };
+    const Case withSaw[] = {
+        {exportWaveforms, 0, 2, false, "waveforms2", "USER", "1 Waveform saved", "%s\n\n" + lost, {"3 Saw/Saw #1"}},
+        {exportFile, 0, 0, false, "file2", "Damaged", "1 Waveform saved", "%s\n\n" + lost, {"USER/3 Saw/Saw #1"}},
+    };
+    const auto run = [&](const Case& c) {
+        SCOPED_TRACE(c.typed);
+        ASSERT_TRUE(clickRows(waves, c.firstRow, c.lastRow)) << "the waveform rows were not selected";
+        if (c.keybank)
+            ASSERT_TRUE(clickRows(keybanks, 0, 0)) << "the keybank row was not selected";
+        const std::filesystem::path chosen = out / c.typed;
+        std::filesystem::create_directories(chosen);
+        ferrotest::AnsweredBoxes boxes;
+        ferrotest::ChooserScript chooser(ferrotest::typed(chosen));
+        std::string miss;
+        EXPECT_TRUE(ferrotest::chooseFromMenuBar(bar, c.menu, true, &miss)) << miss;
+        const bool ended = pumpUntil([&] { return !boxes.shown.empty() && boxes.shown.back().answered; }, 30s);
+        EXPECT_TRUE(chooser.typed) << "the folder was not typed into the chooser";
+        pumpUntil([] { return false; }, 300ms);
+        ASSERT_TRUE(ended) << "no note";
+        ASSERT_EQ(boxes.shown.size(), 1u) << boxes.texts().back();
+        const std::string made = *c.made ? (chosen / c.made).string() : std::string();
+        std::string body = c.body;
+        if (const size_t at = body.find("%s"); at != std::string::npos)
+            body.replace(at, 2, made);
+        EXPECT_EQ(boxes.shown[0].heading, c.heading);
+        EXPECT_EQ(boxes.shown[0].body, body);
+        // The folder made and nothing else; no empty folder in it.
+        std::vector<std::string> entries;
+        for (const auto& e : std::filesystem::directory_iterator(chosen))
+            entries.push_back(e.path().string());
+        EXPECT_EQ(entries, made.empty() ? std::vector<std::string>() : std::vector<std::string>{made});
+        std::vector<std::string> written;
+        if (!made.empty() && std::filesystem::is_directory(made))
+            for (const auto& e : std::filesystem::recursive_directory_iterator(made)) {
+                const std::string relative = std::filesystem::relative(e.path(), made).string();
+                if (e.is_directory())
+                    EXPECT_FALSE(std::filesystem::is_empty(e.path())) << "an empty folder: " << relative;
+                else
+                    written.push_back(relative.substr(0, relative.rfind(' ')));
+            }
+        std::sort(written.begin(), written.end());
+        EXPECT_EQ(written, c.written);
+    };
+    for (const Case& c : damagedOnly)
+        run(c);
+    ASSERT_TRUE(importSaw(*w, 2)) << "the WAV was not imported";
+    for (const Case& c : withSaw)
+        run(c);
+    w->setDocumentModified(false);
+    ferrotest::closeWindow(w);
+}
+
+// Remove Duplicate Waveforms on a user file with two pairs of copies whose
+// performance data cannot be found ("DPFM" damaged): that performance may
+// play any waveform, so both pairs stay. The command, chosen from the menu
+// bar, says that it found them and left them alone, and why; it claims no
+// file without duplicates, and changes nothing.
+TEST_F(FerrowinFiles, RemoveDuplicatesOfADamagedFileSaysWhatItLeftAlone)
+{
+    {
+        perftest::ResourceFolder templates;
+        X7_Document source;
+        source.newDocument(1);
+        perftest::fillWave(perftest::waveAt(source, 1, 0), "Pad", 1, 8, 5);
+        perftest::fillWave(perftest::waveAt(source, 1, 1), "Pad", 1, 8, 5);
+        perftest::fillWave(perftest::waveAt(source, 1, 2), "Bass", 2, 8, 6);
+        perftest::fillWave(perftest::waveAt(source, 1, 3), "Bass", 2, 8, 6);
+        perftest::makePerf(source, 1, 0, "Grand", {0x10001});
+        const Buffer damaged = testsupport::withChunkIdsDamaged(testsupport::storedBytes(source), {"DPFM"});
+        std::ofstream(m_folder / "Damaged.X7U", std::ios::binary)
+            .write(reinterpret_cast<const char*>(damaged.data()), std::streamsize(damaged.size()));
+    }
+    ferrotest::AnsweredBoxes boxes;
+    auto w = openDamagedFile(boxes);
+    ASSERT_TRUE(w) << "nothing said of the lost performance data";
+    const size_t before = boxes.shown.size();
+    std::string miss;
+    EXPECT_TRUE(ferrotest::chooseFromMenuBar(ui::NativeMenuWidget(*w->menu()),
+                                             {"_Edit", "Remove Duplicate Waveforms..."}, true, &miss))
+        << miss;
+    ASSERT_TRUE(pumpUntil([&] { return boxes.shown.size() > before && boxes.shown.back().answered; }, 10s))
+        << "nothing said";
+    pumpUntil([] { return false; }, 300ms);
+    ASSERT_EQ(boxes.shown.size(), before + 1) << boxes.texts().back();
+    EXPECT_EQ(boxes.shown[before].heading, "No duplicates removed: 2 groups of duplicates were found and left alone");
+    EXPECT_EQ(boxes.shown[before].body,
+              "Left alone because this file is damaged: 4 Waveforms that performances with lost data may play");
+    EXPECT_EQ(wavesHeld(*w->xdoc()), (std::vector<std::string>{"Pad 1", "Pad 1", "Bass 2", "Bass 2"}));
+    EXPECT_FALSE(w->isDocumentModified());
+    ferrotest::closeWindow(w);
+}
+
 // Import Keybanks with a file it cannot read: the progress dialog has gone
 // before the error is shown.
 TEST_F(FerrowinFiles, ImportKeybanksTellsItsErrorAfterItsProgressHasGone)

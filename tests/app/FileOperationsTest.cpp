@@ -327,9 +327,9 @@ TEST_F(FileOperations, RemoveUnusedLeavesAloneWhatADamagedFileCannotTell)
 // be found (the chunk's catalogue id damaged) offers for removal no
 // waveform that a performance without its data may play: a user
 // performance may play any waveform, a library's those of its library. A
-// group with nothing else to remove is not offered; the line under the list
-// says what was left alone, as Remove Unused Waveforms does. The same file
-// undamaged offers the copies.
+// group with nothing else to remove is not offered, but counted; the line
+// under the list says what was left alone, as Remove Unused Waveforms does.
+// The same file undamaged offers the copies.
 TEST_F(FileOperations, RemoveDuplicatesLeavesAloneWhatPerformancesWithoutTheirDataMayPlay)
 {
     // libraryOnly with two unused Pads in USER.
@@ -346,15 +346,16 @@ TEST_F(FileOperations, RemoveDuplicatesLeavesAloneWhatPerformancesWithoutTheirDa
         bool damaged;
         std::vector<int> offered; // every member of the groups offered
         std::vector<int> ticked;
+        int groupsLeftAlone; // not offered
         const char* leftAlone;
     };
     const Case cases[] = {
-        {"user performances", 1, twoPads, false, {0x10001, 0x10002}, {0x10002}, ""},
-        {"user performances without their data", 1, twoPads, true, {}, {},
+        {"user performances", 1, twoPads, false, {0x10001, 0x10002}, {0x10002}, 0, ""},
+        {"user performances without their data", 1, twoPads, true, {}, {}, 1,
          "Left alone because this file is damaged: 3 Waveforms that performances with lost data may play"},
         {"a library performance", 3, libraryAndUserPads, false, {0x20001, 0x20002, 0x10002, 0x10003},
-         {0x20002, 0x10003}, ""},
-        {"a library performance without its data", 3, libraryAndUserPads, true, {0x10002, 0x10003}, {0x10003},
+         {0x20002, 0x10003}, 0, ""},
+        {"a library performance without its data", 3, libraryAndUserPads, true, {0x10002, 0x10003}, {0x10003}, 1,
          "Left alone because this file is damaged: 2 Waveforms that performances with lost data may play"},
     };
     for (const Case& c : cases) {
@@ -370,7 +371,7 @@ TEST_F(FileOperations, RemoveDuplicatesLeavesAloneWhatPerformancesWithoutTheirDa
         Duplicates<WaveItem> table;
         FindDuplicateWaves(opened, table);
         DuplicateItems<WaveItem> offered;
-        OfferDuplicates(table, offered);
+        EXPECT_EQ(OfferDuplicates(table, offered), c.groupsLeftAlone);
         std::vector<int> members;
         std::vector<int> ticked;
         for (const DuplicateItem<WaveItem>& entry : offered) {

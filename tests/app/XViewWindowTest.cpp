@@ -8,6 +8,7 @@
 #include "editor/MidiRange.h"
 #include "platform/CairoPainter.h"
 #include "tests/platform/NativeTestSupport.h"
+#include "tests/support/TestDocuments.h"
 #include "tests/ui/SavedBackends.h"
 #include "ui/Application.h"
 #include "ui/FilePrompts.h"
@@ -23,6 +24,7 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace viewtest;
@@ -278,6 +280,145 @@ TEST_F(XViewWindowTest, ExportFileWaveformsWritesOffTheGuiThread)
     EXPECT_EQ(countEntries(target + "/Song/USER"), 12);
     EXPECT_EQ(countFiles(target + "/Song/USER/1 Wave0"), 2);
     SetFilePanels(previous);
+}
+
+// A file whose keybanks' sample data (its "DWIM" id damaged) or whose
+// keybank records ("DWFM") cannot be found, with a keybank imported into
+// its first waveform and a waveform imported beside them, exported by the
+// three commands. What the file lost is written nowhere: a waveform with
+// nothing else to write gets no folder, nor does a bank or a file with no
+// such waveform; what holds data is written, and the note every export ends
+// with names what was left out and why, or says that nothing was saved.
+TEST_F(XViewWindowTest, ExportsOfADamagedFileLeaveOutWhatItLostAndSaySo)
+{
+    struct Case
+    {
+        const char* damaged;
+        bool keybankIntoKick; // a keybank imported into "Kick" (keybank 2)
+        bool saw;             // a waveform "Saw" imported into slot 3
+        const char* command;  // "keybanks", "waveforms" or "file"
+        std::vector<int> rows; // of the keybank list of "Kick", or "Snare" when
+                               // the first is negative; of the waveform list
+        const char* folder;   // the folder made in the chosen one, "" for none
+        const char* note;     // "%s" for that folder's path
+        std::vector<std::string> written; // under it, each file without its note name
+    };
+    const Case cases[] = {
+        {"DWIM", true, true, "keybanks", {0, 1}, "1 Kick",
+         "1 Keybank saved\n%s\n\nLeft out because this file is damaged: keybank 1 of USER:1 Kick, whose sample data "
+         "was lost",
+         {"Kick #2"}},
+        {"DWIM", true, true, "keybanks", {-1, 0, 1}, "",
+         "No keybanks saved\n\nLeft out because this file is damaged: keybanks 1 and 2 of USER:2 Snare, whose "
+         "sample data was lost",
+         {}},
+        {"DWIM", true, true, "waveforms", {0, 1, 2}, "USER",
+         "2 Waveforms saved\n%s\n\nLeft out because this file is damaged: keybank 1 of USER:1 Kick and USER:2 "
+         "Snare, whose sample data was lost",
+         {"1 Kick/Kick #2", "3 Saw/Saw #1"}},
+        {"DWIM", true, true, "waveforms", {1}, "",
+         "No waveforms saved\n\nLeft out because this file is damaged: USER:2 Snare, whose sample data was lost", {}},
+        {"DWIM", true, true, "file", {}, "Damaged",
+         "2 Waveforms saved\n%s\n\nLeft out because this file is damaged: keybank 1 of USER:1 Kick and USER:2 "
+         "Snare, whose sample data was lost",
+         {"USER/1 Kick/Kick #2", "USER/3 Saw/Saw #1"}},
+        {"DWIM", false, false, "file", {}, "",
+         "No waveforms saved\n\nLeft out because this file is damaged: USER:1 Kick and USER:2 Snare, whose sample "
+         "data was lost",
+         {}},
+        {"DWFM", false, true, "waveforms", {0, 1, 2}, "USER",
+         "1 Waveform saved\n%s\n\nLeft out because this file is damaged: the sample data of USER:1 Kick and USER:2 "
+         "Snare, whose keybanks were lost",
+         {"3 Saw/Saw #1"}},
+        {"DWFM", false, false, "file", {}, "",
+         "No waveforms saved\n\nLeft out because this file is damaged: the sample data of USER:1 Kick and USER:2 "
+         "Snare, whose keybanks were lost",
+         {}},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.damaged) + " " + c.command + " #" + std::to_string(index));
+        TestView& v = open(1);
+        addWave(v, 1, 0, "Kick", {{0, 127}});
+        addWave(v, 1, 1, "Snare", {{0, 63}, {64, 127}});
+        const Buffer file = testsupport::withChunkIdsDamaged(testsupport::storedBytes(*v.xdoc()), {c.damaged});
+        {
+            // The load's word of the damage is the load's business.
+            const auto program = std::exchange(X7_Document::warningBox, [](std::string_view, std::string_view) {});
+            v.resetView();
+            const bool loaded = v.xdoc()->fromBuffer(file);
+            X7_Document::warningBox = program;
+            ASSERT_TRUE(loaded);
+        }
+        v.filePath = root() + "/Damaged.X7U";
+        XS_Wave* kick = v.xdoc()->waves.findBank(1)->items[0];
+        ASSERT_TRUE(kick->dataMissing());
+        if (c.keybankIntoKick)
+            kick->addKeybank(makeKeybank(0, 127, 60));
+        if (c.saw)
+            addWave(v, 1, 2, "Saw", {{0, 127}});
+        v.refresh();
+        ASSERT_TRUE(pt::showAt(v, {40, 40, 1100, 800}));
+
+        const std::string out = root() + "/out" + std::to_string(index++);
+        std::filesystem::create_directories(out);
+        FilePanels panels;
+        panels.dir = [&](WindowId, std::string_view, const std::string&) { return out; };
+        const FilePanels previous = SetFilePanels(panels);
+        std::vector<std::string> shown;
+        const MessageBoxShow oldBoxes = SetMessageBoxBackend([&](const MessageBoxRequest& r, MessageCompletion done) {
+            shown.push_back(r.message);
+            if (done) {
+                done(ui::ResultOK);
+                return 0;
+            }
+            return int(ui::ResultOK);
+        });
+        const std::string command = c.command;
+        if (command == "keybanks") {
+            const bool snare = !c.rows.empty() && c.rows[0] < 0;
+            v.selectWaveRow(snare ? 1 : 0);
+            const qv::vector<int> rows(c.rows.begin() + (snare ? 1 : 0), c.rows.end());
+            v.keybanks()->setCurSel(rows[0], rows);
+            v.keybanks()->flushSelectionChanged();
+            v.keybanks()->exportKeybanks();
+        } else if (command == "waveforms") {
+            v.waves()->setCurSel(c.rows[0], qv::vector<int>(c.rows.begin(), c.rows.end()));
+            v.waves()->flushSelectionChanged();
+            v.waves()->exportWaveforms();
+        } else {
+            v.exportFileWaveforms();
+        }
+        EXPECT_TRUE(pt::pumpTasksUntil([&] { return !shown.empty(); }, std::chrono::seconds(20))) << "no note";
+        pt::pump(std::chrono::milliseconds(100));
+        SetMessageBoxBackend(oldBoxes);
+        SetFilePanels(previous);
+
+        const std::string made = *c.folder ? out + "/" + c.folder : std::string();
+        std::string note = c.note;
+        if (const size_t at = note.find("%s"); at != std::string::npos)
+            note.replace(at, 2, made);
+        EXPECT_EQ(shown, std::vector<std::string>{note});
+        EXPECT_TRUE(boxes.boxes().empty());
+        // Nothing but the folder made, no empty folder in it, and the files
+        // of what holds data.
+        std::vector<std::string> entries;
+        for (const auto& e : std::filesystem::directory_iterator(out))
+            entries.push_back(e.path().string());
+        EXPECT_EQ(entries, made.empty() ? std::vector<std::string>() : std::vector<std::string>{made});
+        std::vector<std::string> written;
+        if (!made.empty() && std::filesystem::is_directory(made))
+            for (const auto& e : std::filesystem::recursive_directory_iterator(made)) {
+                const std::string relative = std::filesystem::relative(e.path(), made).string();
+                if (e.is_directory())
+                    EXPECT_FALSE(std::filesystem::is_empty(e.path())) << "an empty folder: " << relative;
+                else
+                    written.push_back(relative.substr(0, relative.rfind(' ')));
+            }
+        std::sort(written.begin(), written.end());
+        EXPECT_EQ(written, c.written);
+        close();
+    }
 }
 
 // Digits typed into the panel's Root field and another keybank clicked at
