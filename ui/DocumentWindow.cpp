@@ -275,6 +275,30 @@ DocumentWindow* DocumentWindow::findWindow(const std::string& path)
     return nullptr;
 }
 
+bool DocumentWindow::isShownInAWindow(const std::string& path)
+{
+    if (findWindow(path))
+        return true;
+    // A window whose file has gone from the disk still holds its name.
+    const auto same = [normal = std::filesystem::path(path).lexically_normal()](const std::string& other) {
+        return !other.empty() && std::filesystem::path(other).lexically_normal() == normal;
+    };
+    for (const DocumentWindow* w : m_windows)
+        if (same(w->filePath) || (w->m_load && same(w->m_load->path)))
+            return true;
+    return false;
+}
+
+std::string DocumentWindow::freeNameBeside(const std::string& path)
+{
+    // "Song.X7U" gives "Song (2).X7U", or the first number after it that
+    // names no file and no window's document: Return in the save panel
+    // then overwrites nothing.
+    const std::string extension = std::filesystem::path(path).extension().string();
+    return FirstFreePath(path.substr(0, path.size() - extension.size()), extension,
+                         [](const std::string& candidate) { return isShownInAWindow(candidate); });
+}
+
 void DocumentWindow::setFilePath(const std::string& path)
 {
     filePath = path;
@@ -846,9 +870,7 @@ bool DocumentWindow::saveDocument(const std::string& path, bool leftOutAccepted)
                                    why, GetFileName(path)),
                        {}, windowId()))
                 return false;
-            const std::filesystem::path file(path);
-            return saveAsNamed(
-                (file.parent_path() / (file.stem().string() + " (2)" + file.extension().string())).string(), true);
+            return saveAsNamed(freeNameBeside(path), true);
         }
     } else if (!leftOutAccepted && !mayLeaveOut(path)) {
         return false;

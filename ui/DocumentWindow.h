@@ -101,6 +101,13 @@ public:
     // ---- Lookup --------------------------------------------------------------
     // The window showing the same file on disk, or loading it, or null.
     static DocumentWindow* findWindow(const std::string& path);
+    // Whether a window shows or loads the file (findWindow), or holds its
+    // path although the file has gone from the disk.
+    static bool isShownInAWindow(const std::string& path);
+    // A name beside the path for a document that may not be written over
+    // its file: "Song.X7U" gives the first of "Song (2).X7U", "Song (3).X7U"
+    // ... that names neither a file nor a window's document.
+    static std::string freeNameBeside(const std::string& path);
     // The path, the title, and for a known type the type and the recent files.
     void setFilePath(const std::string& path);
 

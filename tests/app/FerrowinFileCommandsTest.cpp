@@ -1525,6 +1525,102 @@ TEST_F(FerrowinFiles, ADamagedFileSavedUnderANewNameOpensWhole)
     ferrotest::closeWindow(w);
 }
 
+// A damaged file saved twice under new names, each time as the first was:
+// the warning answered, a WAV imported, Ctrl+S, Yes to the question, Return
+// in the save chooser. The second offer is "Damaged (3).X7U", whether the
+// first copy is closed, open in another window, or open there and gone from
+// the disk: Return overwrites nothing, the first copy stays byte for byte as
+// it was and its window stays open on it.
+TEST_F(FerrowinFiles, ADamagedFileSavedAgainIsOfferedTheFirstFreeName)
+{
+    const std::filesystem::path path = m_folder / "Damaged.X7U";
+    const std::vector<uint8_t> damaged = damagedUserFile({"Kick"}, {"EWFM"});
+    ASSERT_FALSE(damaged.empty());
+    const SawToImport saw(m_folder);
+    const std::filesystem::path first = m_folder / "Damaged (2).X7U";
+    const std::filesystem::path second = m_folder / "Damaged (3).X7U";
+
+    // The damaged file opened in a window of its own and saved under the
+    // name the chooser offers: Return when it offers `expected`, Escape
+    // otherwise. The window, once it shows the new file; `offered` gets the
+    // name the chooser proposed.
+    const auto saveACopy = [&](const std::filesystem::path& expected, std::string& offered) {
+        ferrotest::AnsweredBoxes boxes;
+        auto w = openDamagedFile(boxes);
+        if (!w) {
+            ADD_FAILURE() << "nothing said of the lost entries";
+            return w;
+        }
+        EXPECT_TRUE(importSaw(*w, 0)) << "the WAV was not imported";
+        const size_t asked = boxes.shown.size();
+        ferrotest::ChooserScript chooser([&](GtkFileChooser* c) {
+            gchar* name = gtk_file_chooser_get_current_name(c);
+            offered = name ? name : "";
+            g_free(name);
+            const bool free = offered == expected.filename().string();
+            return ferrotest::answers(c, [&] {
+                       ferrotest::xdotool({"windowfocus", "--sync", ferrotest::xidOf(GTK_WIDGET(c))});
+                       ferrotest::xdotool({"key", free ? "Return" : "Escape"});
+                   }) && free;
+        });
+        ferrotest::xdotool({"windowfocus", "--sync", ferrotest::xidOf(*w)});
+        ferrotest::xdotool({"key", "ctrl+s"});
+        EXPECT_TRUE(pumpUntil([&] { return boxes.shown.size() > asked && boxes.shown[asked].answered; }, 10s))
+            << "Ctrl+S asked nothing";
+        EXPECT_TRUE(pumpUntil([&] { return chooser.ran && !w->isSaving(); }, 20s)) << "no save chooser";
+        pumpUntil([&] { return w->filePath == expected.string() && !w->isDocumentModified(); }, 20s);
+        EXPECT_TRUE(chooser.typed) << "the chooser offered " << offered;
+        EXPECT_EQ(w->filePath, expected.string());
+        // Not saved: the window closes at the end without asking.
+        w->setDocumentModified(false);
+        return w;
+    };
+    // Whether the window is still open, on its file.
+    const auto stillShows = [](const Ferrowin* w, const std::filesystem::path& file) {
+        const auto& all = DocumentWindow::m_windows;
+        return std::find(all.begin(), all.end(), w) != all.end() && !w->isDismissed() && w->filePath == file.string();
+    };
+
+    enum class First
+    {
+        Closed,
+        Open,
+        OpenAndGone
+    };
+    for (const First how : {First::Closed, First::Open, First::OpenAndGone}) {
+        SCOPED_TRACE(how == First::Closed ? "the first copy closed"
+                     : how == First::Open ? "the first copy open in another window"
+                                          : "the first copy open in another window, gone from the disk");
+        std::string offered;
+        auto copy = saveACopy(first, offered);
+        ASSERT_TRUE(copy);
+        EXPECT_EQ(offered, "Damaged (2).X7U");
+        ASSERT_TRUE(std::filesystem::exists(first));
+        const std::vector<uint8_t> written = bytesOf(first);
+        if (how == First::Closed)
+            ferrotest::closeWindow(copy);
+        if (how == First::OpenAndGone)
+            std::filesystem::remove(first);
+
+        auto again = saveACopy(second, offered);
+        ASSERT_TRUE(again);
+        EXPECT_EQ(offered, "Damaged (3).X7U");
+        EXPECT_TRUE(std::filesystem::exists(second));
+        if (how == First::OpenAndGone)
+            EXPECT_FALSE(std::filesystem::exists(first)) << "written under the name another window shows";
+        else
+            EXPECT_EQ(bytesOf(first), written) << "the first copy was written";
+        if (copy) {
+            EXPECT_TRUE(stillShows(copy.get(), first)) << "the first copy's window went";
+            ferrotest::closeWindow(copy);
+        }
+        ferrotest::closeWindow(again);
+        EXPECT_EQ(bytesOf(path), damaged) << "the damaged file was written";
+        std::filesystem::remove(first);
+        std::filesystem::remove(second);
+    }
+}
+
 // Once a damaged file's document no longer lines up with what the file
 // keeps (a WAV imported beside a waveform whose keybank records were lost),
 // Save As and Export Library File to a new name say what the new file leaves
