@@ -479,7 +479,11 @@ TEST_F(FerrowinFiles, SaveAsUnderAnotherTypesExtensionExportsOrRefuses)
 // is written, the window staying on its file. The Zodover M kinds are read
 // for import only and the Connect kinds never opened, so they are refused
 // as the other family's kinds and the backup are; the window's own kind and
-// its user or library copy are written.
+// its user or library copy are written. A name that is only such an
+// extension (".Y2U") is refused as "r3.Y2U" is; one that is only the
+// extension of a kind it is written as (".X8U"), or only a point, has no
+// name to write under and is refused as such: a file so named would be
+// hidden and never open again.
 TEST_F(FerrowinFiles, SaveAsUnderAKindTheDocumentCannotBeWrittenAsIsRefused)
 {
     qv::ScopedRecordingMessageBoxes boxes;
@@ -490,7 +494,9 @@ TEST_F(FerrowinFiles, SaveAsUnderAKindTheDocumentCannotBeWrittenAsIsRefused)
         int command;
         const char* typed;
         const char* refused; // the type the box names; null: written
+        const char* why = nullptr; // otherwise the reason the box gives
     };
+    const char* noName = "Type a name before the extension.";
     const Row rows[] = {
         {"Song.X8U", Cmd::SaveAs, "r3.Y2U", "Zodover M User Files"},
         {"Song.X8U", Cmd::SaveAs, "r3.Y2L", "Zodover M Library Files"},
@@ -508,6 +514,19 @@ TEST_F(FerrowinFiles, SaveAsUnderAKindTheDocumentCannotBeWrittenAsIsRefused)
         {"Song.X7U", Cmd::SaveAs, "r5.X7B", "Zodover Connect Files"},
         {"Song.X7U", Cmd::SaveAs, "r5.X8U", "MODX User Files"},
         {"Song.X7U", Cmd::SaveAs, "r5.X7U", nullptr},
+        {"Song.X8U", Cmd::SaveAs, ".Y2U", "Zodover M User Files"},
+        {"Song.X8U", Cmd::SaveAs, ".y2l", "Zodover M Library Files"},
+        {"Song.X8U", Cmd::SaveAs, ".X8B", "Zodover Connect Files"},
+        {"Song.X8U", Cmd::SaveAs, ".X7U", "Zodover User Files"},
+        {"Song.X8U", Cmd::SaveAs, ".x8a", "MODX Backup Files"},
+        {"Song.X8U", Cmd::ExportLibraryFile, ".Y2L", "Zodover M Library Files"},
+        {"Song.X8U", Cmd::ExportLibraryFile, ".X7B", "Zodover Connect Files"},
+        {"Song.X8U", Cmd::ExportLibraryFile, ".X8U", nullptr, noName},
+        {"Song.X8U", Cmd::SaveAs, ".X8U", nullptr, noName},
+        {"Song.X8U", Cmd::SaveAs, ".x8u", nullptr, noName},
+        {"Song.X8U", Cmd::SaveAs, ".X8L", nullptr, noName},
+        {"Song.X8U", Cmd::ExportLibraryFile, ".X8L", nullptr, noName},
+        {"Song.X8U", Cmd::SaveAs, ".", nullptr, noName},
     };
     std::unique_ptr<Ferrowin> w;
     for (const Row& row : rows) {
@@ -529,10 +548,11 @@ TEST_F(FerrowinFiles, SaveAsUnderAKindTheDocumentCannotBeWrittenAsIsRefused)
             w->onCommand(row.command);
             EXPECT_EQ(panel.requests.size(), 1u);
         }
-        if (row.refused) {
+        if (row.refused || row.why) {
             EXPECT_EQ(filesIn(m_folder), files) << "nothing written";
-            const std::vector<std::string> expected{std::string("Cannot save file\n\n") + row.typed
-                                                    + "\n\nThis document cannot be written as " + row.refused + "."};
+            const std::string why =
+                row.why ? std::string(row.why) : std::string("This document cannot be written as ") + row.refused + ".";
+            const std::vector<std::string> expected{std::string("Cannot save file\n\n") + row.typed + "\n\n" + why};
             std::vector<std::string> shown;
             for (const auto& box : boxes.boxes())
                 shown.push_back(box.text);
@@ -1150,8 +1170,9 @@ TEST_F(FerrowinFiles, SaveAsAZodoverMNameIsRefused)
 
 // Save As and the user and library exports, answered in the chooser with a
 // name whose extension is of no file kind ("r5-out.bin"): the kind's
-// extension is added, so that what is written opens again. Each file is
-// then opened with File > Open through the chooser, and opens.
+// extension is added, so that what is written opens again; a name that ends
+// in a point ("r8.") gets it after that point ("r8.X7L"). Each file is then
+// opened with File > Open through the chooser, and opens.
 TEST_F(FerrowinFiles, ANameOfNoKindGetsTheKindsExtensionAndOpensAgain)
 {
     ASSERT_FALSE(ferrotest::makeUserFile(m_folder / "Song.X7U", {"Kick"}).empty());
@@ -1166,6 +1187,9 @@ TEST_F(FerrowinFiles, ANameOfNoKindGetsTheKindsExtensionAndOpensAgain)
     } rows[] = {
         {"Song.X7U", {"_File", "Export Library File..."}, "r6-out.bin", "r6-out.bin.X7L", true, true},
         {"r6-out.bin.X7L", {"_File", "Export User File..."}, "r7.wav", "r7.wav.X7U", false, true},
+        {"r6-out.bin.X7L", {"_File", "Export User File..."}, "r9.", "r9.X7U", false, true},
+        {"Song.X7U", {"_File", "Export Library File..."}, "r8.", "r8.X7L", true, true},
+        {"Song.X7U", {"_File", "Save _As..."}, "r10.", "r10.X7U", false, false},
         {"Song.X7U", {"_File", "Save _As..."}, "r5-out.bin", "r5-out.bin.X7U", false, false},
     };
     std::unique_ptr<Ferrowin> w;
