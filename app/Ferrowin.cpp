@@ -582,22 +582,27 @@ void Ferrowin::newFileWindow(int kind)
         window->showView(kind);
 }
 
-bool Ferrowin::saveAsType(const DocTemplate& type, const std::string& path)
+bool Ferrowin::writesAsType(const DocTemplate& type)
 {
     const X7_Document* doc = xdoc();
-    if (doc) {
-        const bool zodover = isZodoverFamily(doc->model);
-        const int user = zodover ? 1 : 5, library = zodover ? 2 : 6;
-        if ((doc->isUser() && type.id == library) || (doc->isLibrary() && type.id == user)) {
-            if (!writeCopy(path))
-                return false;
-            // The window stays on its own file: say where the copy went.
-            infoSaved(type.id == library ? "Library copy" : "User copy",
-                      qv::sprintf("%s\n\nThis window still shows %s.", path, GetFileName(filePath)), windowId());
-            return true;
-        }
-    }
-    return DocumentWindow::saveAsType(type, path);
+    if (!doc)
+        return false;
+    const bool zodover = isZodoverFamily(doc->model);
+    const int user = zodover ? 1 : 5, library = zodover ? 2 : 6;
+    return (doc->isUser() && type.id == library) || (doc->isLibrary() && type.id == user);
+}
+
+bool Ferrowin::saveAsType(const DocTemplate& type, const std::string& path)
+{
+    if (!writesAsType(type))
+        return DocumentWindow::saveAsType(type, path);
+    const bool library = xdoc()->isUser();
+    if (!writeCopy(path))
+        return false;
+    // The window stays on its own file: say where the copy went.
+    infoSaved(library ? "Library copy" : "User copy",
+              qv::sprintf("%s\n\nThis window still shows %s.", path, GetFileName(filePath)), windowId());
+    return true;
 }
 
 std::string Ferrowin::unwrittenTypeOf(const std::string& path) const

@@ -87,6 +87,7 @@ public:
     // A user file saved as a library file of its family and the reverse, as
     // the two export commands write them; other types are refused.
     bool saveAsType(const DocTemplate& type, const std::string& path) override;
+    bool writesAsType(const DocTemplate& type) override;
     // The file kinds without a type of their own: the Zodover M files, read
     // for import only, and the Zodover Connect files.
     std::string unwrittenTypeOf(const std::string& path) const override;

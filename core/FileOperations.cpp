@@ -135,13 +135,22 @@ std::string CreatePath(const std::string& path, std::error_code* error)
     return fixed(path);
 }
 
+std::string FirstFreePath(const std::string& path, const std::string& tail,
+                          const std::function<bool(const std::string&)>& taken)
+{
+    const auto isFree = [&](const std::string& candidate) {
+        return !FileExists(candidate) && !(taken && taken(candidate));
+    };
+    if (isFree(path + tail)) return path + tail;
+    for (int n = 2;; ++n) {
+        const std::string candidate = qv::sprintf("%s (%d)", path, n) + tail;
+        if (isFree(candidate)) return candidate;
+    }
+}
+
 std::string CreateUniquePath(const std::string& path, std::error_code* error)
 {
-    if (!FileExists(path)) return CreatePath(path, error);
-    for (int n = 2;; ++n) {
-        const std::string candidate = qv::sprintf("%s (%d)", path, n);
-        if (!FileExists(candidate)) return CreatePath(candidate, error);
-    }
+    return CreatePath(FirstFreePath(path), error);
 }
 
 void CopyFolder(const std::string& source, const std::string& destination)

@@ -7,6 +7,7 @@
 // code) pass to the caller, so callers on worker threads must catch it.
 // Every returned path has its backslashes turned into "/".
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <system_error>
 
@@ -49,6 +50,13 @@ std::string MoveFile(const std::string& source, const std::string& destination);
 // that cannot be created raises nothing: `error`, when given, gets why (and
 // is cleared otherwise). Raises only when the existence test fails.
 std::string CreatePath(const std::string& path, std::error_code* error = nullptr);
+
+// The first free name of "path" + "tail", "path (2)" + "tail", "path (3)" +
+// "tail" ... ("%s (%d)", the number before the tail: "Song" and ".X7U" give
+// "Song.X7U", then "Song (2).X7U"). A name is taken when something exists
+// there (FileExists) or `taken` says it is. Creates nothing.
+std::string FirstFreePath(const std::string& path, const std::string& tail = {},
+                          const std::function<bool(const std::string&)>& taken = {});
 
 // Creates the path, or when it is taken the first free "%s (%d)" from 2 on,
 // and returns the folder created; `error` as for CreatePath.

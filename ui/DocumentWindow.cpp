@@ -275,6 +275,30 @@ DocumentWindow* DocumentWindow::findWindow(const std::string& path)
     return nullptr;
 }
 
+bool DocumentWindow::isShownInAWindow(const std::string& path)
+{
+    if (findWindow(path))
+        return true;
+    // A window whose file has gone from the disk still holds its name.
+    const auto same = [normal = std::filesystem::path(path).lexically_normal()](const std::string& other) {
+        return !other.empty() && std::filesystem::path(other).lexically_normal() == normal;
+    };
+    for (const DocumentWindow* w : m_windows)
+        if (same(w->filePath) || (w->m_load && same(w->m_load->path)))
+            return true;
+    return false;
+}
+
+std::string DocumentWindow::freeNameBeside(const std::string& path)
+{
+    // "Song.X7U" gives "Song (2).X7U", or the first number after it that
+    // names no file and no window's document: Return in the save panel
+    // then overwrites nothing.
+    const std::string extension = std::filesystem::path(path).extension().string();
+    return FirstFreePath(path.substr(0, path.size() - extension.size()), extension,
+                         [](const std::string& candidate) { return isShownInAWindow(candidate); });
+}
+
 void DocumentWindow::setFilePath(const std::string& path)
 {
     filePath = path;
@@ -731,8 +755,10 @@ bool DocumentWindow::saveAsNamed(const std::string& name, bool leftOutAccepted)
     finishEdits();
     const DocTemplate* type = templateById(docTemplateId);
     const std::string filter = type ? type->buildFilter() : buildMultiFilter("All Documents");
-    const std::string path = PromptFileSave(filter, "Save File", name.empty() ? filePath : name, {}, nullptr);
+    const std::string path = PromptFileSaveAsTyped(filter, "Save File", name.empty() ? filePath : name, {}, nullptr);
     if (path.empty())
+        return false;
+    if (refusedBareExtension(path, {type ? type->id : docTemplateId}))
         return false;
     // "name.X7L" typed for a backup: the user asked for the other type.
     if (type)
@@ -751,6 +777,8 @@ const DocTemplate* DocumentWindow::typedOtherType(const std::string& path, const
             return &t;
     return nullptr;
 }
+
+bool DocumentWindow::writesAsType(const DocTemplate&) { return false; }
 
 bool DocumentWindow::saveAsType(const DocTemplate& type, const std::string& path)
 {
@@ -772,6 +800,34 @@ void DocumentWindow::refuseType(const std::string& description, const std::strin
     qv::error(
         qv::cannot_save_text(GetFileName(path), qv::sprintf("This document cannot be written as %s.", description)), "",
         windowId());
+}
+
+bool DocumentWindow::refusedBareExtension(const std::string& path, const std::vector<int>& types)
+{
+    // A name that is only a point, or a point and an extension (".Y2U"),
+    // has no title: a file of that name is hidden and, having no extension
+    // by the path rules, never opens as any type. What the extension asks
+    // for is what "x.Y2U" would ask for.
+    const std::string name = GetFileName(path);
+    if (name.empty() || name.front() != '.' || name.find('.', 1) != std::string::npos)
+        return false;
+    const std::string kind = GetParentPathRel(path) + "/x" + name;
+    std::string refused;
+    if (const DocTemplate* t = getDocTemplate(kind)) {
+        const bool written = std::find(types.begin(), types.end(), t->id) != types.end() || writesAsType(*t);
+        refused = written ? std::string() : t->description;
+    } else if (name.size() > 1) {
+        refused = unwrittenTypeOf(kind);
+        if (refused.empty())
+            // An extension of no type ("r5-out.bin" gets the type's): the
+            // name goes on as any such name does.
+            return false;
+    }
+    if (refused.empty())
+        cannotSave(path, "Type a name before the extension.", windowId());
+    else
+        refuseType(refused, path);
+    return true;
 }
 
 bool DocumentWindow::refusedUnwrittenType(const std::string& path)
@@ -846,9 +902,7 @@ bool DocumentWindow::saveDocument(const std::string& path, bool leftOutAccepted)
                                    why, GetFileName(path)),
                        {}, windowId()))
                 return false;
-            const std::filesystem::path file(path);
-            return saveAsNamed(
-                (file.parent_path() / (file.stem().string() + " (2)" + file.extension().string())).string(), true);
+            return saveAsNamed(freeNameBeside(path), true);
         }
     } else if (!leftOutAccepted && !mayLeaveOut(path)) {
         return false;
@@ -907,8 +961,10 @@ bool DocumentWindow::saveCustom(const DocTemplate* type, const std::string& titl
 {
     if (!type || !m_document || isLoading() || m_saving)
         return false;
-    const std::string path = PromptFileSave(type->buildFilter(), title, GetFileTitle(filePath), {}, nullptr);
+    const std::string path = PromptFileSaveAsTyped(type->buildFilter(), title, GetFileTitle(filePath), {}, nullptr);
     if (path.empty())
+        return false;
+    if (refusedBareExtension(path, {type->id, docTemplateId}))
         return false;
     // A name typed with the extension of a third type asks for that type.
     if (const DocTemplate* other = typedOtherType(path, {type->id, docTemplateId}))

@@ -101,6 +101,13 @@ public:
     // ---- Lookup --------------------------------------------------------------
     // The window showing the same file on disk, or loading it, or null.
     static DocumentWindow* findWindow(const std::string& path);
+    // Whether a window shows or loads the file (findWindow), or holds its
+    // path although the file has gone from the disk.
+    static bool isShownInAWindow(const std::string& path);
+    // A name beside the path for a document that may not be written over
+    // its file: "Song.X7U" gives the first of "Song (2).X7U", "Song (3).X7U"
+    // ... that names neither a file nor a window's document.
+    static std::string freeNameBeside(const std::string& path);
     // The path, the title, and for a known type the type and the recent files.
     void setFilePath(const std::string& path);
 
@@ -131,6 +138,9 @@ public:
     // whose documents can be written as that type writes them (writeCopy).
     // True when written.
     virtual bool saveAsType(const DocTemplate& type, const std::string& path);
+    // Whether saveAsType writes the document as the type; the default
+    // writes it as none.
+    virtual bool writesAsType(const DocTemplate& type);
     // The name of the file type that a name typed for Save As or an export
     // asks for by its extension when the window has no type of its own with
     // that extension and never writes it (one read for import only, say),
@@ -220,6 +230,12 @@ private:
     // extension added when it has none of them, so that the file opens
     // again; "" when the user declines to replace a file of that name.
     std::string nameOfType(const std::string& path, const DocTemplate* type, std::string_view title);
+    // Refuses a name that is only a point and an extension (".Y2U"), or
+    // only a point: as "x.Y2U" is refused when the document cannot be
+    // written as that type, and for want of a title when it can (one of
+    // `types`, or writesAsType). A bare extension of no type passes. True
+    // when it refused.
+    bool refusedBareExtension(const std::string& path, const std::vector<int>& types);
     // Refuses a path whose name asks for a type the window never writes
     // (unwrittenTypeOf); true when it did.
     bool refusedUnwrittenType(const std::string& path);

@@ -82,6 +82,10 @@ std::string add_first_ext(const std::string& name, const qv::vector<std::string>
 {
     if (name.empty() || extensions.empty() || MatchesExtensions(name, extensions))
         return name;
+    // "x." ends where its extension goes: "x.X7U", not "x..X7U".
+    const std::string file = GetFileName(name);
+    if (name.back() == '.' && file != "." && file != "..")
+        return name + extensions.front();
     return name + "." + extensions.front();
 }
 
@@ -128,8 +132,10 @@ qv::vector<std::string> PromptFilesOpen(const std::string& filter, std::string_v
     return paths;
 }
 
-std::string PromptFileSave(const std::string& filter, std::string_view title, const std::string& fileName,
-                           const std::string& dialogId, WindowId parent)
+namespace {
+
+std::string promptSave(const std::string& filter, std::string_view title, const std::string& fileName,
+                       const std::string& dialogId, WindowId parent, bool complete)
 {
     parent = commonStart(parent);
     const qv::vector<std::string> extensions = ParseFilter(trimFilter(filter), false);
@@ -148,11 +154,27 @@ std::string PromptFileSave(const std::string& filter, std::string_view title, co
     const std::string chosen = p.save ? p.save(parent, title, initial, trimFilter(filter)) : std::string();
     // A name the user typed with an extension of its own is taken as typed;
     // one without gets the filter's first.
-    const std::string result = hasOwnExtension(chosen) ? chosen : CompleteSaveName(chosen, extensions, title, parent);
+    const std::string result = !complete || hasOwnExtension(chosen)
+                                   ? chosen
+                                   : CompleteSaveName(chosen, extensions, title, parent);
     CoreApp::repeatProcessEvents(2);
     if (!result.empty())
         writePath(dialogId, result);
     return result;
+}
+
+} // namespace
+
+std::string PromptFileSave(const std::string& filter, std::string_view title, const std::string& fileName,
+                           const std::string& dialogId, WindowId parent)
+{
+    return promptSave(filter, title, fileName, dialogId, parent, true);
+}
+
+std::string PromptFileSaveAsTyped(const std::string& filter, std::string_view title, const std::string& fileName,
+                                  const std::string& dialogId, WindowId parent)
+{
+    return promptSave(filter, title, fileName, dialogId, parent, false);
 }
 
 std::string PromptDir(std::string_view title, const std::string& dialogId, WindowId parent)

@@ -23,12 +23,18 @@ qv::vector<std::string> PromptFilesOpen(const std::string& filter, std::string_v
 // an existing file the user is asked whether to replace it.
 std::string PromptFileSave(const std::string& filter, std::string_view title, const std::string& fileName = {},
                            const std::string& dialogId = {}, WindowId parent = nullptr);
+// The same, with the name the user chose as typed: the caller completes it
+// (CompleteSaveName), once it has looked at what the name asks for.
+std::string PromptFileSaveAsTyped(const std::string& filter, std::string_view title,
+                                  const std::string& fileName = {}, const std::string& dialogId = {},
+                                  WindowId parent = nullptr);
 // The chosen folder, or "".
 std::string PromptDir(std::string_view title, const std::string& dialogId = {}, WindowId parent = nullptr);
 
 // The name with "." and the first extension appended when the name is not
 // empty, the list is not empty and the name has none of the listed
-// extensions (ignoring case); otherwise the name unchanged.
+// extensions (ignoring case); otherwise the name unchanged. A name that
+// ends in "." gets only the extension ("x." gives "x.X7U").
 std::string add_first_ext(const std::string& name, const qv::vector<std::string>& extensions);
 // A name a save panel confirmed, with the first extension added as
 // add_first_ext adds it. When that names an existing file, whose replacing

@@ -479,7 +479,11 @@ TEST_F(FerrowinFiles, SaveAsUnderAnotherTypesExtensionExportsOrRefuses)
 // is written, the window staying on its file. The Zodover M kinds are read
 // for import only and the Connect kinds never opened, so they are refused
 // as the other family's kinds and the backup are; the window's own kind and
-// its user or library copy are written.
+// its user or library copy are written. A name that is only such an
+// extension (".Y2U") is refused as "r3.Y2U" is; one that is only the
+// extension of a kind it is written as (".X8U"), or only a point, has no
+// name to write under and is refused as such: a file so named would be
+// hidden and never open again.
 TEST_F(FerrowinFiles, SaveAsUnderAKindTheDocumentCannotBeWrittenAsIsRefused)
 {
     qv::ScopedRecordingMessageBoxes boxes;
@@ -490,7 +494,9 @@ TEST_F(FerrowinFiles, SaveAsUnderAKindTheDocumentCannotBeWrittenAsIsRefused)
         int command;
         const char* typed;
         const char* refused; // the type the box names; null: written
+        const char* why = nullptr; // otherwise the reason the box gives
     };
+    const char* noName = "Type a name before the extension.";
     const Row rows[] = {
         {"Song.X8U", Cmd::SaveAs, "r3.Y2U", "Zodover M User Files"},
         {"Song.X8U", Cmd::SaveAs, "r3.Y2L", "Zodover M Library Files"},
@@ -508,6 +514,19 @@ TEST_F(FerrowinFiles, SaveAsUnderAKindTheDocumentCannotBeWrittenAsIsRefused)
         {"Song.X7U", Cmd::SaveAs, "r5.X7B", "Zodover Connect Files"},
         {"Song.X7U", Cmd::SaveAs, "r5.X8U", "MODX User Files"},
         {"Song.X7U", Cmd::SaveAs, "r5.X7U", nullptr},
+        {"Song.X8U", Cmd::SaveAs, ".Y2U", "Zodover M User Files"},
+        {"Song.X8U", Cmd::SaveAs, ".y2l", "Zodover M Library Files"},
+        {"Song.X8U", Cmd::SaveAs, ".X8B", "Zodover Connect Files"},
+        {"Song.X8U", Cmd::SaveAs, ".X7U", "Zodover User Files"},
+        {"Song.X8U", Cmd::SaveAs, ".x8a", "MODX Backup Files"},
+        {"Song.X8U", Cmd::ExportLibraryFile, ".Y2L", "Zodover M Library Files"},
+        {"Song.X8U", Cmd::ExportLibraryFile, ".X7B", "Zodover Connect Files"},
+        {"Song.X8U", Cmd::ExportLibraryFile, ".X8U", nullptr, noName},
+        {"Song.X8U", Cmd::SaveAs, ".X8U", nullptr, noName},
+        {"Song.X8U", Cmd::SaveAs, ".x8u", nullptr, noName},
+        {"Song.X8U", Cmd::SaveAs, ".X8L", nullptr, noName},
+        {"Song.X8U", Cmd::ExportLibraryFile, ".X8L", nullptr, noName},
+        {"Song.X8U", Cmd::SaveAs, ".", nullptr, noName},
     };
     std::unique_ptr<Ferrowin> w;
     for (const Row& row : rows) {
@@ -529,10 +548,11 @@ TEST_F(FerrowinFiles, SaveAsUnderAKindTheDocumentCannotBeWrittenAsIsRefused)
             w->onCommand(row.command);
             EXPECT_EQ(panel.requests.size(), 1u);
         }
-        if (row.refused) {
+        if (row.refused || row.why) {
             EXPECT_EQ(filesIn(m_folder), files) << "nothing written";
-            const std::vector<std::string> expected{std::string("Cannot save file\n\n") + row.typed
-                                                    + "\n\nThis document cannot be written as " + row.refused + "."};
+            const std::string why =
+                row.why ? std::string(row.why) : std::string("This document cannot be written as ") + row.refused + ".";
+            const std::vector<std::string> expected{std::string("Cannot save file\n\n") + row.typed + "\n\n" + why};
             std::vector<std::string> shown;
             for (const auto& box : boxes.boxes())
                 shown.push_back(box.text);
@@ -1150,8 +1170,9 @@ TEST_F(FerrowinFiles, SaveAsAZodoverMNameIsRefused)
 
 // Save As and the user and library exports, answered in the chooser with a
 // name whose extension is of no file kind ("r5-out.bin"): the kind's
-// extension is added, so that what is written opens again. Each file is
-// then opened with File > Open through the chooser, and opens.
+// extension is added, so that what is written opens again; a name that ends
+// in a point ("r8.") gets it after that point ("r8.X7L"). Each file is then
+// opened with File > Open through the chooser, and opens.
 TEST_F(FerrowinFiles, ANameOfNoKindGetsTheKindsExtensionAndOpensAgain)
 {
     ASSERT_FALSE(ferrotest::makeUserFile(m_folder / "Song.X7U", {"Kick"}).empty());
@@ -1166,6 +1187,9 @@ TEST_F(FerrowinFiles, ANameOfNoKindGetsTheKindsExtensionAndOpensAgain)
     } rows[] = {
         {"Song.X7U", {"_File", "Export Library File..."}, "r6-out.bin", "r6-out.bin.X7L", true, true},
         {"r6-out.bin.X7L", {"_File", "Export User File..."}, "r7.wav", "r7.wav.X7U", false, true},
+        {"r6-out.bin.X7L", {"_File", "Export User File..."}, "r9.", "r9.X7U", false, true},
+        {"Song.X7U", {"_File", "Export Library File..."}, "r8.", "r8.X7L", true, true},
+        {"Song.X7U", {"_File", "Save _As..."}, "r10.", "r10.X7U", false, false},
         {"Song.X7U", {"_File", "Save _As..."}, "r5-out.bin", "r5-out.bin.X7U", false, false},
     };
     std::unique_ptr<Ferrowin> w;
@@ -1523,6 +1547,102 @@ TEST_F(FerrowinFiles, ADamagedFileSavedUnderANewNameOpensWhole)
     EXPECT_EQ(held.data.keybanks[0]->audio.left,
               w->xdoc()->waves.findBank(1)->items[0]->data.keybanks[0]->audio.left);
     ferrotest::closeWindow(w);
+}
+
+// A damaged file saved twice under new names, each time as the first was:
+// the warning answered, a WAV imported, Ctrl+S, Yes to the question, Return
+// in the save chooser. The second offer is "Damaged (3).X7U", whether the
+// first copy is closed, open in another window, or open there and gone from
+// the disk: Return overwrites nothing, the first copy stays byte for byte as
+// it was and its window stays open on it.
+TEST_F(FerrowinFiles, ADamagedFileSavedAgainIsOfferedTheFirstFreeName)
+{
+    const std::filesystem::path path = m_folder / "Damaged.X7U";
+    const std::vector<uint8_t> damaged = damagedUserFile({"Kick"}, {"EWFM"});
+    ASSERT_FALSE(damaged.empty());
+    const SawToImport saw(m_folder);
+    const std::filesystem::path first = m_folder / "Damaged (2).X7U";
+    const std::filesystem::path second = m_folder / "Damaged (3).X7U";
+
+    // The damaged file opened in a window of its own and saved under the
+    // name the chooser offers: Return when it offers `expected`, Escape
+    // otherwise. The window, once it shows the new file; `offered` gets the
+    // name the chooser proposed.
+    const auto saveACopy = [&](const std::filesystem::path& expected, std::string& offered) {
+        ferrotest::AnsweredBoxes boxes;
+        auto w = openDamagedFile(boxes);
+        if (!w) {
+            ADD_FAILURE() << "nothing said of the lost entries";
+            return w;
+        }
+        EXPECT_TRUE(importSaw(*w, 0)) << "the WAV was not imported";
+        const size_t asked = boxes.shown.size();
+        ferrotest::ChooserScript chooser([&](GtkFileChooser* c) {
+            gchar* name = gtk_file_chooser_get_current_name(c);
+            offered = name ? name : "";
+            g_free(name);
+            const bool free = offered == expected.filename().string();
+            return ferrotest::answers(c, [&] {
+                       ferrotest::xdotool({"windowfocus", "--sync", ferrotest::xidOf(GTK_WIDGET(c))});
+                       ferrotest::xdotool({"key", free ? "Return" : "Escape"});
+                   }) && free;
+        });
+        ferrotest::xdotool({"windowfocus", "--sync", ferrotest::xidOf(*w)});
+        ferrotest::xdotool({"key", "ctrl+s"});
+        EXPECT_TRUE(pumpUntil([&] { return boxes.shown.size() > asked && boxes.shown[asked].answered; }, 10s))
+            << "Ctrl+S asked nothing";
+        EXPECT_TRUE(pumpUntil([&] { return chooser.ran && !w->isSaving(); }, 20s)) << "no save chooser";
+        pumpUntil([&] { return w->filePath == expected.string() && !w->isDocumentModified(); }, 20s);
+        EXPECT_TRUE(chooser.typed) << "the chooser offered " << offered;
+        EXPECT_EQ(w->filePath, expected.string());
+        // Not saved: the window closes at the end without asking.
+        w->setDocumentModified(false);
+        return w;
+    };
+    // Whether the window is still open, on its file.
+    const auto stillShows = [](const Ferrowin* w, const std::filesystem::path& file) {
+        const auto& all = DocumentWindow::m_windows;
+        return std::find(all.begin(), all.end(), w) != all.end() && !w->isDismissed() && w->filePath == file.string();
+    };
+
+    enum class First
+    {
+        Closed,
+        Open,
+        OpenAndGone
+    };
+    for (const First how : {First::Closed, First::Open, First::OpenAndGone}) {
+        SCOPED_TRACE(how == First::Closed ? "the first copy closed"
+                     : how == First::Open ? "the first copy open in another window"
+                                          : "the first copy open in another window, gone from the disk");
+        std::string offered;
+        auto copy = saveACopy(first, offered);
+        ASSERT_TRUE(copy);
+        EXPECT_EQ(offered, "Damaged (2).X7U");
+        ASSERT_TRUE(std::filesystem::exists(first));
+        const std::vector<uint8_t> written = bytesOf(first);
+        if (how == First::Closed)
+            ferrotest::closeWindow(copy);
+        if (how == First::OpenAndGone)
+            std::filesystem::remove(first);
+
+        auto again = saveACopy(second, offered);
+        ASSERT_TRUE(again);
+        EXPECT_EQ(offered, "Damaged (3).X7U");
+        EXPECT_TRUE(std::filesystem::exists(second));
+        if (how == First::OpenAndGone)
+            EXPECT_FALSE(std::filesystem::exists(first)) << "written under the name another window shows";
+        else
+            EXPECT_EQ(bytesOf(first), written) << "the first copy was written";
+        if (copy) {
+            EXPECT_TRUE(stillShows(copy.get(), first)) << "the first copy's window went";
+            ferrotest::closeWindow(copy);
+        }
+        ferrotest::closeWindow(again);
+        EXPECT_EQ(bytesOf(path), damaged) << "the damaged file was written";
+        std::filesystem::remove(first);
+        std::filesystem::remove(second);
+    }
 }
 
 // Once a damaged file's document no longer lines up with what the file

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <sys/stat.h>
@@ -188,6 +189,37 @@ TEST(FileOperations, CreatePathAndUniquePath)
     EXPECT_TRUE(fs::is_directory(e + " (3)"));
     EXPECT_EQ(CreateUniquePath(t.file("Fresh")), t.file("Fresh"));
     EXPECT_TRUE(fs::is_directory(t.file("Fresh")));
+}
+
+// The first free name puts the number before the tail, counts a file or a
+// folder as taken and a name the caller claims too, and creates nothing.
+TEST(FileOperations, FirstFreePathPutsTheNumberBeforeTheTail)
+{
+    TempDir t;
+    t.write("Song.X7U", "x");
+    t.write("Song (2).X7U", "x");
+    fs::create_directory(t.file("Song (4).X7U"));
+    const std::string song = t.file("Song");
+    const auto claims = [&](const std::string& name) { return name == song + " (3).X7U"; };
+    const struct
+    {
+        const char* name;
+        std::string path;
+        std::string tail;
+        std::function<bool(const std::string&)> taken;
+        std::string expected;
+    } rows[] = {
+        {"free as it is", t.file("Other"), ".X7U", {}, t.file("Other.X7U")},
+        {"taken twice", song, ".X7U", {}, song + " (3).X7U"},
+        {"a claimed name and a folder are taken", song, ".X7U", claims, song + " (5).X7U"},
+        {"no tail", song + ".X7U", "", {}, song + ".X7U (2)"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(FirstFreePath(row.path, row.tail, row.taken), row.expected);
+    }
+    EXPECT_FALSE(fs::exists(t.file("Other.X7U")));
+    EXPECT_FALSE(fs::exists(song + " (3).X7U"));
 }
 
 TEST(FileOperations, CopyFolderTree)

@@ -128,6 +128,9 @@ TEST(FilePromptRulesTest, FirstExtensionIsAddedUnlessOneMatches)
     EXPECT_EQ(add_first_ext("song.txt", ext), "song.txt.X7U");
     EXPECT_EQ(add_first_ext("", ext), "");
     EXPECT_EQ(add_first_ext("song", {}), "song");
+    // A point at the end is where the extension goes.
+    EXPECT_EQ(add_first_ext("/d/song.", ext), "/d/song.X7U");
+    EXPECT_EQ(add_first_ext("song..", ext), "song..X7U");
 }
 
 // ---- The drawn box ------------------------------------------------------------------------

@@ -1007,28 +1007,34 @@ TEST_F(DocWindowTest, SaveThroughALinkChecksTheTargetsFolder)
 }
 
 // A name typed without the type's extension gets it, as does one with an
-// extension of no type ("song.bin"): the file written opens again. The
-// panel confirmed only the name as typed, so a file under the completed
-// name is replaced only when the user says so.
+// extension of no type ("song.bin"), and one that ends in a point gets it
+// after that point ("song." is written as "song.X7U"): the file written
+// opens again. The panel confirmed only the name as typed, so a file under
+// the completed name is replaced only when the user says so.
 TEST_F(DocWindowTest, AddedExtensionAsksBeforeReplacing)
 {
     const struct
     {
         const char* name;
         const char* typed;
+        const char* completed;
         bool custom;
         int answer;
-    } cases[] = {{"save as, cancel", "song", false, ui::ResultCancel},
-                 {"save as, ok", "song", false, ui::ResultOK},
-                 {"export, cancel", "song", true, ui::ResultCancel},
-                 {"export, ok", "song", true, ui::ResultOK},
-                 {"another extension, save as, cancel", "song.bin", false, ui::ResultCancel},
-                 {"another extension, save as, ok", "song.bin", false, ui::ResultOK},
-                 {"another extension, export, ok", "song.bin", true, ui::ResultOK}};
+    } cases[] = {{"save as, cancel", "song", "song.X7U", false, ui::ResultCancel},
+                 {"save as, ok", "song", "song.X7U", false, ui::ResultOK},
+                 {"export, cancel", "song", "song.X7U", true, ui::ResultCancel},
+                 {"export, ok", "song", "song.X7U", true, ui::ResultOK},
+                 {"another extension, save as, cancel", "song.bin", "song.bin.X7U", false, ui::ResultCancel},
+                 {"another extension, save as, ok", "song.bin", "song.bin.X7U", false, ui::ResultOK},
+                 {"another extension, export, ok", "song.bin", "song.bin.X7U", true, ui::ResultOK},
+                 {"a point at the end, save as, cancel", "song.", "song.X7U", false, ui::ResultCancel},
+                 {"a point at the end, save as, ok", "song.", "song.X7U", false, ui::ResultOK},
+                 {"a point at the end, export, ok", "song.", "song.X7U", true, ui::ResultOK},
+                 {"an extension of no type alone, save as, ok", ".bin", ".bin.X7U", false, ui::ResultOK}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string typed = (work.path() / c.typed).string();
-        const std::string song = file(std::string(c.typed) + ".X7U", {"old song"});
+        const std::string song = file(c.completed, {"old song"});
         const std::string a = file("a.X7U", {"lib"});
         FakeWindow* w = window();
         w->openDocument(a);
