@@ -36,25 +36,26 @@ std::string replaceQuestion(const qv::vector<std::string>& lives)
     return text + "Replace them with the pasted Live Sets?";
 }
 
-// Where `count` live sets dropped below the last row go: the first slot
-// from which they find free slots (neither in use nor otherwise kept,
-// liveKept) one after another, else the first free slot, from which the
-// paste writes what it can; -1 when the bank keeps every slot.
-int firstFreeSlots(const XS_Bank<XS_Live>& bank, int count)
+// The slots that `count` live sets dropped below the last row go into, in
+// order: the first run of free slots (neither in use nor otherwise kept,
+// liveKept) that holds them all, else the free slots wherever they lie, as
+// many as there are; none when the bank keeps every slot.
+qv::vector<int> dropSlots(const XS_Bank<XS_Live>& bank, int count)
 {
-    int first = -1;
+    qv::vector<int> free;
     int run = 0;
     for (size_t i = 0; i < bank.items.size(); ++i) {
         if (liveKept(bank, i)) {
             run = 0;
             continue;
         }
-        if (first < 0)
-            first = static_cast<int>(i);
+        free.push_back(static_cast<int>(i));
         if (++run >= count)
-            return static_cast<int>(i) + 1 - run;
+            return qv::vector<int>(free.end() - count, free.end());
     }
-    return first;
+    if (static_cast<int>(free.size()) > count)
+        free.erase(free.begin() + count, free.end());
+    return free;
 }
 
 } // namespace
@@ -215,16 +216,19 @@ void LiveListView::editLiveSet()
     finishEdit(false);
 }
 
+bool LiveListView::canPaste(const X7_LiveClipboard& clipboard) const
+{
+    const X7_Document* doc = xdoc();
+    return clipboard.count > 0 && doc && m_bank && XS_Document::ConversionSupported(clipboard.version, doc->version);
+}
+
 void LiveListView::pasteLives(X7_LiveClipboard& clipboard, int position)
 {
-    X7_Document* doc = xdoc();
-    if (clipboard.count < 1 || !doc || !m_bank)
-        return;
-    if (!XS_Document::ConversionSupported(clipboard.version, doc->version))
+    if (!canPaste(clipboard))
         return;
     if (position == -1)
         position = curSel();
-    if (position == -1)
+    if (position < 0)
         position = 0;
     // Written over a live set in use a paste would drop that live set: it
     // refuses. One that holds no more than its initialisation (Send to Live
@@ -232,7 +236,9 @@ void LiveListView::pasteLives(X7_LiveClipboard& clipboard, int position)
     // calls up nothing yet (renamed, its pages named) it writes over only
     // when the user says so.
     qv::vector<std::string> stored;
+    qv::vector<int> slots;
     for (int row = position; row < position + clipboard.count && row < rows(); ++row) {
+        slots.push_back(row);
         const XS_Live* live = itemAt(row);
         if (!live || !itemStored(*live))
             continue;
@@ -246,16 +252,22 @@ void LiveListView::pasteLives(X7_LiveClipboard& clipboard, int position)
     }
     if (!stored.empty() && !yesNo(replaceQuestion(stored), "Paste", parentId()))
         return;
+    pasteInto(clipboard, slots);
+}
+
+void LiveListView::pasteInto(X7_LiveClipboard& clipboard, const qv::vector<int>& slots)
+{
+    X7_Document* doc = xdoc();
     qv::vector<int> ids;
-    {
+    if (doc && !slots.empty()) {
         WaitCursor busy(true);
-        ids = doc->pasteLives(m_bank, position, clipboard);
+        ids = doc->pasteLivesInto(m_bank, slots, clipboard);
     }
     const int n = static_cast<int>(ids.size());
     // A paste that found no room for the performances pasted nothing: no
-    // edit to record.
+    // edit to record. The live sets went into the first n slots.
     if (n > 0) {
-        SelectRowBlock(*this, position, n);
+        setCurSel(slots[0], qv::vector<int>(slots.begin() + 1, slots.begin() + n));
         updateContents(false, false);
         if (m_view) {
             m_view->onWaveform();
@@ -306,14 +318,13 @@ void LiveListView::onDropCopy(int row, NListView* source)
         return;
     X7_LiveClipboard clipboard;
     clipboard.copyLives(other->selectedLives(), *otherDoc);
-    // Below the last row no slot is named: the live sets go where there is
-    // room for them.
-    if (m_bank && row >= rows() && clipboard.count > 0) {
-        row = firstFreeSlots(*m_bank, clipboard.count);
-        if (row < 0) {
-            warning("Could not paste all Live Sets!", {}, parentId());
-            return;
-        }
+    // Below the last row no slot is named: the live sets go into free slots
+    // only, and no live set that is in use or kept is replaced or asked
+    // about.
+    if (m_bank && row >= rows()) {
+        if (canPaste(clipboard))
+            pasteInto(clipboard, dropSlots(*m_bank, clipboard.count));
+        return;
     }
     pasteLives(clipboard, row);
 }

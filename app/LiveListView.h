@@ -57,6 +57,14 @@ public:
     // use, into the bank with that number; all or nothing.
     void moveSelected(int bankNumber);
 
+private:
+    // Whether the clipboard holds live sets this document can take (a
+    // conversion that is not supported says so).
+    bool canPaste(const X7_LiveClipboard& clipboard) const;
+    // Writes the clipboard's live sets into the slots, in order, as one edit,
+    // selects them and warns when some found no slot.
+    void pasteInto(X7_LiveClipboard& clipboard, const qv::vector<int>& slots);
+
 protected:
     // The selection operations take the live sets in use (itemInUse); a
     // stored one without a used slot is not copied or moved.

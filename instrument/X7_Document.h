@@ -527,6 +527,9 @@ public:
     // sets call up the performances they used where those are still as they
     // were copied; only the others are pasted.
     qv::vector<int> pasteLives(XS_Bank<XS_Live>* bank, int position, X7_LiveClipboard& clipboard);
+    // The same paste into the given slots, wherever they lie: the k-th live
+    // set into slots[k]; those without a slot of the bank are left out.
+    qv::vector<int> pasteLivesInto(XS_Bank<XS_Live>* bank, const qv::vector<int>& slots, X7_LiveClipboard& clipboard);
 
 private:
     void initLibraryInfos();

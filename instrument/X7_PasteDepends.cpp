@@ -207,8 +207,22 @@ bool X7_Document::smartPastePerfs(X7_PerfClipboard& clipboard, XS_Bank<XS_Perf>*
 
 qv::vector<int> X7_Document::pasteLives(XS_Bank<XS_Live>* bank, int position, X7_LiveClipboard& clipboard)
 {
+    if (!bank)
+        return {};
+    // The slots from the position on, to the bank's end: the clipboard file
+    // holds no more live sets than its count.
+    qv::vector<int> slots;
+    const long long end = static_cast<long long>(bank->items.size());
+    for (long long at = position < 0 ? 0 : position; at < end && static_cast<int>(slots.size()) < clipboard.count; ++at)
+        slots.push_back(static_cast<int>(at));
+    return pasteLivesInto(bank, slots, clipboard);
+}
+
+qv::vector<int> X7_Document::pasteLivesInto(XS_Bank<XS_Live>* bank, const qv::vector<int>& slots,
+                                            X7_LiveClipboard& clipboard)
+{
     qv::vector<int> result;
-    if (!bank || !placesAny(*bank, position))
+    if (!bank || std::none_of(slots.begin(), slots.end(), [&](int at) { return bank->at(at) != nullptr; }))
         return result;
     clipboard.loadItems();
     const qv::ptr_vector<XS_Live> loaded(std::move(clipboard.items));
@@ -240,15 +254,14 @@ qv::vector<int> X7_Document::pasteLives(XS_Bank<XS_Live>* bank, int position, X7
             return result; // nothing pasted: its warning was shown
     }
 
-    long long i = position < 0 ? 0 : position;
-    for (const XS_Live* source : loaded) {
-        XS_Live* slot = bank->at(i);
-        const long long at = i++;
+    for (size_t k = 0; k < loaded.size() && k < slots.size(); ++k) {
+        const int at = slots[k];
+        XS_Live* slot = bank->at(at);
         if (!slot)
             continue;
-        slot->assignFrom(*source);
+        slot->assignFrom(*loaded[k]);
         slot->remapUserPerfs(model, oldPerfs, newPerfs);
-        slot->setLocation(bank->bank, static_cast<int>(at), model);
+        slot->setLocation(bank->bank, at, model);
         result.push_back(slot->contentNumber());
     }
     return result;

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -558,14 +559,18 @@ TEST_F(LiveList, AStoredLiveSetThatCallsUpNothingIsNotWrittenOverUnasked)
 // the last, as the table gives it) name no slot: they go where there is room
 // for them, the first free slots (empty, or as initialised: Send to Live Sets
 // leaves those), one after another when a run of them holds all. With no
-// such run they go to the first free slot and what fits is written; with no
-// free slot nothing changes. Slots: U in use, K initialised and renamed
-// (kept), F as initialised, - empty.
+// such run they go into the free slots in order wherever they lie, and when
+// there are fewer of those than live sets what fits is written; with no free
+// slot nothing changes. A live set in use or kept is never replaced nor asked
+// about, the dropped live sets are selected, and one undo takes back the
+// whole drop. Slots: U in use, K initialised and renamed (kept), F as
+// initialised, - empty.
 TEST_F(LiveList, ADropBelowTheLastRowGoesWhereThereIsRoom)
 {
     OtherWindow other([](X7_Document& d) {
         giveLiveData(*d.lives.findBank(1)->items[0], "Gig");
         giveLiveData(*d.lives.findBank(1)->items[1], "Show");
+        giveLiveData(*d.lives.findBank(1)->items[2], "Encore");
     });
     LiveListView& otherList = *other.list;
 
@@ -585,6 +590,9 @@ TEST_F(LiveList, ADropBelowTheLastRowGoesWhereThereIsRoom)
         {"UFUKFFFF", 2, {"U1", "Live Set 2", "U3", "Mine", "Gig", "Show", "Live Set 7", "Live Set 8"}, {}, true},
         {"UUUUUUUF", 2, {"U1", "U2", "U3", "U4", "U5", "U6", "U7", "Gig"}, {notAll}, true},
         {"UKUUUUUU", 1, {"U1", "Mine", "U3", "U4", "U5", "U6", "U7", "U8"}, {notAll}, false},
+        {"UFUUUUUF", 2, {"U1", "Gig", "U3", "U4", "U5", "U6", "U7", "Show"}, {}, true},
+        {"UFKUUUUF", 2, {"U1", "Gig", "Mine", "U4", "U5", "U6", "U7", "Show"}, {}, true},
+        {"U-UUUUUF", 3, {"U1", "Gig", "U3", "U4", "U5", "U6", "U7", "Show"}, {notAll}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.slots);
@@ -601,8 +609,14 @@ TEST_F(LiveList, ADropBelowTheLastRowGoesWhereThereIsRoom)
             default: break;
             }
         }
+        doc->calcDepends();
+        view->undoCheck(); // the state that an undo of the drop restores
+        const std::vector<std::string> was = names();
         const auto [before, shots] = start();
-        otherList.setCurSel(0, c.dropped == 2 ? qv::vector<int>{1} : qv::vector<int>{});
+        qv::vector<int> more;
+        for (int k = 1; k < c.dropped; ++k)
+            more.push_back(k);
+        otherList.setCurSel(0, more);
 
         list->onDropCopy(list->rows(), &otherList);
         EXPECT_EQ(names(), c.after);
@@ -610,6 +624,23 @@ TEST_F(LiveList, ADropBelowTheLastRowGoesWhereThereIsRoom)
         EXPECT_EQ(!(stored() == before), c.changes) << "the stored file";
         EXPECT_EQ(snapshots(), shots + (c.changes ? 1 : 0));
         EXPECT_EQ(view->isDocumentModified(), c.changes);
+        if (!c.changes)
+            continue;
+        std::vector<int> dropped, selected;
+        for (int row = 0; row < 8; ++row)
+            if (c.after[size_t(row)] != was[size_t(row)])
+                dropped.push_back(row);
+        for (const int row : list->selectedRows())
+            selected.push_back(row);
+        std::sort(selected.begin(), selected.end());
+        EXPECT_EQ(selected, dropped) << "the dropped rows are selected";
+
+        view->undo();
+        user = doc->lives.findBank(1);
+        ASSERT_NE(user, nullptr);
+        list->setBank(user);
+        EXPECT_EQ(names(), was) << "after one undo";
+        EXPECT_TRUE(stored() == before) << "the stored file after one undo";
     }
 }
 
