@@ -203,7 +203,11 @@ public:
     // Whether the document still lines up with what its file keeps: the
     // items of the kinds of the chunks it lacked (and their keybanks) are
     // the very items it was opened with, in the same order, and each slot
-    // that a kept item may call up holds the item it held then. Items are
+    // that a kept item may call up holds the item it held then, or is still
+    // empty. While it does, a store gives the items of the file the store
+    // orders the file gave them, and the header word at offset 60 stays as
+    // it was; the orders of items made since follow every order the file
+    // holds, its kept chunks' too. Items are
     // told apart by the tag the open gave them (XS_KeptTag), not by names
     // or lengths: they may be renamed, and items of other kinds edited.
     bool keptChunksLineUp() const;
@@ -550,8 +554,7 @@ private:
     // Warns once when a load finds keybanks without their whole sample
     // data, waveforms without their keybanks or other items without their
     // data: one message that lists what was lost.
-    // True when the load lost anything.
-    bool warnWhatTheLoadLost(const LoadState& state);
+    void warnWhatTheLoadLost(const LoadState& state);
     // The warning has been shown for this document.
     bool m_damageTold = false;
     // None of the chunks of a kind (its entries and these data chunks) was
@@ -569,10 +572,26 @@ private:
     std::set<std::string> m_bound;
     std::string m_boundLayout;
     std::map<std::string, std::map<int, uint32_t>> m_boundCalls;
+    // The banks whose slots kept items may call up: any bank, or these.
+    bool m_callsAnyBank = false;
+    std::set<int> m_calledBanks;
+    // The store orders the file gave each item it was opened with (by its
+    // tag; a waveform's or Smart Morph item's second entry second), its
+    // header word, and the highest order the file holds.
+    std::map<uint32_t, std::pair<int32_t, int32_t>> m_boundOrders;
+    int32_t m_boundCounter = 0;
+    int64_t m_boundTopOrder = 0;
     struct KeptState;
     std::string keptLayout() const;
     // Per kind that kept items call up, the tag of the item at each slot.
     std::map<std::string, std::map<int, uint32_t>> calledItems() const;
+    // Of those, the items at the slots of the banks kept items may call up.
+    std::map<std::string, std::map<int, uint32_t>> boundCalls() const;
+    // Takes the store orders the file gave its items, its header word and
+    // the highest order it holds.
+    void keepStoreOrders();
+    // The highest store order of the entries of the chunks kept as read.
+    int64_t topKeptOrder() const;
     // Binds the document when its file keeps chunks it could not read, and
     // gives every item and keybank its tag.
     void bindToKeptChunks();

@@ -193,11 +193,15 @@ bool X7_Document::loadDocument(Archive& archive)
         clearDocument();
         ok = false;
     }
-    const bool lost = ok && m_load && warnWhatTheLoadLost(*m_load);
+    if (ok && m_load)
+        warnWhatTheLoadLost(*m_load);
     m_load.reset();
     // The reloads of the document's own snapshots keep what its file bound
-    // it to.
-    if (ok && !std::exchange(m_opened, true) && lost && !importSource)
+    // it to. A file that keeps a chunk it could not read and lacks a
+    // standard chunk is bound whether or not its items lost anything: an
+    // entry chunk of a second entry ("EWIM", "ESOM", "ESPG"), or a chunk
+    // of no items, loses none, yet pairs as any other once mended.
+    if (ok && !std::exchange(m_opened, true) && !importSource && loadMode != 1)
         bindToKeptChunks();
     // Once the document's file is one written without what its damaged
     // file kept, an earlier snapshot comes back without it too.
@@ -280,7 +284,7 @@ void X7_Document::keepItemsWithoutTheirData()
     clearLost(morphs); // the first buffer; the second is empty until read
 }
 
-bool X7_Document::warnWhatTheLoadLost(const LoadState& state)
+void X7_Document::warnWhatTheLoadLost(const LoadState& state)
 {
     // Sample data is lost with the keybanks whose images the data cuts
     // short and with those of waveforms whose image item is missing (the
@@ -293,7 +297,7 @@ bool X7_Document::warnWhatTheLoadLost(const LoadState& state)
     // document's own snapshots reload what it has told already: it is said
     // once.
     if (loadMode == 1 || m_damageTold)
-        return false;
+        return;
     std::vector<std::string> losses;
     const auto tell = [&](std::pair<int, int> lost, const char* items) {
         if (lost.first > 0)
@@ -356,15 +360,12 @@ bool X7_Document::warnWhatTheLoadLost(const LoadState& state)
             losses.push_back(qv::sprintf("the %s of this file were not found", k.items));
     }
 
-    if (losses.empty())
-        return false;
-    if (!warningBox)
-        return true;
+    if (losses.empty() || !warningBox)
+        return;
     m_damageTold = true;
     const std::string message =
         std::string(fileCutShort() ? "The file ends early: " : "The file is damaged: ") + qx<char>::join_list(losses);
     warningBox(message, "");
-    return true;
 }
 
 bool X7_Document::kindNotFound(const std::vector<std::string>& dataIds) const
@@ -732,6 +733,22 @@ void X7_Document::storeVolatileInfo()
     std::map<int, uint64_t> dataTotal;
     std::map<int, uint64_t> imageTotal;
     storeOrderCounter = 10000;
+    // While the document lines up with the damaged file it was opened from,
+    // the items of that file keep the store orders it gave them, which the
+    // chunks it keeps share: those made since follow the highest order of
+    // the file, and the header word stays as it was unless they pass it.
+    const bool keepOrders = !m_bound.empty() && !m_writesBound;
+    int64_t lastNew = m_boundTopOrder;
+    bool gaveNew = false;
+    const auto nextOrder = [&](const XS_Entry& tagged, bool second) -> int32_t {
+        if (!keepOrders)
+            return ++storeOrderCounter;
+        if (const auto kept = m_boundOrders.find(tagged.keptTag.value());
+            tagged.keptTag.value() != 0 && kept != m_boundOrders.end())
+            return second ? kept->second.second : kept->second.first;
+        gaveNew = true;
+        return static_cast<int32_t>(static_cast<uint32_t>(++lastNew));
+    };
 
     // Each item takes its tag and length field besides its body.
     constexpr long long kFirst = 12;
@@ -743,7 +760,7 @@ void X7_Document::storeVolatileInfo()
         for (XS_Perf* perf : b->filled()) {
             if (!writes(*perf))
                 continue;
-            perf->entry.store_order = ++storeOrderCounter;
+            perf->entry.store_order = nextOrder(perf->entry, false);
             if (perf->dataMissing()) {
                 // Its entry stays as it was read, name, size and offset;
                 // its data item is written empty.
@@ -792,13 +809,12 @@ void X7_Document::storeVolatileInfo()
                 waveEntry->volatile_data_size = headerSize;
                 waveEntry->volatile_data_offset = static_cast<int32_t>(headerOffset);
             }
-            waveEntry->store_order = storeOrderCounter + 1;
+            waveEntry->store_order = nextOrder(wave->waveEntry, false);
             if (whole || !wave->sampleDataMissing()) {
                 imageEntry->volatile_data_size = imageSize;
                 imageEntry->volatile_data_offset = static_cast<int32_t>(imageOffset);
             }
-            imageEntry->store_order = storeOrderCounter + 2;
-            storeOrderCounter += 2;
+            imageEntry->store_order = nextOrder(wave->waveEntry, true);
             imageTotal[b->bank] += static_cast<uint64_t>(imageSize);
             headerOffset += headerSize + kFraming;
             imageOffset += imageSize + kFraming;
@@ -815,12 +831,12 @@ void X7_Document::storeVolatileInfo()
             m->entry.volatile_data_size = static_cast<int32_t>(first);
             m->entry.volatile_data_offset = static_cast<int32_t>(firstOffset);
         }
-        m->entry.store_order = ++storeOrderCounter;
+        m->entry.store_order = nextOrder(m->entry, false);
         if (!m->data2Missing()) {
             m->entry2.volatile_data_size = static_cast<int32_t>(second);
             m->entry2.volatile_data_offset = static_cast<int32_t>(secondOffset);
         }
-        m->entry2.store_order = ++storeOrderCounter;
+        m->entry2.store_order = nextOrder(m->entry, true);
         dataTotal[XS_Morph::BankNumberOf(m->contentNumber(), model)] += static_cast<uint64_t>(first + second);
         firstOffset += first + kFraming;
         secondOffset += second + kFraming;
@@ -837,7 +853,7 @@ void X7_Document::storeVolatileInfo()
                     item->entry.volatile_data_size = static_cast<int32_t>(size);
                     item->entry.volatile_data_offset = static_cast<int32_t>(at);
                 }
-                item->entry.store_order = ++storeOrderCounter;
+                item->entry.store_order = nextOrder(item->entry, false);
                 dataTotal[b->bank] += static_cast<uint64_t>(size);
                 at += size + kFraming;
             }
@@ -850,7 +866,7 @@ void X7_Document::storeVolatileInfo()
         for (XS_Live* live : b->filled()) {
             if (!writes(*live))
                 continue;
-            live->entry.store_order = ++storeOrderCounter;
+            live->entry.store_order = nextOrder(live->entry, false);
             if (live->dataMissing()) { // as for a performance
                 offset += kFraming;
                 continue;
@@ -863,6 +879,9 @@ void X7_Document::storeVolatileInfo()
             dataTotal[b->bank] += static_cast<uint64_t>(size);
             offset += size + kFraming;
         }
+    if (keepOrders)
+        storeOrderCounter = static_cast<int32_t>(gaveNew ? static_cast<uint32_t>(lastNew)
+                                                         : static_cast<uint32_t>(m_boundCounter) - 1u);
 
     if (!isBackup())
         return;

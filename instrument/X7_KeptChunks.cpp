@@ -12,6 +12,7 @@
 // is the document's own, the document shows what that file holds.
 #include "instrument/X7_Document.h"
 
+#include "core/Archive.h"
 #include "core/StringUtils.h"
 #include "core/TextConversions.h"
 
@@ -156,6 +157,7 @@ void X7_Document::bindToKeptChunks()
     m_bound.clear();
     m_boundLayout.clear();
     m_boundCalls.clear();
+    m_boundOrders.clear();
     if (!holdsChunksKeptAsRead())
         return;
     for (const std::string& id : StandardChunkIds)
@@ -179,13 +181,78 @@ void X7_Document::bindToKeptChunks()
     m_boundLayout = keptLayout();
     // The slots that kept items may call up: those of the waveforms,
     // arpeggios and curves of the library whose performances lost their
-    // data, or of any bank (see lostPlayers).
+    // data, or of any bank (see lostPlayers), whether they hold an item or
+    // not: a kept item calls up whatever its slot holds.
     const LostPlayers lost = lostPlayers();
-    const auto mayBeCalled = [&lost](int bank) { return lost.mayPlayAny() || lost.banks.count(bank) != 0; };
-    for (auto& [kind, slots] : calledItems())
-        for (const auto& [slot, tag] : slots)
-            if (kind == "perfs" || mayBeCalled(static_cast<int>(static_cast<uint32_t>(slot) >> 16)))
-                m_boundCalls[kind][slot] = tag;
+    m_callsAnyBank = lost.mayPlayAny();
+    m_calledBanks = lost.banks;
+    m_boundCalls = boundCalls();
+    keepStoreOrders();
+}
+
+void X7_Document::keepStoreOrders()
+{
+    m_boundOrders.clear();
+    m_boundCounter = storeCounterRead;
+    // Orders are counts: taken unsigned, the header word one above the
+    // last.
+    const auto order = [](int32_t value) { return static_cast<int64_t>(static_cast<uint32_t>(value)); };
+    m_boundTopOrder = std::max<int64_t>(order(storeCounterRead) - 1, topKeptOrder());
+    const auto keep = [&](const XS_Entry& tagged, const XS_Entry& second) {
+        m_boundOrders[tagged.keptTag.value()] = {tagged.storeOrderRead, second.storeOrderRead};
+        m_boundTopOrder = std::max({m_boundTopOrder, order(tagged.storeOrderRead), order(second.storeOrderRead)});
+    };
+    const auto keepAll = [&](const auto& banks) {
+        for (const auto* bank : banks)
+            for (const auto* item : bank->filled())
+                keep(item->entry, item->entry);
+    };
+    keepAll(perfs);
+    keepAll(arps);
+    keepAll(curves);
+    keepAll(lives);
+    for (const XS_Bank<XS_Morph>* bank : morphs)
+        for (const XS_Morph* m : bank->filled())
+            keep(m->entry, m->entry2);
+    for (const XS_Bank<XS_Wave>* bank : waves)
+        for (const XS_Wave* wave : bank->filled())
+            keep(wave->waveEntry, wave->imageEntry);
+}
+
+int64_t X7_Document::topKeptOrder() const
+{
+    // The entries of a kept chunk whose items are entries, as far as they
+    // read as such.
+    int64_t top = 0;
+    if (!HasStoreOrder(model))
+        return top;
+    for (const XS_Chunk* chunk : chunks) {
+        if (!chunk->keptAsRead || chunk->asRead.size() < 12)
+            continue;
+        Archive archive;
+        archive.openBufferRead(chunk->asRead);
+        archive.seek(8);
+        const long long count = archive.readValue_BE(4);
+        for (long long i = 0; i < count && archive.pos() + 8 <= archive.size(); ++i) {
+            if (archive.readText(4) != "Entr")
+                break;
+            XS_Entry entry;
+            entry.fromArchive(model, archive);
+            top = std::max<int64_t>(top, static_cast<uint32_t>(entry.storeOrderRead));
+        }
+    }
+    return top;
+}
+
+std::map<std::string, std::map<int, uint32_t>> X7_Document::boundCalls() const
+{
+    auto out = calledItems();
+    for (auto& [kind, slots] : out)
+        if (kind != "perfs" && !m_callsAnyBank)
+            std::erase_if(slots, [this](const auto& slot) {
+                return m_calledBanks.count(static_cast<int>(static_cast<uint32_t>(slot.first) >> 16)) == 0;
+            });
+    return out;
 }
 
 std::string X7_Document::keptLayout() const
@@ -239,19 +306,9 @@ bool X7_Document::keptChunksLineUp() const
     if (keptLayout() != m_boundLayout)
         return false;
     // Each slot that a kept item may call up holds the item it held when
-    // the file was opened (renamed or edited, but not another one).
-    const auto now = calledItems();
-    for (const auto& [kind, before] : m_boundCalls) {
-        const auto current = now.find(kind);
-        for (const auto& [slot, tag] : before) {
-            if (current == now.end())
-                return false;
-            const auto at = current->second.find(slot);
-            if (at == current->second.end() || at->second != tag)
-                return false;
-        }
-    }
-    return true;
+    // the file was opened (renamed or edited, but not another one), or is
+    // empty still.
+    return boundCalls() == m_boundCalls;
 }
 
 std::unique_ptr<Document::SnapshotState> X7_Document::snapshotState() const
@@ -441,6 +498,7 @@ void X7_Document::documentSaved()
     m_bound.clear();
     m_boundLayout.clear();
     m_boundCalls.clear();
+    m_boundOrders.clear();
 }
 
 void X7_Document::dropWhatAWholeFileLeavesOut()

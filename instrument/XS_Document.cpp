@@ -237,7 +237,7 @@ bool XS_Document::loadDocument(Archive& archive)
     archive.readData(12);
     const long long libraryInfoSize = archive.readValue_BE(4);
     archive.readData(8);
-    archive.readValue_BE(4); // the store-order counter of the last store
+    storeCounterRead = static_cast<int32_t>(archive.readValue_BE(4)); // of the last store
 
     if (!IsModelAllowedForKind(model, kind)) {
         status = "Wrong model extension!";
@@ -335,7 +335,7 @@ bool XS_Document::storeDocument(Archive& archive)
 void XS_Document::countStore()
 {
     if (!IsModelZodoverM(model))
-        ++storeOrderCounter;
+        storeOrderCounter = static_cast<int32_t>(static_cast<uint32_t>(storeOrderCounter) + 1u);
 }
 
 bool XS_Document::writeContainer(Archive& archive)

@@ -168,6 +168,9 @@ public:
 
     // The last store order given; each store adds one and writes it.
     int32_t storeOrderCounter = 0;
+    // The counter word at offset 60 of the file last loaded, which the
+    // counter does not take.
+    int32_t storeCounterRead = 0;
     // The file kind, -1 for none.
     int32_t kind = -1;
     // The format version of the header and its model.

@@ -42,7 +42,9 @@ void XS_Entry::fromArchive(const std::string& model, Archive& archive, long long
     attr_flag = archive.readBYTE();
     cat_flag = static_cast<uint16_t>(archive.readValue_BE(2));
     if (XS_Document::HasStoreOrder(model)) {
-        archive.readValue_BE(4); // given anew at every store
+        // Given anew at every store; a damaged file keeps the orders of
+        // the entries it was read with (X7_Document::storeVolatileInfo).
+        storeOrderRead = static_cast<int32_t>(archive.readValue_BE(4));
         while (archive.pos() < archive.size()) {
             const long long at = archive.pos();
             if (archive.readBYTE() != 0xFF) {

@@ -40,4 +40,7 @@ public:
     // Not part of the record: which item of a damaged file the item of this
     // entry is (0 for none). Emptying the item drops it.
     XS_KeptTag keptTag;
+    // Not part of the record either: the store order the entry was read
+    // with, which the record drops (0 for none).
+    int32_t storeOrderRead = 0;
 };

@@ -7,10 +7,12 @@
 #include "core/Algorithms.h"
 #include "core/Archive.h"
 #include "core/CoreApp.h"
+#include "core/MessageBoxes.h"
 #include "core/ResourceBuffer.h"
 #include "core/StringUtils.h"
 #include "core/UndoList.h"
 #include "instrument/XS_Clipboard.h"
+#include "tests/audio/InstrumentFixtures.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestDocuments.h"
 #include "tests/support/YsfcWriter.h"
@@ -2006,4 +2008,232 @@ TEST(X7_Items, AFileOfANewNameHoldsWhatTheDocumentShowsAndOpensWhole)
         EXPECT_EQ(opened.whatANewFileLeavesOut(), "");
         EXPECT_EQ(firstDifference(saveToFile(opened, path), saved), "the same");
     }
+}
+
+namespace {
+
+// The store orders of the entries of each entry chunk of a file (by its id
+// as the catalogue gives it), in file order.
+std::map<std::string, std::vector<uint32_t>> storeOrdersOf(const Bytes& file)
+{
+    std::map<std::string, std::vector<uint32_t>> out;
+    for (const auto& [id, chunk] : chunksOf(file))
+        if (id[0] == 'E')
+            for (const Item& item : chunk.items)
+                out[id].push_back(entryField(item.body, kStoreOrder));
+    return out;
+}
+
+// The store orders that appear twice in a file, and a header word at offset
+// 60 that is not above every store order; "" when there is neither.
+std::string orderFaults(const Bytes& file)
+{
+    std::vector<uint32_t> orders;
+    for (const auto& [id, list] : storeOrdersOf(file))
+        orders.insert(orders.end(), list.begin(), list.end());
+    std::sort(orders.begin(), orders.end());
+    std::string out;
+    for (size_t i = 1; i < orders.size(); ++i)
+        if (orders[i] == orders[i - 1] && (i == 1 || orders[i - 2] != orders[i]))
+            out += std::to_string(orders[i]) + " twice; ";
+    if (!orders.empty() && be32At(file, 60) <= orders.back())
+        out += "header word " + std::to_string(be32At(file, 60)) + " not above " + std::to_string(orders.back());
+    return out;
+}
+
+} // namespace
+
+// A damaged file (one chunk's catalogue id changed, or those of the
+// performance entries and data both) saved into its file while the document
+// lines up with it: unedited, after renames only (of the items whose chunks
+// are whole), and after an edit that was undone. Each item keeps the store
+// order the file gave it and the header word at offset 60 stays as it was:
+// the save is the damaged file byte for byte (with the new names), and with
+// the ids put back no store order appears twice. An item added that keeps
+// the document in line gets a store order after every one the file holds.
+TEST(X7_Items, ADamagedFileSavedInLineKeepsItsStoreOrders)
+{
+    Resources resources;
+    WarningCapture warnings;
+    testsupport::TempDir dir;
+    TestDoc doc(1);
+    const Bytes original = oneOfEverything(doc);
+    ASSERT_EQ(orderFaults(original), "");
+
+    std::vector<std::vector<std::string>> cases;
+    for (const std::string& id : XS_Document::StandardChunkIds)
+        cases.push_back({id});
+    cases.push_back({"EPFM", "DPFM"});
+    int n = 0;
+    for (const std::vector<std::string>& ids : cases) {
+        SCOPED_TRACE(ids.front() + (ids.size() > 1 ? " and " + ids.back() : ""));
+        const Bytes damaged = testsupport::withChunkIdsDamaged(original, ids);
+        ASSERT_NE(damaged, original);
+        const auto mended = [&](const Bytes& file) { return testsupport::withChunkIdsDamaged(file, ids, true); };
+        // Whether a chunk of the items with this id's last three letters is
+        // damaged.
+        const auto damagedKind = [&](std::initializer_list<std::string_view> kinds) {
+            return std::any_of(ids.begin(), ids.end(), [&](const std::string& id) {
+                return std::find(kinds.begin(), kinds.end(), std::string_view(id).substr(1)) != kinds.end();
+            });
+        };
+        const auto open = [&](TestDoc& d) {
+            EXPECT_TRUE(load(d, damaged, 1));
+            EXPECT_FALSE(d.boundChunks().empty());
+        };
+        const auto saveInLine = [&](X7_Document& d) {
+            EXPECT_EQ(d.whyNotWrittenOverItsFile(), "");
+            return saveToFile(d, dir.file("saved" + std::to_string(n++) + ".X7U"));
+        };
+
+        {
+            TestDoc opened(1);
+            open(opened);
+            const Bytes saved = saveInLine(opened);
+            EXPECT_EQ(firstDifference(saved, damaged), "the same") << "unedited";
+            EXPECT_EQ(orderFaults(mended(saved)), "") << "unedited";
+        }
+        {
+            const auto rename = [&](X7_Document& d) {
+                if (!damagedKind({"PFM"}))
+                    d.perfs[0]->items[0]->setName("Renamed", d.model);
+                if (!damagedKind({"WFM", "WIM"}))
+                    d.waves[0]->items[0]->setName("Renamed");
+                if (!damagedKind({"ARP"}))
+                    d.arps[0]->items[2]->setName("Renamed");
+                if (!damagedKind({"CRV"}))
+                    d.curves[0]->items[5]->setName("Renamed");
+                if (!damagedKind({"LST"}))
+                    d.lives[0]->items[0]->setName("Renamed");
+            };
+            TestDoc opened(1);
+            open(opened);
+            rename(opened);
+            TestDoc whole(1);
+            ASSERT_TRUE(load(whole, original, 1));
+            rename(whole);
+            const Bytes expected = testsupport::withChunkIdsDamaged(store(whole), ids);
+            ASSERT_NE(expected, damaged);
+            const Bytes saved = saveInLine(opened);
+            EXPECT_EQ(firstDifference(saved, expected), "the same") << "renamed";
+            EXPECT_EQ(orderFaults(mended(saved)), "") << "renamed";
+        }
+        {
+            TestDoc opened(1);
+            open(opened);
+            UndoHistory history(opened);
+            history.list.checkPoint();
+            oneOfEachKind(opened, 1, "Added", 2);
+            namedWave(opened, 1, "Saw", keybank(64, 1, 9));
+            history.list.checkPoint();
+            EXPECT_NE(opened.whyNotWrittenOverItsFile(), "");
+            history.list.undo();
+            const Bytes saved = saveInLine(opened);
+            EXPECT_EQ(firstDifference(saved, damaged), "the same") << "undone";
+            history.list.redo();
+            history.list.undo();
+            EXPECT_EQ(firstDifference(saveInLine(opened), damaged), "the same") << "redone and undone";
+        }
+        {
+            // A live set, or an arpeggio where the live sets are damaged:
+            // nothing that the file keeps calls either up.
+            TestDoc opened(1);
+            open(opened);
+            if (damagedKind({"LST"})) {
+                opened.arps[0]->items[3]->data = Buffer({7, 7});
+                opened.arps[0]->items[3]->setName("Added");
+            } else {
+                opened.lives[0]->items[1]->initLiveSet(1, 8);
+                opened.lives[0]->items[1]->setName("Added");
+            }
+            const Bytes saved = saveInLine(opened);
+            EXPECT_EQ(orderFaults(mended(saved)), "") << "added";
+            // The orders the file gave stay, the new one after them.
+            const auto before = storeOrdersOf(damaged);
+            const auto after = storeOrdersOf(saved);
+            for (const auto& [id, orders] : before) {
+                ASSERT_TRUE(after.count(id)) << id;
+                const std::vector<uint32_t>& now = after.at(id);
+                ASSERT_GE(now.size(), orders.size()) << id;
+                EXPECT_TRUE(std::equal(orders.begin(), orders.end(), now.begin())) << id;
+            }
+            EXPECT_EQ(be32At(saved, 60), be32At(damaged, 60) + 1);
+        }
+    }
+}
+
+// A file whose performance data was not found, the performance playing a
+// waveform slot that was empty when the file was opened. Filling that slot
+// (a paste or an import) would give the performance the new waveform once
+// the file is mended: the document no longer lines up with its file, and
+// lines up again once the fill is undone. A save to a file then leaves the
+// kept data out, so that no performance of it, mended or not, plays the new
+// waveform.
+TEST(X7_Items, FillingAnEmptySlotThatAPerformanceWithoutItsDataPlaysBreaksTheLineUp)
+{
+    Resources resources;
+    WarningCapture warnings;
+    testsupport::TempDir dir;
+    qv::ScopedRecordingMessageBoxes boxes;
+    TestDoc source(1);
+    namedWave(source, 0, "First", keybank(64, 1, 10));
+    XS_Perf& player = *source.perfs[0]->items[0];
+    namedPerformance(player, "Player", source.model);
+    player.setElementWaveform(0, 0, 0x10002, source.model);
+    player.updateWaveformInfo(source.model);
+    ASSERT_EQ(player.waveforms(source.model), qv::vector<int>{0x10002});
+    const Bytes damaged = testsupport::withChunkIdsDamaged(store(source), {"DPFM"});
+    const std::string wav = dir.write("New.wav", fixtures::wav(50));
+
+    struct Case
+    {
+        const char* what;
+        std::function<void(X7_Document&)> fill;
+    };
+    const Case cases[] = {
+        {"pasted",
+         [](X7_Document& d) {
+             XS_Wave other("Other");
+             other.addKeybank(keybank(64, 1, 77));
+             EXPECT_EQ(d.pasteWaves(d.waves[0], 1, {&other}), qv::vector<int>{0x10002});
+         }},
+        {"imported",
+         [&](X7_Document& d) {
+             bool bankFull = false;
+             EXPECT_EQ(d.importWaveform(1, 1, wav, false, nullptr, bankFull), 1);
+         }},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestDoc opened(1);
+        ASSERT_TRUE(load(opened, damaged, 1));
+        ASSERT_FALSE(opened.waves[0]->items[1]->hasData());
+        ASSERT_TRUE(opened.perfs[0]->items[0]->dataMissing());
+        UndoHistory history(opened);
+        history.list.checkPoint();
+        EXPECT_EQ(opened.whyNotWrittenOverItsFile(), "");
+
+        c.fill(opened);
+        opened.calcDepends();
+        ASSERT_TRUE(opened.waves[0]->items[1]->hasData());
+        history.list.checkPoint();
+        EXPECT_NE(opened.whyNotWrittenOverItsFile(), "") << "filled";
+        history.list.undo();
+        EXPECT_EQ(opened.whyNotWrittenOverItsFile(), "") << "undone";
+        history.list.redo();
+        EXPECT_NE(opened.whyNotWrittenOverItsFile(), "") << "redone";
+
+        const Bytes saved = saveToFile(opened, dir.file("filled" + std::to_string(n++) + ".X7U"));
+        for (const Bytes& file : {saved, testsupport::withChunkIdsDamaged(saved, {"DPFM"}, true)}) {
+            TestDoc back(1);
+            ASSERT_TRUE(load(back, file, 1));
+            ASSERT_TRUE(back.waves[0]->items[1]->hasData());
+            for (const XS_Bank<XS_Perf>* bank : back.perfs)
+                for (const XS_Perf* perf : bank->filled())
+                    if (!perf->dataMissing())
+                        EXPECT_EQ(perf->waveforms(back.model), qv::vector<int>{}) << "plays the new waveform";
+        }
+    }
+    EXPECT_TRUE(boxes.boxes().empty());
 }
