@@ -24,7 +24,12 @@ void X7_Document::LibraryInfo::fromArchive(Archive& archive)
     archive.readBuffer_BE(data1024);
     // 0xFF, the two sizes, a zero word and a zero byte: computed anew before
     // every store.
-    archive.readData(14);
+    archive.readBYTE();
+    dataSizeRead = static_cast<int32_t>(archive.readValue_BE(4));
+    imageSizeRead = static_cast<int32_t>(archive.readValue_BE(4));
+    archive.readData(5);
+    favFlagsRead = favFlags;
+    read = true;
 }
 
 void X7_Document::LibraryInfo::toArchive(Archive& archive) const
@@ -119,6 +124,7 @@ void X7_Document::readLibraryInfo(Archive& archive, long long size)
         info->name.clear();
         info->dataSize = 0;
         info->imageSize = 0;
+        info->read = false;
     }
 
     if (size == 0)

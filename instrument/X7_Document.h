@@ -63,6 +63,14 @@ public:
         // Space of the library's data and of its sample data (see LibrarySpace).
         int32_t dataSize = 0;
         int32_t imageSize = 0;
+        // Not part of the record: whether it was read from a file, and the
+        // spaces and favourite marks it was read with, which the record
+        // drops for those computed before each store (a damaged file keeps
+        // them, X7_Document::storeVolatileInfo).
+        bool read = false;
+        int32_t dataSizeRead = 0;
+        int32_t imageSizeRead = 0;
+        Buffer favFlagsRead;
     };
 
     // The space a library declares for `total` bytes: whole 4096-byte blocks
@@ -581,14 +589,36 @@ private:
     std::map<uint32_t, std::pair<int32_t, int32_t>> m_boundOrders;
     int32_t m_boundCounter = 0;
     int64_t m_boundTopOrder = 0;
+    // Per library bank of a backup, the data and sample-data totals of the
+    // items the document was opened with, and the record its file gave it.
+    struct BoundLibrary
+    {
+        uint64_t dataTotal = 0;
+        uint64_t imageTotal = 0;
+        int32_t dataSize = 0;
+        int32_t imageSize = 0;
+        Buffer favFlags;
+    };
+    std::map<int, BoundLibrary> m_boundLibraries;
+    // Per bank, the totals of the data and of the sample data of the items
+    // a store writes, from the sizes the items hold (those of performances
+    // and live sets as last read or written).
+    struct LibraryTotals
+    {
+        std::map<int, uint64_t> data;
+        std::map<int, uint64_t> image;
+    };
+    LibraryTotals libraryTotals() const;
+    // Fills the library records of a backup before a store.
+    void fillLibraryInfos(const LibraryTotals& totals, bool keepRead);
     struct KeptState;
     std::string keptLayout() const;
     // Per kind that kept items call up, the tag of the item at each slot.
     std::map<std::string, std::map<int, uint32_t>> calledItems() const;
     // Of those, the items at the slots of the banks kept items may call up.
     std::map<std::string, std::map<int, uint32_t>> boundCalls() const;
-    // Takes the store orders the file gave its items, its header word and
-    // the highest order it holds.
+    // Takes the store orders the file gave its items, its header word, the
+    // highest order it holds and, for a backup, its library records.
     void keepStoreOrders();
     // The highest store order of the entries of the chunks kept as read.
     int64_t topKeptOrder() const;

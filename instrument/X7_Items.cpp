@@ -730,8 +730,6 @@ void X7_Document::storeVolatileInfo()
 {
     if (IsModelZodoverM(model))
         return;
-    std::map<int, uint64_t> dataTotal;
-    std::map<int, uint64_t> imageTotal;
     storeOrderCounter = 10000;
     // While the document lines up with the damaged file it was opened from,
     // the items of that file keep the store orders it gave them, which the
@@ -774,7 +772,6 @@ void X7_Document::storeVolatileInfo()
             perf->entry.volatile_data_size = size;
             if (size != 0)
                 perf->updateName(model);
-            dataTotal[b->bank] += static_cast<uint64_t>(size);
             offset += size + kFraming;
         }
 
@@ -815,7 +812,6 @@ void X7_Document::storeVolatileInfo()
                 imageEntry->volatile_data_offset = static_cast<int32_t>(imageOffset);
             }
             imageEntry->store_order = nextOrder(wave->waveEntry, true);
-            imageTotal[b->bank] += static_cast<uint64_t>(imageSize);
             headerOffset += headerSize + kFraming;
             imageOffset += imageSize + kFraming;
         }
@@ -837,7 +833,6 @@ void X7_Document::storeVolatileInfo()
             m->entry2.volatile_data_offset = static_cast<int32_t>(secondOffset);
         }
         m->entry2.store_order = nextOrder(m->entry, true);
-        dataTotal[XS_Morph::BankNumberOf(m->contentNumber(), model)] += static_cast<uint64_t>(first + second);
         firstOffset += first + kFraming;
         secondOffset += second + kFraming;
     }
@@ -854,7 +849,6 @@ void X7_Document::storeVolatileInfo()
                     item->entry.volatile_data_offset = static_cast<int32_t>(at);
                 }
                 item->entry.store_order = nextOrder(item->entry, false);
-                dataTotal[b->bank] += static_cast<uint64_t>(size);
                 at += size + kFraming;
             }
     };
@@ -876,27 +870,97 @@ void X7_Document::storeVolatileInfo()
             live->data.toArchive(model, scratch);
             const int size = live->data.size;
             live->entry.volatile_data_size = size;
-            dataTotal[b->bank] += static_cast<uint64_t>(size);
             offset += size + kFraming;
         }
     if (keepOrders)
         storeOrderCounter = static_cast<int32_t>(gaveNew ? static_cast<uint32_t>(lastNew)
                                                          : static_cast<uint32_t>(m_boundCounter) - 1u);
 
-    if (!isBackup())
-        return;
+    if (isBackup())
+        fillLibraryInfos(libraryTotals(), keepOrders);
+}
+
+X7_Document::LibraryTotals X7_Document::libraryTotals() const
+{
+    // What the volatile pass gives the items: an item that lost its data
+    // counts for nothing.
+    LibraryTotals totals;
+    for (const XS_Bank<XS_Perf>* b : perfs)
+        for (const XS_Perf* perf : b->filled())
+            if (writes(*perf) && !perf->dataMissing())
+                totals.data[b->bank] += static_cast<uint64_t>(perf->data.size);
+    const bool whole = !m_writesKept;
+    for (const XS_Bank<XS_Wave>* b : waves)
+        for (const XS_Wave* wave : b->filled()) {
+            int headerSize = 0, imageSize = 0;
+            wave->data.calcSizes(headerSize, imageSize, whole);
+            totals.image[b->bank] += static_cast<uint64_t>(imageSize);
+        }
+    for (const XS_Morph* m : storedMorphs(whole))
+        totals.data[XS_Morph::BankNumberOf(m->contentNumber(), model)] +=
+            static_cast<uint64_t>(m->data.size() + m->data2.size());
+    const auto buffers = [&](const auto& banks) {
+        for (const auto* b : banks)
+            for (const auto* item : b->filled())
+                if (writes(*item))
+                    totals.data[b->bank] += static_cast<uint64_t>(item->data.size());
+    };
+    buffers(arps);
+    buffers(curves);
+    for (const XS_Bank<XS_Live>* b : lives)
+        for (const XS_Live* live : b->filled())
+            if (writes(*live) && !live->dataMissing())
+                totals.data[b->bank] += static_cast<uint64_t>(live->data.size);
+    return totals;
+}
+
+void X7_Document::fillLibraryInfos(const LibraryTotals& totals, bool keepRead)
+{
+    const auto total = [](const std::map<int, uint64_t>& sums, int bank) {
+        const auto at = sums.find(bank);
+        return at == sums.end() ? uint64_t(0) : at->second;
+    };
     for (int bank = 2; bank <= libraryBankCount() + 1; ++bank) {
         std::unique_ptr<bool[]> favourites;
         size_t count = 0;
-        if (const XS_Bank<XS_Perf>* b = perfs.findBank(bank)) {
+        const XS_Bank<XS_Perf>* b = perfs.findBank(bank);
+        if (b) {
             count = b->items.size();
             favourites = std::make_unique<bool[]>(count);
             for (size_t j = 0; j < count; ++j)
                 if (const XS_Perf* perf = b->items.made(j))
                     favourites[j] = perf->entry.fav_flag != 0;
         }
-        fillLibraryInfo(bank, printRealBankName(bank), dataTotal[bank], imageTotal[bank],
+        const uint64_t dataTotal = total(totals.data, bank);
+        const uint64_t imageTotal = total(totals.image, bank);
+        fillLibraryInfo(bank, printRealBankName(bank), dataTotal, imageTotal,
                         std::span<const bool>(favourites.get(), count));
+
+        // While the document lines up with the damaged file it was opened
+        // from, the record keeps what the file gave it: the items the file
+        // keeps and the document does not know count in its spaces, and
+        // the marks of the performances whose entries it keeps stay.
+        const auto bound = m_boundLibraries.find(bank);
+        const size_t slot = static_cast<size_t>(bank - 2);
+        if (!keepRead || bound == m_boundLibraries.end() || slot >= libraryInfos.size())
+            continue;
+        LibraryInfo& info = *libraryInfos[slot];
+        // The file's space less what the items the document knows held
+        // then is the most the others may hold; what the known items hold
+        // now is added to it.
+        const auto space = [](int32_t read, uint64_t then, uint64_t now) {
+            if (now == then)
+                return read;
+            const uint64_t most = static_cast<uint32_t>(read);
+            return most > then ? LibrarySpace(now + most - 1 - then) : LibrarySpace(now);
+        };
+        info.dataSize = space(bound->second.dataSize, bound->second.dataTotal, dataTotal);
+        info.imageSize = space(bound->second.imageSize, bound->second.imageTotal, imageTotal);
+        // Without the performance entries it knows no performance of the
+        // file, and lined up it has made none.
+        if (m_bound.count("EPFM"))
+            for (size_t j = 0; j < bound->second.favFlags.size() && j < info.favFlags.size(); ++j)
+                info.favFlags[j] = bound->second.favFlags[j];
     }
 }
 

@@ -158,6 +158,7 @@ void X7_Document::bindToKeptChunks()
     m_boundLayout.clear();
     m_boundCalls.clear();
     m_boundOrders.clear();
+    m_boundLibraries.clear();
     if (!holdsChunksKeptAsRead())
         return;
     for (const std::string& id : StandardChunkIds)
@@ -193,6 +194,7 @@ void X7_Document::bindToKeptChunks()
 void X7_Document::keepStoreOrders()
 {
     m_boundOrders.clear();
+    m_boundLibraries.clear();
     m_boundCounter = storeCounterRead;
     // Orders are counts: taken unsigned, the header word one above the
     // last.
@@ -217,6 +219,26 @@ void X7_Document::keepStoreOrders()
     for (const XS_Bank<XS_Wave>* bank : waves)
         for (const XS_Wave* wave : bank->filled())
             keep(wave->waveEntry, wave->imageEntry);
+
+    // The library records of a backup, beside the totals of the items the
+    // document knows of them.
+    if (!isBackup())
+        return;
+    const LibraryTotals totals = libraryTotals();
+    for (size_t slot = 0; slot < libraryInfos.size(); ++slot) {
+        const LibraryInfo& info = *libraryInfos[slot];
+        if (!info.read)
+            continue;
+        const int bank = static_cast<int>(slot) + 2;
+        BoundLibrary& bound = m_boundLibraries[bank];
+        if (const auto at = totals.data.find(bank); at != totals.data.end())
+            bound.dataTotal = at->second;
+        if (const auto at = totals.image.find(bank); at != totals.image.end())
+            bound.imageTotal = at->second;
+        bound.dataSize = info.dataSizeRead;
+        bound.imageSize = info.imageSizeRead;
+        bound.favFlags = info.favFlagsRead;
+    }
 }
 
 int64_t X7_Document::topKeptOrder() const
@@ -499,6 +521,7 @@ void X7_Document::documentSaved()
     m_boundLayout.clear();
     m_boundCalls.clear();
     m_boundOrders.clear();
+    m_boundLibraries.clear();
 }
 
 void X7_Document::dropWhatAWholeFileLeavesOut()

@@ -2237,3 +2237,76 @@ TEST(X7_Items, FillingAnEmptySlotThatAPerformanceWithoutItsDataPlaysBreaksTheLin
     }
     EXPECT_TRUE(boxes.boxes().empty());
 }
+
+// The same for a backup file whose first library holds an item of every kind
+// (a favourite performance among them): the record of that library keeps
+// the data and sample-data spaces and the favourite marks the file gave it
+// while the document lines up with the file, although the items that lost
+// their entries or data count for nothing in them. An unedited and an undone
+// save are the damaged file byte for byte.
+TEST(X7_Items, ADamagedBackupSavedInLineKeepsItsLibraryRecords)
+{
+    Resources resources;
+    WarningCapture warnings;
+    testsupport::TempDir dir;
+    TestDoc doc(3);
+    oneOfEachKind(doc, 0, "Grand", 1);
+    XS_Wave& sine = *doc.waves[0]->items[0];
+    sine.setName("Sine");
+    sine.addKeybank(sineKeybank());
+    {
+        XS_Perf& perf = *doc.perfs.findBank(2)->items[10];
+        namedPerformance(perf, "Lib Perf", doc.model);
+        perf.entry.fav_flag = 1;
+        XS_Morph& morph = *doc.morphs.findBank(2)->items[10];
+        morph.data = Buffer({4, 5, 6});
+        morph.data2 = Buffer({7});
+        XS_Wave& wave = *doc.waves.findBank(2)->items[1];
+        wave.setName("Lib Wave");
+        wave.addKeybank(keybank(3000, 2, 11));
+        doc.arps.findBank(2)->items[4]->data = Buffer(5000, 3);
+        doc.arps.findBank(2)->items[4]->setName("Lib Arp");
+        doc.curves.findBank(2)->items[6]->data = Buffer({9, 9, 9});
+        doc.curves.findBank(2)->items[6]->setName("Lib Curve");
+        doc.libraryNames[0] = "Lib A";
+    }
+    const Bytes original = store(doc);
+    ASSERT_EQ(orderFaults(original), "");
+    ASSERT_EQ(doc.libraryInfos[0]->favFlags[10], 1);
+
+    std::vector<std::vector<std::string>> cases;
+    for (const std::string& id : XS_Document::StandardChunkIds)
+        cases.push_back({id});
+    cases.push_back({"EPFM", "DPFM"});
+    int n = 0;
+    for (const std::vector<std::string>& ids : cases) {
+        SCOPED_TRACE(ids.front() + (ids.size() > 1 ? " and " + ids.back() : ""));
+        const Bytes damaged = testsupport::withChunkIdsDamaged(original, ids);
+        ASSERT_NE(damaged, original);
+        const auto saveInLine = [&](X7_Document& d) {
+            EXPECT_EQ(d.whyNotWrittenOverItsFile(), "");
+            return saveToFile(d, dir.file("backup" + std::to_string(n++) + ".X7A"));
+        };
+        {
+            TestDoc opened(3);
+            ASSERT_TRUE(load(opened, damaged, 3));
+            EXPECT_FALSE(opened.boundChunks().empty());
+            EXPECT_EQ(firstDifference(saveInLine(opened), damaged), "the same") << "unedited";
+            EXPECT_EQ(firstDifference(saveInLine(opened), damaged), "the same") << "saved again";
+        }
+        {
+            TestDoc opened(3);
+            ASSERT_TRUE(load(opened, damaged, 3));
+            UndoHistory history(opened);
+            history.list.checkPoint();
+            opened.libraryNames[1] = "Lib B";
+            oneOfEachKind(opened, 1, "Added", 2);
+            XS_Arp& arp = *opened.arps.findBank(3)->items[0];
+            arp.data = Buffer(9000, 1);
+            arp.setName("Added");
+            history.list.checkPoint();
+            history.list.undo();
+            EXPECT_EQ(firstDifference(saveInLine(opened), damaged), "the same") << "undone";
+        }
+    }
+}
