@@ -2308,5 +2308,36 @@ TEST(X7_Items, ADamagedBackupSavedInLineKeepsItsLibraryRecords)
             history.list.undo();
             EXPECT_EQ(firstDifference(saveInLine(opened), damaged), "the same") << "undone";
         }
+        if (ids == std::vector<std::string>{"DARP"}) {
+            // A curve added to the library: the space of its data takes the
+            // curve's data besides all the file's, the arpeggio's too.
+            const auto addCurve = [](X7_Document& d) {
+                XS_Curve& curve = *d.curves.findBank(2)->items[7];
+                curve.data = Buffer(9000, 2);
+                curve.setName("Added");
+            };
+            TestDoc opened(3);
+            ASSERT_TRUE(load(opened, damaged, 3));
+            addCurve(opened);
+            // The spaces of the first library record of a backup file.
+            const auto spaces = [](const Bytes& file) {
+                size_t at = 64 + be32At(file, 32) + 80 + 2; // the map, R, its bank
+                while (file[at++] != 0) {
+                }
+                for (int block = 0; block < 3; ++block)
+                    at += 4 + be32At(file, at);
+                return std::pair<int32_t, int32_t>(int32_t(be32At(file, at + 1)), int32_t(be32At(file, at + 5)));
+            };
+            ASSERT_EQ(spaces(original).first, doc.libraryInfos[0]->dataSize);
+            const auto saved = spaces(saveInLine(opened));
+            TestDoc whole(3);
+            ASSERT_TRUE(load(whole, original, 3));
+            addCurve(whole);
+            store(whole);
+            const int32_t needed = whole.libraryInfos[0]->dataSize;
+            EXPECT_GE(saved.first, needed);
+            EXPECT_LE(saved.first, needed + 4096);
+            EXPECT_EQ(saved.second, doc.libraryInfos[0]->imageSize);
+        }
     }
 }
