@@ -28,6 +28,7 @@ void X7_Document::LibraryInfo::fromArchive(Archive& archive)
     dataSizeRead = static_cast<int32_t>(archive.readValue_BE(4));
     imageSizeRead = static_cast<int32_t>(archive.readValue_BE(4));
     archive.readData(5);
+    nameRead = name;
     favFlagsRead = favFlags;
     read = true;
 }
@@ -125,6 +126,7 @@ void X7_Document::readLibraryInfo(Archive& archive, long long size)
         info->dataSize = 0;
         info->imageSize = 0;
         info->read = false;
+        info->keptAsRead = false;
     }
 
     if (size == 0)
@@ -164,10 +166,16 @@ void X7_Document::writeLibraryInfo(Archive& archive)
 {
     const int banks = libraryBankCount();
     const bool backup = isBackup();
+    // A library whose items all lie in chunks kept as read is written as
+    // its file gave it.
+    const auto written = [&](int bank) {
+        const size_t slot = static_cast<size_t>(bank - 2);
+        return isBankOccupied(bank) || (slot < libraryInfos.size() && libraryInfos[slot]->keptAsRead);
+    };
     int recordCount = 0;
     for (int k = 0; k < banks; ++k) {
         const int bank = k + 2;
-        const bool occupied = backup && isBankOccupied(bank);
+        const bool occupied = backup && written(bank);
         if (occupied && static_cast<size_t>(k) < libraryInfos.size())
             ++recordCount;
         for (int j = 0; j < 5; ++j) {
@@ -180,7 +188,7 @@ void X7_Document::writeLibraryInfo(Archive& archive)
         return;
     for (size_t k = 0; k < libraryInfos.size() && k < static_cast<size_t>(banks); ++k) {
         const int bank = static_cast<int>(k) + 2;
-        if (!isBankOccupied(bank))
+        if (!written(bank))
             continue;
         archive.writeBYTE(static_cast<unsigned char>(bank));
         libraryInfos[k]->toArchive(archive);

@@ -68,9 +68,14 @@ public:
         // drops for those computed before each store (a damaged file keeps
         // them, X7_Document::storeVolatileInfo).
         bool read = false;
+        std::string nameRead;
         int32_t dataSizeRead = 0;
         int32_t imageSizeRead = 0;
         Buffer favFlagsRead;
+        // Written although the document knows no item of its library: the
+        // file holds the library's items in chunks the document keeps as
+        // they were read (set by each store's volatile pass).
+        bool keptAsRead = false;
     };
 
     // The space a library declares for `total` bytes: whole 4096-byte blocks
@@ -598,6 +603,7 @@ private:
         int32_t dataSize = 0;
         int32_t imageSize = 0;
         Buffer favFlags;
+        std::string name;
     };
     std::map<int, BoundLibrary> m_boundLibraries;
     // Per bank, the totals of the data and of the sample data of the items

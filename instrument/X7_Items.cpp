@@ -942,9 +942,18 @@ void X7_Document::fillLibraryInfos(const LibraryTotals& totals, bool keepRead)
         // the marks of the performances whose entries it keeps stay.
         const auto bound = m_boundLibraries.find(bank);
         const size_t slot = static_cast<size_t>(bank - 2);
+        if (slot < libraryInfos.size())
+            libraryInfos[slot]->keptAsRead = false;
         if (!keepRead || bound == m_boundLibraries.end() || slot >= libraryInfos.size())
             continue;
         LibraryInfo& info = *libraryInfos[slot];
+        // A library whose items all lie in what the file keeps (its only
+        // performances in an entry chunk the document could not read, say)
+        // keeps its map entry and its record, name and all.
+        if (!isBankOccupied(bank)) {
+            info.name = bound->second.name;
+            info.keptAsRead = true;
+        }
         // The file's space less what the items the document knows held
         // then is the most the others may hold; what the known items hold
         // now is added to it.

@@ -238,6 +238,7 @@ void X7_Document::keepStoreOrders()
         bound.dataSize = info.dataSizeRead;
         bound.imageSize = info.imageSizeRead;
         bound.favFlags = info.favFlagsRead;
+        bound.name = info.nameRead;
     }
 }
 

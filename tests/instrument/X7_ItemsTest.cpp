@@ -25,6 +25,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -2340,4 +2341,109 @@ TEST(X7_Items, ADamagedBackupSavedInLineKeepsItsLibraryRecords)
             EXPECT_EQ(saved.second, doc.libraryInfos[0]->imageSize);
         }
     }
+}
+
+// A backup whose first library holds items of one kind only, a damaged
+// chunk of that kind among the others: where the damage leaves the document
+// knowing none of the library's items (its only performances in a
+// performance entry chunk it could not read, say), the library keeps its
+// map entry and its record, name, spaces and favourite marks, while the
+// document lines up with the file; once the id is mended its items are the
+// library's again. The library shows as before: as one that holds nothing.
+TEST(X7_Items, ADamagedBackupSavedInLineKeepsALibraryOfOneKind)
+{
+    Resources resources;
+    WarningCapture warnings;
+    testsupport::TempDir dir;
+    struct Kind
+    {
+        const char* name;
+        std::function<void(X7_Document&)> fill;
+        // The chunks of the kind, one or two of them damaged at a time.
+        std::vector<std::vector<std::string>> damages;
+    };
+    const Kind kinds[] = {
+        {"PFM",
+         [](X7_Document& d) {
+             XS_Perf& perf = *d.perfs.findBank(2)->items[10];
+             namedPerformance(perf, "Lib Perf", d.model);
+             perf.entry.fav_flag = 1;
+         },
+         {{"EPFM"}, {"DPFM"}, {"EPFM", "DPFM"}}},
+        {"WFM",
+         [](X7_Document& d) {
+             XS_Wave& wave = *d.waves.findBank(2)->items[1];
+             wave.setName("Lib Wave");
+             wave.addKeybank(keybank(3000, 2, 11));
+         },
+         {{"EWFM"}, {"DWFM"}, {"EWIM"}, {"DWIM"}}},
+        {"ARP",
+         [](X7_Document& d) {
+             d.arps.findBank(2)->items[4]->data = Buffer(5000, 3);
+             d.arps.findBank(2)->items[4]->setName("Lib Arp");
+         },
+         {{"EARP"}, {"DARP"}}},
+        {"CRV",
+         [](X7_Document& d) {
+             d.curves.findBank(2)->items[6]->data = Buffer({9, 9, 9});
+             d.curves.findBank(2)->items[6]->setName("Lib Curve");
+         },
+         {{"ECRV"}, {"DCRV"}}},
+        {"LST",
+         [](X7_Document& d) {
+             XS_Live& live = *d.lives.findBank(2)->items[0];
+             live.initLiveSet(0, 8);
+             live.setName("Lib Live");
+         },
+         {{"ELST"}, {"DLST"}}},
+    };
+    int n = 0;
+    std::set<std::string> empty;
+    for (const Kind& kind : kinds) {
+        TestDoc doc(3);
+        oneOfEachKind(doc, 0, "Grand", 1);
+        kind.fill(doc);
+        doc.libraryNames[0] = "Lib A";
+        const Bytes original = store(doc);
+        ASSERT_EQ(doc.libraryInfos[0]->name, "Lib A") << kind.name;
+        for (const std::vector<std::string>& ids : kind.damages) {
+            SCOPED_TRACE(std::string(kind.name) + " library, " + ids.front() +
+                         (ids.size() > 1 ? " and " + ids.back() : "") + " damaged");
+            const Bytes damaged = testsupport::withChunkIdsDamaged(original, ids);
+            const auto saveInLine = [&](X7_Document& d) {
+                EXPECT_EQ(d.whyNotWrittenOverItsFile(), "");
+                return saveToFile(d, dir.file("library" + std::to_string(n++) + ".X7A"));
+            };
+            {
+                TestDoc opened(3);
+                ASSERT_TRUE(load(opened, damaged, 3));
+                const bool knowsNone = !opened.isBankOccupied(2);
+                if (knowsNone) {
+                    empty.insert(std::string(kind.name) + " " + ids.front() + (ids.size() > 1 ? " " + ids.back() : ""));
+                    EXPECT_EQ(opened.printRealBankName(2), opened.printBankName(2));
+                }
+                const Bytes saved = saveInLine(opened);
+                EXPECT_EQ(firstDifference(saved, damaged), "the same") << "unedited";
+                EXPECT_EQ(firstDifference(saveInLine(opened), damaged), "the same") << "saved again";
+                TestDoc mended(3);
+                ASSERT_TRUE(load(mended, testsupport::withChunkIdsDamaged(saved, ids, true), 3));
+                EXPECT_EQ(mended.realBankName(2), "Lib A") << "mended";
+            }
+            {
+                TestDoc opened(3);
+                ASSERT_TRUE(load(opened, damaged, 3));
+                UndoHistory history(opened);
+                history.list.checkPoint();
+                XS_Arp& arp = *opened.arps.findBank(3)->items[0];
+                arp.data = Buffer(9000, 1);
+                arp.setName("Added");
+                history.list.checkPoint();
+                history.list.undo();
+                EXPECT_EQ(firstDifference(saveInLine(opened), damaged), "the same") << "undone";
+            }
+        }
+    }
+    // The entry chunk of each kind leaves the library looking empty.
+    EXPECT_EQ(empty, (std::set<std::string>{"PFM EPFM", "PFM EPFM DPFM", "WFM EWFM", "ARP EARP", "CRV ECRV",
+                                            "LST ELST"}));
 }
