@@ -36,9 +36,14 @@ Archive::~Archive()
 namespace {
 
 // Files of at least kLazyRead bytes are read on demand, in granules of
-// kGranule bytes; shorter ones whole when they are opened.
+// kGranule bytes; shorter ones whole when they are opened. A granule is a
+// page: a few bytes read between two long buffers (a chunk's tag, a
+// buffer's length) bring one page of the file into memory, not the start of
+// the buffer beside them as well, which is read again into its own storage
+// (in a 200 MB file of 200 buffers, larger granules faulted in over three
+// thousand pages for nothing).
 constexpr long long kLazyRead = 8ll << 20;
-constexpr long long kGranule = 64ll << 10;
+constexpr long long kGranule = 4ll << 10;
 
 } // namespace
 
