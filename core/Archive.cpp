@@ -507,6 +507,9 @@ namespace {
 // process costs far more than the copy (21 MB sent straight from buffers
 // the program had just filled took ten times as long as through a block
 // used before), and a document's audio has mostly just been made or read.
+// Buffers in large blocks are the exception: their huge pages the kernel
+// reaches at once, and sending them from where they lie saves the copy (a
+// 200 MB save took 200 to 260 ms so, 260 to 780 ms through the block).
 constexpr size_t kStage = size_t(1) << 20;
 
 // Null when the block cannot be had (the pieces are then written from where
@@ -533,8 +536,13 @@ void Archive::flushPending()
     for (size_t i = 0; i < pieces.size() && written; ++i) {
         const PendingPiece& piece = pieces[i];
         const unsigned char* from = piece.referenced ? piece.referenced : pending.data() + piece.copied;
-        if (!stage) {
-            written = writeAt(at, from, piece.length);
+        if (!stage || piece.largeBlock) {
+            if (staged > 0) {
+                written = writeAt(at, stage, staged);
+                at += static_cast<long long>(staged);
+                staged = 0;
+            }
+            written = written && writeAt(at, from, piece.length);
             at += static_cast<long long>(piece.length);
             continue;
         }
@@ -623,6 +631,8 @@ void Archive::putToFile(const unsigned char* bytes, size_t k, bool byReference)
         piece.at = static_cast<size_t>(pendingLength());
         piece.length = k;
         piece.referenced = bytes;
+        // A buffer this long lies in a large block (buffer_allocator).
+        piece.largeBlock = byReference && k >= qv::kLargeBlock;
         pieces.push_back(piece);
     } else {
         appendCopied(bytes, k);

@@ -59,6 +59,20 @@ public:
     BufferT() = default;
     BufferT(const Storage& s) : Storage(s) {}
     BufferT(Storage&& s) noexcept : Storage(std::move(s)) {}
+    // A copy of the bytes of a plain byte vector (a file read whole, a
+    // table).
+    BufferT(const std::vector<unsigned char>& bytes)
+        requires kVector
+        : Storage(bytes.begin(), bytes.end())
+    {
+    }
+
+    // Equal to a plain byte vector of the same bytes.
+    friend bool operator==(const BufferT& a, const std::vector<unsigned char>& b)
+        requires kVector
+    {
+        return std::equal(a.begin(), a.end(), b.begin(), b.end());
+    }
 
     // Makes the size n; new bytes take the value fill, a smaller n keeps the
     // first n bytes. Growth at least doubles the capacity, so appending a few
