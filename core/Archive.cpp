@@ -509,7 +509,8 @@ namespace {
 // used before), and a document's audio has mostly just been made or read.
 // Buffers in large blocks are the exception: their huge pages the kernel
 // reaches at once, and sending them from where they lie saves the copy (a
-// 200 MB save took 200 to 260 ms so, 260 to 780 ms through the block).
+// 200 MB save on a busy machine took 200 to 270 ms so, 260 to 780 ms
+// through the block).
 constexpr size_t kStage = size_t(1) << 20;
 
 // Null when the block cannot be had (the pieces are then written from where

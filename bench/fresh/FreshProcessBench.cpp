@@ -355,6 +355,29 @@ BENCHMARK_CAPTURE(BM_Fresh_SmallFileLoad, small_X7A_vs_cat, "backup")
 
 // ---- Warm rows ----------------------------------------------------------------
 
+// Grows the C library's heap by a little more than `bytes` (at most about
+// 60 MiB) in pieces under its mapping threshold, touched, and frees them
+// again: the heap keeps them (the policy keeps up to 64 MiB at its top) for
+// the next large request, as the heap of a program
+// that has been running does. The program's own buffers come from regions
+// of their own (core/HeapPolicy.h) and leave the C heap as small as it was,
+// so without this a peer's samples would be mapped afresh on every round.
+void warmCHeap(size_t bytes)
+{
+    constexpr size_t kPiece = size_t(4) << 20;
+    std::vector<void*> pieces;
+    for (size_t done = 0; done < bytes + kPiece; done += kPiece) {
+        void* p = std::malloc(kPiece);
+        if (!p)
+            break;
+        std::memset(p, 0, kPiece);
+        pieces.push_back(p);
+    }
+    // The last first, so that each joins the free top of the heap.
+    for (auto p = pieces.rbegin(); p != pieces.rend(); ++p)
+        std::free(*p);
+}
+
 // The 16-bit WAV file read in this process again and again, beside a peer's
 // reading of it; one untimed round of each first, so that the allocator has
 // settled as in a program that has been running.
@@ -367,6 +390,7 @@ void warmRow(benchmark::State& state, Ours ours, Peer peer)
     auto runOurs = [&] { benchmark::DoNotOptimize(ours(path)); };
     auto runPeer = [&] { benchmark::DoNotOptimize(peer(path).size()); };
     benchsupport::SideBySide side; // the program's heap policy first
+    warmCHeap(static_cast<size_t>(fileSize(path)));
     runOurs();
     runPeer();
     for (auto _ : state)
