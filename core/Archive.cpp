@@ -36,9 +36,14 @@ Archive::~Archive()
 namespace {
 
 // Files of at least kLazyRead bytes are read on demand, in granules of
-// kGranule bytes; shorter ones whole when they are opened.
+// kGranule bytes; shorter ones whole when they are opened. A granule is a
+// page: a few bytes read between two long buffers (a chunk's tag, a
+// buffer's length) bring one page of the file into memory, not the start of
+// the buffer beside them as well, which is read again into its own storage
+// (in a 200 MB file of 200 buffers, larger granules faulted in over three
+// thousand pages for nothing).
 constexpr long long kLazyRead = 8ll << 20;
-constexpr long long kGranule = 64ll << 10;
+constexpr long long kGranule = 4ll << 10;
 
 } // namespace
 
@@ -502,6 +507,10 @@ namespace {
 // process costs far more than the copy (21 MB sent straight from buffers
 // the program had just filled took ten times as long as through a block
 // used before), and a document's audio has mostly just been made or read.
+// Buffers in large blocks are the exception: their huge pages the kernel
+// reaches at once, and sending them from where they lie saves the copy (a
+// 200 MB save on a busy machine took 200 to 270 ms so, 260 to 780 ms
+// through the block).
 constexpr size_t kStage = size_t(1) << 20;
 
 // Null when the block cannot be had (the pieces are then written from where
@@ -528,8 +537,13 @@ void Archive::flushPending()
     for (size_t i = 0; i < pieces.size() && written; ++i) {
         const PendingPiece& piece = pieces[i];
         const unsigned char* from = piece.referenced ? piece.referenced : pending.data() + piece.copied;
-        if (!stage) {
-            written = writeAt(at, from, piece.length);
+        if (!stage || piece.largeBlock) {
+            if (staged > 0) {
+                written = writeAt(at, stage, staged);
+                at += static_cast<long long>(staged);
+                staged = 0;
+            }
+            written = written && writeAt(at, from, piece.length);
             at += static_cast<long long>(piece.length);
             continue;
         }
@@ -618,6 +632,8 @@ void Archive::putToFile(const unsigned char* bytes, size_t k, bool byReference)
         piece.at = static_cast<size_t>(pendingLength());
         piece.length = k;
         piece.referenced = bytes;
+        // A buffer this long lies in a large block (buffer_allocator).
+        piece.largeBlock = byReference && k >= qv::kLargeBlock;
         pieces.push_back(piece);
     } else {
         appendCopied(bytes, k);

@@ -241,13 +241,15 @@ private:
     FILE* file = nullptr;
     // A run of pending file bytes: `length` bytes at `at` (from pendingStart)
     // that are `referenced` bytes of a caller, or bytes of `pending` from
-    // `copied` on when `referenced` is null.
+    // `copied` on when `referenced` is null. `largeBlock`: the referenced
+    // bytes are a buffer in a large block of the heap policy.
     struct PendingPiece
     {
         size_t at = 0;
         size_t length = 0;
         const unsigned char* referenced = nullptr;
         size_t copied = 0;
+        bool largeBlock = false;
     };
     std::vector<PendingPiece> pieces;
     std::vector<unsigned char> pending;

@@ -2,13 +2,16 @@
 // Byte buffers and raw value access.
 //
 // BufferT is a growable byte array over one of two storages:
-//   Buffer      = BufferT<std::vector<unsigned char>>             general data
+//   Buffer      = BufferT<ByteVector>                              general data
 //   ShortBuffer = BufferT<absl::InlinedVector<unsigned char, 16>>  short messages,
 //                 no heap allocation up to 16 bytes
+// ByteVector is a std::vector of bytes whose long blocks (sample data, file
+// bytes) are large blocks of the heap policy (core/HeapPolicy.h).
 // Size, data, iteration and conversion to std::span are those of the storage.
 //
 // Beside it, free functions read and write unsigned integers and texts inside
 // byte spans (fields of fixed records) and print bytes as hexadecimal text.
+#include "core/HeapPolicy.h"
 #include "core/StringUtils.h"
 
 #include <absl/container/inlined_vector.h>
@@ -35,8 +38,14 @@ inline constexpr std::array<unsigned char, 256> hex_values = [] {
     return t;
 }();
 
+} // namespace qv::detail
+
+using ByteVector = std::vector<unsigned char, qv::buffer_allocator<unsigned char>>;
+
+namespace qv::detail {
+
 template <class S>
-inline constexpr bool is_byte_vector = std::is_same_v<S, std::vector<unsigned char>>;
+inline constexpr bool is_byte_vector = std::is_same_v<S, ByteVector>;
 
 } // namespace qv::detail
 
@@ -50,6 +59,20 @@ public:
     BufferT() = default;
     BufferT(const Storage& s) : Storage(s) {}
     BufferT(Storage&& s) noexcept : Storage(std::move(s)) {}
+    // A copy of the bytes of a plain byte vector (a file read whole, a
+    // table).
+    BufferT(const std::vector<unsigned char>& bytes)
+        requires kVector
+        : Storage(bytes.begin(), bytes.end())
+    {
+    }
+
+    // Equal to a plain byte vector of the same bytes.
+    friend bool operator==(const BufferT& a, const std::vector<unsigned char>& b)
+        requires kVector
+    {
+        return std::equal(a.begin(), a.end(), b.begin(), b.end());
+    }
 
     // Makes the size n; new bytes take the value fill, a smaller n keeps the
     // first n bytes. Growth at least doubles the capacity, so appending a few
@@ -114,7 +137,7 @@ public:
     }
 };
 
-using Buffer = BufferT<std::vector<unsigned char>>;
+using Buffer = BufferT<ByteVector>;
 using ShortBuffer = BufferT<absl::InlinedVector<unsigned char, 16>>;
 
 // The bytes read as one big-endian number, kept to 32 bits (a longer span

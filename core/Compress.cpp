@@ -125,9 +125,9 @@ bool decodeFrame(std::span<const unsigned char> frame, Out& out)
 
 } // namespace
 
-BufferT<std::vector<unsigned char>> Compress(std::span<const unsigned char> bytes)
+Buffer Compress(std::span<const unsigned char> bytes)
 {
-    BufferT<std::vector<unsigned char>> out;
+    Buffer out;
     out.resize(static_cast<long long>(ZSTD_compressBound(bytes.size())));
     const size_t n = ZSTD_compress(out.data(), out.size(), bytes.data(), bytes.size(), kLevel);
     if (ZSTD_isError(n)) {
@@ -138,15 +138,15 @@ BufferT<std::vector<unsigned char>> Compress(std::span<const unsigned char> byte
     return out;
 }
 
-BufferT<std::vector<unsigned char>> Decompress(std::span<const unsigned char> frame)
+Buffer Decompress(std::span<const unsigned char> frame)
 {
-    BufferT<std::vector<unsigned char>> out;
+    Buffer out;
     if (!decodeFrame(frame, out))
         out.clear();
     return out;
 }
 
-BufferT<std::vector<unsigned char>> StringCompress(std::string_view text)
+Buffer StringCompress(std::string_view text)
 {
     auto out = Compress({reinterpret_cast<const unsigned char*>(text.data()), text.size()});
     scramble(out.data(), out.size());
@@ -155,7 +155,7 @@ BufferT<std::vector<unsigned char>> StringCompress(std::string_view text)
 
 std::string StringDecompress(std::span<const unsigned char> frame)
 {
-    thread_local BufferT<std::vector<unsigned char>> scratch;
+    thread_local Buffer scratch;
     scratch.assign(frame.begin(), frame.end());
     scramble(scratch.data(), scratch.size());
     std::string text;

@@ -12,15 +12,15 @@
 #include <vector>
 
 // One zstd frame (level 3) that records the uncompressed size.
-BufferT<std::vector<unsigned char>> Compress(std::span<const unsigned char> bytes);
+Buffer Compress(std::span<const unsigned char> bytes);
 
 // The bytes of one zstd frame. Anything that is not a complete, valid frame
 // gives an empty buffer; a frame that does not record its size is decoded
 // as a stream.
-BufferT<std::vector<unsigned char>> Decompress(std::span<const unsigned char> frame);
+Buffer Decompress(std::span<const unsigned char> frame);
 
 // The text compressed as by Compress, then scrambled byte by byte.
-BufferT<std::vector<unsigned char>> StringCompress(std::string_view text);
+Buffer StringCompress(std::string_view text);
 
 // The text restored from a scrambled frame; empty on any failure. Works in a
 // scratch buffer of the calling thread, so the input is left unchanged.

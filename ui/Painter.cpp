@@ -496,7 +496,7 @@ void Painter::setFont(const Font& font)
         m_d->setFont(font);
 }
 
-void Painter::selectFont(const BufferT<std::vector<unsigned char>>& ttf, int size, int weight)
+void Painter::selectFont(const Buffer& ttf, int size, int weight)
 {
     if (m_d)
         m_d->selectFont(std::span<const unsigned char>(ttf.data(), ttf.size()), size, weight);

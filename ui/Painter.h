@@ -148,7 +148,7 @@ public:
     // ---- Text ------------------------------------------------------------
     virtual void setFont(const Font& font);
     // Selects a font given as TrueType file data, registered once per content.
-    virtual void selectFont(const BufferT<std::vector<unsigned char>>& ttf, int size, int weight);
+    virtual void selectFont(const Buffer& ttf, int size, int weight);
     virtual Font font() const;
     virtual float getTextWidthF(std::string_view text);
     virtual int getFontHeight();

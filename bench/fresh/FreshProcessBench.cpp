@@ -4,13 +4,15 @@
 // the file from the page cache and the process's own start all count, as
 // they do when the program opens a file or imports one. Ours and the peer
 // alternate, each in its own fresh process, and the row reports the median
-// wall time of each from start to exit and their ratio (ours / peer).
+// wall time of each from start to exit and their ratio (ours / peer), and
+// the minor page faults and peak resident size of each process.
 //
 // Rows:
 // - a user file of about 200 MB (100 stereo waveforms the program imported)
 //   opened, loaded and saved with a sync (X7_Document::fromFile, toFile),
-//   beside `dd conv=fsync` of the same bytes; also the peak memory of the
-//   load and save over the file size;
+//   beside `dd bs=4M conv=fsync` of the same bytes; also the peak memory of
+//   the load and save over the file size; the row fails when the saved file
+//   is not the file loaded, byte for byte;
 // - 16- and 24-bit stereo WAV files of about 57 and 86 MB read into the
 //   keybanks the program keeps (the import's reading half), beside
 //   libsndfile's sf_readf_short into memory; and read into the program's
@@ -132,7 +134,7 @@ int runChild(int argc, char** argv)
 void freshRow(benchmark::State& state, const std::vector<std::string>& ours, const std::vector<std::string>& peer,
               double fileBytes, bool peerIsSelf, const char* checkName)
 {
-    std::vector<double> o, p, ow, pw, oc, pc, peak, check;
+    std::vector<double> o, p, ow, pw, oc, pc, peak, check, of, pf, orss, prss;
     for (auto _ : state) {
         const bool oursFirst = (o.size() & 1) == 0;
         RunResult a, b;
@@ -154,6 +156,10 @@ void freshRow(benchmark::State& state, const std::vector<std::string>& ours, con
         oc.push_back(a.cpuMs);
         pc.push_back(b.cpuMs);
         peak.push_back(a.peakKiB);
+        of.push_back(a.minorFaults);
+        pf.push_back(b.minorFaults);
+        orss.push_back(a.maxRssKiB);
+        prss.push_back(b.maxRssKiB);
         check.push_back(a.check);
         state.SetIterationTime(a.wallMs / 1e3);
     }
@@ -167,6 +173,13 @@ void freshRow(benchmark::State& state, const std::vector<std::string>& ours, con
     state.counters["ours_cpu_ms"] = median(oc);
     state.counters["peer_cpu_ms"] = median(pc);
     state.counters["cpu_ratio"] = median(pc) > 0.0 ? median(oc) / median(pc) : 0.0;
+    // Page faults served without the disk (each a first touch of a page,
+    // dear on a virtual machine) and the peak resident size of each whole
+    // process, in MiB.
+    state.counters["ours_minflt"] = median(of);
+    state.counters["peer_minflt"] = median(pf);
+    state.counters["ours_rss_MiB"] = median(orss) / 1024.0;
+    state.counters["peer_rss_MiB"] = median(prss) / 1024.0;
     // The work alone, without the process's start and exit.
     state.counters["ours_work_ms"] = median(ow);
     if (peerIsSelf) {
@@ -176,6 +189,7 @@ void freshRow(benchmark::State& state, const std::vector<std::string>& ours, con
     if (fileBytes > 0.0) {
         state.counters["file_MB"] = fileBytes / 1e6;
         state.counters["peak_over_size"] = median(peak) * 1024.0 / fileBytes;
+        state.counters["rss_over_size"] = median(orss) * 1024.0 / fileBytes;
     }
     state.counters[checkName] = median(check);
 }
@@ -191,8 +205,13 @@ const std::string& bigUserFile()
         if (!runTool({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", wav, "synth", "11.3379", "whitenoise",
                       "gain", "-3"}))
             return std::string();
+        // Made in a process of its own: the memory it takes would otherwise
+        // stay with this process and count in the peak resident size of
+        // every process started from it (a forked process starts with its
+        // parent's pages).
         const std::string user = scratchFolder() + "/big.X7U";
-        const bool made = makeFile(wav, user, 100);
+        const RunResult run = runFresh(self("makefile", wav, user), true);
+        const bool made = run.ok && run.check > 0.0;
         std::remove(wav.c_str());
         return made ? user : std::string();
     }();
@@ -226,6 +245,27 @@ std::string audioInput(benchmark::State& state, const char* name)
     return path;
 }
 
+// True when both files can be read and hold the same bytes.
+bool sameBytes(const std::string& a, const std::string& b)
+{
+    std::FILE* fa = std::fopen(a.c_str(), "rb");
+    std::FILE* fb = std::fopen(b.c_str(), "rb");
+    bool same = fa && fb;
+    std::vector<char> ba(1 << 20), bb(1 << 20);
+    while (same) {
+        const size_t na = std::fread(ba.data(), 1, ba.size(), fa);
+        const size_t nb = std::fread(bb.data(), 1, bb.size(), fb);
+        same = na == nb && std::memcmp(ba.data(), bb.data(), na) == 0;
+        if (na == 0)
+            break;
+    }
+    if (fa)
+        std::fclose(fa);
+    if (fb)
+        std::fclose(fb);
+    return same;
+}
+
 // ---- Rows -------------------------------------------------------------------
 
 void BM_Fresh_UserFileLoadSave(benchmark::State& state)
@@ -237,10 +277,13 @@ void BM_Fresh_UserFileLoadSave(benchmark::State& state)
     }
     runTool({"cat", path});
     const std::string ours = scratchFolder() + "/ours.X7U", peer = scratchFolder() + "/peer.X7U";
+    std::remove(ours.c_str());
     freshRow(state, self("usersave", path, ours),
-             {"dd", "if=" + path, "of=" + peer, "bs=1M", "conv=fsync", "status=none"}, double(fileSize(path)),
+             {"dd", "if=" + path, "of=" + peer, "bs=4M", "conv=fsync", "status=none"}, double(fileSize(path)),
              false, "ours_load_ms");
-    state.counters["saved_same_size"] = fileSize(ours) == fileSize(path);
+    // The file saved unedited is the file loaded, byte for byte.
+    if (!sameBytes(ours, path))
+        state.SkipWithError("the saved file is not the file loaded");
 }
 BENCHMARK(BM_Fresh_UserFileLoadSave)
     ->Name("BM_Fresh_UserFileLoadSave/vs_dd_fsync")
@@ -312,6 +355,29 @@ BENCHMARK_CAPTURE(BM_Fresh_SmallFileLoad, small_X7A_vs_cat, "backup")
 
 // ---- Warm rows ----------------------------------------------------------------
 
+// Grows the C library's heap by a little more than `bytes` (at most about
+// 60 MiB) in pieces under its mapping threshold, touched, and frees them
+// again: the heap keeps them (the policy keeps up to 64 MiB at its top) for
+// the next large request, as the heap of a program
+// that has been running does. The program's own buffers come from regions
+// of their own (core/HeapPolicy.h) and leave the C heap as small as it was,
+// so without this a peer's samples would be mapped afresh on every round.
+void warmCHeap(size_t bytes)
+{
+    constexpr size_t kPiece = size_t(4) << 20;
+    std::vector<void*> pieces;
+    for (size_t done = 0; done < bytes + kPiece; done += kPiece) {
+        void* p = std::malloc(kPiece);
+        if (!p)
+            break;
+        std::memset(p, 0, kPiece);
+        pieces.push_back(p);
+    }
+    // The last first, so that each joins the free top of the heap.
+    for (auto p = pieces.rbegin(); p != pieces.rend(); ++p)
+        std::free(*p);
+}
+
 // The 16-bit WAV file read in this process again and again, beside a peer's
 // reading of it; one untimed round of each first, so that the allocator has
 // settled as in a program that has been running.
@@ -324,6 +390,7 @@ void warmRow(benchmark::State& state, Ours ours, Peer peer)
     auto runOurs = [&] { benchmark::DoNotOptimize(ours(path)); };
     auto runPeer = [&] { benchmark::DoNotOptimize(peer(path).size()); };
     benchsupport::SideBySide side; // the program's heap policy first
+    warmCHeap(static_cast<size_t>(fileSize(path)));
     runOurs();
     runPeer();
     for (auto _ : state)

@@ -20,6 +20,8 @@ struct RunResult
     double workMs = 0.0;  // the work alone, as the child timed it
     double cpuMs = 0.0;   // user and system time of the process
     double peakKiB = 0.0; // peak resident size over the child's start
+    double maxRssKiB = 0.0;   // peak resident size of the whole process
+    double minorFaults = 0.0; // page faults served without the disk
     double check = 0.0;
     double started = 0.0; // the steady clock when the process was started (seconds)
     bool ok = false;
@@ -64,6 +66,8 @@ inline RunResult runFresh(std::vector<std::string> args, bool ours)
     r.wallMs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() * 1e3;
     r.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     r.peakKiB = double(usage.ru_maxrss);
+    r.maxRssKiB = double(usage.ru_maxrss);
+    r.minorFaults = double(usage.ru_minflt);
     r.cpuMs = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
               double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
     if (ours && r.ok)

@@ -382,7 +382,7 @@ TEST_F(DocumentSaveRequests, AFileToOpenDuringSaveAsOpensAfterIt)
     X7_Document back;
     EXPECT_TRUE(back.fromFile(saved.string())) << back.status;
     const Buffer stored = testsupport::storedBytes(*w->xdoc());
-    EXPECT_TRUE(testsupport::readFile(saved) == static_cast<const std::vector<unsigned char>&>(stored))
+    EXPECT_TRUE(stored == testsupport::readFile(saved))
         << "the file is not the document";
     if (opened) {
         std::unique_ptr<Ferrowin> second(opened);
