@@ -12,6 +12,7 @@
 #include "ui/SVG_Document.h"
 #include "tests/app/KeybankFixture.h"
 #include "tests/editor/MenuOutline.h"
+#include "tests/support/EventLimit.h"
 #include "tests/support/PixelScreenshot.h"
 #include "ui/Button.h"
 #include "ui/Clipboard.h"
@@ -909,7 +910,7 @@ TEST_F(SampleEditorWindowTest, RealWindowSizeLookKeysAndMenu)
         GdkWindow* view = gtk_widget_get_window(viewOf(d));
         pt::sendPress(view, 3, area.x + area.width / 2, area.y + area.height / 2, GDK_CURRENT_TIME);
         pt::sendRelease(view, 3, area.x + area.width / 2, area.y + area.height / 2, GDK_CURRENT_TIME);
-        pumpTasksUntil([&menus] { return menus.execs > 0; }, 3s);
+        pumpTasksUntil([&menus] { return menus.execs > 0; }, testsupport::kEventLimit);
         EXPECT_EQ(menus.execs, 1);
         // Over the status line and over the scroll bar: nothing.
         MouseEvent e;
@@ -1270,14 +1271,20 @@ TEST_F(SampleEditorWindowTest, ToolButtonsShowTheirTitlesAsTips)
         };
         // From outside the window, as a tip shows for the first control met.
         pt::xdotool({"mousemove", "0", "0"});
-        pumpTasksUntil([&] { popups(); return shown.empty(); }, 3s);
+        ASSERT_TRUE(pumpTasksUntil(
+            [&] {
+                popups();
+                return shown.empty();
+            },
+            testsupport::kEventLimit))
+            << "a pop-up stays with the pointer off the window: " << shown.front();
         pt::xdotool({"mousemove", x, std::to_string(int(p.y) - 3), "mousemove", x, y});
         const bool tip = pumpTasksUntil(
             [&] {
                 popups();
                 return std::find(shown.begin(), shown.end(), c->title()) != shown.end();
             },
-            5s);
+            testsupport::kEventLimit);
         EXPECT_TRUE(tip) << "no tip; popups show: " << (shown.empty() ? std::string() : shown.front());
     }
 }
