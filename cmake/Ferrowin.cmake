@@ -71,7 +71,9 @@ endfunction()
 # One GoogleTest binary per test folder, which CTest runs as <n> processes
 # (default 2), each with a share of the tests, side by side; they are labelled
 # with the folder name ("<folder>_threads" with THREADS, which `make tsan`
-# runs). A process per test would spend more time starting than testing.
+# runs). A process per test would spend more time starting than testing. The
+# shared main deals the tests out among the shares by what they cost
+# (tests/support/TestShares.h, tests/support/test-costs.txt).
 # The shared main in tests/support sets up each test process's environment,
 # stops a test that runs longer than its limit (300 s, a window test 900 s),
 # and records the share's run in test-records/<test name> of the build folder,

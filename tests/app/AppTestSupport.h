@@ -1,6 +1,7 @@
 #pragma once
 // Helpers of the application tests that run the real event loop.
 #include "platform/NativeWindowGtk.h"
+#include "tests/support/EventLimit.h"
 #include "ui/Application.h"
 #include "ui/Window.h"
 
@@ -28,7 +29,7 @@ inline guint pollOnGuiThread(std::function<bool()> check)
 // once the GTK menu shows, when it does within the limit; the flag tells
 // whether it has.
 inline std::shared_ptr<bool> whenMenuShows(GtkWidget* menu, std::function<void()> act,
-                                           std::chrono::seconds limit = std::chrono::seconds(20))
+                                           std::chrono::seconds limit = testsupport::kEventLimit)
 {
     auto shown = std::make_shared<bool>(false);
     const std::shared_ptr<GtkWidget> held(GTK_WIDGET(g_object_ref(menu)), g_object_unref);

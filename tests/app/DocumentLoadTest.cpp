@@ -10,6 +10,7 @@
 #include "platform/NativeMenu.h"
 #include "tests/app/DialogAnswers.h"
 #include "tests/app/FerrowinTestSupport.h"
+#include "tests/support/EventLimit.h"
 #include "ui/Command.h"
 #include "ui/FilePrompts.h"
 #include "ui/MessageBox.h"
@@ -330,7 +331,7 @@ protected:
     {
         const auto [x, y] = ferrotest::cellCentre(list, row, 1);
         ferrotest::xdotool({"mousemove", std::to_string(x), std::to_string(y), "click", "1"});
-        return pumpUntil([&] { return list.curSel() == row; }, 5s);
+        return pumpUntil([&] { return list.curSel() == row; }, testsupport::kEventLimit);
     }
 
     static bool fromMenu(Ferrowin& w, const std::vector<std::string>& path)
@@ -391,7 +392,7 @@ TEST_F(DocumentLoadEnd, PasteFollowsACopyMadeInAnotherWindowDuringTheLoad)
             const XS_Wave* pasted = b->waveList->native()->itemAt(8);
             return pasted && pasted->hasData() && pasted->name() == "Kick";
         },
-        5s))
+        testsupport::kEventLimit))
         << "the waveform was not pasted";
     b->setDocumentModified(false);
     ferrotest::closeWindow(b);
@@ -440,7 +441,7 @@ TEST_F(DocumentLoadEnd, AFailedLoadLeavesAnEmptyDocumentToWorkIn)
             const XS_Wave* made = doc->waves.findBank(1) ? doc->waves.findBank(1)->items[0] : nullptr;
             return made && made->hasData();
         },
-        5s))
+        testsupport::kEventLimit))
         << "no waveform was made";
     EXPECT_TRUE(pumpUntil([&] { return w->command(Cmd::Undo)->isEnabled(); }, 3s));
     // The name it offers for editing is taken as it stands.

@@ -7,6 +7,7 @@
 #include "app/DuplicateWaveDlg.h"
 #include "tests/app/PerfTestSupport.h"
 #include "tests/app/RealWindowFixture.h"
+#include "tests/support/EventLimit.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestDocuments.h"
 #include "ui/Button.h"
@@ -116,9 +117,9 @@ TEST_F(DuplicateWaveDlgWindow, GroupsShadeAlternatelyButtonsTickAndNoKeepsTheDia
 
     // Select None, then Select All Duplicates, through the X server.
     ASSERT_TRUE(click(*dlg.selectNoneButton()));
-    EXPECT_TRUE(pt::pumpUntil([&] { return list->items.selectedItems().empty(); }, 5s));
+    EXPECT_TRUE(pt::pumpUntil([&] { return list->items.selectedItems().empty(); }, testsupport::kEventLimit));
     ASSERT_TRUE(click(*dlg.selectAllButton()));
-    EXPECT_TRUE(pt::pumpUntil([&] { return list->items.selectedItems().size() == 3u; }, 5s));
+    EXPECT_TRUE(pt::pumpUntil([&] { return list->items.selectedItems().size() == 3u; }, testsupport::kEventLimit));
     EXPECT_EQ(list->items.selectedItems(), (qv::vector<int>{1, 3, 5}));
 
     // Two ticked: the question counts them; No keeps the dialog and its ticks.
@@ -191,7 +192,7 @@ TEST_F(DuplicateWaveDlgWindow, DeletingALibrarysCopyKeepsEveryPerformancePlaying
         ASSERT_NE(ok, nullptr);
         ASSERT_TRUE(pt::pumpUntil([&] { return gtk_widget_get_mapped(ContentViewOf(dlg)) != FALSE; }, 5s));
         ASSERT_TRUE(click(*ok));
-        ASSERT_TRUE(pt::pumpUntil([&] { return dlg.isDismissed(); }, 5s));
+        ASSERT_TRUE(pt::pumpUntil([&] { return dlg.isDismissed(); }, testsupport::kEventLimit));
         EXPECT_EQ(ended, ui::ResultOK);
         ASSERT_EQ(boxes.asked.size(), 1u);
         EXPECT_FALSE(waveAt(doc, 3, 0)->hasData());
@@ -284,9 +285,9 @@ TEST_F(DuplicateWaveDlgWindow, ADamagedFileLeavesAloneWhatPerformancesWithoutThe
     // Select None, then Select All Duplicates, through the X server; a tick
     // asked for on a copy left alone is not taken.
     ASSERT_TRUE(click(*dlg.selectNoneButton()));
-    EXPECT_TRUE(pt::pumpUntil([&] { return list->items.selectedItems().empty(); }, 5s));
+    EXPECT_TRUE(pt::pumpUntil([&] { return list->items.selectedItems().empty(); }, testsupport::kEventLimit));
     ASSERT_TRUE(click(*dlg.selectAllButton()));
-    EXPECT_TRUE(pt::pumpUntil([&] { return !list->items.selectedItems().empty(); }, 5s));
+    EXPECT_TRUE(pt::pumpUntil([&] { return !list->items.selectedItems().empty(); }, testsupport::kEventLimit));
     EXPECT_EQ(tickedWaves(), padCopy);
     for (int row = 0; row < list->rows(); ++row)
         if (list->items[static_cast<std::size_t>(row)].item.leftAlone) {
@@ -297,7 +298,7 @@ TEST_F(DuplicateWaveDlgWindow, ADamagedFileLeavesAloneWhatPerformancesWithoutThe
     ui::Button* ok = dlg.getButton(ui::ResultOK);
     ASSERT_NE(ok, nullptr);
     ASSERT_TRUE(click(*ok));
-    ASSERT_TRUE(pt::pumpUntil([&] { return dlg.isDismissed(); }, 5s));
+    ASSERT_TRUE(pt::pumpUntil([&] { return dlg.isDismissed(); }, testsupport::kEventLimit));
     EXPECT_EQ(ended, ui::ResultOK);
     ASSERT_EQ(boxes.asked.size(), 1u);
     EXPECT_EQ(boxes.asked[0], "Are you sure you want to delete 1 Waveform?");

@@ -16,6 +16,7 @@
 #include "tests/app/ViewListFixture.h"
 #include "tests/app/XViewFixtures.h"
 #include "tests/platform/DragTestSupport.h"
+#include "tests/support/EventLimit.h"
 #include "ui/Command.h"
 #include "ui/NComposite.h"
 #include "ui/TabCtrl.h"
@@ -121,7 +122,8 @@ bool showPage(Ferrowin& w, const char* key, NListView& list)
 bool pickRow(NListView& list, int row)
 {
     clickCell(list, row, 1);
-    return pumpUntil([&] { return list.isFocused() && list.curSel() == row && list.selectedRowsCount() == 1; }, 5s);
+    return pumpUntil([&] { return list.isFocused() && list.curSel() == row && list.selectedRowsCount() == 1; },
+                     testsupport::kEventLimit);
 }
 
 // A click on a library tab of the window; true once its lists show the bank.
@@ -131,7 +133,8 @@ bool clickLibraryTab(Ferrowin& w, int tab)
     const ui::Point at =
         w.libraryTabs->toScreen(ui::Point{item.place.x + item.place.width / 2, item.place.height / 2});
     xdotool({"mousemove", std::to_string(int(at.x)), std::to_string(int(at.y)), "click", "1"});
-    return pumpUntil([&] { return w.perfList->native()->bank() == w.xdoc()->perfs.findBank(tab + 1); }, 5s);
+    return pumpUntil([&] { return w.perfList->native()->bank() == w.xdoc()->perfs.findBank(tab + 1); },
+                     testsupport::kEventLimit);
 }
 
 // Ctrl+S; true once the window's document is saved.
@@ -385,7 +388,8 @@ TEST_F(FerrowinCopyPaste, SentLiveSetsPasteIntoEmptySlotsWithinAndAcrossFiles)
     step(showPage(*w, "alt+4", *perfList), "the Performances page");
     step(pickRow(*perfList, 0), "click on performance 1");
     clickCell(*perfList, 2, 1, true);
-    step(pumpUntil([&] { return perfList->selectedRowsCount() == 3; }, 5s), "shift+click on performance 3");
+    step(pumpUntil([&] { return perfList->selectedRowsCount() == 3; }, testsupport::kEventLimit),
+         "shift+click on performance 3");
     std::string miss;
     step(ferrotest::chooseFromMenuBar(ui::NativeMenuWidget(*w->menu()), {"_Edit", "Performance", "_Send to Live Sets"},
                                       false, &miss),
@@ -476,7 +480,8 @@ TEST_F(FerrowinCopyPaste, ALiveSetMovedAfterSendToLiveSetsTakesTheFirstInitialis
     step(ferrotest::chooseFromMenuBar(ui::NativeMenuWidget(*w->menu()), {"_Edit", "Live Set", "Move to", "USER"},
                                       false, &miss),
          "Move to USER: " + miss);
-    step(pumpUntil([&] { return !user->items[1]->isEmpty() || !boxes.seen().empty(); }, 5s), "the move");
+    step(pumpUntil([&] { return !user->items[1]->isEmpty() || !boxes.seen().empty(); }, testsupport::kEventLimit),
+         "the move");
     for (const listwindow::Box& box : boxes.seen())
         ADD_FAILURE() << box.kind << ": " << box.text;
     EXPECT_FALSE(doc.lives.findBank(2)->items[0]->hasData());
@@ -569,7 +574,8 @@ TEST_F(FerrowinCopyPaste, ALiveSetDroppedBelowTheLastRowTakesTheFirstFreeSlotAsA
         step(drag.moveTo(below->first, below->second, true), "the drag over the empty area of the other list");
         step(drag.release(), "the release");
     }
-    step(pumpUntil([&] { return !live(2).isAsInitialised(2, 8) || !boxes.seen().empty(); }, 10s), "the drop");
+    step(pumpUntil([&] { return !live(2).isAsInitialised(2, 8) || !boxes.seen().empty(); }, testsupport::kEventLimit),
+         "the drop");
     for (const listwindow::Box& box : boxes.seen())
         ADD_FAILURE() << box.kind << ": " << box.text;
     const std::vector<std::string> dropped{"Live Set 1 *", "Mine", "Live Set 1 *", "Live Set 4", "Live Set 5",

@@ -21,6 +21,7 @@
 #include "tests/app/FerrowinTestSupport.h"
 #include "tests/app/PerfTestSupport.h"
 #include "tests/audio/InstrumentFixtures.h"
+#include "tests/support/EventLimit.h"
 #include "tests/support/FakeMidiDevice.h"
 #include "tests/support/TestDocuments.h"
 #include "tests/support/YsfcWriter.h"
@@ -884,7 +885,7 @@ TEST_F(FerrowinFiles, ImportedWavFilesExportSampleForSample)
     ASSERT_TRUE(pumpUntil([&] { return keybankCount() == 1; }, 20s)) << "the waveform was not imported";
     const auto [wx, wy] = ferrotest::cellCentre(waves, 0, 1);
     ferrotest::xdotool({"mousemove", std::to_string(wx), std::to_string(wy), "click", "1"});
-    ASSERT_TRUE(pumpUntil([&] { return waves.curSel() == 0 && keybanks.rows() == 1; }, 5s));
+    ASSERT_TRUE(pumpUntil([&] { return waves.curSel() == 0 && keybanks.rows() == 1; }, testsupport::kEventLimit));
     EXPECT_TRUE(ferrotest::chooseFromMenuBar(bar, {"_Edit", "Keybank", "Import _Keybanks..."}));
     const bool imported = pumpUntil(
         [&] { return skip.ran && keybankCount() == 4 && !Application::instance()->activeDialogId(); }, 30s);
@@ -1441,7 +1442,7 @@ TEST_F(FerrowinFiles, AnEditedDamagedFileIsSavedUnderANewName)
     ferrotest::xdotool({"windowfocus", "--sync", ferrotest::xidOf(*w)});
     const auto [x, y] = ferrotest::cellCentre(list, 0, 0);
     ferrotest::xdotool({"mousemove", std::to_string(x), std::to_string(y), "click", "1"});
-    ASSERT_TRUE(pumpUntil([&] { return list.isFocused() && list.curSel() == 0; }, 5s));
+    ASSERT_TRUE(pumpUntil([&] { return list.isFocused() && list.curSel() == 0; }, testsupport::kEventLimit));
     ferrotest::xdotool({"key", "F2"});
     GtkWindow* top = GtkWindowOf(w->windowId());
     ASSERT_TRUE(pumpUntil(

@@ -14,6 +14,7 @@
 #include "tests/app/AppTestSupport.h"
 #include "tests/app/FerrowinTestSupport.h"
 #include "tests/app/PerfTestSupport.h"
+#include "tests/support/EventLimit.h"
 #include "ui/Command.h"
 #include "ui/Menu.h"
 #include "ui/NComposite.h"
@@ -269,9 +270,9 @@ TEST_F(FerrowinFixture, EveryMenuTitleHasAnAltLetterOfItsOwn)
         const std::string& key = entry.first;
         GtkWidget* menu = entry.second;
         xdotool({"key", key});
-        EXPECT_TRUE(pumpUntil([&] { return gtk_widget_get_mapped(menu); }, 3s)) << key;
+        EXPECT_TRUE(pumpUntil([&] { return gtk_widget_get_mapped(menu); }, testsupport::kEventLimit)) << key;
         xdotool({"key", "Escape", "Escape"});
-        EXPECT_TRUE(pumpUntil([&] { return !gtk_widget_get_mapped(menu); }, 3s)) << key;
+        EXPECT_TRUE(pumpUntil([&] { return !gtk_widget_get_mapped(menu); }, testsupport::kEventLimit)) << key;
         gtk_widget_grab_focus(ContentViewOf(*w));
     }
     ferrotest::closeWindow(w);
@@ -328,9 +329,11 @@ TEST_F(FerrowinFixture, EveryShortcutWorksFromEveryFocusAndHiddenCommandsKeepThe
                                          {"alt+s", "_Setup"}, {"alt+h", "_Help"}}) {
             GtkWidget* menu = gtk_menu_item_get_submenu(GTK_MENU_ITEM(ferrotest::menuItemLabeled(barOf(*w), title)));
             xdotool({"key", key});
-            EXPECT_TRUE(pumpUntil([&] { return gtk_widget_get_mapped(menu); }, 3s)) << place << ": " << key;
+            EXPECT_TRUE(pumpUntil([&] { return gtk_widget_get_mapped(menu); }, testsupport::kEventLimit))
+                << place << ": " << key;
             xdotool({"key", "Escape", "Escape"});
-            EXPECT_TRUE(pumpUntil([&] { return !gtk_widget_get_mapped(menu); }, 3s)) << place << ": " << key;
+            EXPECT_TRUE(pumpUntil([&] { return !gtk_widget_get_mapped(menu); }, testsupport::kEventLimit))
+                << place << ": " << key;
             focus();
         }
         for (int page : {2, 1}) {
@@ -386,13 +389,13 @@ TEST_F(FerrowinFixture, KeybankMenuShowsTheListKeysOnlyWhereTheyWork)
             gtk_menu_shell_cancel(GTK_MENU_SHELL(menu));
         });
         clickAt(at, "3");
-        EXPECT_TRUE(pumpUntil([&] { return *opened && !gtk_widget_get_mapped(menu); }, 20s));
+        EXPECT_TRUE(pumpUntil([&] { return *opened && !gtk_widget_get_mapped(menu); }, testsupport::kEventLimit));
         return shown;
     };
     // Over the waveform display, the focus in the waveform list: the keybank
     // list's keys would not reach it.
     clickAt(centreOf(*w->waveList->native()), "1");
-    ASSERT_TRUE(pumpUntil([&] { return w->waveList->native()->isFocused(); }, 3s));
+    ASSERT_TRUE(pumpUntil([&] { return w->waveList->native()->isFocused(); }, testsupport::kEventLimit));
     const auto overDisplay = openedMenu(centreOf(*w->waveEditor));
     EXPECT_EQ(overDisplay.at("_Copy"), "");
     EXPECT_EQ(overDisplay.at("_Paste"), "");
@@ -429,7 +432,7 @@ TEST_F(FerrowinFixture, PasteFollowsTheSharedClipboardInEveryWindow)
     // Ctrl+C on the waveform in A's list.
     xdotool({"windowfocus", "--sync", ferrotest::xidOf(*a)});
     clickAt(centreOf(*a->waveList->native()), "1");
-    ASSERT_TRUE(pumpUntil([&] { return a->waveList->native()->isFocused(); }, 3s));
+    ASSERT_TRUE(pumpUntil([&] { return a->waveList->native()->isFocused(); }, testsupport::kEventLimit));
     a->waveList->native()->setCurSel(0, {});
     xdotool({"key", "ctrl+c"});
     ASSERT_TRUE(pumpUntil([&] { return Ferrowin::m_wave_clipboard.count == 1; }, 5s));
@@ -439,7 +442,7 @@ TEST_F(FerrowinFixture, PasteFollowsTheSharedClipboardInEveryWindow)
     // Ctrl+C on an empty slot in B empties the clipboard for both.
     xdotool({"windowfocus", "--sync", ferrotest::xidOf(*b)});
     clickAt(centreOf(*b->waveList->native()), "1");
-    ASSERT_TRUE(pumpUntil([&] { return b->waveList->native()->isFocused(); }, 3s));
+    ASSERT_TRUE(pumpUntil([&] { return b->waveList->native()->isFocused(); }, testsupport::kEventLimit));
     b->waveList->native()->setCurSel(2, {});
     xdotool({"key", "ctrl+c"});
     ASSERT_TRUE(pumpUntil([&] { return Ferrowin::m_wave_clipboard.count == 0; }, 5s));
@@ -489,9 +492,11 @@ TEST_F(FerrowinFixture, SpaceAndF1ReachTheirCommandsFromAFocusedList)
         NListView* list = placeList.second;
         // Row 0 chosen with a click: the list has the focus and a cursor row.
         clickCell(*list, 0, 0, {"1"});
-        ASSERT_TRUE(pumpUntil([&] { return list->isFocused() && list->curSel() == 0; }, 3s)) << place;
-        ASSERT_TRUE(pumpUntil(
-            [&] { return w->command(Cmd::KeybankPlay)->isEnabled() && w->command(Cmd::Manual)->isEnabled(); }, 3s))
+        ASSERT_TRUE(pumpUntil([&] { return list->isFocused() && list->curSel() == 0; }, testsupport::kEventLimit))
+            << place;
+        ASSERT_TRUE(
+            pumpUntil([&] { return w->command(Cmd::KeybankPlay)->isEnabled() && w->command(Cmd::Manual)->isEnabled(); },
+                      testsupport::kEventLimit))
             << place;
         for (const auto& [key, id] : {std::pair<std::string, int>{"space", Cmd::KeybankPlay}, {"F1", Cmd::Manual}}) {
             EXPECT_EQ(press(key), std::vector<int>{id}) << place << ": " << key;
@@ -540,7 +545,9 @@ TEST_F(FerrowinFixture, RenamesWorkInADocumentJustOpenedFromDisk)
              GtkWidget* menu = ui::NativeMenuWidget(*w.m_perf_menu);
              const auto miss = ferrotest::chooseWhenShown(menu, {"_Rename"});
              clickCell(list, 0, nameColumn, {"3"});
-             EXPECT_TRUE(pumpUntil([&] { return miss->empty() && !gtk_widget_get_mapped(menu); }, 20s)) << *miss;
+             EXPECT_TRUE(
+                 pumpUntil([&] { return miss->empty() && !gtk_widget_get_mapped(menu); }, testsupport::kEventLimit))
+                 << *miss;
          }},
     };
     int renamed = 0;
@@ -557,7 +564,7 @@ TEST_F(FerrowinFixture, RenamesWorkInADocumentJustOpenedFromDisk)
                                    : static_cast<NListView&>(*w->waveList->native());
         // Row 0 chosen with a click on its number.
         clickCell(list, 0, way.perf ? 1 : 0, {"1"});
-        ASSERT_TRUE(pumpUntil([&] { return list.isFocused() && list.curSel() == 0; }, 3s));
+        ASSERT_TRUE(pumpUntil([&] { return list.isFocused() && list.curSel() == 0; }, testsupport::kEventLimit));
         ASSERT_FALSE(w->isDocumentModified());
         ASSERT_TRUE(w->xdoc()->perfs.findBank(1)->items[0]->hasData());
 
@@ -662,7 +669,7 @@ TEST_F(FerrowinFixture, UndoAndRedoKeepThePageTheBankAndTheChosenRow)
         };
 
         clickCell(list, 1, 1, {"1"});
-        ASSERT_TRUE(pumpUntil([&] { return list.isFocused() && list.curSel() == 1; }, 3s));
+        ASSERT_TRUE(pumpUntil([&] { return list.isFocused() && list.curSel() == 1; }, testsupport::kEventLimit));
         ASSERT_TRUE(renameWithF2("Renamed"));
 
         xdotool({"key", "ctrl+z"});

@@ -12,6 +12,7 @@
 #include "instrument/XS_Wave.h"
 #include "tests/app/FerrowinTestSupport.h"
 #include "tests/app/XViewFixtures.h"
+#include "tests/support/EventLimit.h"
 #include "ui/MessageBox.h"
 #include "ui/NComposite.h"
 
@@ -144,7 +145,8 @@ protected:
         pumpUntil([&] { return m_window->isWindowActivated(); }, 3s);
         const auto [x, y] = ferrotest::cellCentre(*m_window->waveList->native(), 0, 1);
         xdotool({"mousemove", std::to_string(x), std::to_string(y), "click", "1"});
-        if (!pumpUntil([&] { return m_window->boundKeybank() == firstKeybank(m_window->xdoc()); }, 5s))
+        if (!pumpUntil([&] { return m_window->boundKeybank() == firstKeybank(m_window->xdoc()); },
+                       testsupport::kEventLimit))
             return nullptr;
         return m_window;
     }
@@ -165,7 +167,7 @@ protected:
             args.push_back(a);
         args.push_back("click");
         args.push_back("1");
-        return xdotool(args) && pumpUntil([&] { return knob->isFocused(); }, 3s);
+        return xdotool(args) && pumpUntil([&] { return knob->isFocused(); }, testsupport::kEventLimit);
     }
 
     // Saved as it is now: unmodified, one snapshot.
@@ -382,7 +384,7 @@ TEST_F(PendingEdits, ARenameBeingTypedLandsBeforeTheCloseQuestion)
     xdotool({"windowfocus", "--sync", ferrotest::xidOf(*w)});
     const auto [x, y] = ferrotest::cellCentre(list, 0, 0);
     xdotool({"mousemove", std::to_string(x), std::to_string(y), "click", "1"});
-    ASSERT_TRUE(pumpUntil([&] { return list.isFocused() && list.curSel() == 0; }, 5s));
+    ASSERT_TRUE(pumpUntil([&] { return list.isFocused() && list.curSel() == 0; }, testsupport::kEventLimit));
     ASSERT_TRUE(xdotool(keys({"F2"})));
     GtkWindow* top = GtkWindowOf(w->windowId());
     ASSERT_TRUE(pumpUntil(

@@ -20,6 +20,7 @@
 #include "tests/app/FerrowinTestSupport.h"
 #include "tests/app/PerfTestSupport.h"
 #include "tests/audio/FakeAudioBackend.h"
+#include "tests/support/EventLimit.h"
 #include "tests/support/FakeMidiBackend.h"
 #include "tests/support/FakeMidiDevice.h"
 #include "tests/support/PixelScreenshot.h"
@@ -878,7 +879,8 @@ TEST(FerrowinSetupGroup, EveryNumberOfTheGroupIsCarriedOutInTheWindow)
             EXPECT_TRUE(carried) << id << " did nothing";
             EXPECT_TRUE(boxes.asked.size() == asked) << id << " said " << boxes.asked.back();
             // The next number once this one's dialog or menu has gone.
-            ASSERT_TRUE(pumpUntil([&] { return !app.activeDialogId() && !poppedUpMenu(); }, 10s)) << id;
+            ASSERT_TRUE(pumpUntil([&] { return !app.activeDialogId() && !poppedUpMenu(); }, testsupport::kEventLimit))
+                << id;
         }
         seen->done = true;
         qv::set_launcher({});

@@ -16,6 +16,7 @@
 #include "tests/app/AppTestSupport.h"
 #include "tests/app/XServerSupport.h"
 #include "tests/audio/InstrumentFixtures.h"
+#include "tests/support/EventLimit.h"
 #include "tests/support/ScopedArgs.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/Xvfb.h"
@@ -287,14 +288,17 @@ inline bool chooseFromOpenMenu(GtkWidget* menu, const std::vector<std::string>& 
         return false;
     };
     for (size_t i = 0; i < path.size(); ++i) {
-        if (!menu || !pumpUntil([&] { return gtk_widget_get_mapped(menu); }, std::chrono::seconds(5)))
+        if (!menu || !pumpUntil([&] { return gtk_widget_get_mapped(menu); }, testsupport::kEventLimit))
             return missed("the menu before " + path[i] + " did not show");
         GtkWidget* item = menuItemLabeled(menu, path[i]);
         if (!item || !gtk_widget_get_sensitive(item))
             return missed(path[i] + (item ? " is off" : " is missing"));
         const auto [x, y] = screenCentreOf(item);
+        // Moved again now and then until it is (a move may come before the
+        // grab).
         bool selected = false;
-        for (int attempt = 0; attempt < 20 && !selected; ++attempt) {
+        const auto until = std::chrono::steady_clock::now() + testsupport::kEventLimit;
+        for (int attempt = 0; !selected && std::chrono::steady_clock::now() < until; ++attempt) {
             xdotool({"mousemove", std::to_string(x), std::to_string(y + (attempt % 2))});
             selected = pumpUntil([&] { return gtk_menu_shell_get_selected_item(GTK_MENU_SHELL(menu)) == item; },
                                  std::chrono::milliseconds(500));

@@ -34,6 +34,7 @@
 #include "tests/app/FerrowinTestSupport.h"
 #include "tests/audio/InstrumentFixtures.h"
 #include "tests/support/DragSourceProgram.h"
+#include "tests/support/EventLimit.h"
 #include "ui/Button.h"
 #include "ui/Dialog.h"
 #include "ui/MessageBox.h"
@@ -123,7 +124,7 @@ bool clickRow(NListView& list, int row, int column = 1)
         return false;
     auto [x, y] = ferrotest::cellCentre(list, row, column);
     xdotool({"mousemove", std::to_string(x), std::to_string(y), "click", "1"});
-    return waitFor([&] { return list.curSel() == row; }, 5s);
+    return waitFor([&] { return list.curSel() == row; }, testsupport::kEventLimit);
 }
 
 
@@ -841,7 +842,7 @@ TEST(FerrowinUserRoad, ImportAuditionSaveReopenUndoAndExport)
             const bool clicked = clickRow(waves, 0);
             const std::string oldName = waves.itemText(0, 1);
             const bool chosen = chooseFromMenuBar(v, {"_Edit", "Waveform", "_Rename"});
-            const bool editing = waitFor([&] { return waves.inlineEdit() != nullptr; }, 5s);
+            const bool editing = waitFor([&] { return waves.inlineEdit() != nullptr; }, testsupport::kEventLimit);
             xdotool({"key", "ctrl+a"});
             xdotool({"type", "--delay", "40", "Renamed"});
             xdotool({"key", "Return"});
@@ -861,7 +862,7 @@ TEST(FerrowinUserRoad, ImportAuditionSaveReopenUndoAndExport)
                     perfRow = r;
             const bool perfClicked = perfRow >= 0 && clickRow(perfs, perfRow, 2);
             const bool perfChosen = chooseFromMenuBar(v, {"_Edit", "Performance", "_Rename"});
-            const bool perfEditing = waitFor([&] { return perfs.inlineEdit() != nullptr; }, 5s);
+            const bool perfEditing = waitFor([&] { return perfs.inlineEdit() != nullptr; }, testsupport::kEventLimit);
             xdotool({"key", "ctrl+a"});
             xdotool({"type", "--delay", "40", "Road Perf"});
             xdotool({"key", "Return"});
@@ -900,10 +901,10 @@ TEST(FerrowinUserRoad, ImportAuditionSaveReopenUndoAndExport)
                 ui::Button* ok = dialog.getButton(ui::ResultOK);
                 auto [x, y] = centreOf(*ok);
                 xdotool({"mousemove", std::to_string(x), std::to_string(y), "click", "1"});
-                return waitFor([&] { return dialog.isDismissed(); }, 5s);
+                return waitFor([&] { return dialog.isDismissed(); }, testsupport::kEventLimit);
             });
             const bool paramsChosen = chooseFromMenuBar(v, {"_Edit", "Keybank", "Keybank Para_meters..."});
-            waitFor([&] { return params.ran && !Application::instance()->activeDialogId(); }, 20s);
+            waitFor([&] { return params.ran && !Application::instance()->activeDialogId(); }, testsupport::kEventLimit);
             step("a Level typed into Keybank Parameters and OK set the keybank",
                  keybankClicked && paramsChosen && params.done && levelShown == 77,
                  "the field showed " + std::to_string(levelShown) + " " + levelClosedBy);
@@ -928,10 +929,10 @@ TEST(FerrowinUserRoad, ImportAuditionSaveReopenUndoAndExport)
                 ui::Button* ok = dialog.getButton(ui::ResultOK);
                 auto [x, y] = centreOf(*ok);
                 xdotool({"mousemove", std::to_string(x), std::to_string(y), "click", "1"});
-                return waitFor([&] { return dialog.isDismissed(); }, 5s);
+                return waitFor([&] { return dialog.isDismissed(); }, testsupport::kEventLimit);
             });
             const bool sampleChosen = chooseFromMenuBar(v, {"_Edit", "Keybank", "_Sample Edit..."});
-            waitFor([&] { return sample.ran && !Application::instance()->activeDialogId(); }, 20s);
+            waitFor([&] { return sample.ran && !Application::instance()->activeDialogId(); }, testsupport::kEventLimit);
             step("a Loop Point typed into the sample editor and OK set the keybank",
                  sampleChosen && sample.done && loopShown == 100,
                  "the field showed " + std::to_string(loopShown) + " " + loopClosedBy);

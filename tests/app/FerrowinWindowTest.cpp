@@ -12,6 +12,7 @@
 #include "tests/app/FerrowinTestSupport.h"
 #include "tests/app/ProgramRun.h"
 #include "tests/platform/PlatformTestSupport.h"
+#include "tests/support/EventLimit.h"
 #include "tests/ui/HungExistenceCheck.h"
 #include "tests/support/PixelScreenshot.h"
 #include "ui/Button.h"
@@ -94,7 +95,7 @@ TEST_F(FerrowinFixture, ToolBarRowClicksAndDropDown)
 
     moveTo(centreOf(*bar.getButton(w->command(Cmd::Open))));
     xdotool({"click", "1"});
-    EXPECT_TRUE(pumpUntil([&] { return w->commands == std::vector<int>{Cmd::Open}; }, 5s));
+    EXPECT_TRUE(pumpUntil([&] { return w->commands == std::vector<int>{Cmd::Open}; }, testsupport::kEventLimit));
     w->commands.clear();
 
     // The New drop-down is the first button, left of Open.
@@ -109,7 +110,9 @@ TEST_F(FerrowinFixture, ToolBarRowClicksAndDropDown)
     const auto miss = ferrotest::chooseWhenShown(menu, {"MODX User File"});
     moveTo(centreOf(*dropDown));
     pt::xdotoolAsync({"click", "1"});
-    EXPECT_TRUE(pumpUntil([&] { return w->commands == std::vector<int>{Cmd::NewModxUserFile}; }, 20s)) << *miss;
+    EXPECT_TRUE(
+        pumpUntil([&] { return w->commands == std::vector<int>{Cmd::NewModxUserFile}; }, testsupport::kEventLimit))
+        << *miss;
     ferrotest::closeWindow(w);
 }
 
@@ -121,7 +124,8 @@ TEST_F(FerrowinFixture, ReadyPaneFollowsTheControlUnderThePointer)
     ASSERT_NE(open, nullptr);
     ASSERT_FALSE(open->tip().empty());
     moveTo(centreOf(*open));
-    EXPECT_TRUE(pumpUntil([&] { return readyText(*w->statusBar) == open->tip(); }, 5s)) << readyText(*w->statusBar);
+    EXPECT_TRUE(pumpUntil([&] { return readyText(*w->statusBar) == open->tip(); }, testsupport::kEventLimit))
+        << readyText(*w->statusBar);
     // Off the window: no control, the text stays.
     const ui::Rect frame = w->windowRect();
     moveTo({int(frame.x + frame.width + 40), int(frame.y + frame.height / 2)});

@@ -16,6 +16,7 @@
 #include "tests/app/ProgramRun.h"
 #include "tests/app/ViewListFixture.h"
 #include "tests/platform/DragTestSupport.h"
+#include "tests/support/EventLimit.h"
 
 #include <gtest/gtest.h>
 
@@ -210,7 +211,7 @@ TEST_F(ItemListDrop, OntoAUsedRowOfAnotherWindowsList)
             }
             ASSERT_TRUE(drag.release());
 
-            runUntil([&] { return !boxes->seen().empty(); }, 5s);
+            runUntil([&] { return !boxes->seen().empty(); }, testsupport::kEventLimit);
             const std::string replaced = names[size_t(d.row)];
             if (c.replaces)
                 names[size_t(d.row)] = "Dropped";
@@ -310,7 +311,7 @@ TEST_F(ItemListDrop, ItemsThatLostTheirDataAreNotCopied)
         ASSERT_TRUE(drag.moveTo(toX, toY, true));
         ASSERT_TRUE(drag.release());
 
-        EXPECT_TRUE(runUntil([&] { return !boxes->seen().empty(); }, 5s)) << "no word";
+        EXPECT_TRUE(runUntil([&] { return !boxes->seen().empty(); }, testsupport::kEventLimit)) << "no word";
         EXPECT_EQ(boxes->seen().size(), 1u);
         const Box box = boxes->seen().empty() ? Box{} : boxes->seen()[0];
         EXPECT_EQ(box.kind, "warning");
@@ -415,7 +416,8 @@ TEST_F(ItemListDrop, FromAnotherRunningCopyIsRefusedWithAWord)
     EXPECT_FALSE(marked) << "the list marks a drop it does not take";
     EXPECT_EQ(answer, 0) << "the list answers the drag as one it takes";
 
-    EXPECT_TRUE(runUntil([&] { return !boxes->seen().empty(); }, 20s)) << "the refused drop said nothing";
+    EXPECT_TRUE(runUntil([&] { return !boxes->seen().empty(); }, testsupport::kEventLimit))
+        << "the refused drop said nothing";
     pt::pump(300ms);
     const std::vector<Box> seen = boxes->seen();
     ASSERT_EQ(seen.size(), 1u);

@@ -15,6 +15,7 @@
 #include "tests/app/PerfTestSupport.h"
 #include "tests/app/ViewListFixture.h"
 #include "tests/platform/NativeTestSupport.h"
+#include "tests/support/EventLimit.h"
 #include "ui/Dialog.h"
 #include "ui/NComposite.h"
 
@@ -150,7 +151,7 @@ TEST_F(FerrowinFixture, EveryItemListTakesTheKeysOfItsTable)
         // Row 0 chosen with a click: the list has the focus and a current row.
         const auto [x, y] = ferrotest::cellCentre(*c.list, 0, c.clickColumn);
         xdotool({"mousemove", std::to_string(x), std::to_string(y), "click", "1"});
-        ASSERT_TRUE(pumpUntil([&] { return c.list->isFocused() && c.list->curSel() == 0; }, 3s));
+        ASSERT_TRUE(pumpUntil([&] { return c.list->isFocused() && c.list->curSel() == 0; }, testsupport::kEventLimit));
         const struct
         {
             const char* keys;
@@ -171,7 +172,7 @@ TEST_F(FerrowinFixture, EveryItemListTakesTheKeysOfItsTable)
             // The list keeps the focus for the next chord.
             if (!c.list->isFocused()) {
                 xdotool({"mousemove", std::to_string(x), std::to_string(y), "click", "1"});
-                pumpUntil([&] { return c.list->isFocused(); }, 3s);
+                pumpUntil([&] { return c.list->isFocused(); }, testsupport::kEventLimit);
             }
         }
     }
@@ -223,7 +224,7 @@ TEST_F(FerrowinFixture, F2RenamesTheRowClickedThroughTheTipThatCoversIt)
     const GdkRectangle first = nameOnScreen(0);
     const int x1 = first.x + 20, y1 = first.y + first.height / 2;
     ASSERT_TRUE(xdotool({"mousemove", std::to_string(x1), std::to_string(y1), "click", "1"}));
-    ASSERT_TRUE(pumpUntil([&] { return list.isFocused() && list.curSel() == 0; }, 3s));
+    ASSERT_TRUE(pumpUntil([&] { return list.isFocused() && list.curSel() == 0; }, testsupport::kEventLimit));
     ASSERT_TRUE(rename("First"));
     ASSERT_TRUE(pumpUntil([&] { return list.itemText(0, name) == "First"; }, 3s)) << list.itemText(0, name);
 
@@ -231,7 +232,8 @@ TEST_F(FerrowinFixture, F2RenamesTheRowClickedThroughTheTipThatCoversIt)
     // below.
     ASSERT_TRUE(xdotool({"mousemove", std::to_string(x1 + 2), std::to_string(y1)}));
     ASSERT_TRUE(xdotool({"mousemove", std::to_string(x1), std::to_string(y1)}));
-    ASSERT_TRUE(pumpUntil([&] { return pt::shownToolTip() == tip; }, 5s)) << "shows \"" << pt::shownToolTip() << "\"";
+    ASSERT_TRUE(pumpUntil([&] { return pt::shownToolTip() == tip; }, testsupport::kEventLimit))
+        << "shows \"" << pt::shownToolTip() << "\"";
     GdkRectangle spot{};
     const GdkRectangle shown = pt::shownToolTipFrame(), second = nameOnScreen(1);
     ASSERT_TRUE(gdk_rectangle_intersect(&shown, &second, &spot))
@@ -242,7 +244,8 @@ TEST_F(FerrowinFixture, F2RenamesTheRowClickedThroughTheTipThatCoversIt)
     // and a name: row 2 takes it.
     const int x2 = spot.x + spot.width / 2, y2 = spot.y + spot.height / 2;
     ASSERT_TRUE(xdotool({"mousemove", std::to_string(x2), std::to_string(y2), "click", "1"}));
-    EXPECT_TRUE(pumpUntil([&] { return list.curSel() == 1; }, 3s)) << "row " << list.curSel() + 1 << " is selected";
+    EXPECT_TRUE(pumpUntil([&] { return list.curSel() == 1; }, testsupport::kEventLimit))
+        << "row " << list.curSel() + 1 << " is selected";
     EXPECT_TRUE(rename("Second"));
     EXPECT_TRUE(pumpUntil([&] { return list.itemText(1, name) == "Second"; }, 3s)) << list.itemText(1, name);
     EXPECT_EQ(list.itemText(0, name), "First");

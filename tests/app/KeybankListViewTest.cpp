@@ -23,6 +23,7 @@
 #include "midi/MidiApp.h"
 #include "tests/app/KeybankFixture.h"
 #include "tests/audio/InstrumentFixtures.h"
+#include "tests/support/EventLimit.h"
 #include "tests/support/FakeMidiDevice.h"
 #include "ui/HistoryCombo.h"
 #include "ui/Layout.h"
@@ -661,7 +662,7 @@ TEST_F(KeybankListTest, RealWindowPanColourAndContextMenu)
     gdk_window_get_origin(gtk_widget_get_window(top), &ox, &oy);
     ASSERT_TRUE(pt::xdotool({"mousemove", std::to_string(ox + cell.x + cell.width / 2),
                              std::to_string(oy + cell.y + cell.height / 2), "sleep", "0.1", "click", "3"}));
-    EXPECT_TRUE(pt::pumpTasksUntil([&] { return !view->commands.empty(); }, 8s));
+    EXPECT_TRUE(pt::pumpTasksUntil([&] { return !view->commands.empty(); }, testsupport::kEventLimit));
     EXPECT_EQ(view->commands, (std::vector<int>{Cmd::KeybankContextMenu}));
     host->showWindow(false);
 }

@@ -6,6 +6,7 @@
 #include "core/CoreApp.h"
 #include "instrument/XS_Keybank.h"
 #include "tests/app/KeybankFixture.h"
+#include "tests/support/EventLimit.h"
 #include "ui/Button.h"
 #include "ui/ValueEdit.h"
 
@@ -195,7 +196,7 @@ TEST_F(TransposeDlgTest, AmountTypedWithAPointThenOk)
         args.push_back("1");
         sent = pt::xdotool(args);
         // A dialog the input did not end is ended here, unconfirmed.
-        if (!pt::pumpTasksUntil([&] { return !dlg.isWindowVisible(); }, 10s))
+        if (!pt::pumpTasksUntil([&] { return !dlg.isWindowVisible(); }, testsupport::kEventLimit))
             dlg.endModal(0);
     });
     EXPECT_EQ(dlg.doModal(), ui::ResultOK);

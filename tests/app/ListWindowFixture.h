@@ -11,6 +11,7 @@
 #include "platform/NListViewGtk.h"
 #include "tests/app/XViewFixtures.h"
 #include "tests/platform/NativeTestSupport.h"
+#include "tests/support/EventLimit.h"
 #include "tests/support/TestDocuments.h"
 #include "ui/Application.h"
 #include "ui/Dialog.h"
@@ -163,7 +164,7 @@ public:
 inline Buffer stored(X7_Document& doc) { return testsupport::storedBytes(doc); }
 
 // Runs GLib and the task queue until done() holds or the limit passes.
-inline bool runUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 20s)
+inline bool runUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = testsupport::kEventLimit)
 {
     return pt::pumpUntil(
         [&] {

@@ -24,6 +24,7 @@
 #include "tests/app/FerrowinTestSupport.h"
 #include "tests/audio/InstrumentFixtures.h"
 #include "tests/support/Bytes.h"
+#include "tests/support/EventLimit.h"
 #include "tests/support/YsfcWriter.h"
 #include "ui/Application.h"
 #include "ui/InlineEdit.h"
@@ -309,7 +310,8 @@ TEST_F(FerrowinFixture, DamagedStereoKeybankIsToldThenDrawsBothChannels)
         const auto [x, y] = ferrotest::cellCentre(keybanks, 0, 1);
         ASSERT_TRUE(ferrotest::xdotool({"mousemove", std::to_string(x), std::to_string(y), "click", "1"}));
         WaveEditor& overview = *w->waveEditor;
-        ASSERT_TRUE(pumpUntil([&] { return keybanks.curSel() == 0 && overview.frameCount() > 0; }, 5s));
+        ASSERT_TRUE(
+            pumpUntil([&] { return keybanks.curSel() == 0 && overview.frameCount() > 0; }, testsupport::kEventLimit));
         EXPECT_EQ(overview.source.wave.channels, 2);
 
         // Each channel's half has the played outline in every column up to

@@ -7,6 +7,7 @@
 #include "tests/app/PerfTestSupport.h"
 #include "tests/app/RealWindowFixture.h"
 #include "tests/app/XViewFixtures.h"
+#include "tests/support/EventLimit.h"
 #include "ui/NComposite.h"
 #include "ui/TabCtrl.h"
 
@@ -107,7 +108,7 @@ TEST_F(PatchListWindow, PaintsStarPictureAndLinksAndAClickShowsTheWaveform)
             const int tab = view->pageTabs->selectedTab();
             return tab >= 0 && view->pageTabs->tab(tab).id == 0 && view->waves()->curSel() == 4;
         },
-        5s));
+        testsupport::kEventLimit));
     EXPECT_EQ(view->selectedWaveform(), pad);
     view.reset();
 }

@@ -12,6 +12,7 @@
 #include "tests/app/DialogAnswers.h"
 #include "tests/app/FerrowinTestSupport.h"
 #include "tests/app/PerfTestSupport.h"
+#include "tests/support/EventLimit.h"
 #include "ui/Command.h"
 
 #include <gtest/gtest.h>
@@ -67,7 +68,8 @@ TEST_F(PerfCreationWindow, NoOrCancelOverAUsedSlotLeavesTheDocumentAsItWas)
         ASSERT_TRUE(pumpUntil([&] { return gtk_widget_get_mapped(GTK_WIDGET(ListTreeViewOf(waves))); }, 5s));
         const auto [x, y] = ferrotest::cellCentre(waves, 0, 1);
         xdotool({"mousemove", std::to_string(x), std::to_string(y), "click", "1"});
-        ASSERT_TRUE(pumpUntil([&] { return waves.curSel() == 0 && waves.selectedRowsCount() == 1; }, 5s));
+        ASSERT_TRUE(
+            pumpUntil([&] { return waves.curSel() == 0 && waves.selectedRowsCount() == 1; }, testsupport::kEventLimit));
         ASSERT_EQ(w->perfList->native()->curSel(), 0) << "the performance list's current slot";
         ASSERT_FALSE(w->isDocumentModified());
         ASSERT_FALSE(w->command(Cmd::Undo)->isEnabled());

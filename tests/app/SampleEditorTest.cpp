@@ -8,10 +8,12 @@
 #include "audio/Effects.h"
 #include "instrument/XS_Keybank.h"
 #include "core/ResourceBuffer.h"
+#include "core/ScopeGuard.h"
 #include "platform/RsvgDocument.h"
 #include "ui/SVG_Document.h"
 #include "tests/app/KeybankFixture.h"
 #include "tests/editor/MenuOutline.h"
+#include "tests/support/EventLimit.h"
 #include "tests/support/PixelScreenshot.h"
 #include "ui/Button.h"
 #include "ui/Clipboard.h"
@@ -909,7 +911,7 @@ TEST_F(SampleEditorWindowTest, RealWindowSizeLookKeysAndMenu)
         GdkWindow* view = gtk_widget_get_window(viewOf(d));
         pt::sendPress(view, 3, area.x + area.width / 2, area.y + area.height / 2, GDK_CURRENT_TIME);
         pt::sendRelease(view, 3, area.x + area.width / 2, area.y + area.height / 2, GDK_CURRENT_TIME);
-        pumpTasksUntil([&menus] { return menus.execs > 0; }, 3s);
+        pumpTasksUntil([&menus] { return menus.execs > 0; }, testsupport::kEventLimit);
         EXPECT_EQ(menus.execs, 1);
         // Over the status line and over the scroll bar: nothing.
         MouseEvent e;
@@ -1252,6 +1254,18 @@ TEST_F(SampleEditorWindowTest, ToolButtonsShowTheirTitlesAsTips)
     LoopEditDlg d(nullptr, k.get());
     ASSERT_TRUE(pt::showAt(d, {20, 20, 760 * d.scaleUIX(), 530 * d.scaleUIX()}));
     pumpTasksUntil([&d] { return gtk_widget_get_mapped(pt::toplevelOf(d)); }, 3s);
+    // How often GTK asked the window for a tip (it asks once the pointer has
+    // rested), for the message when none shows.
+    int asked = 0;
+    const guint query = g_signal_lookup("query-tooltip", GTK_TYPE_WIDGET);
+    const gulong hook = g_signal_add_emission_hook(
+        query, 0,
+        [](GSignalInvocationHint*, guint, const GValue*, gpointer count) -> gboolean {
+            ++*static_cast<int*>(count);
+            return TRUE;
+        },
+        &asked, nullptr);
+    const qv::scope_guard unhook([&] { g_signal_remove_emission_hook(query, hook); });
     for (ui::Command* c : {d.editor->normalizeCommand.get(), d.editor->reverseCommand.get()}) {
         SCOPED_TRACE(c->title());
         ui::Button* b = d.toolBar->getButton(c);
@@ -1270,15 +1284,23 @@ TEST_F(SampleEditorWindowTest, ToolButtonsShowTheirTitlesAsTips)
         };
         // From outside the window, as a tip shows for the first control met.
         pt::xdotool({"mousemove", "0", "0"});
-        pumpTasksUntil([&] { popups(); return shown.empty(); }, 3s);
+        ASSERT_TRUE(pumpTasksUntil(
+            [&] {
+                popups();
+                return shown.empty();
+            },
+            testsupport::kEventLimit))
+            << "a pop-up stays with the pointer off the window: " << shown.front();
+        asked = 0;
         pt::xdotool({"mousemove", x, std::to_string(int(p.y) - 3), "mousemove", x, y});
         const bool tip = pumpTasksUntil(
             [&] {
                 popups();
                 return std::find(shown.begin(), shown.end(), c->title()) != shown.end();
             },
-            5s);
-        EXPECT_TRUE(tip) << "no tip; popups show: " << (shown.empty() ? std::string() : shown.front());
+            testsupport::kEventLimit);
+        EXPECT_TRUE(tip) << "no tip; asked for one " << asked << " times; popups show: "
+                         << (shown.empty() ? std::string() : shown.front());
     }
 }
 

@@ -29,6 +29,7 @@
 #include "tests/platform/NativeTestSupport.h"
 #include "tests/app/ListWindowFixture.h"
 #include "tests/app/XViewFixtures.h"
+#include "tests/support/EventLimit.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/Unprivileged.h"
 #include "ui/AnyWidget.h"
@@ -674,7 +675,7 @@ TEST_F(WaveList, RowDragsWithThePointerMoveAndCopy)
         l.setCurSel(c.from, {});
         pt::pump(100ms);
         ASSERT_TRUE(drag(rowPoint(*lw, c.from, 0.5), rowPoint(*lw, c.to, c.fraction), c.steps));
-        EXPECT_TRUE(runUntil([&] { return lw->names(4) == c.want; }, 5s))
+        EXPECT_TRUE(runUntil([&] { return lw->names(4) == c.want; }, testsupport::kEventLimit))
             << lw->names(4)[0] << " " << lw->names(4)[1] << " " << lw->names(4)[2] << " " << lw->names(4)[3];
         EXPECT_EQ(lw->snapshots(), ++snapshots);
         pt::pump(300ms);
@@ -695,7 +696,7 @@ TEST_F(WaveList, RowDragsWithThePointerMoveAndCopy)
         l.setCurSel(c.from, {});
         pt::pump(100ms);
         ASSERT_TRUE(drag(rowPoint(*lw, c.from, 0.5), rowPoint(other, c.to, c.fraction), false));
-        EXPECT_TRUE(runUntil([&] { return other.wave(c.lands)->hasData(); }, 5s));
+        EXPECT_TRUE(runUntil([&] { return other.wave(c.lands)->hasData(); }, testsupport::kEventLimit));
         EXPECT_EQ(other.wave(c.lands)->hasData() ? other.wave(c.lands)->name() : "", c.name);
         EXPECT_EQ(lw->names(4), (std::vector<std::string>{"W0", "W3", "W1", "W2"})) << "the source keeps its rows";
         pt::pump(300ms);
@@ -755,7 +756,8 @@ TEST_F(WaveList, DropOntoAnotherListMarksTheRowItReplacesAndSaysWhatItReplaced)
         gtk_tree_path_free(path);
         ASSERT_TRUE(drag.release());
 
-        EXPECT_TRUE(runUntil([&] { return other.wave(c.row)->name() == "Dropped"; }, 5s)) << "the row was replaced";
+        EXPECT_TRUE(runUntil([&] { return other.wave(c.row)->name() == "Dropped"; }, testsupport::kEventLimit))
+            << "the row was replaced";
         names[size_t(c.row)] = "Dropped";
         for (int r = 0; r < 8; ++r)
             EXPECT_EQ(other.wave(r)->hasData() ? other.wave(r)->name() : "", names[size_t(r)]) << "row " << r;
@@ -816,7 +818,7 @@ TEST_F(WaveList, KeysAndContextMenu)
     GdkWindow* bin = gtk_tree_view_get_bin_window(lw->tree());
     pt::sendPress(bin, 3, 20, 0.5 * l.modelRowHeight(), GDK_CURRENT_TIME);
     pt::sendRelease(bin, 3, 20, 0.5 * l.modelRowHeight(), GDK_CURRENT_TIME);
-    ASSERT_TRUE(runUntil([&] { return !commands.empty(); }, 5s));
+    ASSERT_TRUE(runUntil([&] { return !commands.empty(); }, testsupport::kEventLimit));
     EXPECT_EQ(commands, std::vector<int>{Cmd::WaveContextMenu});
 
     for (guint key : {GDK_KEY_Return, GDK_KEY_KP_Enter, GDK_KEY_F2}) {

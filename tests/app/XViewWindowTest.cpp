@@ -8,6 +8,7 @@
 #include "editor/MidiRange.h"
 #include "platform/CairoPainter.h"
 #include "tests/platform/NativeTestSupport.h"
+#include "tests/support/EventLimit.h"
 #include "tests/support/TestDocuments.h"
 #include "tests/ui/SavedBackends.h"
 #include "ui/Application.h"
@@ -450,10 +451,11 @@ TEST_F(XViewWindowTest, TypedRootLandsOnTheKeybankItWasTypedFor)
     args.push_back("click");
     args.push_back("1");
     ASSERT_TRUE(pt::xdotool(args));
-    ASSERT_TRUE(pt::pumpTasksUntil([&] { return v.boundKeybank() == wave->data.keybanks[1]; }, std::chrono::seconds(5)))
+    ASSERT_TRUE(
+        pt::pumpTasksUntil([&] { return v.boundKeybank() == wave->data.keybanks[1]; }, testsupport::kEventLimit))
         << "the click selected the second keybank";
 
-    EXPECT_TRUE(pt::pumpTasksUntil([&] { return wave->data.keybanks[0]->note_center == 72; }, std::chrono::seconds(3)))
+    EXPECT_TRUE(pt::pumpTasksUntil([&] { return wave->data.keybanks[0]->note_center == 72; }, testsupport::kEventLimit))
         << "the typed root reached the first keybank";
     EXPECT_FALSE(root->isTyping());
     EXPECT_EQ(wave->data.keybanks[1]->note_center, 60) << "the second keybank keeps its root";
@@ -488,8 +490,8 @@ TEST_F(XViewWindowTest, WheelOverKeyRangeChangesTheEndUnderThePointer)
         SCOPED_TRACE(std::string("button ") + c.button + " over the " + c.where);
         const ui::Point p = range->toScreen(ui::Point{range->rect().width * c.fraction, range->rect().height / 2});
         ASSERT_TRUE(pt::xdotool({"mousemove", std::to_string(int(p.x)), std::to_string(int(p.y)), "click", c.button}));
-        EXPECT_TRUE(pt::pumpTasksUntil([&] { return k->note_lo == c.low && k->note_hi == c.high; },
-                                       std::chrono::seconds(3)));
+        EXPECT_TRUE(
+            pt::pumpTasksUntil([&] { return k->note_lo == c.low && k->note_hi == c.high; }, testsupport::kEventLimit));
         EXPECT_EQ(std::pair(int(k->note_lo), int(k->note_hi)), std::pair(c.low, c.high));
     }
 }

@@ -21,6 +21,7 @@
 #include "tests/editor/RealWindowFixture.h"
 #include "tests/platform/RealDisplay.h"
 #include "tests/editor/ControlFixtures.h"
+#include "tests/support/EventLimit.h"
 #include "ui/Application.h"
 #include "ui/Image.h"
 #include "ui/Painter.h"
@@ -180,13 +181,13 @@ TEST_F(ControlWindowTest, EnvelopeNodeDraggedWithTheHiddenPointer)
     ASSERT_TRUE(xdotool({"mousemove", std::to_string(int(node.x)), std::to_string(int(node.y))}));
     device.sent.clear();
     ASSERT_TRUE(xdotool({"mousedown", "1"}));
-    ASSERT_TRUE(pumpUntil([&] { return eg.isDragging(); }, std::chrono::seconds(5)));
+    ASSERT_TRUE(pumpUntil([&] { return eg.isDragging(); }, testsupport::kEventLimit));
     EXPECT_EQ(eg.selected(), 1);
     EXPECT_FALSE(IsMouseVisible());
     // Moves change both values of the node, requesting nothing.
     for (int step = 0; step < 3; ++step)
         ASSERT_TRUE(xdotool({"mousemove_relative", "--", "25", "-15"}));
-    ASSERT_TRUE(pumpUntil([&] { return !device.sent.empty(); }, std::chrono::seconds(5)));
+    ASSERT_TRUE(pumpUntil([&] { return !device.sent.empty(); }, testsupport::kEventLimit));
     for (const auto& m : device.sent)
         EXPECT_NE(m.kind, "request");
     bool timeSent = false, levelSent = false;
@@ -200,8 +201,8 @@ TEST_F(ControlWindowTest, EnvelopeNodeDraggedWithTheHiddenPointer)
 
     device.sent.clear();
     ASSERT_TRUE(xdotool({"mouseup", "1"}));
-    ASSERT_TRUE(pumpUntil([&] { return !eg.isDragging(); }, std::chrono::seconds(5)));
-    ASSERT_TRUE(pumpUntil([] { return IsMouseVisible(); }, std::chrono::seconds(5)));
+    ASSERT_TRUE(pumpUntil([&] { return !eg.isDragging(); }, testsupport::kEventLimit));
+    ASSERT_TRUE(pumpUntil([] { return IsMouseVisible(); }, testsupport::kEventLimit));
     const ui::Point back = eg.toScreen(eg.getDrawPoint(1));
     const ui::Point at = GetMousePos();
     EXPECT_NEAR(at.x, back.x, 1);
@@ -217,13 +218,13 @@ TEST_F(ControlWindowTest, EnvelopeNodeDraggedWithTheHiddenPointer)
     const ui::Point third = eg.toScreen(eg.getDrawPoint(2));
     ASSERT_TRUE(xdotool({"mousemove", std::to_string(int(third.x)), std::to_string(int(third.y))}));
     ASSERT_TRUE(xdotool({"mousedown", "1"}));
-    ASSERT_TRUE(pumpUntil([&] { return eg.isDragging(); }, std::chrono::seconds(5)));
+    ASSERT_TRUE(pumpUntil([&] { return eg.isDragging(); }, testsupport::kEventLimit));
     ASSERT_TRUE(xdotool({"mousemove_relative", "--", "40", "30"}));
     ASSERT_TRUE(xdotool({"mousemove_relative", "--", "40", "30"}));
     ASSERT_TRUE(xdotool({"mouseup", "1"}));
-    ASSERT_TRUE(pumpUntil([&] { return !eg.isDragging(); }, std::chrono::seconds(5)));
+    ASSERT_TRUE(pumpUntil([&] { return !eg.isDragging(); }, testsupport::kEventLimit));
     EXPECT_EQ(n[2].time.value, timeBefore);
-    EXPECT_TRUE(pumpUntil([] { return IsMouseVisible(); }, std::chrono::seconds(5)));
+    EXPECT_TRUE(pumpUntil([] { return IsMouseVisible(); }, testsupport::kEventLimit));
 }
 
 TEST_F(ControlWindowTest, EveryKindInOneWindow)
@@ -402,7 +403,7 @@ TEST_F(ControlWindowTest, PianoSelectorKeyClickedInTheWindow)
     const ui::Point screen = piano->toScreen(local);
     ASSERT_TRUE(xdotool({"mousemove", std::to_string(int(screen.x)), std::to_string(int(screen.y))}));
     ASSERT_TRUE(xdotool({"click", "1"}));
-    ASSERT_TRUE(pumpUntil([&] { return panel->iter.indices.back() == 7; }, std::chrono::seconds(3)));
+    ASSERT_TRUE(pumpUntil([&] { return panel->iter.indices.back() == 7; }, testsupport::kEventLimit));
     EXPECT_EQ(panel->title(), "Key 8 - Drum Key G0");
     EXPECT_EQ(piano->piano.keyData(31, 0), 1);
     EXPECT_EQ(piano->piano.keyData(24, 0), 0);
@@ -477,7 +478,7 @@ TEST_F(ControlWindowTest, EditFieldsInTheWindow)
     const ui::Point mid = level.toScreen(ui::Point{s.x + s.width / 2, s.y + s.height / 2});
     ASSERT_TRUE(xdotool({"mousemove", std::to_string(int(mid.x)), std::to_string(int(mid.y))}));
     ASSERT_TRUE(xdotool({"click", "1"}));
-    ASSERT_TRUE(pumpUntil([&] { return level.value() == 63; }, std::chrono::seconds(3)));
+    ASSERT_TRUE(pumpUntil([&] { return level.value() == 63; }, testsupport::kEventLimit));
     ASSERT_FALSE(device.sent.empty());
     EXPECT_EQ(device.sent.front().data.back(), 63);
 

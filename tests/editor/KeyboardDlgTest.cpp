@@ -13,6 +13,7 @@
 #include "platform/SystemServices.h"
 #include "tests/editor/RealWindowFixture.h"
 #include "tests/platform/RealDisplay.h"
+#include "tests/support/EventLimit.h"
 #include "tests/support/FakeMidiDevice.h"
 #include "tests/ui/EventMakers.h"
 #include "ui/Application.h"
@@ -191,13 +192,13 @@ TEST_F(KeyboardDlgTest, MouseGlissandoInTheWindow)
     ASSERT_TRUE(xdotool(screenOf(60, 0.9f)));
     pumpFor(50ms);
     ASSERT_TRUE(xdotool({"mousedown", "1"}));
-    ASSERT_TRUE(pumpUntil([&] { return device.sent.size() >= 1; }, 5s));
+    ASSERT_TRUE(pumpUntil([&] { return device.sent.size() >= 1; }, testsupport::kEventLimit));
     ASSERT_TRUE(xdotool(screenOf(61, 0.3f)));
-    ASSERT_TRUE(pumpUntil([&] { return device.sent.size() >= 3; }, 5s));
+    ASSERT_TRUE(pumpUntil([&] { return device.sent.size() >= 3; }, testsupport::kEventLimit));
     ASSERT_TRUE(xdotool(screenOf(62, 0.9f)));
     ASSERT_TRUE(pumpUntil([&] { return device.sent.size() >= 5; }, 5s));
     ASSERT_TRUE(xdotool({"mouseup", "1"}));
-    ASSERT_TRUE(pumpUntil([&] { return device.sent.size() >= 6; }, 5s));
+    ASSERT_TRUE(pumpUntil([&] { return device.sent.size() >= 6; }, testsupport::kEventLimit));
     std::vector<std::string> notes = takeNotes();
     ASSERT_EQ(notes.size(), 6u);
     const char* expected[] = {"on 60", "off 60 64", "on 61", "off 61 64", "on 62", "off 62 64"};
@@ -441,29 +442,29 @@ TEST_F(KeyboardDlgTest, KnobAndWheelsDraggedWithTheHiddenPointer)
     // The knob follows a horizontal drag with the pointer hidden.
     ASSERT_TRUE(xdotool(at(cutoff)));
     ASSERT_TRUE(xdotool({"mousedown", "1"}));
-    ASSERT_TRUE(pumpUntil([&] { return cutoff.dragging; }, 5s));
+    ASSERT_TRUE(pumpUntil([&] { return cutoff.dragging; }, testsupport::kEventLimit));
     EXPECT_FALSE(IsMouseVisible());
     for (int i = 0; i < 3; ++i)
         ASSERT_TRUE(xdotool({"mousemove_relative", "--", "30", "0"}));
-    ASSERT_TRUE(pumpUntil([&] { return cutoff.value > 64; }, 5s));
+    ASSERT_TRUE(pumpUntil([&] { return cutoff.value > 64; }, testsupport::kEventLimit));
     ASSERT_TRUE(xdotool({"mouseup", "1"}));
-    ASSERT_TRUE(pumpUntil([&] { return !cutoff.dragging && IsMouseVisible(); }, 5s));
+    ASSERT_TRUE(pumpUntil([&] { return !cutoff.dragging && IsMouseVisible(); }, testsupport::kEventLimit));
 
     // The pitch wheel moves while held and springs back to its rest value.
     std::vector<int> bends;
     qv::scoped_connection c = bend.valueChanged.connect([&](int v) { bends.push_back(v); });
     ASSERT_TRUE(xdotool(at(bend)));
     ASSERT_TRUE(xdotool({"mousedown", "1"}));
-    ASSERT_TRUE(pumpUntil([&] { return bend.dragging; }, 5s));
+    ASSERT_TRUE(pumpUntil([&] { return bend.dragging; }, testsupport::kEventLimit));
     for (int i = 0; i < 3; ++i)
         ASSERT_TRUE(xdotool({"mousemove_relative", "--", "0", "-30"}));
-    ASSERT_TRUE(pumpUntil([&] { return bend.value > 8192; }, 5s));
+    ASSERT_TRUE(pumpUntil([&] { return bend.value > 8192; }, testsupport::kEventLimit));
     ASSERT_TRUE(xdotool({"mouseup", "1"}));
-    ASSERT_TRUE(pumpUntil([&] { return !bend.dragging; }, 5s));
+    ASSERT_TRUE(pumpUntil([&] { return !bend.dragging; }, testsupport::kEventLimit));
     EXPECT_EQ(bend.value, 8192);
     ASSERT_FALSE(bends.empty());
     EXPECT_EQ(bends.back(), 8192);
-    pumpUntil([] { return IsMouseVisible(); }, 5s);
+    pumpUntil([] { return IsMouseVisible(); }, testsupport::kEventLimit);
 
     window.closeWindow();
     pumpUntil([&] { return window.isDismissed(); }, 2s);

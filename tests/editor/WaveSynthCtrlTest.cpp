@@ -12,6 +12,7 @@
 #include "editor/WaveSynthCtrl.h"
 #include "midi/MidiPort.h"
 #include "tests/editor/RealWindowFixture.h"
+#include "tests/support/EventLimit.h"
 #include "ui/ColorSettings.h"
 #include "ui/Layout.h"
 #include "ui/Window.h"
@@ -203,10 +204,10 @@ TEST_F(WaveSynthCtrlTest, RealSynthesizerControllersAndNotes)
         const auto beforeClick = synth.writeIndex.load();
         ASSERT_TRUE(realwin::xdotool({"mousemove", std::to_string(int(at.x)), std::to_string(int(at.y))}));
         ASSERT_TRUE(realwin::xdotool({"mousedown", "1"}));
-        ASSERT_TRUE(pumpUntil([&] { return synth.writeIndex.load() == beforeClick + 1; }, 3s));
+        ASSERT_TRUE(pumpUntil([&] { return synth.writeIndex.load() == beforeClick + 1; }, testsupport::kEventLimit));
         EXPECT_GT(keys.keyVelocity(64), 0.9);
         ASSERT_TRUE(realwin::xdotool({"mouseup", "1"}));
-        ASSERT_TRUE(pumpUntil([&] { return synth.writeIndex.load() == beforeClick + 2; }, 3s));
+        ASSERT_TRUE(pumpUntil([&] { return synth.writeIndex.load() == beforeClick + 2; }, testsupport::kEventLimit));
         pumpFor(20ms);
         EXPECT_EQ(keys.keyVelocity(64), 0);
 

@@ -7,6 +7,7 @@
 #include "platform/NListViewGtk.h"
 #include "tests/librarian/LibrarianWindowTest.h"
 #include "tests/platform/NativeTestSupport.h"
+#include "tests/support/EventLimit.h"
 #include "ui/ColorSettings.h"
 #include "ui/Label.h"
 #include "ui/NComposite.h"
@@ -311,7 +312,7 @@ TEST_F(DuplicatePatchesDlgTest, RealWindowShowsTheChecksAndTheShadedSecondSet)
         const double x = cell.x + 12 * dlg.scaleUIX(), y = cell.y + cell.height / 2.0;
         pt::sendPress(bin, 1, x, y, GDK_CURRENT_TIME);
         pt::sendRelease(bin, 1, x, y, GDK_CURRENT_TIME);
-        EXPECT_TRUE(realwin::pumpUntil([&] { return list.isItemChecked(organ[0], 0); }, 3s));
+        EXPECT_TRUE(realwin::pumpUntil([&] { return list.isItemChecked(organ[0], 0); }, testsupport::kEventLimit));
         realwin::pumpFor(100ms);
         EXPECT_TRUE(list.isItemChecked(organ[0], 0));
         dlg.endModal(ui::ResultCancel);

@@ -20,6 +20,7 @@
 #include "tests/librarian/LibrarianTestSupport.h"
 #include "tests/librarian/ShownMenu.h"
 #include "tests/platform/NativeTestSupport.h"
+#include "tests/support/EventLimit.h"
 #include "tests/support/TempDir.h"
 #include "tests/ui/SavedBackends.h"
 #include "ui/Application.h"
@@ -282,7 +283,7 @@ TEST_F(LibraryWindowTest, DraggedSplitterIsRememberedByTheNextWindow)
     ASSERT_TRUE(pt::xdotool({"mousemove_relative", "--", "20", "0"}));
     ASSERT_TRUE(pt::xdotool({"mouseup", "1"}));
     ASSERT_TRUE(pt::xdotool({"mousemove", "0", "0"}));
-    EXPECT_TRUE(pt::pumpUntil([&] { return view->banksTree->rect().width == 240; }, 5s))
+    EXPECT_TRUE(pt::pumpUntil([&] { return view->banksTree->rect().width == 240; }, testsupport::kEventLimit))
         << view->banksTree->rect().width;
     close(view);
 
@@ -519,7 +520,7 @@ TEST_F(LibraryWindowTest, ListShowsDependencyColoursAndDimmedSlots)
     list.deselectAll();
     // No pointer over the list, so no tip covers its rows.
     ASSERT_TRUE(pt::xdotool({"mousemove", "0", "0"}));
-    EXPECT_TRUE(pt::pumpUntil([] { return pt::shownToolTip().empty(); }, 3s));
+    EXPECT_TRUE(pt::pumpUntil([] { return pt::shownToolTip().empty(); }, testsupport::kEventLimit));
     pt::pump(100ms);
     GtkWidget* top = pt::toplevelOf(view);
     pt::screenshot(top, "librarian-list");
@@ -561,7 +562,8 @@ TEST_F(LibraryWindowTest, PointerRestRaisesTheDependencyTip)
     const ui::Point at = view.toScreen(ui::Point{float(row.x + 20), float(row.y + row.height / 2)});
     ASSERT_TRUE(pt::xdotool({"mousemove", std::to_string(int(at.x) - 3), std::to_string(int(at.y))}));
     ASSERT_TRUE(pt::xdotool({"mousemove", std::to_string(int(at.x)), std::to_string(int(at.y))}));
-    EXPECT_TRUE(pt::pumpUntil([] { return pt::shownToolTip() == "No dependencies"; }, 6s)) << pt::shownToolTip();
+    EXPECT_TRUE(pt::pumpUntil([] { return pt::shownToolTip() == "No dependencies"; }, testsupport::kEventLimit))
+        << pt::shownToolTip();
     ASSERT_TRUE(pt::xdotool({"mousemove", "0", "0"}));
 }
 
@@ -580,11 +582,11 @@ TEST_F(LibraryWindowTest, SideButtonsOpenAndLeaveAFolderRow)
     pt::sendPress(bin, 9, 20, r.y + r.height / 2.0, GDK_CURRENT_TIME);
     pt::sendRelease(bin, 9, 20, r.y + r.height / 2.0, GDK_CURRENT_TIME);
     Library* performances = view.library()->getLibrary("Performances");
-    EXPECT_TRUE(pt::pumpUntil([&] { return view.currentLibrary() == performances; }, 3s));
+    EXPECT_TRUE(pt::pumpUntil([&] { return view.currentLibrary() == performances; }, testsupport::kEventLimit));
     EXPECT_EQ(view.banksTree->selectedLibrary(), performances);
     pt::sendPress(bin, 8, 20, r.y + r.height / 2.0, GDK_CURRENT_TIME + 1);
     pt::sendRelease(bin, 8, 20, r.y + r.height / 2.0, GDK_CURRENT_TIME + 1);
-    EXPECT_TRUE(pt::pumpUntil([&] { return view.currentLibrary() == view.library(); }, 3s));
+    EXPECT_TRUE(pt::pumpUntil([&] { return view.currentLibrary() == view.library(); }, testsupport::kEventLimit));
     EXPECT_EQ(list.curSel(), 0) << "the folder left is the current row";
 }
 
@@ -639,7 +641,7 @@ TEST_F(LibraryWindowTest, RightClickOnPatchesPopsTheContextMenuAtThePointer)
     ShownMenu shown;
     const guint timer = g_timeout_add(20, closeShownMenu, &shown);
     ASSERT_TRUE(pt::xdotool({"click", "3"}));
-    EXPECT_TRUE(pt::pumpUntil([&] { return !shown.labels.empty(); }, 5s));
+    EXPECT_TRUE(pt::pumpUntil([&] { return !shown.labels.empty(); }, testsupport::kEventLimit));
     if (shown.labels.empty())
         g_source_remove(timer);
     EXPECT_EQ(list.curSel(), Five) << "the row under the click";

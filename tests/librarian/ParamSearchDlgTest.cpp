@@ -7,6 +7,7 @@
 #include "librarian/ParamSearchDlg.h"
 #include "midi/DeviceBank.h"
 #include "tests/editor/RealWindowFixture.h"
+#include "tests/support/EventLimit.h"
 #include "tests/support/FakeMidiDevice.h"
 #include "tests/support/FakePatchDump.h"
 #include "editor/MidiEdit.h"
@@ -463,7 +464,7 @@ TEST_F(ParamSearchFieldsTest, RightClickOnATableFieldOpensTheSearch)
     const ui::Point at = field.toScreen(ui::Point{100, 12});
     ASSERT_TRUE(realwin::xdotool({"mousemove", std::to_string(int(at.x)), std::to_string(int(at.y)), "sleep", "0.1",
                                   "click", "3"}));
-    EXPECT_TRUE(realwin::pumpUntil([&] { return !seen.empty(); }, 10s));
+    EXPECT_TRUE(realwin::pumpUntil([&] { return !seen.empty(); }, testsupport::kEventLimit));
     finder.cancel();
     EXPECT_EQ(seen, "Parameter Search");
     EXPECT_EQ(field.value(), 1) << "Cancel keeps the value";

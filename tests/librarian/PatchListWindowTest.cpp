@@ -16,6 +16,7 @@
 #include "tests/platform/DragTestSupport.h"
 #include "tests/platform/NativeTestSupport.h"
 #include "tests/platform/RealDisplay.h"
+#include "tests/support/EventLimit.h"
 #include "ui/Button.h"
 #include "ui/EditBox.h"
 #include "ui/InlineEdit.h"
@@ -234,13 +235,14 @@ TEST_F(ListWindowTest, ClicksOnTheNameHeaderSortUpThenDown)
     const std::vector<std::string> down{"B2", "A10", "A9", "(empty)"};
     ASSERT_TRUE(pointerTo(at));
     ASSERT_TRUE(pt::xdotool({"click", "1"}));
-    EXPECT_TRUE(pumpTasksUntil([&] { return treeRows(list()) == up; }, 5s)) << ::testing::PrintToString(treeRows(list()));
+    EXPECT_TRUE(pumpTasksUntil([&] { return treeRows(list()) == up; }, testsupport::kEventLimit))
+        << ::testing::PrintToString(treeRows(list()));
     EXPECT_EQ(names(group), up);
     EXPECT_TRUE(view->isDocumentModified());
-    EXPECT_TRUE(pumpTasksUntil([&] { return titleMarked(*view); }, 2s));
+    EXPECT_TRUE(pumpTasksUntil([&] { return titleMarked(*view); }, testsupport::kEventLimit));
 
     ASSERT_TRUE(pt::xdotool({"sleep", "0.6", "click", "1"}));
-    EXPECT_TRUE(pumpTasksUntil([&] { return treeRows(list()) == down; }, 5s))
+    EXPECT_TRUE(pumpTasksUntil([&] { return treeRows(list()) == down; }, testsupport::kEventLimit))
         << ::testing::PrintToString(treeRows(list()));
     EXPECT_EQ(names(group), down);
 }
@@ -257,7 +259,8 @@ TEST_F(ListWindowTest, DoubleClickOnACommentEditsItInPlace)
     ASSERT_GT(cell.width, 30);
     ASSERT_TRUE(pointerTo(cellPoint(list(), 1, commentColumn, 0.3, 0.5)));
     ASSERT_TRUE(pt::xdotool({"click", "--repeat", "2", "--delay", "80", "1"}));
-    ASSERT_TRUE(pumpTasksUntil([&] { return list().inlineEdit() != nullptr; }, 5s)) << "no editor opened";
+    ASSERT_TRUE(pumpTasksUntil([&] { return list().inlineEdit() != nullptr; }, testsupport::kEventLimit))
+        << "no editor opened";
     EXPECT_EQ(list().curSel(), 1);
     // The editor lies over the comment cell.
     const ui::Rect editor = list().inlineEdit()->rect();
@@ -299,7 +302,7 @@ TEST_F(ListWindowTest, TheCategoryMenuOpensAtTheCellsTopLeftCorner)
         const guint timer = g_timeout_add(20, closeShownMenu, &shown);
         ASSERT_TRUE(pointerTo(cellPoint(list(), 1, categoryColumn, 0.5, 0.5)));
         ASSERT_TRUE(pt::xdotool({"click", "--repeat", "2", "--delay", "80", "1"}));
-        const bool opened = pumpTasksUntil([&] { return !shown.labels.empty(); }, 5s);
+        const bool opened = pumpTasksUntil([&] { return !shown.labels.empty(); }, testsupport::kEventLimit);
         if (!opened)
             g_source_remove(timer);
         ASSERT_TRUE(opened) << "no category menu";
@@ -341,8 +344,9 @@ TEST_F(ListWindowTest, DraggingRowsOneAndTwoBeforeRowFiveSelectsThemAtThreeAndFo
     ASSERT_TRUE(drag.moveTo(to.first, to.second, true));
     ASSERT_TRUE(drag.release());
     const std::vector<std::string> moved{"N0", "N3", "N4", "N1", "N2", "N5"};
-    EXPECT_TRUE(pumpTasksUntil([&] { return names(group) == moved; }, 5s)) << ::testing::PrintToString(names(group));
-    EXPECT_TRUE(pumpTasksUntil([&] { return treeRows(list()) == moved; }, 3s));
+    EXPECT_TRUE(pumpTasksUntil([&] { return names(group) == moved; }, testsupport::kEventLimit))
+        << ::testing::PrintToString(names(group));
+    EXPECT_TRUE(pumpTasksUntil([&] { return treeRows(list()) == moved; }, testsupport::kEventLimit));
     EXPECT_EQ(selection(), (std::vector<int>{3, 4}));
     EXPECT_EQ(list().curSel(), 3);
     EXPECT_TRUE(view->isDocumentModified());
@@ -373,9 +377,9 @@ TEST_F(ListWindowTest, DraggingRowsToAnotherWindowsTypeGroupCopiesThem)
     const ScreenPoint to = screenOf(GTK_WIDGET(ListTreeViewOf(*other->voicesList)), 120, 80);
     ASSERT_TRUE(drag.moveTo(to.first, to.second, true));
     ASSERT_TRUE(drag.release());
-    EXPECT_TRUE(pumpTasksUntil([&] { return clip->itemCount() == 2; }, 5s));
+    EXPECT_TRUE(pumpTasksUntil([&] { return clip->itemCount() == 2; }, testsupport::kEventLimit));
     EXPECT_EQ(names(clip), (std::vector<std::string>{"S0", "S2"}));
-    EXPECT_TRUE(pumpTasksUntil([&] { return treeRows(*other->voicesList).size() == 2; }, 3s));
+    EXPECT_TRUE(pumpTasksUntil([&] { return treeRows(*other->voicesList).size() == 2; }, testsupport::kEventLimit));
     EXPECT_EQ(names(source), (std::vector<std::string>{"S0", "S1", "S2"})) << "a copy leaves the source as it was";
     EXPECT_TRUE(other->isDocumentModified());
     EXPECT_FALSE(view->isDocumentModified());
@@ -449,7 +453,7 @@ TEST_F(ListWindowTest, TheReceiveAllDialogShowsItsCountClosesAtItsEndAndCancelKe
     EXPECT_NE(recorder.runs[0].finalCaption, "Receive timeout!") << "ended by the click, not by the timeout";
     EXPECT_EQ(recorder.runs[0].finalPosition, 2);
     EXPECT_EQ(names(group), (std::vector<std::string>{"R0", "R1", "(empty)", "(empty)"}));
-    EXPECT_TRUE(pumpTasksUntil([&] { return treeRows(list()) == names(group); }, 3s));
+    EXPECT_TRUE(pumpTasksUntil([&] { return treeRows(list()) == names(group); }, testsupport::kEventLimit));
     EXPECT_TRUE(view->isDocumentModified());
 }
 

@@ -3,6 +3,7 @@
 // X pointer in steps that let the process catch up, and a plain GTK drag
 // source offers files (text/uri-list) and text as another program does.
 #include "tests/platform/PlatformTestSupport.h"
+#include "tests/support/EventLimit.h"
 
 #include <gtk/gtk.h>
 
@@ -44,7 +45,7 @@ public:
         const auto text = [](int v) { return std::to_string(v); };
         return pt::xdotool({"mousemove", text(x), text(y), "sleep", "0.1", "mousedown", "1", "sleep", "0.1",
                             "mousemove", text(x + 20), text(y + 5)})
-            && pt::pumpUntil([&] { return m_context != nullptr; }, 10s);
+            && pt::pumpUntil([&] { return m_context != nullptr; }, testsupport::kEventLimit);
     }
     // Moves over the target in three steps; waits until the source knows
     // the target window, and, when `accepted`, until the target has taken
@@ -60,7 +61,7 @@ public:
                 return m_context && gdk_drag_context_get_dest_window(m_context)
                     && (!accepted || gdk_drag_context_get_selected_action(m_context) != 0);
             },
-            10s);
+            testsupport::kEventLimit);
         pt::pump(100ms);
         return ok;
     }

@@ -1,6 +1,7 @@
 // Key, button, wheel and move translation into the toolkit's event records.
 #include "tests/platform/PlatformTestSupport.h"
 #include "tests/platform/NativeTestSupport.h"
+#include "tests/support/EventLimit.h"
 
 #include "core/CoreApp.h"
 #include "platform/NativeWindowGtk.h"
@@ -173,7 +174,7 @@ TEST(EventTranslation, ControlClickIsALeftClickAndTheRightButtonOpensTheMenu)
                 CoreApp::processTasks();
                 return clicks().size() >= c.want.size();
             },
-            3s));
+            testsupport::kEventLimit));
         pt::pump(100ms);
         CoreApp::processTasks();
         EXPECT_EQ(clicks(), c.want);
@@ -262,7 +263,12 @@ TEST(EventTranslation, CaptureMovesAreCoalesced)
     w.setDragWidget(&capture);
     moves();
     EXPECT_TRUE(w.log.empty());
-    pt::pumpUntil([&] { CoreApp::processTasks(); return !w.log.empty(); }, 1s);
+    pt::pumpUntil(
+        [&] {
+            CoreApp::processTasks();
+            return !w.log.empty();
+        },
+        testsupport::kEventLimit);
     pt::pump(50ms);
     CoreApp::processTasks();
     EXPECT_EQ(w.log, (Log{"move 0 128,256"}));

@@ -10,6 +10,7 @@
 #include "platform/NativeModal.h"
 #include "platform/NativeWindowGtk.h"
 #include "tests/platform/PlatformTestSupport.h"
+#include "tests/support/EventLimit.h"
 #include "tests/support/PixelScreenshot.h"
 #include "ui/Application.h"
 #include "ui/Widget.h"
@@ -365,7 +366,7 @@ bool chooseFromBar(GtkWidget* bar, const std::string& title, const std::string& 
     GdkRectangle r = screenRect(top);
     pt::xdotool({"mousemove", std::to_string(r.x + r.width / 2), std::to_string(r.y + r.height / 2), "click", "1"});
     GtkWidget* menu = gtk_menu_item_get_submenu(GTK_MENU_ITEM(top));
-    if (!menu || !pt::pumpTasksUntil([&] { return gtk_widget_get_mapped(menu); }, std::chrono::seconds(5)))
+    if (!menu || !pt::pumpTasksUntil([&] { return gtk_widget_get_mapped(menu); }, testsupport::kEventLimit))
         return false;
     GtkWidget* item = nullptr;
     for (GtkWidget* child : childrenOf(menu))
@@ -375,13 +376,14 @@ bool chooseFromBar(GtkWidget* bar, const std::string& title, const std::string& 
         return false;
     r = screenRect(item);
     bool selected = false;
-    for (int attempt = 0; attempt < 20 && !selected; ++attempt) {
+    const auto until = std::chrono::steady_clock::now() + testsupport::kEventLimit;
+    for (int attempt = 0; !selected && std::chrono::steady_clock::now() < until; ++attempt) {
         pt::xdotool({"mousemove", std::to_string(r.x + r.width / 2), std::to_string(r.y + r.height / 2 + attempt % 2)});
         selected = pt::pumpTasksUntil([&] { return gtk_menu_shell_get_selected_item(GTK_MENU_SHELL(menu)) == item; },
                                  std::chrono::milliseconds(500));
     }
-    return selected && pt::xdotool({"click", "1"}) &&
-           pt::pumpTasksUntil([&] { return !gtk_widget_get_mapped(menu); }, std::chrono::seconds(5));
+    return selected && pt::xdotool({"click", "1"})
+        && pt::pumpTasksUntil([&] { return !gtk_widget_get_mapped(menu); }, testsupport::kEventLimit);
 }
 
 // The requests a client sends the window manager (client messages to the

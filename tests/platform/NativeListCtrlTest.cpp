@@ -5,6 +5,7 @@
 #include "platform/CairoPainter.h"
 #include "platform/NListViewGtk.h"
 #include "tests/platform/NativeTestSupport.h"
+#include "tests/support/EventLimit.h"
 #include "ui/NListCtrl.h"
 
 #include <gtest/gtest.h>
@@ -84,7 +85,7 @@ TEST(NativeListCtrl, PaintsSortsByHeaderClicksAndReportsDoubleClicks)
                 return gtk_tree_view_column_get_sort_indicator(number)
                        && gtk_tree_view_column_get_sort_order(number) == order;
             },
-            std::chrono::seconds(5)));
+            testsupport::kEventLimit));
         // Past the double-click time before the next click.
         pt::pump(std::chrono::milliseconds(500));
     }
@@ -98,7 +99,7 @@ TEST(NativeListCtrl, PaintsSortsByHeaderClicksAndReportsDoubleClicks)
     const std::string rx = std::to_string(ox + 30),
                       ry = std::to_string(oy + static_cast<int>(3.5 * list->modelRowHeight()));
     ASSERT_TRUE(pt::xdotool({"mousemove", rx, ry, "sleep", "0.1", "click", "--repeat", "2", "--delay", "80", "1"}));
-    pt::pumpUntil([&] { return !doubles.empty(); }, std::chrono::seconds(3));
+    pt::pumpUntil([&] { return !doubles.empty(); }, testsupport::kEventLimit);
     ASSERT_FALSE(doubles.empty());
     EXPECT_EQ(doubles.front().first, 3);
     pt::screenshot(pt::toplevelOf(w), "list-ctrl-sorted");

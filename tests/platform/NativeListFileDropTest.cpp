@@ -7,6 +7,7 @@
 #include "platform/NListViewGtk.h"
 #include "tests/platform/DragTestSupport.h"
 #include "tests/platform/NativeTestSupport.h"
+#include "tests/support/EventLimit.h"
 #include "ui/NListView.h"
 
 #include <gtest/gtest.h>
@@ -150,7 +151,8 @@ TEST(NativeListFileDropThreads, EachDropBringsTheFilesOfItsOwnDrag)
             pt::XdoDrag drag(source.box);
             ASSERT_TRUE(drag.begin(200, 550));
             ASSERT_TRUE(drag.moveTo(listX, listY, true));
-            ASSERT_TRUE(pt::pumpUntil([&] { return received > before; }, 10s)) << "the list never asked for the files";
+            ASSERT_TRUE(pt::pumpUntil([&] { return received > before; }, testsupport::kEventLimit))
+                << "the list never asked for the files";
             ASSERT_TRUE(drag.cancel());
             pt::pump(300ms);
         }
@@ -164,14 +166,16 @@ TEST(NativeListFileDropThreads, EachDropBringsTheFilesOfItsOwnDrag)
             pt::XdoDrag drag(source.box);
             ASSERT_TRUE(drag.begin(200, 550));
             ASSERT_TRUE(drag.moveTo(windowX, windowY, true));
-            ASSERT_TRUE(pt::pumpUntil([&] { return requests.count > 0; }, 10s)) << "the window never asked";
+            ASSERT_TRUE(pt::pumpUntil([&] { return requests.count > 0; }, testsupport::kEventLimit))
+                << "the window never asked";
             const int motions = seen.motions;
             ASSERT_TRUE(pt::xdotool({"mousemove", std::to_string(listX), std::to_string(listY + 20), "sleep", "0.1",
                                      "mousemove", std::to_string(listX), std::to_string(listY)}));
-            ASSERT_TRUE(pt::pumpUntil([&] { return seen.motions > motions; }, 10s)) << "no motion over the list";
+            ASSERT_TRUE(pt::pumpUntil([&] { return seen.motions > motions; }, testsupport::kEventLimit))
+                << "no motion over the list";
             pt::pump(100ms);
             ASSERT_TRUE(drag.release());
-            ASSERT_TRUE(pt::pumpUntil([&] { return !list->drops.empty(); }, 10s));
+            ASSERT_TRUE(pt::pumpUntil([&] { return !list->drops.empty(); }, testsupport::kEventLimit));
         }
         EXPECT_EQ(list->drops, (std::vector<std::string>{"list /tmp/new" + r + ".wav /tmp/two" + r + ".wav"}));
         EXPECT_EQ(requests.count, 1) << "the files are fetched once per drag";
@@ -186,7 +190,7 @@ TEST(NativeListFileDropThreads, EachDropBringsTheFilesOfItsOwnDrag)
             ASSERT_TRUE(drag.begin(200, 550));
             ASSERT_TRUE(drag.moveTo(windowX, windowY, true));
             ASSERT_TRUE(drag.release());
-            ASSERT_TRUE(pt::pumpUntil([&] { return !opened(w).empty(); }, 10s));
+            ASSERT_TRUE(pt::pumpUntil([&] { return !opened(w).empty(); }, testsupport::kEventLimit));
         }
         EXPECT_EQ(opened(w), (std::vector<std::string>{"open /tmp/file" + r + ".X7U"}));
         EXPECT_EQ(requests.count, 1) << "the files are fetched once per drag";

@@ -7,6 +7,7 @@
 #include "platform/NListViewGtk.h"
 #include "platform/NativeWindowGtk.h"
 #include "tests/platform/NativeTestSupport.h"
+#include "tests/support/EventLimit.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TempDir.h"
 #include "ui/Application.h"
@@ -407,7 +408,7 @@ TEST(NativeList, ControlClickTogglesRowsAndTheRightButtonOpensTheMenu)
         SCOPED_TRACE((c.chord.empty() ? std::string() : c.chord[0] + "+") + "button " + c.button + " on row "
                      + std::to_string(c.row));
         ASSERT_TRUE(click(c.row, c.chord, c.button));
-        EXPECT_TRUE(pt::pumpUntil([&] { return sel(l) == c.selected; }, std::chrono::seconds(2)));
+        EXPECT_TRUE(pt::pumpUntil([&] { return sel(l) == c.selected; }, testsupport::kEventLimit));
         EXPECT_EQ(sel(l), c.selected);
         EXPECT_EQ(menus(), c.menus);
     }
@@ -563,7 +564,7 @@ public:
         if (m_pressed)
             pt::xdotool({"mouseup", "1"});
         if (m_begun)
-            pt::pumpUntil([&] { return m_ended; }, std::chrono::seconds(10));
+            pt::pumpUntil([&] { return m_ended; }, testsupport::kEventLimit);
         move(m_home);
         pt::pump(std::chrono::milliseconds(50));
         g_signal_remove_emission_hook(m_motionSignal, m_hook);
@@ -584,7 +585,7 @@ public:
             return false;
         }
         for (int attempt = 0; attempt < 3 && !m_pressSeen; ++attempt) {
-            if (!pt::pumpUntil([&] { return !popupCovers(at); }, std::chrono::seconds(5))) {
+            if (!pt::pumpUntil([&] { return !popupCovers(at); }, testsupport::kEventLimit)) {
                 why = "a popup covers the list";
                 return false;
             }
@@ -644,7 +645,7 @@ public:
             over();
         const bool released = pt::xdotool({"mouseup", "1"});
         m_pressed = !released;
-        const bool ended = pt::pumpUntil([&] { return m_ended; }, std::chrono::seconds(10));
+        const bool ended = pt::pumpUntil([&] { return m_ended; }, testsupport::kEventLimit);
         CoreApp::processTasks();
         if (answered)
             why = !released ? "xdotool failed" : !ended ? "the drag did not end" : "";
@@ -945,13 +946,13 @@ TEST(NativeList, CellToolTipsAndTheHeaderMenu)
         EXPECT_LT(ly, cell.y + cell.height);
         EXPECT_GE(lx, cell.x);
     }
-    EXPECT_TRUE(pt::pumpUntil([] { return pt::shownToolTip() == "tip 3,1"; }, std::chrono::seconds(5)))
+    EXPECT_TRUE(pt::pumpUntil([] { return pt::shownToolTip() == "tip 3,1"; }, testsupport::kEventLimit))
         << pt::shownToolTip();
     ASSERT_TRUE(hover(4, 2));
-    EXPECT_TRUE(pt::pumpUntil([] { return pt::shownToolTip() == "tip 4,2"; }, std::chrono::seconds(5)))
+    EXPECT_TRUE(pt::pumpUntil([] { return pt::shownToolTip() == "tip 4,2"; }, testsupport::kEventLimit))
         << pt::shownToolTip();
     ASSERT_TRUE(hover(1, 0));
-    EXPECT_TRUE(pt::pumpUntil([] { return pt::shownToolTip().empty(); }, std::chrono::seconds(5)))
+    EXPECT_TRUE(pt::pumpUntil([] { return pt::shownToolTip().empty(); }, testsupport::kEventLimit))
         << pt::shownToolTip();
 
     // A right click on the header asks for the header's menu, and only that.
@@ -968,7 +969,7 @@ TEST(NativeList, CellToolTipsAndTheHeaderMenu)
             CoreApp::processTasks();
             return !l.log.empty();
         },
-        std::chrono::seconds(5)));
+        testsupport::kEventLimit));
     pt::pump(std::chrono::milliseconds(100));
     CoreApp::processTasks();
     EXPECT_EQ(l.log, (std::vector<std::string>{"header menu"}));
@@ -1040,7 +1041,7 @@ TEST(NativeList, APressOnAShownTipReachesWhatLiesUnderIt)
         plain.log.clear();
         const GdkRectangle owner = onScreen(c.top, c.owner);
         ASSERT_TRUE(restAt(owner.x + 12, owner.y + owner.height / 2));
-        ASSERT_TRUE(pt::pumpUntil([&] { return pt::shownToolTip() == c.tip; }, std::chrono::seconds(5)))
+        ASSERT_TRUE(pt::pumpUntil([&] { return pt::shownToolTip() == c.tip; }, testsupport::kEventLimit))
             << "shows \"" << pt::shownToolTip() << "\"";
         // The middle of where the tip covers the thing below.
         GdkRectangle spot{};
@@ -1051,7 +1052,7 @@ TEST(NativeList, APressOnAShownTipReachesWhatLiesUnderIt)
         const int x = spot.x + spot.width / 2, y = spot.y + spot.height / 2;
         ASSERT_TRUE(pt::xdotool({"mousemove", std::to_string(x), std::to_string(y), "click", "1"}));
         EXPECT_EQ(c.reached(x, y), "");
-        EXPECT_TRUE(pt::pumpUntil([&] { return pt::shownToolTip() != c.tip; }, std::chrono::seconds(5)))
+        EXPECT_TRUE(pt::pumpUntil([&] { return pt::shownToolTip() != c.tip; }, testsupport::kEventLimit))
             << "the tip stays after the press";
         ASSERT_TRUE(pt::xdotool({"mousemove", "0", "0"}));
     }

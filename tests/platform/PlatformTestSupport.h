@@ -4,6 +4,7 @@
 // synthetic GDK events, xdotool and screenshots.
 #include "platform/AppShell.h"
 #include "platform/EventTranslation.h"
+#include "tests/support/EventLimit.h"
 #include "ui/Window.h"
 
 #include <chrono>
@@ -23,8 +24,8 @@ void pump(std::chrono::milliseconds duration);
 // Runs it until done() holds or the limit passes; returns done().
 bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit);
 // The same with the GUI task queue run as well (CoreApp::processTasks);
-// the limit 10 s unless given.
-bool pumpTasksUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(10));
+// the limit testsupport::kEventLimit unless given.
+bool pumpTasksUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = testsupport::kEventLimit);
 
 class RecordingWindow : public ui::Window
 {
@@ -69,7 +70,7 @@ void setKeyboardFocus(GtkWidget* toplevel);
 // now and then: on a loaded machine the first request may come before the
 // server shows the window.
 bool focusUntilActive(GtkWidget* toplevel, const std::function<bool()>& active,
-                      std::chrono::milliseconds limit = std::chrono::seconds(30));
+                      std::chrono::milliseconds limit = testsupport::kEventLimit);
 
 // Saves the window's pixels as the screenshot <name> (tests/support/Screenshot.h).
 void screenshot(GtkWidget* window, const std::string& name);

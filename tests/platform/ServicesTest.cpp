@@ -12,6 +12,7 @@
 #include "platform/Screens.h"
 #include "platform/SystemColors.h"
 #include "platform/SystemServices.h"
+#include "tests/support/EventLimit.h"
 #include "tests/support/TempDir.h"
 #include "ui/Application.h"
 #include "ui/Clipboard.h"
@@ -191,7 +192,7 @@ TEST(DragDrop, ToolkitDragBetweenWindowsWithXdotool)
         10s));
     gtk_window_present(GtkWindowOf(rig.a.windowId()));
     ASSERT_TRUE(pt::xdotool({"mousemove", "150", "150"}));
-    ASSERT_TRUE(pt::pumpUntil([&] { return rig.a.isWindowActivated(); }, 10s));
+    ASSERT_TRUE(pt::pumpUntil([&] { return rig.a.isWindowActivated(); }, testsupport::kEventLimit));
     pt::XdoDrag drag(ContentViewOf(rig.a));
 
     // Dropped on the other window: moves, the drop, the end.
@@ -199,7 +200,7 @@ TEST(DragDrop, ToolkitDragBetweenWindowsWithXdotool)
     EXPECT_TRUE(IsToolkitDragRunning());
     ASSERT_TRUE(drag.moveTo(660, 180, true));
     ASSERT_TRUE(drag.release());
-    EXPECT_TRUE(pt::pumpUntil([&] { return rig.ended(); }, 10s));
+    EXPECT_TRUE(pt::pumpUntil([&] { return rig.ended(); }, testsupport::kEventLimit));
     ASSERT_GE(rig.log.size(), 3u);
     EXPECT_EQ(rig.log.front(), "move");
     EXPECT_EQ(rig.log[rig.log.size() - 2], "drop");
@@ -211,11 +212,11 @@ TEST(DragDrop, ToolkitDragBetweenWindowsWithXdotool)
     // Escape cancels: no drop, only the end.
     rig.log.clear();
     ASSERT_TRUE(pt::xdotool({"mousemove", "150", "150"}));
-    ASSERT_TRUE(pt::pumpUntil([&] { return rig.a.isWindowActivated(); }, 10s));
+    ASSERT_TRUE(pt::pumpUntil([&] { return rig.a.isWindowActivated(); }, testsupport::kEventLimit));
     ASSERT_TRUE(drag.begin(150, 150));
     ASSERT_TRUE(drag.moveTo(400, 160, false));
     ASSERT_TRUE(drag.cancel());
-    EXPECT_TRUE(pt::pumpUntil([&] { return rig.ended(); }, 10s));
+    EXPECT_TRUE(pt::pumpUntil([&] { return rig.ended(); }, testsupport::kEventLimit));
     EXPECT_EQ(std::count(rig.log.begin(), rig.log.end(), "drop"), 0);
     EXPECT_EQ(std::count(rig.log.begin(), rig.log.end(), "end"), 1);
     EXPECT_TRUE(g_src_widget.empty());
@@ -241,7 +242,7 @@ TEST(DragDrop, FilesAndTextFromAnotherSourceWithXdotool)
         pt::ForeignSource source(true, "file:///tmp/one.X7U\r\nfile:///tmp/two%20b.wav\r\n", "not this");
         ASSERT_TRUE(pt::pumpUntil([&] { return source.placed(); }, 10s));
         ASSERT_TRUE(dragAcross(source, true));
-        EXPECT_TRUE(pt::pumpUntil([&] { return target.log.size() >= 2; }, 10s));
+        EXPECT_TRUE(pt::pumpUntil([&] { return target.log.size() >= 2; }, testsupport::kEventLimit));
         pt::pump(100ms);
         EXPECT_EQ(target.log, (Log{"open /tmp/one.X7U", "open /tmp/two b.wav"}));
     }
@@ -251,7 +252,7 @@ TEST(DragDrop, FilesAndTextFromAnotherSourceWithXdotool)
         pt::ForeignSource source(false, "", "a\r\nb");
         ASSERT_TRUE(pt::pumpUntil([&] { return source.placed(); }, 10s));
         ASSERT_TRUE(dragAcross(source, true));
-        EXPECT_TRUE(pt::pumpUntil([&] { return !target.log.empty(); }, 10s));
+        EXPECT_TRUE(pt::pumpUntil([&] { return !target.log.empty(); }, testsupport::kEventLimit));
         EXPECT_EQ(target.log, (Log{"text a\r|b"}));
     }
     target.log.clear();

@@ -11,6 +11,7 @@
 #include "ui/InputState.h"
 #include "platform/SplashScreen.h"
 #include "tests/platform/PlatformTestSupport.h"
+#include "tests/support/EventLimit.h"
 #include "tests/support/RecordingPainter.h"
 #include "tests/ui/AppScope.h"
 #include "tests/support/TempDir.h"
@@ -119,10 +120,10 @@ TEST(WindowGtk, PopupTakesClicksAboveARunningModalDialog)
         Popup popup(d);
         popup.setWindowRect({600, 500, 120, 80});
         popup.showWindow(true);
-        pt::pumpUntil([&] { return shown(popup) && shown(d); }, std::chrono::seconds(2));
+        pt::pumpUntil([&] { return shown(popup) && shown(d); }, testsupport::kEventLimit);
         pt::pump(std::chrono::milliseconds(100));
         pt::xdotool({"mousemove", "650", "530", "click", "1"});
-        pt::pumpUntil([&] { return popup.presses > 0; }, std::chrono::seconds(2));
+        pt::pumpUntil([&] { return popup.presses > 0; }, testsupport::kEventLimit);
         presses = popup.presses;
         d.endModal(2);
     });
@@ -148,8 +149,7 @@ TEST(WindowGtk, LastMainWindowStopsTheLoopWhileAPopupIsOpen)
             CoreApp::post([this, w] {
                 pt::pumpUntil([&] { return shown(*w) && w->isWindowActivated(); }, std::chrono::seconds(2));
                 popup->showWindow(true);
-                pt::pumpUntil([&] { return shown(*popup) && popup->isWindowActivated(); },
-                              std::chrono::seconds(2));
+                pt::pumpUntil([&] { return shown(*popup) && popup->isWindowActivated(); }, testsupport::kEventLimit);
                 popupActive = popup->isWindowActivated();
                 w->closeWindow();
             });
@@ -183,11 +183,11 @@ TEST(WindowGtk, PopupClosesWhenItsParentTakesTheFocus)
     std::vector<bool> shownLog;
     popup.shown.connect([&](bool s) { shownLog.push_back(s); });
     popup.showWindow(true);
-    pt::pumpUntil([&] { return popup.isWindowActivated(); }, std::chrono::seconds(2));
+    pt::pumpUntil([&] { return popup.isWindowActivated(); }, testsupport::kEventLimit);
     ASSERT_TRUE(popup.isWindowActivated());
     EXPECT_EQ(scope.app->popup(), &popup);
     w.showWindow(true);
-    pt::pumpUntil([&] { return !popup.isWindowVisible(); }, std::chrono::seconds(2));
+    pt::pumpUntil([&] { return !popup.isWindowVisible(); }, testsupport::kEventLimit);
     EXPECT_FALSE(popup.isWindowVisible());
     EXPECT_EQ(scope.app->popup(), nullptr);
     EXPECT_EQ(shownLog, (std::vector<bool>{true, false}));
@@ -278,7 +278,7 @@ TEST(WindowGtk, ViewHostedWindowsFollowTheFocusOfTheirHost)
             ui::PopupWindow popup(owner);
             popup.setWindowRect({80, 80, 100, 60});
             popup.showWindow(true);
-            pt::pumpUntil([&] { return shown(popup); }, std::chrono::seconds(2));
+            pt::pumpUntil([&] { return shown(popup); }, testsupport::kEventLimit);
             ASSERT_EQ(scope.app->popup(), &popup);
             gtk_widget_grab_focus(other);
             EXPECT_EQ(scope.app->popup(), &popup);

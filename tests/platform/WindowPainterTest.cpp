@@ -2,6 +2,7 @@
 // window, and the images of a toolkit drag drawn by the items' painting.
 #include "tests/platform/PaintFixture.h"
 #include "tests/platform/PlatformTestSupport.h"
+#include "tests/support/EventLimit.h"
 #include "tests/support/PixelScreenshot.h"
 
 #include "platform/DragDrop.h"
@@ -82,7 +83,8 @@ TEST(DragImages, TwoItemsComposeOneIcon)
     }
     ASSERT_TRUE(IsToolkitDragRunning()) << "the drag did not start";
     GtkWidget* icon = nullptr;
-    EXPECT_TRUE(pt::pumpUntil([&] { return (icon = dragIconWindow()) != nullptr; }, 2s)) << "no drag icon";
+    EXPECT_TRUE(pt::pumpUntil([&] { return (icon = dragIconWindow()) != nullptr; }, testsupport::kEventLimit))
+        << "no drag icon";
     if (icon) {
         // GTK nests the widget that paints the icon in the drag window.
         GtkWidget* image = icon;
@@ -116,7 +118,7 @@ TEST(DragImages, TwoItemsComposeOneIcon)
         cairo_surface_destroy(shot);
     }
     ASSERT_TRUE(pt::xdotool({"key", "Escape"}));
-    EXPECT_TRUE(pt::pumpUntil([] { return !IsToolkitDragRunning(); }, 2s));
+    EXPECT_TRUE(pt::pumpUntil([] { return !IsToolkitDragRunning(); }, testsupport::kEventLimit));
     EXPECT_TRUE(g_src_widget.empty());
 }
 

@@ -1,10 +1,12 @@
 // Entry of every test binary. Before any test runs, the process is given an
 // environment of its own: ALSA's null output device, and a home with its
 // configuration, cache, data and state folders inside the build tree, never
-// the user's real ones. Its tests are watched (tests/support/TestWatch.h): a
-// record of the run for the summary of `make test`, and a limit on each test's
-// time.
+// the user's real ones. A process that is one share of its binary's tests
+// takes its share by what the tests cost (tests/support/TestShares.h). Its
+// tests are watched (tests/support/TestWatch.h): a record of the run for the
+// summary of `make test`, and a limit on each test's time.
 #include "core/SanitizerSuppressions.h"
+#include "tests/support/TestShares.h"
 #include "tests/support/TestWatch.h"
 
 #include <cstdlib>
@@ -46,6 +48,7 @@ int main(int argc, char** argv)
     setenv("FERROWIN_SOURCE_DIR", FERROWIN_SOURCE_DIR, 1);
     setenv("FERROWIN_BINARY_DIR", FERROWIN_BINARY_DIR, 1);
     testing::InitGoogleTest(&argc, argv);
+    testsupport::shareTests();
     testsupport::watchTests();
     return RUN_ALL_TESTS();
 }

@@ -1,6 +1,7 @@
 // The colour dialog, its picking widgets and the colour button, in real
 // windows under Xvfb.
 #include "tests/platform/PlatformTestSupport.h"
+#include "tests/support/EventLimit.h"
 #include "tests/ui/AppearanceFixture.h"
 #include "ui/ColorButton.h"
 #include "ui/ColorDlg.h"
@@ -260,7 +261,7 @@ TEST_F(ColorDlgTest, PromptColorOnScreenShowsTheFieldAndTakesAPointerDoubleClick
         pt::xdotool({"click", "--repeat", "2", "--delay", "40", "1"});
         // The click may be lost under load: end the dialog after a while.
         CoreApp::post([dialog] {
-            pumpTasksUntil([dialog] { return !dialog->isWindowVisible(); }, std::chrono::seconds(6));
+            pumpTasksUntil([dialog] { return !dialog->isWindowVisible(); }, testsupport::kEventLimit);
             if (dialog->isWindowVisible())
                 dialog->endDialog(ui::ResultCancel);
         });

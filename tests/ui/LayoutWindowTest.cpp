@@ -4,6 +4,7 @@
 #include "platform/CairoPainter.h"
 #include "platform/NativeWindowGtk.h"
 #include "tests/platform/PlatformTestSupport.h"
+#include "tests/support/EventLimit.h"
 #include "tests/support/HeadlessWindow.h"
 #include "tests/support/PixelScreenshot.h"
 #include "tests/support/ScopedEnv.h"
@@ -364,7 +365,7 @@ TEST_F(LayoutWindowTest, DraggedSizerMovesTheBoundary)
     ASSERT_TRUE(xdotool({"mousemove_relative", "--", "10", "0"}));
     ASSERT_TRUE(xdotool({"mousemove_relative", "--", "20", "0"}));
     ASSERT_TRUE(xdotool({"mouseup", "1"}));
-    EXPECT_TRUE(pumpUntil([&] { return sizer->rect().x == boundary + 30; }, std::chrono::seconds(2)))
+    EXPECT_TRUE(pumpUntil([&] { return sizer->rect().x == boundary + 30; }, testsupport::kEventLimit))
         << sizer->rect().x;
     Shot after(w, "layout-sizer-after");
     ASSERT_TRUE(after.valid());

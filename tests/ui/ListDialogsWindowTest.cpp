@@ -5,6 +5,7 @@
 #include "core/CoreApp.h"
 #include "platform/NListViewGtk.h"
 #include "tests/platform/RealAppTest.h"
+#include "tests/support/EventLimit.h"
 #include "ui/Application.h"
 #include "ui/Button.h"
 #include "ui/DuplicateRowDlg.h"
@@ -110,12 +111,13 @@ TEST_F(ListDialogsWindowTest, DuplicateFinderGroupsInTheBackgroundAndTicksByButt
             EXPECT_LE(difference, 16) << std::hex << a << " " << b;
         }
         ASSERT_TRUE(click(*dlg.selectNoneButton()));
-        EXPECT_TRUE(pt::pumpTasksUntil([&] { return list->items.selectedItems().empty(); }, 5s));
+        EXPECT_TRUE(pt::pumpTasksUntil([&] { return list->items.selectedItems().empty(); }, testsupport::kEventLimit));
         ASSERT_TRUE(click(*dlg.selectAllButton()));
-        EXPECT_TRUE(pt::pumpTasksUntil([&] { return list->items.selectedItems().size() == 3u; }, 5s));
+        EXPECT_TRUE(
+            pt::pumpTasksUntil([&] { return list->items.selectedItems().size() == 3u; }, testsupport::kEventLimit));
 
         dlg.endDialog(ui::ResultCancel);
-        pt::pumpTasksUntil([&] { return dlg.isDismissed(); }, 3s);
+        pt::pumpTasksUntil([&] { return dlg.isDismissed(); }, testsupport::kEventLimit);
         EXPECT_EQ(ended, ui::ResultCancel);
         EXPECT_TRUE(dlg.rowsToDelete.empty());
     }
@@ -166,7 +168,7 @@ TEST_F(ListDialogsWindowTest, ListSearchFiltersTypedTextAndEndsOnADoubleClick)
         gdk_window_get_origin(gtk_tree_view_get_bin_window(tree), &bx, &by);
         ASSERT_TRUE(pt::xdotool({"mousemove", std::to_string(bx + cell.x + 20), std::to_string(by + cell.y + cell.height / 2),
                                  "sleep", "0.1", "click", "--repeat", "2", "--delay", "80", "1"}));
-        ASSERT_TRUE(pt::pumpTasksUntil([&] { return ended != 0; }, 5s));
+        ASSERT_TRUE(pt::pumpTasksUntil([&] { return ended != 0; }, testsupport::kEventLimit));
         EXPECT_EQ(ended, ui::ResultOK);
         EXPECT_EQ(dlg.selectedIndex(), 6);
     }

@@ -4,6 +4,7 @@
 #include "core/CoreApp.h"
 #include "platform/CairoPainter.h"
 #include "tests/platform/NativeTestSupport.h"
+#include "tests/support/EventLimit.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TempDir.h"
 #include "tests/ui/SavedBackends.h"
@@ -106,7 +107,7 @@ TEST_F(NCompositeWindowTest, ClickFocusesTheFieldAndTabMovesOn)
     gdk_window_get_origin(gtk_widget_get_window(gtkEntry), &ox, &oy);
     ASSERT_TRUE(pt::xdotool({"mousemove", std::to_string(ox + a.x + a.width / 2),
                              std::to_string(oy + a.y + a.height / 2), "click", "1"}));
-    ASSERT_TRUE(pt::pumpUntil([&] { return !focus.empty(); }, std::chrono::seconds(2)));
+    ASSERT_TRUE(pt::pumpUntil([&] { return !focus.empty(); }, testsupport::kEventLimit));
     pt::pump(std::chrono::milliseconds(30));
     EXPECT_EQ(focus, (std::vector<bool>{true}));
     EXPECT_TRUE(field->isFocused());

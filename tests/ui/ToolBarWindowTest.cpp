@@ -6,6 +6,7 @@
 #include "platform/CairoPainter.h"
 #include "platform/NativeWindowGtk.h"
 #include "tests/platform/RealAppTest.h"
+#include "tests/support/EventLimit.h"
 #include "ui/Application.h"
 #include "ui/Button.h"
 #include "ui/ColorSettings.h"
@@ -109,7 +110,7 @@ TEST_F(ToolBarWindow, ProgressStripAndButtonClick)
     ASSERT_NE(second, nullptr);
     const ui::Point p = second->toScreen(ui::Point{14, 14});
     ASSERT_TRUE(pt::xdotool({"mousemove", std::to_string(int(p.x)), std::to_string(int(p.y)), "click", "1"}));
-    EXPECT_TRUE(pt::pumpUntil([&] { return !w.ids.empty(); }, 2s));
+    EXPECT_TRUE(pt::pumpUntil([&] { return !w.ids.empty(); }, testsupport::kEventLimit));
     pt::pump(100ms);
     EXPECT_EQ(w.ids, std::vector<int>{12});
     pt::xdotool({"mousemove", "0", "0"});

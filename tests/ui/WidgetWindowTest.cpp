@@ -7,6 +7,7 @@
 #include "core/CoreApp.h"
 #include "platform/CairoPainter.h"
 #include "platform/NativeWindowGtk.h"
+#include "tests/support/EventLimit.h"
 #include "tests/ui/AppScope.h"
 #include "tests/support/TempDir.h"
 #include "tests/ui/SavedBackends.h"
@@ -191,7 +192,7 @@ TEST_F(WidgetWindow, ButtonClicksAndCheckBoxMark)
 
     // A click: one `clicked`, from the GUI queue.
     ASSERT_TRUE(pt::xdotool(moveTo(*button, {20, 11}) + std::vector<std::string>{"click", "1"}));
-    EXPECT_TRUE(pt::pumpUntil([&] { return clicks == 1; }, 2s));
+    EXPECT_TRUE(pt::pumpUntil([&] { return clicks == 1; }, testsupport::kEventLimit));
     pt::pump(100ms);
     EXPECT_EQ(clicks, 1);
 
@@ -209,7 +210,7 @@ TEST_F(WidgetWindow, ButtonClicksAndCheckBoxMark)
     Shot before(w);
     ASSERT_TRUE(before.valid());
     ASSERT_TRUE(pt::xdotool(moveTo(*box, {8, 11}) + std::vector<std::string>{"click", "1"}));
-    EXPECT_TRUE(pt::pumpUntil([&] { return box->isChecked(); }, 2s));
+    EXPECT_TRUE(pt::pumpUntil([&] { return box->isChecked(); }, testsupport::kEventLimit));
     pt::xdotool({"mousemove", "0", "0"}); // no hover look
     Shot after(w);
     int changed = 0;
@@ -245,7 +246,7 @@ TEST_F(WidgetWindow, ScrolledImageShowsBothBarsAndScrollsRightWithShiftWheel)
     Shot before(w);
     ASSERT_TRUE(pt::xdotool(moveTo(*frame, inside) +
                             std::vector<std::string>{"keydown", "shift", "click", "5", "keyup", "shift"}));
-    EXPECT_TRUE(pt::pumpUntil([&] { return h.first() > 0; }, 2s));
+    EXPECT_TRUE(pt::pumpUntil([&] { return h.first() > 0; }, testsupport::kEventLimit));
     EXPECT_EQ(std::pair(h.first(), h.last()), std::pair(20, 210));
     EXPECT_EQ(v.first(), 0);
     // The picture moved left by one step of 20 pixels.
@@ -264,7 +265,7 @@ TEST_F(WidgetWindow, ScrolledImageShowsBothBarsAndScrollsRightWithShiftWheel)
     EXPECT_LE(after.at(int(p.x) + 195, int(p.y) + 180).distance(white), 6) << "below the vertical thumb";
 
     ASSERT_TRUE(pt::xdotool(moveTo(*frame, inside) + std::vector<std::string>{"click", "5"}));
-    EXPECT_TRUE(pt::pumpUntil([&] { return v.first() > 0; }, 2s));
+    EXPECT_TRUE(pt::pumpUntil([&] { return v.first() > 0; }, testsupport::kEventLimit));
     EXPECT_EQ(v.first(), 15);
     pt::screenshot(gtkWindowOf(w), "image-frame");
 }

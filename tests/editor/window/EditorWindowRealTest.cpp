@@ -7,6 +7,7 @@
 #include "core/ScopeGuard.h"
 #include "core/Startup.h"
 #include "tests/platform/DragTestSupport.h"
+#include "tests/support/EventLimit.h"
 #include "ui/RichLabel.h"
 #include "ui/UIX.h"
 
@@ -95,7 +96,7 @@ TEST_F(EditorWindowTest, DroppedSyxFileIsSentToTheBulkAddress)
     ASSERT_TRUE(drag.begin(150, 550));
     ASSERT_TRUE(drag.moveTo(800, 600, true));
     ASSERT_TRUE(drag.release());
-    ASSERT_TRUE(realwin::pumpUntil([&] { return journal.peek().size() >= 3; }, 10s));
+    ASSERT_TRUE(realwin::pumpUntil([&] { return journal.peek().size() >= 3; }, testsupport::kEventLimit));
     EXPECT_EQ(journal.take(), (Log{"prepare", "address 7F00", "receive -1"}));
     const std::vector<MidiBytes> sent = takeSent();
     EXPECT_NE(std::find(sent.begin(), sent.end(), bulk), sent.end());

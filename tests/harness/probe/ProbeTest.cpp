@@ -1,4 +1,5 @@
-// A probe of the test harness, run by the harness tests alone: tests in a row,
+// A probe of the test harness, run by the harness tests alone: suites of one
+// to three tests that pass, for the split among shares, then tests in a row,
 // of which one forks a child that leaves through exit() (as some tests' do),
 // one is skipped, and one does what FERROWIN_PROBE_FAULT asks.
 // "hang": before the tests, the suite starts an Xvfb and a process that keeps
@@ -27,6 +28,22 @@ std::string fault()
     const char* text = std::getenv("FERROWIN_PROBE_FAULT");
     return text ? text : "";
 }
+
+TEST(Long, One) {}
+TEST(Long, Two) {}
+TEST(Middle, One) {}
+TEST(Short, One) {}
+TEST(Short, Two) {}
+TEST(Short, Three) {}
+
+// A suite for each type, named "Typed/0" and "Typed/1".
+template <typename T>
+class Typed : public testing::Test
+{
+};
+using TypedTypes = testing::Types<int, char>;
+TYPED_TEST_SUITE(Typed, TypedTypes);
+TYPED_TEST(Typed, Passes) {}
 
 class Probe : public testing::Test
 {
