@@ -18,6 +18,7 @@
 #include "platform/NativeMenu.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/app/DialogAnswers.h"
+#include "tests/app/ExportedFiles.h"
 #include "tests/app/FerrowinTestSupport.h"
 #include "tests/app/PerfTestSupport.h"
 #include "tests/audio/InstrumentFixtures.h"
@@ -1839,21 +1840,7 @@ TEST_F(FerrowinFiles, ExportsOfADamagedFileSayWhatTheyLeftOut)
         EXPECT_EQ(boxes.shown[0].heading, c.heading);
         EXPECT_EQ(boxes.shown[0].body, body);
         // The folder made and nothing else; no empty folder in it.
-        std::vector<std::string> entries;
-        for (const auto& e : std::filesystem::directory_iterator(chosen))
-            entries.push_back(e.path().string());
-        EXPECT_EQ(entries, made.empty() ? std::vector<std::string>() : std::vector<std::string>{made});
-        std::vector<std::string> written;
-        if (!made.empty() && std::filesystem::is_directory(made))
-            for (const auto& e : std::filesystem::recursive_directory_iterator(made)) {
-                const std::string relative = std::filesystem::relative(e.path(), made).string();
-                if (e.is_directory())
-                    EXPECT_FALSE(std::filesystem::is_empty(e.path())) << "an empty folder: " << relative;
-                else
-                    written.push_back(relative.substr(0, relative.rfind(' ')));
-            }
-        std::sort(written.begin(), written.end());
-        EXPECT_EQ(written, c.written);
+        EXPECT_EQ(apptest::exportedFiles(chosen, made), c.written);
     };
     for (const Case& c : damagedOnly)
         run(c);

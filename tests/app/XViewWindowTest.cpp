@@ -1,6 +1,7 @@
 // The document view in a real window under Xvfb: the played part of the
 // wave in its colour, the keyboard's key classes, Alt+2, the voice leaving
 // the mixer on close, and typing into the keybank panel.
+#include "tests/app/ExportedFiles.h"
 #include "tests/app/XViewFixtures.h"
 
 #include "app/AppDelegate.h"
@@ -171,8 +172,40 @@ bool focusWindow(ui::Window& w)
 {
     GtkWidget* top = pt::toplevelOf(w);
     return top && pt::xdotool({"windowfocus", "--sync", std::to_string(GDK_WINDOW_XID(gtk_widget_get_window(top)))})
-        && pt::pumpUntil([&] { return w.isWindowActivated(); }, std::chrono::seconds(5));
+        && pt::pumpUntil([&] { return w.isWindowActivated(); }, testsupport::kEventLimit);
 }
+
+// The texts of the message boxes shown while it lives, or until restore(),
+// each answered with OK.
+class ShownTexts
+{
+public:
+    ShownTexts() = default;
+    ShownTexts(const ShownTexts&) = delete;
+    ShownTexts& operator=(const ShownTexts&) = delete;
+    ~ShownTexts() { restore(); }
+
+    void restore()
+    {
+        if (m_restored)
+            return;
+        m_restored = true;
+        SetMessageBoxBackend(m_previous);
+    }
+
+    std::vector<std::string> texts;
+
+private:
+    bool m_restored = false;
+    MessageBoxShow m_previous = SetMessageBoxBackend([this](const MessageBoxRequest& r, MessageCompletion done) {
+        texts.push_back(r.message);
+        if (done) {
+            done(ui::ResultOK);
+            return 0;
+        }
+        return int(ui::ResultOK);
+    });
+};
 
 std::string screenArg(float v) { return std::to_string(int(std::lround(v))); }
 
@@ -262,22 +295,14 @@ TEST_F(XViewWindowTest, ExportFileWaveformsWritesOffTheGuiThread)
     panels.dir = [&](WindowId, std::string_view, const std::string&) { return target; };
     const FilePanels previous = SetFilePanels(panels);
 
-    std::vector<std::string> shown;
-    const MessageBoxShow oldBoxes = SetMessageBoxBackend([&](const MessageBoxRequest& r, MessageCompletion done) {
-        shown.push_back(r.message);
-        if (done) {
-            done(ui::ResultOK);
-            return 0;
-        }
-        return int(ui::ResultOK);
-    });
+    ShownTexts shown;
 
     v.exportFileWaveforms();
-    EXPECT_TRUE(shown.empty()) << "the files were written on the GUI thread, inside the call";
-    ASSERT_TRUE(pt::pumpTasksUntil([&] { return !shown.empty(); }, std::chrono::seconds(20)));
-    EXPECT_EQ(shown, std::vector<std::string>{"12 Waveforms saved\n" + target + "/Song"});
+    EXPECT_TRUE(shown.texts.empty()) << "the files were written on the GUI thread, inside the call";
+    ASSERT_TRUE(pt::pumpTasksUntil([&] { return !shown.texts.empty(); }, std::chrono::seconds(20)));
+    EXPECT_EQ(shown.texts, std::vector<std::string>{"12 Waveforms saved\n" + target + "/Song"});
     EXPECT_TRUE(boxes.boxes().empty());
-    SetMessageBoxBackend(oldBoxes);
+    shown.restore();
     EXPECT_EQ(countEntries(target + "/Song/USER"), 12);
     EXPECT_EQ(countFiles(target + "/Song/USER/1 Wave0"), 2);
     SetFilePanels(previous);
@@ -366,15 +391,7 @@ TEST_F(XViewWindowTest, ExportsOfADamagedFileLeaveOutWhatItLostAndSaySo)
         FilePanels panels;
         panels.dir = [&](WindowId, std::string_view, const std::string&) { return out; };
         const FilePanels previous = SetFilePanels(panels);
-        std::vector<std::string> shown;
-        const MessageBoxShow oldBoxes = SetMessageBoxBackend([&](const MessageBoxRequest& r, MessageCompletion done) {
-            shown.push_back(r.message);
-            if (done) {
-                done(ui::ResultOK);
-                return 0;
-            }
-            return int(ui::ResultOK);
-        });
+        ShownTexts shown;
         const std::string command = c.command;
         if (command == "keybanks") {
             const bool snare = !c.rows.empty() && c.rows[0] < 0;
@@ -390,34 +407,20 @@ TEST_F(XViewWindowTest, ExportsOfADamagedFileLeaveOutWhatItLostAndSaySo)
         } else {
             v.exportFileWaveforms();
         }
-        EXPECT_TRUE(pt::pumpTasksUntil([&] { return !shown.empty(); }, std::chrono::seconds(20))) << "no note";
+        EXPECT_TRUE(pt::pumpTasksUntil([&] { return !shown.texts.empty(); }, std::chrono::seconds(20))) << "no note";
         pt::pump(std::chrono::milliseconds(100));
-        SetMessageBoxBackend(oldBoxes);
+        shown.restore();
         SetFilePanels(previous);
 
         const std::string made = *c.folder ? out + "/" + c.folder : std::string();
         std::string note = c.note;
         if (const size_t at = note.find("%s"); at != std::string::npos)
             note.replace(at, 2, made);
-        EXPECT_EQ(shown, std::vector<std::string>{note});
+        EXPECT_EQ(shown.texts, std::vector<std::string>{note});
         EXPECT_TRUE(boxes.boxes().empty());
         // Nothing but the folder made, no empty folder in it, and the files
         // of what holds data.
-        std::vector<std::string> entries;
-        for (const auto& e : std::filesystem::directory_iterator(out))
-            entries.push_back(e.path().string());
-        EXPECT_EQ(entries, made.empty() ? std::vector<std::string>() : std::vector<std::string>{made});
-        std::vector<std::string> written;
-        if (!made.empty() && std::filesystem::is_directory(made))
-            for (const auto& e : std::filesystem::recursive_directory_iterator(made)) {
-                const std::string relative = std::filesystem::relative(e.path(), made).string();
-                if (e.is_directory())
-                    EXPECT_FALSE(std::filesystem::is_empty(e.path())) << "an empty folder: " << relative;
-                else
-                    written.push_back(relative.substr(0, relative.rfind(' ')));
-            }
-        std::sort(written.begin(), written.end());
-        EXPECT_EQ(written, c.written);
+        EXPECT_EQ(apptest::exportedFiles(out, made), c.written);
         close();
     }
 }

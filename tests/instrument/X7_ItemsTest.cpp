@@ -1611,6 +1611,17 @@ TEST(X7_Items, EditsThatKeepNamesAndLengthsNeverPairKeptDataWithOtherItems)
 
 namespace {
 
+// The ids a damaged file has damaged: each standard chunk's alone, then
+// the performances' entries with their data.
+std::vector<std::vector<std::string>> eachIdDamaged()
+{
+    std::vector<std::vector<std::string>> cases;
+    for (const std::string& id : XS_Document::StandardChunkIds)
+        cases.push_back({id});
+    cases.push_back({"EPFM", "DPFM"});
+    return cases;
+}
+
 // What a load did not find, as the document tells it: the standard chunks
 // it found, what each item lost, and who may play which waveforms.
 std::string notFound(const X7_Document& d)
@@ -2061,12 +2072,8 @@ TEST(X7_Items, ADamagedFileSavedInLineKeepsItsStoreOrders)
     const Bytes original = oneOfEverything(doc);
     ASSERT_EQ(orderFaults(original), "");
 
-    std::vector<std::vector<std::string>> cases;
-    for (const std::string& id : XS_Document::StandardChunkIds)
-        cases.push_back({id});
-    cases.push_back({"EPFM", "DPFM"});
     int n = 0;
-    for (const std::vector<std::string>& ids : cases) {
+    for (const std::vector<std::string>& ids : eachIdDamaged()) {
         SCOPED_TRACE(ids.front() + (ids.size() > 1 ? " and " + ids.back() : ""));
         const Bytes damaged = testsupport::withChunkIdsDamaged(original, ids);
         ASSERT_NE(damaged, original);
@@ -2275,12 +2282,8 @@ TEST(X7_Items, ADamagedBackupSavedInLineKeepsItsLibraryRecords)
     ASSERT_EQ(orderFaults(original), "");
     ASSERT_EQ(doc.libraryInfos[0]->favFlags[10], 1);
 
-    std::vector<std::vector<std::string>> cases;
-    for (const std::string& id : XS_Document::StandardChunkIds)
-        cases.push_back({id});
-    cases.push_back({"EPFM", "DPFM"});
     int n = 0;
-    for (const std::vector<std::string>& ids : cases) {
+    for (const std::vector<std::string>& ids : eachIdDamaged()) {
         SCOPED_TRACE(ids.front() + (ids.size() > 1 ? " and " + ids.back() : ""));
         const Bytes damaged = testsupport::withChunkIdsDamaged(original, ids);
         ASSERT_NE(damaged, original);
