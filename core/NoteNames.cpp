@@ -52,7 +52,9 @@ int ParseNote(std::string text)
     const std::string_view view = text;
     for (const auto& [prefix, shift] : kEnharmonics) {
         if (!view.starts_with(prefix)) continue;
-        const int natural = find_name(std::string(1, text[0]) + text.substr(2));
+        std::string name(1, text[0]);
+        name.append(text, 2);
+        const int natural = find_name(name);
         if (natural < 0) return -1;
         const int note = natural + shift;
         return note >= 0 && note <= 127 ? note : -1;
