@@ -25,6 +25,7 @@
 #include "tests/support/FakeMidiDevice.h"
 #include "tests/support/PixelScreenshot.h"
 #include "tests/support/ScopedEnv.h"
+#include "tests/support/Spawn.h"
 #include "tests/support/TempDir.h"
 #include "ui/Button.h"
 #include "ui/ColorButton.h"
@@ -260,10 +261,8 @@ TEST_F(FerrowinFixture, PreferencesOpenedBy178ShowTheirControlsAndStoreTheChosen
             xdotool({"windowfocus", "--sync", xidOf(GTK_WIDGET(GtkWindowOf(d->windowId())))});
             const ui::Rect r = d->startCombo()->rect();
             const ui::Point p = d->startCombo()->toScreen(ui::Point{r.width / 2, r.height / 2});
-            g_spawn_command_line_async(("xdotool mousemove " + std::to_string(int(p.x)) + " " +
-                                        std::to_string(int(p.y)) + " sleep 0.2 click 1")
-                                           .c_str(),
-                                       nullptr);
+            testsupport::startDetached(
+                {"xdotool", "mousemove", std::to_string(int(p.x)), std::to_string(int(p.y)), "sleep", "0.2", "click", "1"});
             stage = MenuShown;
             return false;
         }

@@ -18,6 +18,7 @@
 #include "tests/audio/InstrumentFixtures.h"
 #include "tests/support/EventLimit.h"
 #include "tests/support/ScopedArgs.h"
+#include "tests/support/Spawn.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/Xvfb.h"
 #include "ui/Application.h"
@@ -107,13 +108,10 @@ inline bool pumpUntil(const std::function<bool()>& done, std::chrono::millisecon
 // has not ended within 10 s.
 inline bool xdotool(const std::vector<std::string>& args)
 {
-    std::vector<gchar*> argv{const_cast<gchar*>("xdotool")};
-    for (const auto& a : args)
-        argv.push_back(const_cast<gchar*>(a.c_str()));
-    argv.push_back(nullptr);
-    GPid pid = 0;
-    if (!g_spawn_async(nullptr, argv.data(), nullptr, GSpawnFlags(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD),
-                       nullptr, nullptr, &pid, nullptr))
+    std::vector<std::string> argv{"xdotool"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    const pid_t pid = testsupport::startProgram(argv);
+    if (pid < 0)
         return false;
     int status = -1;
     bool done = false;
@@ -123,7 +121,6 @@ inline bool xdotool(const std::vector<std::string>& args)
             return done;
         },
         std::chrono::seconds(10));
-    g_spawn_close_pid(pid);
     return done && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 

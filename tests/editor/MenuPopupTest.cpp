@@ -8,6 +8,7 @@
 #include "platform/NativeMenu.h"
 #include "tests/support/FakeMidiDevice.h"
 #include "tests/support/PixelScreenshot.h"
+#include "tests/support/Spawn.h"
 #include "tests/support/Xvfb.h"
 
 #include <gtest/gtest.h>
@@ -28,13 +29,9 @@ void pump()
 
 void xdotool(const std::vector<std::string>& args)
 {
-    std::vector<gchar*> argv{const_cast<gchar*>("xdotool")};
-    for (const auto& a : args)
-        argv.push_back(const_cast<gchar*>(a.c_str()));
-    argv.push_back(nullptr);
-    gint status = 0;
-    g_spawn_sync(nullptr, argv.data(), nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr, nullptr, nullptr, &status,
-                 nullptr);
+    std::vector<std::string> argv{"xdotool"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    testsupport::runProgram(argv);
 }
 
 // Runs `f` once, `ms` milliseconds from now, from the GLib main loop (the

@@ -9,6 +9,7 @@
 #include "platform/NativeWindowGtk.h"
 #include "tests/platform/RealDisplay.h"
 #include "tests/support/PixelScreenshot.h"
+#include "tests/support/Spawn.h"
 #include "ui/Application.h"
 #include "ui/Dialog.h"
 #include "ui/WindowPrivate.h"
@@ -59,14 +60,9 @@ inline bool pumpUntil(const std::function<bool()>& done, std::chrono::millisecon
 // Runs xdotool with the arguments (no shell); true when it succeeded.
 inline bool xdotool(const std::vector<std::string>& args)
 {
-    std::vector<gchar*> argv{const_cast<gchar*>("xdotool")};
-    for (const auto& a : args)
-        argv.push_back(const_cast<gchar*>(a.c_str()));
-    argv.push_back(nullptr);
-    gint status = 0;
-    const bool ran = g_spawn_sync(nullptr, argv.data(), nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr, nullptr,
-                                  nullptr, &status, nullptr);
-    return ran && status == 0;
+    std::vector<std::string> argv{"xdotool"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return testsupport::runProgram(argv);
 }
 
 inline GtkWidget* toplevelOf(const ui::Window& w)

@@ -12,6 +12,7 @@
 #include "tests/platform/PlatformTestSupport.h"
 #include "tests/support/EventLimit.h"
 #include "tests/support/PixelScreenshot.h"
+#include "tests/support/Spawn.h"
 #include "ui/Application.h"
 #include "ui/Widget.h"
 #include "platform/SystemColors.h"
@@ -125,13 +126,9 @@ void whenShown(ui::Menu& menu, std::function<void()> f, std::function<bool()> re
 
 void xdotool(const std::vector<std::string>& args)
 {
-    std::vector<gchar*> argv{const_cast<gchar*>("xdotool")};
-    for (const auto& a : args)
-        argv.push_back(const_cast<gchar*>(a.c_str()));
-    argv.push_back(nullptr);
-    gint status = 0;
-    g_spawn_sync(nullptr, argv.data(), nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr, nullptr, nullptr, &status,
-                 nullptr);
+    std::vector<std::string> argv{"xdotool"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    testsupport::runProgram(argv);
 }
 
 // The widget's rectangle on the screen.

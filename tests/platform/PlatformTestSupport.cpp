@@ -2,14 +2,12 @@
 
 #include "core/CoreApp.h"
 #include "tests/support/PixelScreenshot.h"
+#include "tests/support/Spawn.h"
 #include "tests/support/Xvfb.h"
 
 #include <gdk/gdkx.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
-
-extern char** environ;
 
 namespace pt {
 
@@ -134,13 +132,10 @@ GdkEventButton buttonEvent(GdkEventType type, guint button, double x, double y, 
 
 bool xdotool(const std::vector<std::string>& args)
 {
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>("xdotool"));
-    for (const std::string& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, "xdotool", nullptr, nullptr, argv.data(), environ) != 0)
+    std::vector<std::string> argv{"xdotool"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    const pid_t pid = testsupport::startProgram(argv);
+    if (pid < 0)
         return false;
     int status = 0;
     for (;;) {
@@ -157,11 +152,9 @@ bool xdotool(const std::vector<std::string>& args)
 
 void xdotoolAsync(const std::vector<std::string>& args)
 {
-    std::vector<gchar*> argv{const_cast<gchar*>("xdotool")};
-    for (const auto& a : args)
-        argv.push_back(const_cast<gchar*>(a.c_str()));
-    argv.push_back(nullptr);
-    g_spawn_async(nullptr, argv.data(), nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr, nullptr, nullptr);
+    std::vector<std::string> argv{"xdotool"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    testsupport::startDetached(argv);
 }
 
 void screenshot(GtkWidget* window, const std::string& name)

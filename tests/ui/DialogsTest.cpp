@@ -9,6 +9,7 @@
 #include "platform/FileDialogs.h"
 #include "platform/ResourcePath.h"
 #include "tests/platform/PlatformTestSupport.h"
+#include "tests/support/Spawn.h"
 #include "tests/support/TempDir.h"
 #include "tests/ui/DialogFixture.h"
 #include "tests/support/Xvfb.h"
@@ -410,11 +411,7 @@ TEST_F(DialogsTest, RealSavePanelAsksBeforeTheAddedExtensionReplacesAFile)
                 g_list_free(tops);
                 return G_SOURCE_CONTINUE;
             }
-            auto spawn = [](std::vector<const char*> argv) {
-                argv.push_back(nullptr);
-                g_spawn_async(nullptr, const_cast<gchar**>(argv.data()), nullptr, G_SPAWN_SEARCH_PATH, nullptr,
-                              nullptr, nullptr, nullptr);
-            };
+            auto spawn = [](const std::vector<std::string>& argv) { testsupport::startDetached(argv); };
             const auto now = std::chrono::steady_clock::now();
             if (d->state == 2) {
                 // A Return lost under load leaves the panel waiting: press it

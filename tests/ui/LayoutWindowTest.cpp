@@ -8,6 +8,7 @@
 #include "tests/support/HeadlessWindow.h"
 #include "tests/support/PixelScreenshot.h"
 #include "tests/support/ScopedEnv.h"
+#include "tests/support/Spawn.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/Xvfb.h"
 #include "tests/ui/SavedBackends.h"
@@ -36,13 +37,10 @@
 #include <functional>
 #include <optional>
 #include <csignal>
-#include <spawn.h>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -131,12 +129,10 @@ using pt::pumpUntil;
 // Runs xdotool with the arguments, pumping GLib while it runs.
 bool xdotool(const std::vector<std::string>& args)
 {
-    std::vector<char*> argv{const_cast<char*>("xdotool")};
-    for (const std::string& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, "xdotool", nullptr, nullptr, argv.data(), environ) != 0)
+    std::vector<std::string> argv{"xdotool"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    const pid_t pid = testsupport::startProgram(argv);
+    if (pid < 0)
         return false;
     int status = 0;
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);

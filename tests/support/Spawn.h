@@ -1,0 +1,27 @@
+#pragma once
+// Programs the tests start (xdotool above all, called hundreds of times by a
+// window test binary). They start without a copy of the test process: a
+// fork copies the page tables of a process that runs under the address
+// sanitizer with hundreds of megabytes in use, and every page the test then
+// writes faults once more, which made each xdotool call cost the test
+// thousands of page faults. posix_spawnp starts the child in this process's
+// memory until it executes the program.
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+// Starts `argv[0]`, looked up on PATH, with the rest of `argv` as its
+// arguments: the child's pid, to be waited for, or -1 when it did not start.
+pid_t startProgram(const std::vector<std::string>& argv);
+
+// Starts it and waits for its end: true when it exited with status 0.
+bool runProgram(const std::vector<std::string>& argv);
+
+// Starts it and leaves it to end on its own: a thread of its own waits for
+// it, so that it leaves no zombie behind.
+bool startDetached(const std::vector<std::string>& argv);
+
+} // namespace testsupport
