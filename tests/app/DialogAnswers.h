@@ -95,6 +95,10 @@ inline void accept(GtkFileChooser* chooser)
 inline bool typePath(GtkFileChooser* chooser, const std::filesystem::path& path)
 {
     // Ctrl+A: a save chooser proposes a name with its base name selected.
+    // An open chooser gets its Return after a pause, as a user presses it:
+    // one pressed at once after the last key of a file that is there went
+    // to the chooser's completion of the name, and cost the test the 10 s
+    // it waits before pressing Return again.
     // Return again when the first found the chooser still busy with what
     // was typed, as a user presses it again.
     const bool typed = answers(chooser, [&] {
@@ -102,6 +106,8 @@ inline bool typePath(GtkFileChooser* chooser, const std::filesystem::path& path)
         xdotool({"key", "ctrl+l"});
         xdotool({"key", "ctrl+a"});
         xdotool({"type", "--delay", "20", path.string()});
+        if (gtk_file_chooser_get_action(chooser) == GTK_FILE_CHOOSER_ACTION_OPEN)
+            pumpUntil([] { return false; }, std::chrono::milliseconds(500));
         xdotool({"key", "Return"});
     }) || answers(chooser, [&] { xdotool({"key", "Return"}); });
     if (typed)
