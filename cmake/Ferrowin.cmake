@@ -80,7 +80,8 @@ endfunction()
 # from which `make test` names the skipped tests and a test a share ended in
 # (scripts/test-summary.sh).
 # WINDOWS: the binary opens windows: each share has its own Xvfb and one GTK
-# start-up, and the shares (the long ones) start before the others.
+# start-up, and the shares (the long ones) start before the others; the
+# address sanitizer's strict string checks are off (tests/support/TestMain.cpp).
 function(ferrowin_tests folder)
     cmake_parse_arguments(ARG "THREADS;WINDOWS" "SHARDS" "DEPS;PCH" ${ARGN})
     file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -88,6 +89,9 @@ function(ferrowin_tests folder)
     # Whole-archive so that the shared main and sanitizer defaults are linked.
     target_link_libraries(test_${folder} PRIVATE
         "$<LINK_LIBRARY:WHOLE_ARCHIVE,ferrowin_test_support>" ${ARG_DEPS} GTest::gtest GTest::gmock)
+    if(ARG_WINDOWS)
+        target_sources(test_${folder} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support/window/WindowTests.cpp)
+    endif()
     ferrowin_precompile(test_${folder} <gtest/gtest.h> ${ARG_PCH})
     set(label ${folder})
     if(ARG_THREADS)

@@ -16,8 +16,21 @@
 #include <utility>
 
 extern "C" {
-// Options the sanitizers read at start-up (before main).
-const char* __asan_default_options() { return "detect_leaks=1:strict_string_checks=1"; }
+// Defined in the binaries whose tests open windows (tests/support/window).
+extern const bool ferrowin_window_tests __attribute__((weak));
+
+// Options the sanitizers read at start-up (before main). Strict string
+// checks read the whole string at each strchr or strspn. The toolkit's CSS
+// parser skips every run of spaces in its theme with strspn, so in a binary
+// that opens windows they read the rest of the theme again at each one: a
+// third of the window tests' time. They stay on where the toolkit does not
+// run.
+const char* __asan_default_options()
+{
+    if (&ferrowin_window_tests != nullptr && ferrowin_window_tests)
+        return "detect_leaks=1";
+    return "detect_leaks=1:strict_string_checks=1";
+}
 const char* __ubsan_default_options() { return "print_stacktrace=1:halt_on_error=1"; }
 // One-time allocations of system libraries that live until process exit.
 const char* __lsan_default_suppressions()
