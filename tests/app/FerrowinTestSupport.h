@@ -105,23 +105,18 @@ inline bool pumpUntil(const std::function<bool()>& done, std::chrono::millisecon
 
 // Runs xdotool with the arguments, pumping events meanwhile (it may target
 // a menu or dialog whose nested loop is running); false when it fails or
-// has not ended within 10 s.
+// has not ended within 10 s (it is then stopped).
 inline bool xdotool(const std::vector<std::string>& args)
 {
     std::vector<std::string> argv{"xdotool"};
     argv.insert(argv.end(), args.begin(), args.end());
-    const pid_t pid = testsupport::startProgram(argv);
-    if (pid < 0)
-        return false;
-    int status = -1;
-    bool done = false;
-    pumpUntil(
-        [&] {
-            done = waitpid(pid, &status, WNOHANG) == pid;
-            return done;
+    return testsupport::waitForProgram(
+        testsupport::startProgram(argv),
+        [] {
+            while (gtk_events_pending())
+                gtk_main_iteration_do(FALSE);
         },
         std::chrono::seconds(10));
-    return done && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 using testsupport::ScopedArgs;

@@ -6,7 +6,6 @@
 #include "tests/support/Xvfb.h"
 
 #include <gdk/gdkx.h>
-#include <sys/wait.h>
 #include <thread>
 
 namespace pt {
@@ -134,20 +133,15 @@ bool xdotool(const std::vector<std::string>& args)
 {
     std::vector<std::string> argv{"xdotool"};
     argv.insert(argv.end(), args.begin(), args.end());
-    const pid_t pid = testsupport::startProgram(argv);
-    if (pid < 0)
-        return false;
-    int status = 0;
-    for (;;) {
-        const pid_t r = waitpid(pid, &status, WNOHANG);
-        if (r == pid)
-            break;
-        while (g_main_context_iteration(nullptr, FALSE)) {
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+    const bool ran = testsupport::waitForProgram(
+        testsupport::startProgram(argv),
+        [] {
+            while (g_main_context_iteration(nullptr, FALSE)) {
+            }
+        },
+        testsupport::kEventLimit);
     pump(std::chrono::milliseconds(50));
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return ran;
 }
 
 void xdotoolAsync(const std::vector<std::string>& args)

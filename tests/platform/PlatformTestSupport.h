@@ -54,7 +54,8 @@ public:
 GdkEventKey keyEvent(GdkEventType type, guint keyval, guint state = 0);
 GdkEventButton buttonEvent(GdkEventType type, guint button, double x, double y, guint32 time, guint state = 0);
 
-// Runs xdotool with the arguments and waits for it, pumping GLib meanwhile.
+// Runs xdotool with the arguments and waits for it, pumping GLib meanwhile;
+// false when it failed or had not ended within testsupport::kEventLimit.
 bool xdotool(const std::vector<std::string>& args);
 
 // Starts xdotool and returns at once (for input into a menu or dialog whose

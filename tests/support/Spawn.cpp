@@ -1,5 +1,6 @@
 #include "tests/support/Spawn.h"
 
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -24,17 +25,32 @@ pid_t startProgram(const std::vector<std::string>& argv)
     return pid;
 }
 
-bool runProgram(const std::vector<std::string>& argv)
+bool waitForProgram(pid_t pid, const std::function<void()>& pump, std::chrono::milliseconds limit)
 {
-    const pid_t pid = startProgram(argv);
     if (pid < 0)
         return false;
+    const auto end = std::chrono::steady_clock::now() + limit;
     int status = 0;
-    pid_t r;
-    do
-        r = waitpid(pid, &status, 0);
-    while (r < 0 && errno == EINTR);
-    return r == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    for (;;) {
+        const pid_t r = waitpid(pid, &status, WNOHANG);
+        if (r == pid)
+            return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        if (r < 0 && errno == ECHILD)
+            return true;
+        if (std::chrono::steady_clock::now() > end) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            return false;
+        }
+        if (pump)
+            pump();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
+bool runProgram(const std::vector<std::string>& argv)
+{
+    return waitForProgram(startProgram(argv), {}, std::chrono::hours(24));
 }
 
 bool startDetached(const std::vector<std::string>& argv)

@@ -8,6 +8,8 @@
 // memory until it executes the program.
 #include <sys/types.h>
 
+#include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,7 +19,15 @@ namespace testsupport {
 // arguments: the child's pid, to be waited for, or -1 when it did not start.
 pid_t startProgram(const std::vector<std::string>& argv);
 
-// Starts it and waits for its end: true when it exited with status 0.
+// Waits for the end of a program startProgram started, calling `pump`
+// between looks (a window test keeps its events flowing meanwhile), and
+// kills it once `limit` has passed: true when it exited with status 0, or
+// when something else in the process (a child watch) reaped it and its
+// status is lost; false when it did not start, failed or ran too long.
+bool waitForProgram(pid_t pid, const std::function<void()>& pump, std::chrono::milliseconds limit);
+
+// Starts it and waits for its end (the test's own limit stops a test that
+// hangs): true when it exited with status 0.
 bool runProgram(const std::vector<std::string>& argv);
 
 // Starts it and leaves it to end on its own: a thread of its own waits for

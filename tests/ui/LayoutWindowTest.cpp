@@ -8,7 +8,6 @@
 #include "tests/support/HeadlessWindow.h"
 #include "tests/support/PixelScreenshot.h"
 #include "tests/support/ScopedEnv.h"
-#include "tests/support/Spawn.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/Xvfb.h"
 #include "tests/ui/SavedBackends.h"
@@ -38,8 +37,6 @@
 #include <optional>
 #include <csignal>
 #include <string>
-#include <sys/wait.h>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -125,38 +122,7 @@ namespace {
 
 using pt::pump;
 using pt::pumpUntil;
-
-// Runs xdotool with the arguments, pumping GLib while it runs.
-bool xdotool(const std::vector<std::string>& args)
-{
-    std::vector<std::string> argv{"xdotool"};
-    argv.insert(argv.end(), args.begin(), args.end());
-    const pid_t pid = testsupport::startProgram(argv);
-    if (pid < 0)
-        return false;
-    int status = 0;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    for (;;) {
-        const pid_t r = waitpid(pid, &status, WNOHANG);
-        if (r == pid)
-            break;
-        // Reaped elsewhere (a child watch of the process): its status is lost.
-        if (r < 0) {
-            status = 0;
-            break;
-        }
-        if (std::chrono::steady_clock::now() > end) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            return false;
-        }
-        while (g_main_context_iteration(nullptr, FALSE)) {
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    pump(std::chrono::milliseconds(50));
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
+using pt::xdotool;
 
 GtkWidget* gtkWindowOf(const ui::Window& w)
 {
