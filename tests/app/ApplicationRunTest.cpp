@@ -292,8 +292,11 @@ TEST(ApplicationRun, ASecondSplashReplacesTheFirst)
     // The program's resources, as the program finds them beside itself.
     SetResourceFolder((std::filesystem::path(FERROWIN_PROGRAM).parent_path() / "resources").string());
     // An earlier test's main window may have left its timed close of the
-    // splash pending; it would close this one.
+    // splash pending; it would close this one. Cancelled, it no longer
+    // fires, but a firing already handed to the GUI task queue still runs:
+    // it runs now, before this test's splash shows.
     CoreApp::shot(std::chrono::milliseconds(0), nullptr);
+    CoreApp::runPendingTasks();
     app.showSplash("splash_MG.png");
     ui::Window* first = app.splash();
     ASSERT_NE(first, nullptr);
