@@ -540,7 +540,9 @@ public:
     // Pastes the live sets from the position on, their performances
     // smart-pasted first; returns the content numbers of the pasted live
     // sets. When none finds a slot nothing is pasted, their performances
-    // neither. Pasted back into the document they were copied from, the live
+    // neither; when some find none, only the performances that those placed
+    // call up are pasted, with what these use, and the room is judged on
+    // them. Pasted back into the document they were copied from, the live
     // sets call up the performances they used where those are still as they
     // were copied; only the others are pasted.
     qv::vector<int> pasteLives(XS_Bank<XS_Live>* bank, int position, X7_LiveClipboard& clipboard);

@@ -6,7 +6,8 @@
 // source's numbers and name unrelated items of this document. A paste whose
 // items find no slot from the position on pastes nothing of what they
 // bring along either, so that a paste that returns nothing has changed
-// nothing.
+// nothing; live sets of which only some find a slot bring only what those
+// call up.
 #include "instrument/X7_Document.h"
 
 #include "core/Archive.h"
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <set>
 
 namespace {
 
@@ -180,6 +182,50 @@ bool holdsAsCopied(const X7_Document& doc, const XS_Perf& copied, int bankNumber
         && recordOf(*perf) == recordOf(copied);
 }
 
+// The items of a loaded clipboard list whose content numbers are in `used`;
+// the others are deleted.
+template <class T>
+void keepUsed(qv::ptr_vector<T>& items, const std::set<int>& used)
+{
+    qv::vector<int> unused;
+    for (size_t k = 0; k < items.size(); ++k)
+        if (!used.contains(items[k]->contentNumber()))
+            unused.push_back(static_cast<int>(k));
+    items.deleteItems(unused);
+}
+
+// Keeps of the loaded clipboard the performances that the live sets call up
+// (`calledUp` holds Patch values, as the live sets' remap compares them),
+// and of the waveforms, arpeggios and curves those that the performances
+// kept use: the smart pastes would bring the others in for nothing. The
+// references are read as the paste remaps them, from the performance
+// converted to the document's format version. A smart-morph item goes with
+// its performance by number and needs no pruning.
+void keepCalledUp(const X7_Document& doc, X7_PerfClipboard& clip, const std::set<int>& calledUp)
+{
+    qv::vector<int> notCalled;
+    for (size_t k = 0; k < clip.items.size(); ++k) {
+        const Patch patch = XS_Perf::Id_to_Patch(clip.items[k]->contentNumber(), doc.model);
+        if (!calledUp.contains(static_cast<int>(patch.value)))
+            notCalled.push_back(static_cast<int>(k));
+    }
+    clip.items.deleteItems(notCalled);
+    std::set<int> waves, arps, curves;
+    for (const XS_Perf* perf : clip.items) {
+        XS_Perf converted;
+        converted.copyFrom(perf, clip.version, doc.version);
+        for (const int c : converted.waveforms(doc.model))
+            waves.insert(c);
+        for (const int c : converted.userArps(doc.model))
+            arps.insert(c);
+        for (const int c : converted.userCurves(doc.model))
+            curves.insert(c);
+    }
+    keepUsed(clip.waves.items, waves);
+    keepUsed(clip.arps.items, arps);
+    keepUsed(clip.curves.items, curves);
+}
+
 } // namespace
 
 qv::vector<int> X7_Document::pastePerfs(XS_Bank<XS_Perf>* bank, int position, X7_PerfClipboard& clipboard)
@@ -230,10 +276,27 @@ qv::vector<int> X7_Document::pasteLivesInto(XS_Bank<XS_Live>* bank, const qv::ve
     if (loaded.empty())
         return result;
 
+    // The k-th live set goes into slots[k] when that is a slot of the bank.
+    // When some are left out, the performances that only those call up stay
+    // out too, with what only these use, and the room is judged on what the
+    // live sets placed bring. A paste that places them all brings every
+    // performance copied with them.
+    size_t placed = 0;
+    std::set<int> calledUp; // Patch values, as the remap compares them
+    for (size_t k = 0; k < loaded.size() && k < slots.size(); ++k)
+        if (bank->at(slots[k])) {
+            ++placed;
+            for (const int perf : loaded[k]->userPerfs(model))
+                calledUp.insert(perf);
+        }
+    const bool someLeftOut = placed < loaded.size();
+
     qv::vector<int> oldPerfs, newPerfs;
     if (XS_Bank<XS_Perf>* perfBank = perfs.findBank(bank->bank); perfBank && clipboard.perfs.count > 0) {
         X7_PerfClipboard& clip = clipboard.perfs;
         bool ok = clip.loadAll() && !clip.items.empty();
+        if (ok && someLeftOut)
+            keepCalledUp(*this, clip, calledUp);
         // Back in the document they came from, the live sets keep calling up
         // the performances they used that lie in the bank pasted into: only
         // those that are gone or changed since the copy, or lie in another

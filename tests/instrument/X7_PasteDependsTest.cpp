@@ -279,6 +279,59 @@ TEST_F(PasteDepends, TwoLiveSetsShareTheirPastedPerformances)
     EXPECT_EQ(dst.lives[0]->items[1]->data.pages[0].slots[0].perf, expected);
 }
 
+// Live sets pasted into given slots, the first of which lies beyond the
+// bank: the live set meant for it is left out and brings none of the
+// performances that only it calls up; with none placed the document stays
+// as it was.
+TEST_F(PasteDepends, ALiveSetWithoutItsSlotBringsNoPerformance)
+{
+    const XS_Perf& first = makePerf(src, 0, "First");
+    const XS_Perf& second = makePerf(src, 1, "Second");
+    callUp(*src.lives[0]->items[0], {&first}, src.model);
+    callUp(*src.lives[0]->items[1], {&second}, src.model);
+    struct Case
+    {
+        const char* name;
+        size_t copied;                  // live sets, from the first
+        std::vector<std::string> lives; // "<slot> <performance its first slot calls up>"
+        std::vector<std::string> perfs; // the performances the target gains
+    };
+    const Case cases[] = {
+        {"the second placed", 2, {"2 Second"}, {"Second"}},
+        {"the only one left out", 1, {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        X7_Document target;
+        target.newDocument(0);
+        qv::vector<XS_Live*> copied;
+        for (size_t k = 0; k < c.copied; ++k)
+            copied.push_back(src.lives[0]->items[k]);
+        X7_LiveClipboard clip;
+        ASSERT_TRUE(clip.copyLives(copied, src));
+        const Buffer before = stored(target);
+
+        const qv::vector<int> ids = target.pasteLivesInto(target.lives[0], {8, 2}, clip);
+        std::vector<std::string> lives;
+        for (const int id : ids) {
+            const int slot = XS_Live::SlotPositionOf(id, target.model);
+            const Patch patch(static_cast<uint32_t>(target.lives[0]->items[size_t(slot)]->data.pages[0].slots[0].perf));
+            const XS_Perf* perf = target.perfs[0]->at(XS_Perf::IndexOfPatch(patch, target.model));
+            lives.push_back(std::to_string(slot) + " " + (perf && perf->hasData() ? perf->name() : "missing"));
+        }
+        EXPECT_EQ(lives, c.lives);
+        std::vector<std::string> perfs;
+        for (const XS_Perf* perf : target.perfs[0]->items)
+            if (perf->hasData())
+                perfs.push_back(perf->name());
+        EXPECT_EQ(perfs, c.perfs);
+        if (ids.empty()) {
+            EXPECT_TRUE(stored(target) == before) << "the stored file";
+        }
+        EXPECT_TRUE(g_boxes.empty());
+    }
+}
+
 // A live set pasted into a bank of a backup calls up performances of that
 // bank only: within its own file it reuses those that lie in the target
 // bank as they were copied and pastes the others there, so that a library
