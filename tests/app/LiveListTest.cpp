@@ -5,7 +5,9 @@
 #include "app/LiveListView.h"
 #include "app/PatchListView.h"
 #include "app/WaveListView.h"
+#include "core/ScopeGuard.h"
 #include "instrument/XS_Clipboard.h"
+#include "tests/app/PerfTestSupport.h"
 #include "tests/app/ViewListFixture.h"
 #include "ui/Events.h"
 
@@ -15,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 using listtest::dlstBytes;
@@ -640,6 +643,161 @@ TEST_F(LiveList, ADropBelowTheLastRowGoesWhereThereIsRoom)
         ASSERT_NE(user, nullptr);
         list->setBank(user);
         EXPECT_EQ(names(), was) << "after one undo";
+        EXPECT_TRUE(stored() == before) << "the stored file after one undo";
+    }
+}
+
+// Live sets pasted or dropped where fewer slots take them than were copied
+// bring the performances of those placed only, with the arpeggios those
+// use: a performance that only a live set left out calls up stays out, and
+// the room for performances and arpeggios is judged on what is placed. The
+// other window's Gig calls up First, Show calls up Second (which plays the
+// arpeggio Groove), Encore calls up First and Third (which plays Swing).
+// The user bank's slots: U in use, F as initialised, - empty; a drop goes
+// below the last row, a paste at the given row. Each is told that not all
+// live sets were pasted, and one undo takes the whole paste back.
+TEST_F(LiveList, APartialPasteBringsOnlyWhatThePlacedLiveSetsCallUp)
+{
+    OtherWindow other([](X7_Document& d) {
+        XS_Bank<XS_Perf>& perfs = *d.perfs.findBank(1);
+        XS_Bank<XS_Arp>& arps = *d.arps.findBank(1);
+        const char* const names[] = {"First", "Second", "Third"};
+        for (int p = 0; p < 3; ++p)
+            listtest::givePerfData(*perfs.items[size_t(p)], names[p]);
+        listtest::giveItemData(*arps.items[0], "Groove");
+        listtest::giveItemData(*arps.items[1], "Swing");
+        perfs.items[1]->setUserArpId(0, 0, arps.items[0]->contentNumber(), d.model);
+        perfs.items[2]->setUserArpId(0, 0, arps.items[1]->contentNumber(), d.model);
+        const auto patch = [&](int p) { return XS_Perf::PatchAtLocation(1, p, d.model); };
+        giveLiveData(*d.lives.findBank(1)->items[0], "Gig", 1, patch(0));
+        giveLiveData(*d.lives.findBank(1)->items[1], "Show", 1, patch(1));
+        XS_Live& encore = *d.lives.findBank(1)->items[2];
+        giveLiveData(encore, "Encore", 1, patch(0));
+        encore.data.pages[0].slots[1] = encore.data.pages[0].slots[0];
+        encore.data.pages[0].slots[1].perf = int(patch(2).value);
+    });
+    LiveListView& otherList = *other.list;
+    X7_Document& otherDoc = other.doc();
+    // The document's warnings (no room, redirected) go with its errors.
+    const X7_Document::WarningFunction warnings = std::exchange(X7_Document::warningBox, &listtest::recordError);
+    const qv::scope_guard restore([warnings] { X7_Document::warningBox = warnings; });
+
+    // Every bank of a kind full up to its last slot, the user bank up to the
+    // one before: room for one item of the kind. The performances that fill
+    // are made from the templates, as the file keeps them, so that an undo
+    // reads them back as they were.
+    const perftest::ResourceFolder templates;
+    const auto roomForOne = [](auto& banks, auto give) {
+        for (auto* bank : banks) {
+            const size_t last = bank->items.size() - 1;
+            give(*bank->items[bank->bank == 1 ? last - 1 : last]);
+        }
+    };
+    const auto roomForOnePerf = [&] {
+        roomForOne(doc->perfs, [this](XS_Perf& perf) {
+            perf.initAWM2(doc->version);
+            perf.setName("Filler", doc->model);
+        });
+    };
+    const auto roomForOneArp = [&] {
+        roomForOne(doc->arps, [](XS_Arp& arp) { listtest::giveItemData(arp, "Filler"); });
+    };
+
+    constexpr int kDrop = -1;
+    struct Case
+    {
+        const char* name;
+        const char* slots;
+        int copied; // live sets, from the other list's first
+        int row;    // where they are pasted, or kDrop
+        std::function<void()> fill;
+        std::vector<std::string> placed; // "<row> <live set>: <performances it calls up>"
+        std::vector<std::string> perfs;  // the performances the file gains
+        std::vector<std::string> arps;   // the arpeggios it gains
+    };
+    const Case cases[] = {
+        {"a drop into the one free slot", "UUU-UUUU", 2, kDrop, {}, {"4 Gig: First"}, {"First"}, {}},
+        {"a paste at the last slot", "U-------", 2, 7, {}, {"8 Gig: First"}, {"First"}, {}},
+        {"a drop into two free slots apart", "UFUUUUU-", 3, kDrop, {},
+         {"2 Gig: First", "8 Show: Second"}, {"First", "Second"}, {"Groove"}},
+        {"room for the placed live set's performance only", "U-------", 2, 7, roomForOnePerf,
+         {"8 Gig: First"}, {"First"}, {}},
+        {"room for the placed live sets' arpeggio only", "UFUUUUU-", 3, kDrop, roomForOneArp,
+         {"2 Gig: First", "8 Show: Second"}, {"First", "Second"}, {"Groove"}},
+    };
+    const std::vector<std::string> copiedNames = {"Gig", "Show", "Encore"};
+    const auto namesWithData = [](auto& banks) {
+        std::vector<std::string> out;
+        for (auto* bank : banks)
+            for (const auto* item : bank->items)
+                if (item->hasData() && item->name() != "Filler")
+                    out.push_back(item->name());
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (XS_Bank<XS_Perf>* bank : doc->perfs)
+            for (XS_Perf* perf : bank->items)
+                perf->deleteData();
+        for (XS_Bank<XS_Arp>* bank : doc->arps)
+            for (XS_Arp* arp : bank->items)
+                arp->deleteData();
+        for (int row = 0; row < 8; ++row) {
+            XS_Live& live = *user->items[size_t(row)];
+            live.deleteData();
+            if (c.slots[row] == 'U')
+                giveLiveData(live, "U" + std::to_string(row + 1));
+            else if (c.slots[row] == 'F')
+                live.initLiveSet(row, 8);
+        }
+        if (c.fill)
+            c.fill();
+        doc->calcDepends();
+        view->undoCheck(); // the state that an undo of the paste restores
+        const auto [before, shots] = start();
+        listtest::errors().clear();
+        qv::vector<int> more;
+        for (int k = 1; k < c.copied; ++k)
+            more.push_back(k);
+        otherList.setCurSel(0, more);
+
+        if (c.row == kDrop) {
+            list->onDropCopy(list->rows(), &otherList);
+        } else {
+            X7_LiveClipboard clipboard;
+            ASSERT_TRUE(clipboard.copyLives(otherList.selectedLives(), otherDoc));
+            list->pasteLives(clipboard, c.row);
+        }
+
+        std::vector<std::string> placed;
+        for (int row = 0; row < 8; ++row) {
+            const XS_Live& live = *user->items[size_t(row)];
+            if (!live.hasData()
+                || std::find(copiedNames.begin(), copiedNames.end(), live.name()) == copiedNames.end())
+                continue;
+            std::string line = std::to_string(row + 1) + " " + live.name() + ":";
+            for (const XS_DLST::Slot& slot : live.data.pages[0].slots) {
+                if (!slot.used)
+                    continue;
+                const Patch patch(static_cast<uint32_t>(slot.perf));
+                const XS_Perf* perf = perfAt(XS_Perf::BankOfPatch(patch, doc->model),
+                                             XS_Perf::IndexOfPatch(patch, doc->model));
+                line += " " + (perf && perf->hasData() ? perf->name() : std::string("missing"));
+            }
+            placed.push_back(line);
+        }
+        EXPECT_EQ(placed, c.placed);
+        EXPECT_EQ(namesWithData(doc->perfs), c.perfs);
+        EXPECT_EQ(namesWithData(doc->arps), c.arps);
+        EXPECT_EQ(boxes, (std::vector<listtest::Shown>{{"Could not paste all Live Sets!", ""}}));
+        EXPECT_TRUE(listtest::errors().empty()) << listtest::errors().front().first;
+        EXPECT_EQ(snapshots(), shots + 1);
+
+        view->undo();
+        user = doc->lives.findBank(1);
+        ASSERT_NE(user, nullptr);
+        list->setBank(user);
         EXPECT_TRUE(stored() == before) << "the stored file after one undo";
     }
 }
