@@ -10,7 +10,6 @@
 
 #include <atomic>
 #include <mutex>
-#include <thread>
 
 struct HttpRequest::State
 {
@@ -121,10 +120,7 @@ void HttpRequest::asyncRequest(const std::string& host, const std::string& path)
                 state->channel->reply(text);
         });
     };
-    if (CoreApp* core = CoreApp::instance())
-        (void)core->pool.submit_task(std::move(task));
-    else
-        std::thread(std::move(task)).detach();
+    CoreApp::runInBackground(std::move(task));
 }
 
 std::string XmlReadString(const std::string& xml, const std::string& name)

@@ -540,6 +540,8 @@ void KeybankListView::importFiles(const qv::vector<std::string>& paths)
     };
 
     auto done = [this, alive, imported, firstRow](ProgressDlg&) {
+        // What the decoders freed goes back to the system now.
+        CoreApp::releaseFreedMemory();
         for (const std::string& failure : imported->failures)
             qv::error(failure, "");
         for (const std::string& loss : imported->losses)

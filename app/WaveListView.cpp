@@ -568,6 +568,8 @@ void WaveListView::importFiles(int startPosition, bool singleCycle, qv::vector<s
     };
 
     auto done = [this, alive, start](ProgressDlg& progress) {
+        // What the decoders freed goes back to the system now.
+        CoreApp::releaseFreedMemory();
         const int* result = std::any_cast<int>(&progress.data);
         if (alive.expired() || !result || *result <= 0)
             return;

@@ -1,6 +1,5 @@
 // Ferrowin program entry.
 #include "app/StartupServices.h"
-#include "core/HeapPolicy.h"
 #include "core/SanitizerSuppressions.h"
 #include "core/Startup.h"
 
@@ -23,7 +22,6 @@ const char* __tsan_default_suppressions()
 
 int main(int argc, char** argv)
 {
-    qv::keep_freed_heap_memory();
     InstallStartupServices();
     return qv_main(argc, argv);
 }

@@ -25,3 +25,13 @@ pkg_check_modules(RSVG REQUIRED IMPORTED_TARGET librsvg-2.0)
 pkg_check_modules(PANGOFT2 REQUIRED IMPORTED_TARGET pangoft2)
 pkg_check_modules(FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
 pkg_check_modules(X11FIXES REQUIRED IMPORTED_TARGET x11 xfixes)
+
+# The program's allocator (core/HeapPolicy.h). Builds with a sanitizer keep
+# the sanitizer's own, which reports overruns and use after free; there only
+# the tests of the allocator itself link it.
+pkg_check_modules(JEMALLOC REQUIRED IMPORTED_TARGET jemalloc)
+if(FERROWIN_SANITIZE OR FERROWIN_TSAN OR FERROWIN_FUZZ)
+    set(FERROWIN_JEMALLOC OFF)
+else()
+    set(FERROWIN_JEMALLOC ON)
+endif()

@@ -82,17 +82,33 @@ endfunction()
 # WINDOWS: the binary opens windows: each share has its own Xvfb and one GTK
 # start-up, and the shares (the long ones) start before the others; the
 # address sanitizer's strict string checks are off (tests/support/TestMain.cpp).
+# PLAIN: the binary is built without the sanitizers and runs on the program's
+# allocator, as the program does (a sanitizer's allocator would stand in for
+# it); it compiles the shared main's sources itself and links no library of
+# the project (DEPS: sources of the project it tests).
 function(ferrowin_tests folder)
-    cmake_parse_arguments(ARG "THREADS;WINDOWS" "SHARDS" "DEPS;PCH" ${ARGN})
+    cmake_parse_arguments(ARG "THREADS;WINDOWS;PLAIN" "SHARDS" "DEPS;PCH" ${ARGN})
     file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
-    add_executable(test_${folder} ${sources})
-    # Whole-archive so that the shared main and sanitizer defaults are linked.
-    target_link_libraries(test_${folder} PRIVATE
-        "$<LINK_LIBRARY:WHOLE_ARCHIVE,ferrowin_test_support>" ${ARG_DEPS} GTest::gtest GTest::gmock)
+    if(ARG_PLAIN)
+        set(support ${CMAKE_SOURCE_DIR}/tests/support)
+        add_executable(test_${folder} ${sources} ${ARG_DEPS} ${support}/TestMain.cpp ${support}/TestShares.cpp
+                       ${support}/TestWatch.cpp)
+        set_target_properties(test_${folder} PROPERTIES COMPILE_OPTIONS "-Wall;-Wextra;-O2" LINK_OPTIONS "")
+        target_compile_definitions(test_${folder} PRIVATE FERROWIN_JEMALLOC
+            FERROWIN_SOURCE_DIR="${CMAKE_SOURCE_DIR}" FERROWIN_BINARY_DIR="${CMAKE_BINARY_DIR}")
+        target_link_libraries(test_${folder} PRIVATE PkgConfig::JEMALLOC GTest::gtest Threads::Threads)
+    else()
+        add_executable(test_${folder} ${sources})
+        # Whole-archive so that the shared main and sanitizer defaults are linked.
+        target_link_libraries(test_${folder} PRIVATE
+            "$<LINK_LIBRARY:WHOLE_ARCHIVE,ferrowin_test_support>" ${ARG_DEPS} GTest::gtest GTest::gmock)
+    endif()
     if(ARG_WINDOWS)
         target_sources(test_${folder} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support/window/WindowTests.cpp)
     endif()
-    ferrowin_precompile(test_${folder} <gtest/gtest.h> ${ARG_PCH})
+    if(NOT ARG_PLAIN)
+        ferrowin_precompile(test_${folder} <gtest/gtest.h> ${ARG_PCH})
+    endif()
     set(label ${folder})
     if(ARG_THREADS)
         set(label ${folder}_threads)

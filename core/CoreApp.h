@@ -196,6 +196,16 @@ public:
     // The worker pool: other modules submit background work with submit_task.
     qv::thread_pool pool;
 
+    // Runs `task` on the worker pool of the application core, or on a thread
+    // of its own when there is none.
+    static void runInBackground(std::function<void()> task);
+
+    // Gives the pages the heap holds free back to the system, on the worker
+    // pool; called where much memory has just been freed (a document
+    // closed). Without an application core nothing is done: the heap's decay
+    // gives them back a few seconds later.
+    static void releaseFreedMemory();
+
     // =====================================================================
     // End of application core
     // =====================================================================

@@ -3,6 +3,7 @@
 #include "core/CoreApp.h"
 
 #include "core/FileOperations.h"
+#include "core/HeapPolicy.h"
 #include "core/OSServices.h"
 #include "core/Paths.h"
 #include "core/ProductInfo.h"
@@ -116,6 +117,20 @@ unsigned CoreApp::workerCount(unsigned hardwareThreads) noexcept
         return 4;
     const unsigned m = hardwareThreads < 4 ? hardwareThreads : 4;
     return m >= 3 ? m : 2;
+}
+
+void CoreApp::runInBackground(std::function<void()> task)
+{
+    if (CoreApp* core = instance())
+        (void)core->pool.submit_task(std::move(task));
+    else
+        std::thread(std::move(task)).detach();
+}
+
+void CoreApp::releaseFreedMemory()
+{
+    if (CoreApp* core = instance())
+        (void)core->pool.submit_task(qv::release_freed_memory);
 }
 
 std::string CoreApp::fullName() const

@@ -2,45 +2,171 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib> // defines __GLIBC__ on the GNU C library
-#include <mutex>
-#include <vector>
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
+#include <cstdio>
+#include <cstring>
 
 #include <sys/mman.h>
 #include <unistd.h>
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define QV_ASAN 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-#define QV_ASAN 1
-#endif
-#if defined(QV_ASAN)
-#include <sanitizer/asan_interface.h>
+#if defined(FERROWIN_JEMALLOC)
+#include <jemalloc/jemalloc.h>
 #endif
 
 #ifndef MADV_POPULATE_WRITE
 #define MADV_POPULATE_WRITE 23 // Linux 5.14
 #endif
 
+#if defined(FERROWIN_JEMALLOC)
+// The allocator's configuration, read before the process's first allocation
+// (the environment's MALLOC_CONF is read after it and may change it for a
+// measurement):
+// - background_thread: a thread of the allocator's own gives freed pages
+//   back as their decay time runs out, whether or not the thread that freed
+//   them (a worker that decoded an import, say) allocates again;
+// - dirty_decay_ms: freed pages stay in the process for about this long, so
+//   that the same file read again soon after finds them, then go back;
+// - muzzy_decay_ms: 0, pages go back with MADV_DONTNEED at once instead of
+//   MADV_FREE, whose pages still count as the process's until the system is
+//   short of memory.
+// The allocator's own transparent huge pages (thp:always) stay off: every
+// small block the program keeps would hold a huge page of 2 MiB, and a
+// session's resident size would only grow. The large blocks have an arena
+// of their own for them (below).
+const char* malloc_conf = "background_thread:true,dirty_decay_ms:3000,muzzy_decay_ms:0";
+#endif
+
 namespace qv {
 
-bool keep_freed_heap_memory()
+namespace {
+
+constexpr std::size_t kPage = std::size_t(4) << 10;
+
+} // namespace
+
+#if defined(FERROWIN_JEMALLOC)
+
+namespace {
+
+#define QV_STRINGIFY_(x) #x
+#define QV_STRINGIFY(x) QV_STRINGIFY_(x)
+constexpr const char* kAllArenas = QV_STRINGIFY(MALLCTL_ARENAS_ALL);
+
+constexpr std::size_t kHugePage = std::size_t(2) << 20;
+
+template <class T>
+bool readControl(const char* name, T& value)
 {
-#if defined(__GLIBC__)
-    constexpr int kMapAbove = 32 << 20; // the largest the adaptive threshold reaches
-    constexpr int kKeepUpTo = 64 << 20; // twice that, as the adaptive policy keeps
-    // Setting either threshold fixes both (no more adaptation).
-    return mallopt(M_MMAP_THRESHOLD, kMapAbove) == 1 && mallopt(M_TRIM_THRESHOLD, kKeepUpTo) == 1;
-#else
-    return false;
-#endif
+    size_t length = sizeof value;
+    return mallctl(name, &value, &length, nullptr, 0) == 0 && length == sizeof value;
 }
+
+// The large blocks' arena: the allocator's own way of mapping memory, but
+// mappings of a huge page or more start on a huge page and are marked for
+// transparent huge pages. Its freed pages go back as every arena's do.
+extent_hooks_t* g_defaultHooks = nullptr;
+extent_hooks_t g_largeHooks;
+
+void* mapForLargeBlocks(extent_hooks_t*, void* at, size_t size, size_t alignment, bool* zero, bool* commit,
+                        unsigned arena)
+{
+    if (!at && size >= kHugePage)
+        alignment = std::max(alignment, kHugePage);
+    void* mapped = g_defaultHooks->alloc(g_defaultHooks, at, size, alignment, zero, commit, arena);
+#if defined(MADV_HUGEPAGE)
+    // Refused (a kernel without transparent huge pages): normal pages.
+    if (mapped)
+        ::madvise(mapped, size, MADV_HUGEPAGE);
+#endif
+    return mapped;
+}
+
+struct LargeArena
+{
+    int flags = MALLOCX_ALIGN(kPage) | MALLOCX_TCACHE_NONE;
+    bool own = false; // false: the arena could not be made, blocks come from the usual ones
+};
+
+const LargeArena& largeArena()
+{
+    static const LargeArena arena = [] {
+        LargeArena a;
+        if (!readControl("arena.0.extent_hooks", g_defaultHooks) || !g_defaultHooks || !g_defaultHooks->alloc)
+            return a;
+        g_largeHooks = *g_defaultHooks;
+        g_largeHooks.alloc = mapForLargeBlocks;
+        extent_hooks_t* hooks = &g_largeHooks;
+        unsigned index = 0;
+        size_t length = sizeof index;
+        if (mallctl("arenas.create", &index, &length, &hooks, sizeof hooks) != 0)
+            return a;
+        a.flags |= MALLOCX_ARENA(index);
+        a.own = true;
+        return a;
+    }();
+    return arena;
+}
+
+} // namespace
+
+void* allocate_large_block(std::size_t bytes)
+{
+    void* block = mallocx(std::max<std::size_t>(bytes, 1), largeArena().flags);
+    if (!block)
+        throw std::bad_alloc();
+    return block;
+}
+
+void free_large_block(void* block, std::size_t) noexcept
+{
+    if (block)
+        dallocx(block, MALLOCX_TCACHE_NONE);
+}
+
+void release_freed_memory() noexcept
+{
+    char name[64];
+    std::snprintf(name, sizeof name, "arena.%s.purge", kAllArenas);
+    mallctl(name, nullptr, nullptr, nullptr, 0);
+}
+
+HeapStats heap_stats()
+{
+    HeapStats s;
+    s.jemalloc = true;
+    s.hugePages = largeArena().own;
+    // The statistics are those of the last epoch: a new one first.
+    uint64_t epoch = 1;
+    mallctl("epoch", nullptr, nullptr, &epoch, sizeof epoch);
+    readControl("stats.allocated", s.allocated);
+    readControl("stats.resident", s.resident);
+    char name[64];
+    std::snprintf(name, sizeof name, "stats.arenas.%s.pdirty", kAllArenas);
+    size_t pages = 0;
+    if (readControl(name, pages))
+        s.dirty = pages * static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+    return s;
+}
+
+#else
+
+void* allocate_large_block(std::size_t bytes)
+{
+    return ::operator new(bytes, std::align_val_t(kPage));
+}
+
+void free_large_block(void* block, std::size_t) noexcept
+{
+    ::operator delete(block, std::align_val_t(kPage));
+}
+
+void release_freed_memory() noexcept {}
+
+HeapStats heap_stats()
+{
+    return {};
+}
+
+#endif
 
 void map_pages_for_write(unsigned char* at, std::size_t n)
 {
@@ -76,227 +202,6 @@ void map_pages_for_write(unsigned char* at, std::size_t n)
     }
     if (last > first)
         ::madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
-}
-
-// ---- Large blocks -------------------------------------------------------------
-
-namespace {
-
-constexpr std::size_t kHugePage = std::size_t(2) << 20;
-// A region holds this much, or one block larger than that.
-constexpr std::size_t kRegionBytes = std::size_t(64) << 20;
-// Blocks take whole pages of 4 KiB (and start on one).
-constexpr std::size_t kGrain = std::size_t(4) << 10;
-
-// Under AddressSanitizer the bytes of a region outside its blocks are
-// poisoned, so that a read or write past a block's end, or into a freed one,
-// is reported as it would be on the C library's heap.
-void poison(void* at, std::size_t n)
-{
-#if defined(QV_ASAN)
-    ASAN_POISON_MEMORY_REGION(at, n);
-#else
-    (void)at;
-    (void)n;
-#endif
-}
-
-void unpoison(void* at, std::size_t n)
-{
-#if defined(QV_ASAN)
-    ASAN_UNPOISON_MEMORY_REGION(at, n);
-#else
-    (void)at;
-    (void)n;
-#endif
-}
-
-class LargeBlockHeap
-{
-public:
-    void* allocate(std::size_t bytes)
-    {
-        if (bytes > std::size_t(-1) - 2 * kHugePage)
-            throw std::bad_alloc();
-        const std::size_t need = roundUp(bytes, kGrain);
-        const std::lock_guard<std::mutex> lock(mutex);
-        for (Region& region : regions)
-            for (std::size_t i = 0; i < region.free.size(); ++i)
-                if (region.free[i].length >= need)
-                    return take(region, i, need, bytes);
-        Region region;
-        region.length = std::max(kRegionBytes, roundUp(need, kHugePage));
-        region.base = mapRegion(region.length, lastHuge);
-        if (!region.base)
-            throw std::bad_alloc();
-        try {
-            region.free.reserve(2);
-            region.free.push_back({0, region.length});
-            regions.push_back(std::move(region));
-        } catch (...) {
-            unmapRegion(region);
-            throw;
-        }
-        return take(regions.back(), 0, need, bytes);
-    }
-
-    void free(void* block, std::size_t bytes) noexcept
-    {
-        if (!block)
-            return;
-        const std::size_t need = roundUp(bytes, kGrain);
-        const std::lock_guard<std::mutex> lock(mutex);
-        const auto at = reinterpret_cast<std::uintptr_t>(block);
-        auto region = std::find_if(regions.begin(), regions.end(), [at](const Region& r) {
-            const auto base = reinterpret_cast<std::uintptr_t>(r.base);
-            return at >= base && at - base < r.length;
-        });
-        if (region == regions.end())
-            std::abort(); // not a large block: the heap is corrupt
-        poison(block, need);
-        const std::size_t offset = at - reinterpret_cast<std::uintptr_t>(region->base);
-        // The free extents stay sorted and apart; their room was reserved when
-        // the block was taken, so nothing is allocated here.
-        std::vector<Extent>& free = region->free;
-        auto next = std::lower_bound(free.begin(), free.end(), offset,
-                                     [](const Extent& e, std::size_t o) { return e.at < o; });
-        const bool joinsPrevious = next != free.begin() && (next - 1)->at + (next - 1)->length == offset;
-        const bool joinsNext = next != free.end() && offset + need == next->at;
-        if (joinsPrevious && joinsNext) {
-            (next - 1)->length += need + next->length;
-            free.erase(next);
-        } else if (joinsPrevious) {
-            (next - 1)->length += need;
-        } else if (joinsNext) {
-            next->at = offset;
-            next->length += need;
-        } else {
-            free.insert(next, Extent{offset, need});
-        }
-        --region->blocks;
-        region->blockBytes -= need;
-        if (region->blocks > 0)
-            return;
-        // An empty region of the usual size is kept while no other empty one
-        // is; any other goes back to the system.
-        const bool anotherEmpty = std::any_of(regions.begin(), regions.end(), [&](const Region& r) {
-            return &r != &*region && r.blocks == 0;
-        });
-        if (region->length == kRegionBytes && !anotherEmpty)
-            return;
-        unmapRegion(*region);
-        regions.erase(region);
-    }
-
-    LargeBlockStats stats()
-    {
-        const std::lock_guard<std::mutex> lock(mutex);
-        LargeBlockStats s;
-        s.regions = regions.size();
-        for (const Region& r : regions) {
-            s.mappedBytes += r.length;
-            s.blocks += r.blocks;
-            s.blockBytes += r.blockBytes;
-        }
-        s.hugePages = lastHuge;
-        return s;
-    }
-
-private:
-    struct Extent
-    {
-        std::size_t at = 0;
-        std::size_t length = 0;
-    };
-    struct Region
-    {
-        unsigned char* base = nullptr;
-        std::size_t length = 0;
-        std::vector<Extent> free; // sorted by offset, no two touching
-        std::size_t blocks = 0;
-        std::size_t blockBytes = 0;
-    };
-
-    static std::size_t roundUp(std::size_t n, std::size_t to) { return (n + to - 1) / to * to; }
-
-    // Takes `need` bytes from the start of free extent i of the region.
-    void* take(Region& region, std::size_t i, std::size_t need, std::size_t bytes)
-    {
-        // Room for the free extents of every later free (at most one more
-        // than the blocks), so that freeing never allocates.
-        region.free.reserve(region.blocks + 2);
-        Extent& extent = region.free[i];
-        unsigned char* block = region.base + extent.at;
-        extent.at += need;
-        extent.length -= need;
-        if (extent.length == 0)
-            region.free.erase(region.free.begin() + static_cast<std::ptrdiff_t>(i));
-        ++region.blocks;
-        region.blockBytes += need;
-        unpoison(block, bytes);
-        return block;
-    }
-
-    // Maps `length` bytes (a multiple of kHugePage) on a kHugePage boundary;
-    // `huge` tells whether the system took them for huge pages.
-    static unsigned char* mapRegion(std::size_t length, bool& huge)
-    {
-        const std::size_t span = length + kHugePage;
-        void* raw = ::mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (raw == MAP_FAILED)
-            return nullptr;
-        const auto start = reinterpret_cast<std::uintptr_t>(raw);
-        const std::uintptr_t aligned = (start + kHugePage - 1) & ~std::uintptr_t(kHugePage - 1);
-        const std::size_t head = aligned - start;
-        const std::size_t tail = span - head - length;
-        if (head > 0)
-            ::munmap(raw, head);
-        if (tail > 0)
-            ::munmap(reinterpret_cast<void*>(aligned + length), tail);
-        auto* base = reinterpret_cast<unsigned char*>(aligned);
-        huge = false;
-#if defined(MADV_HUGEPAGE)
-        // Refused (a kernel without transparent huge pages): normal pages.
-        huge = ::madvise(base, length, MADV_HUGEPAGE) == 0;
-#endif
-        poison(base, length);
-        return base;
-    }
-
-    static void unmapRegion(const Region& region)
-    {
-        unpoison(region.base, region.length);
-        ::munmap(region.base, region.length);
-    }
-
-    std::mutex mutex;
-    std::vector<Region> regions;
-    bool lastHuge = false;
-};
-
-// Never destroyed: buffers in static storage may be freed after the
-// destructors of static objects have run.
-LargeBlockHeap& largeBlocks()
-{
-    static LargeBlockHeap* const heap = new LargeBlockHeap;
-    return *heap;
-}
-
-} // namespace
-
-void* allocate_large_block(std::size_t bytes)
-{
-    return largeBlocks().allocate(bytes);
-}
-
-void free_large_block(void* block, std::size_t bytes) noexcept
-{
-    largeBlocks().free(block, bytes);
-}
-
-LargeBlockStats large_block_stats()
-{
-    return largeBlocks().stats();
 }
 
 } // namespace qv

@@ -1,39 +1,50 @@
 #pragma once
-// The heap's policy for the program's large buffers (sample data, file
-// bytes, decoded audio).
+// The heap's policy for the program's memory, and for its large buffers
+// (sample data, file bytes, decoded audio) in particular.
 //
-// A page the process has never written costs a fault and a fresh page from
-// the system on its first write, far more than the write itself; under
-// memory pressure, much more. The C library's default policy hands freed
-// memory back to the system as soon as a few megabytes lie free at the top
-// of the heap, so loading, decoding or importing audio a second time pays
-// those first writes all over again. keep_freed_heap_memory sets the policy
-// the library's own adaptive thresholds reach once it has freed a 32 MiB
-// block: blocks under 32 MiB come from the heap, and up to 64 MiB of freed
-// memory stays in the process for the next such operation (larger blocks
-// are mapped and returned at once, as before). The program calls it once at
-// start-up, before it allocates anything large.
+// The program runs on jemalloc (every malloc and new of the process, the
+// toolkit's included), configured once in HeapPolicy.cpp, which the
+// allocator reads before the process's first allocation. Memory that is
+// freed goes back to the system a few seconds later, from every thread's
+// arena, on the allocator's own background thread: a document closed or an
+// import ended leaves the process as large as it was before, while a file
+// read again at once finds its pages still there.
 //
 // Large blocks (buffer_allocator, the allocator of the program's byte
-// buffers): a block of kLargeBlock bytes or more is not taken from the C
-// library's heap but from regions of the process's own, 2 MiB aligned and
-// marked for transparent huge pages, so that the memory of a long file's
-// samples is faulted in 2 MiB at a time, not 4 KiB (a 200 MB file: about a
-// hundred faults instead of fifty thousand, each dear on a virtual machine).
-// Blocks are packed in the regions at page granularity, so small samples
-// waste no more than a page each. A system without transparent huge pages, or
-// one that refuses them, gives the same regions in normal pages. A region
-// whose blocks are all freed goes back to the system, but for one kept for
-// the next blocks (as the heap above keeps freed memory).
+// buffers): a block of kLargeBlock bytes or more comes from an arena of its
+// own whose memory is marked for transparent huge pages, so that a long
+// file's samples are faulted in 2 MiB at a time, not 4 KiB (a 200 MB file: a
+// few hundred faults instead of fifty thousand, each dear on a virtual
+// machine). Only large blocks live there: the small blocks of the rest of the
+// program would otherwise each hold a huge page of 2 MiB. A system without
+// transparent huge pages gives normal pages.
+//
+// Builds with a sanitizer keep the sanitizer's allocator, which reports
+// overruns and use after free; large blocks are then blocks of its heap on a
+// page boundary, and the functions below do what they can.
 #include <cstddef>
 #include <new>
 #include <type_traits>
 
 namespace qv {
 
-// True when the C library took the policy (false under an allocator that
-// does not offer it, such as a sanitizer's; nothing changes then).
-bool keep_freed_heap_memory();
+// Gives the pages of memory freed so far back to the system at once, from
+// every arena, instead of after the decay time: called where much memory
+// has just been freed (a document closed, an import ended). It walks the
+// free memory of the heap, so it is called off the GUI thread.
+void release_freed_memory() noexcept;
+
+// The heap as it stands, for tests and measurements.
+struct HeapStats
+{
+    bool jemalloc = false;  // the program's allocator, configured as above
+    bool hugePages = false; // large blocks lie in memory marked for huge pages
+    std::size_t allocated = 0; // bytes in blocks in use
+    std::size_t resident = 0;  // bytes of the allocator's pages in memory
+    std::size_t dirty = 0;     // bytes of freed pages not yet given back
+};
+// Zeros but for what the allocator in use can tell (jemalloc: everything).
+HeapStats heap_stats();
 
 // Maps the whole pages inside [at, at + n) that the caller is about to fill
 // (a read, a decoder), in one system call instead of one page fault per page
@@ -42,26 +53,16 @@ bool keep_freed_heap_memory();
 // leave the pages to fault as before.
 void map_pages_for_write(unsigned char* at, std::size_t n);
 
-// Blocks from this many bytes on are large blocks.
+// Blocks from this many bytes on are large blocks: they start on a page, and
+// a save writes them to the file from where they are.
 inline constexpr std::size_t kLargeBlock = std::size_t(256) << 10;
 
 // A large block of at least `bytes` bytes, on a page boundary; throws
 // std::bad_alloc when the system has no memory for it. Its contents are
-// unspecified (fresh memory reads as zeros, reused memory as it was left).
+// unspecified.
 void* allocate_large_block(std::size_t bytes);
 // Frees a block of allocate_large_block; `bytes` is the count it was asked for.
 void free_large_block(void* block, std::size_t bytes) noexcept;
-
-// The large blocks' regions as they stand, for tests and measurements.
-struct LargeBlockStats
-{
-    std::size_t regions = 0;      // regions mapped
-    std::size_t mappedBytes = 0;  // their length
-    std::size_t blocks = 0;       // blocks in use
-    std::size_t blockBytes = 0;   // the bytes those blocks take (whole pages)
-    bool hugePages = false;       // the last region was marked for huge pages
-};
-LargeBlockStats large_block_stats();
 
 // The allocator of the program's byte buffers: blocks under kLargeBlock
 // bytes from the C++ heap as std::allocator's, larger ones as large blocks.

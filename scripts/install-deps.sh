@@ -11,7 +11,7 @@ libgtest-dev libgmock-dev libbenchmark-dev
 xvfb xauth xdotool libxml2-utils imagemagick
 libportaudio2 portaudio19-dev libasound2-dev alsa-utils
 libcurl4-openssl-dev libssl-dev ca-certificates openssl python3 python3-aiosmtpd
-libzstd-dev rapidjson-dev libpcre3-dev libabsl-dev libcrypto++-dev
+libjemalloc-dev libzstd-dev rapidjson-dev libpcre3-dev libabsl-dev libcrypto++-dev
 libhwy-dev libspeexdsp-dev libfftw3-dev
 libsndfile1-dev libfluidsynth-dev
 libflac-dev libmpg123-dev libvorbis-dev libogg-dev

@@ -254,6 +254,9 @@ DocumentWindow::~DocumentWindow()
     finishTyping(false);
     m_document.reset();
     m_shown.reset();
+    // The document's memory goes back to the system now, not a few seconds
+    // later.
+    CoreApp::releaseFreedMemory();
 }
 
 void DocumentWindow::onInitWindow()

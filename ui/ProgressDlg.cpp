@@ -9,7 +9,6 @@
 
 #include <exception>
 #include <memory>
-#include <thread>
 #include <utility>
 
 // ---- ProgressDlg ---------------------------------------------------------------------
@@ -274,10 +273,7 @@ void Progress::start(const std::string& title, int steps, const std::string& tex
         if (!ended->load())
             dialog->postToGui([dialog] { dialog->closeProgress(); });
     };
-    if (CoreApp* core = CoreApp::instance())
-        (void)core->pool.submit_task(std::move(task));
-    else
-        std::thread(std::move(task)).detach();
+    CoreApp::runInBackground(std::move(task));
 }
 
 void Progress::onClosed()

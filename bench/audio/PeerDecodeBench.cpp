@@ -145,7 +145,7 @@ void decodeRow(benchmark::State& state, const char* name, Ours ours, Peer peer)
         benchmark::DoNotOptimize(a.left.data());
     };
     auto runPeer = [&] { benchmark::DoNotOptimize(peer(path).data()); };
-    benchsupport::SideBySide side; // the program's heap policy first
+    benchsupport::SideBySide side;
     runOurs();                     // untimed: the allocator settles
     runPeer();
     for (auto _ : state)

@@ -20,7 +20,13 @@
 // - a 24-bit FLAC file read into keybanks, beside libFLAC decoding to 16-bit
 //   samples in memory;
 // - a small user file and a small backup (two waveforms) loaded, beside `cat`
-//   reading them (bench_fresh_start times the program started on them).
+//   reading them (bench_fresh_start times the program started on them);
+// - the memory the process holds after each of three rounds of what a user
+//   does in one session with a small file open: the 200 MB user file loaded
+//   and closed, then four long WAV files imported into a new user file
+//   closed unsaved; the row fails when a close leaves the process more than
+//   64 MiB above where it started, or the third import round more than
+//   8 MiB above the first.
 //
 // Beside them, rows timed in this process on memory it has used before (the
 // file in the page cache, the heap in use), as when a user imports many files
@@ -35,17 +41,21 @@
 #include "bench/support/FreshProcess.h"
 #include "bench/support/UserFiles.h"
 #include "core/HeapPolicy.h"
+#include "core/ThreadPool.h"
 #include "instrument/X7_Document.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -85,12 +95,89 @@ size_t readToDoubles(const std::string& path)
     return w.left.size() + w.right.size();
 }
 
+// The resident size of the process in KiB once the heap has given back what
+// was freed: read until it is at most `goalKiB`, or `limitMs` have passed.
+// `waitedMs` tells how long that took.
+long long settledKiB(long long goalKiB, double limitMs, double& waitedMs)
+{
+    const auto t0 = Clock::now();
+    for (;;) {
+        const long long now = statusKiB("VmRSS");
+        waitedMs = std::chrono::duration<double>(Clock::now() - t0).count() * 1e3;
+        if (now <= goalKiB || waitedMs >= limitMs)
+            return now;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+}
+
+// The goals of the memory row: what a close may leave over the start, and
+// the third import round over the first.
+constexpr long long kCloseGoalKiB = 64 << 10;
+constexpr long long kDriftGoalKiB = 8 << 10;
+// How long after a close the process has to get there.
+constexpr double kSettleMs = 12000.0;
+
+// Three rounds of a session with the small file `small` open: the long user
+// file `big` loaded and closed, then the WAV files imported into a new user
+// file closed unsaved. Files load and import on worker threads and close on
+// this one, as in the program. Prints the resident size in KiB at the start
+// and after each close, the longest wait for a close's memory to go back,
+// and the time of each load; returns false when a load or an import failed.
+bool memoryRounds(const std::string& small, const std::string& big, const std::vector<std::string>& wavs)
+{
+    X7_Document open;
+    if (!open.fromFile(small))
+        return false;
+    qv::thread_pool workers(4);
+    const long long start = statusKiB("VmRSS");
+    std::vector<long long> after;
+    std::vector<double> loadMs;
+    double longestWait = 0.0;
+    auto closed = [&] {
+        double waited = 0.0;
+        after.push_back(settledKiB(start + kCloseGoalKiB, kSettleMs, waited));
+        longestWait = std::max(longestWait, waited);
+    };
+    for (int round = 0; round < 3; ++round) {
+        {
+            auto doc = std::make_unique<X7_Document>();
+            const auto t0 = Clock::now();
+            if (!workers.submit_task([&] { return doc->fromFile(big); }).get())
+                return false;
+            loadMs.push_back(std::chrono::duration<double>(Clock::now() - t0).count() * 1e3);
+            doc.reset();
+            qv::release_freed_memory(); // as the program does when a window closes
+        }
+        closed();
+        {
+            auto doc = std::make_unique<X7_Document>();
+            doc->newDocument(XS_Document::TypeOfFilename("new.X7U"));
+            int placed = 0;
+            for (const std::string& wav : wavs) {
+                X7_Document::ReadWaveforms read =
+                    workers.submit_task([&] { return X7_Document::readWaveforms(wav, false); }).get();
+                bool full = false;
+                const int n = doc->placeWaveforms(1, placed, wav, read, full);
+                if (n <= 0)
+                    return false;
+                placed += n;
+            }
+            doc.reset();
+            qv::release_freed_memory(); // as the program does when a window closes
+        }
+        closed();
+    }
+    std::printf("rss %lld", start);
+    for (long long kib : after)
+        std::printf(" %lld", kib);
+    std::printf("\nwait %.1f\nload %.1f %.1f %.1f\n", longestWait, loadMs[0], loadMs[1], loadMs[2]);
+    return true;
+}
+
 // Runs one side; prints "<milliseconds of the work> <peak KiB over the start>
 // <check value>". Returns the exit status.
 int runChild(int argc, char** argv)
 {
-    // The program sets its heap policy at start-up; the peers run under it too.
-    qv::keep_freed_heap_memory();
     if (argc < 4)
         return 2;
     const std::string mode = argv[2], in = argv[3], out = argc > 4 ? argv[4] : "";
@@ -118,6 +205,10 @@ int runChild(int argc, char** argv)
         check = double(benchsupport::sndfileRead<float>(in).size());
     } else if (mode == "sfdouble") {
         check = double(benchsupport::sndfileRead<double>(in).size());
+    } else if (mode == "memory") {
+        std::vector<std::string> wavs(argv + 5, argv + argc);
+        std::printf("0 0 1\n"); // the figures follow on lines of their own
+        return memoryRounds(in, out, wavs) ? 0 : 1;
     } else if (mode == "libflac") {
         check = double(benchsupport::libflacRead16(in).size());
     } else {
@@ -332,6 +423,107 @@ void registerAudioRows()
             ->Iterations(15);
 }
 
+// ---- Memory given back ---------------------------------------------------------
+
+// Four stereo 48 kHz WAV files of 30 s (16-bit), as a user imports them.
+const std::vector<std::string>& importWavs()
+{
+    static const std::vector<std::string> files = [] {
+        std::vector<std::string> f;
+        for (int i = 0; i < 4; ++i) {
+            const std::string path = scratchFolder() + "/import" + std::to_string(i) + ".wav";
+            if (!runTool({"sox", "-n", "-r", "48000", "-c", "2", "-b", "16", path, "synth", "30", "pinknoise",
+                          "synth", "30", "sine", "mix", std::to_string(220 * (i + 1)), "gain", "-3"}))
+                return std::vector<std::string>();
+            f.push_back(path);
+        }
+        return f;
+    }();
+    return files;
+}
+
+// The resident size after each close of three rounds of a session (the 200
+// MB file loaded and closed, four WAV files imported into a new file closed
+// unsaved), beside the goals: every close within 64 MiB of the start, the
+// third import round within 8 MiB of the first. The worst of the runs
+// counts; the row fails when it misses a goal. Beside them, the time of each
+// load of the 200 MB file.
+void BM_Fresh_MemoryGoesBack(benchmark::State& state)
+{
+    const std::string& big = bigUserFile();
+    const auto small = smallFiles().find("user");
+    const std::vector<std::string>& wavs = importWavs();
+    if (big.empty() || small == smallFiles().end() || wavs.empty()) {
+        state.SkipWithError("inputs not made (sox)");
+        return;
+    }
+    std::vector<std::string> args = self("memory", small->second, big);
+    args.insert(args.end(), wavs.begin(), wavs.end());
+    long long start = 0, worstClose = 0, worstDrift = 0;
+    std::vector<long long> worstAfter(6, 0);
+    double worstWait = 0.0;
+    std::vector<double> loadMs[3];
+    for (auto _ : state) {
+        const RunResult run = runFresh(args, true);
+        long long rss[7] = {};
+        double wait = 0.0;
+        const char* text = run.output.c_str();
+        const char* figures = std::strstr(text, "rss ");
+        const char* waited = std::strstr(text, "wait ");
+        const char* loads = std::strstr(text, "load ");
+        double load[3] = {};
+        if (!run.ok || !figures || !waited
+            || std::sscanf(figures, "rss %lld %lld %lld %lld %lld %lld %lld", &rss[0], &rss[1], &rss[2], &rss[3],
+                           &rss[4], &rss[5], &rss[6]) != 7
+            || std::sscanf(waited, "wait %lf", &wait) != 1 || !loads
+            || std::sscanf(loads, "load %lf %lf %lf", &load[0], &load[1], &load[2]) != 3) {
+            state.SkipWithError("a run failed");
+            return;
+        }
+        state.SetIterationTime(run.wallMs / 1e3);
+        start = std::max(start, rss[0]);
+        for (int i = 0; i < 6; ++i) {
+            worstAfter[size_t(i)] = std::max(worstAfter[size_t(i)], rss[i + 1] - rss[0]);
+            worstClose = std::max(worstClose, rss[i + 1] - rss[0]);
+        }
+        worstDrift = std::max(worstDrift, rss[6] - rss[2]);
+        worstWait = std::max(worstWait, wait);
+        for (int i = 0; i < 3; ++i)
+            loadMs[size_t(i)].push_back(load[i]);
+    }
+    const auto mib = [](long long kib) { return double(kib) / 1024.0; };
+    state.counters["start_MiB"] = mib(start);
+    const char* names[6] = {"load1", "import1", "load2", "import2", "load3", "import3"};
+    for (int i = 0; i < 6; ++i)
+        state.counters[std::string(names[i]) + "_closed_over_start_MiB"] = mib(worstAfter[size_t(i)]);
+    state.counters["close_goal_MiB"] = mib(kCloseGoalKiB);
+    state.counters["import3_over_import1_MiB"] = mib(worstDrift);
+    state.counters["drift_goal_MiB"] = mib(kDriftGoalKiB);
+    state.counters["longest_wait_ms"] = worstWait;
+    // The 200 MB file loaded the first time in the process, and again once
+    // the one before has been closed (medians).
+    state.counters["load1_ms"] = benchsupport::median(loadMs[0]);
+    state.counters["load2_ms"] = benchsupport::median(loadMs[1]);
+    state.counters["load3_ms"] = benchsupport::median(loadMs[2]);
+    // The figures are printed too: a failed row shows no counters.
+    std::fprintf(stderr, "memory after each close, over the start of %.0f MiB:", mib(start));
+    for (int i = 0; i < 6; ++i)
+        std::fprintf(stderr, " %s %+.1f", names[i], mib(worstAfter[size_t(i)]));
+    std::fprintf(stderr, " (goal +%.0f); import3 over import1 %+.1f (goal %.0f); longest wait %.0f ms;"
+                 " loads %.0f, %.0f, %.0f ms\n",
+                 mib(kCloseGoalKiB), mib(worstDrift), mib(kDriftGoalKiB), worstWait,
+                 benchsupport::median(loadMs[0]), benchsupport::median(loadMs[1]), benchsupport::median(loadMs[2]));
+    if (worstClose > kCloseGoalKiB)
+        state.SkipWithError("a close left the process more than 64 MiB above its start");
+    else if (worstDrift > kDriftGoalKiB)
+        state.SkipWithError("the third import round ended more than 8 MiB above the first");
+}
+BENCHMARK(BM_Fresh_MemoryGoesBack)
+    ->Name("BM_Fresh_MemoryGoesBack/open_close_import_3_rounds")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
 // ---- Small files ---------------------------------------------------------------
 
 // The load alone of a small file (X7_Document::fromFile) in a fresh
@@ -355,29 +547,6 @@ BENCHMARK_CAPTURE(BM_Fresh_SmallFileLoad, small_X7A_vs_cat, "backup")
 
 // ---- Warm rows ----------------------------------------------------------------
 
-// Grows the C library's heap by a little more than `bytes` (at most about
-// 60 MiB) in pieces under its mapping threshold, touched, and frees them
-// again: the heap keeps them (the policy keeps up to 64 MiB at its top) for
-// the next large request, as the heap of a program
-// that has been running does. The program's own buffers come from regions
-// of their own (core/HeapPolicy.h) and leave the C heap as small as it was,
-// so without this a peer's samples would be mapped afresh on every round.
-void warmCHeap(size_t bytes)
-{
-    constexpr size_t kPiece = size_t(4) << 20;
-    std::vector<void*> pieces;
-    for (size_t done = 0; done < bytes + kPiece; done += kPiece) {
-        void* p = std::malloc(kPiece);
-        if (!p)
-            break;
-        std::memset(p, 0, kPiece);
-        pieces.push_back(p);
-    }
-    // The last first, so that each joins the free top of the heap.
-    for (auto p = pieces.rbegin(); p != pieces.rend(); ++p)
-        std::free(*p);
-}
-
 // The 16-bit WAV file read in this process again and again, beside a peer's
 // reading of it; one untimed round of each first, so that the allocator has
 // settled as in a program that has been running.
@@ -389,8 +558,7 @@ void warmRow(benchmark::State& state, Ours ours, Peer peer)
         return;
     auto runOurs = [&] { benchmark::DoNotOptimize(ours(path)); };
     auto runPeer = [&] { benchmark::DoNotOptimize(peer(path).size()); };
-    benchsupport::SideBySide side; // the program's heap policy first
-    warmCHeap(static_cast<size_t>(fileSize(path)));
+    benchsupport::SideBySide side;
     runOurs();
     runPeer();
     for (auto _ : state)

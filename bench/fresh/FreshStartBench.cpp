@@ -13,7 +13,6 @@
 #include "app/StartupServices.h"
 #include "bench/support/FreshProcess.h"
 #include "bench/support/UserFiles.h"
-#include "core/HeapPolicy.h"
 #include "core/Startup.h"
 #include "platform/ResourcePath.h"
 #include "tests/app/AppTestSupport.h"
@@ -94,8 +93,6 @@ double startProgram(const std::string& path)
 // the start> <the steady clock's time at the window, seconds>".
 int runChild(int argc, char** argv)
 {
-    // The program sets its heap policy first thing in main.
-    qv::keep_freed_heap_memory();
     if (argc < 4 || std::strcmp(argv[2], "start") != 0)
         return 2;
     const long long base = benchsupport::statusKiB("VmRSS");

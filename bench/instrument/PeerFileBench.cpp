@@ -12,6 +12,7 @@
 // fresh process per run.
 #include "bench/support/SideBySide.h"
 #include "bench/support/SoundFontWriter.h"
+#include "core/HeapPolicy.h"
 #include "instrument/X7_Document.h"
 
 #include <chrono>
@@ -20,7 +21,6 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
-#include <malloc.h>
 #include <memory>
 #include <string>
 #include <sys/stat.h>
@@ -127,7 +127,7 @@ void BM_Peer_UserFileLoadSave(benchmark::State& state)
     for (auto _ : state) {
         // Untimed: the heap gives its free pages back, so that memory the
         // load and save reuse counts as it does in a fresh process.
-        ::malloc_trim(0);
+        qv::release_freed_memory();
         side.iteration(
             state,
             [&] {

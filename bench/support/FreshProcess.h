@@ -24,6 +24,7 @@ struct RunResult
     double minorFaults = 0.0; // page faults served without the disk
     double check = 0.0;
     double started = 0.0; // the steady clock when the process was started (seconds)
+    std::string output;   // all that a run of this executable printed
     bool ok = false;
 };
 
@@ -70,6 +71,8 @@ inline RunResult runFresh(std::vector<std::string> args, bool ours)
     r.minorFaults = double(usage.ru_minflt);
     r.cpuMs = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
               double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+    if (ours)
+        r.output = text;
     if (ours && r.ok)
         r.ok = std::sscanf(text.c_str(), "%lf %lf %lf", &r.workMs, &r.peakKiB, &r.check) == 3;
     return r;

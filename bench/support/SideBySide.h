@@ -4,8 +4,6 @@
 // median time of each and their ratio (ours / peer; lower is better).
 #pragma once
 
-#include "core/HeapPolicy.h"
-
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -34,13 +32,6 @@ inline double median(std::vector<double> v)
 class SideBySide
 {
 public:
-    // Both sides run under the heap policy the program sets at start-up.
-    SideBySide()
-    {
-        static const bool policy = qv::keep_freed_heap_memory();
-        (void)policy;
-    }
-
     template <class Ours, class Peer>
     void iteration(benchmark::State& state, Ours&& ours, Peer&& peer)
     {

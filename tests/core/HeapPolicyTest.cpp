@@ -1,18 +1,12 @@
-// The heap policy's large blocks, as the program's byte buffers use them.
+// The program's byte buffers in the storages of the heap policy. The heap
+// the program runs on is tested in allocator/, in a binary of its own.
 #include "core/BufferT.h"
 #include "core/HeapPolicy.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <memory>
-#include <new>
-#include <random>
-#include <string>
-#include <thread>
 #include <vector>
 
 #if defined(__has_feature)
@@ -107,142 +101,9 @@ TEST(HeapPolicy, LargeBlocksStartOnAPage)
     }
 }
 
-// Many buffers of the length of a long waveform's channel lie packed: they
-// take their own pages and no more, and the regions hold little beside them.
-// Once they are freed, the regions go back to the system but for one.
-TEST(HeapPolicy, BlocksArePackedAndRegionsGoBack)
-{
-    const qv::LargeBlockStats start = qv::large_block_stats();
-    constexpr size_t kCount = 100, kBytes = 1000000;
-    {
-        std::vector<Buffer> channels(kCount);
-        for (Buffer& c : channels)
-            c.reserve(kBytes); // the pages are not touched
-        const qv::LargeBlockStats full = qv::large_block_stats();
-        EXPECT_EQ(full.blocks - start.blocks, kCount);
-        const size_t pages = (kBytes + kPage - 1) / kPage * kPage;
-        EXPECT_EQ(full.blockBytes - start.blockBytes, kCount * pages);
-        // At most one region's worth of room beyond the blocks.
-        EXPECT_LE(full.mappedBytes, start.mappedBytes + kCount * pages + (size_t(64) << 20));
-    }
-    const qv::LargeBlockStats end = qv::large_block_stats();
-    EXPECT_EQ(end.blocks, start.blocks);
-    EXPECT_EQ(end.blockBytes, start.blockBytes);
-    EXPECT_LE(end.regions, start.regions + 1);
-    if (start.blocks == 0)
-        EXPECT_LE(end.regions, 1u);
-
-    // A block larger than a region has one of its own, which goes back with it.
-    {
-        Buffer huge;
-        huge.reserve(100ll << 20);
-        EXPECT_GE(qv::large_block_stats().mappedBytes, end.mappedBytes + (size_t(100) << 20));
-    }
-    EXPECT_EQ(qv::large_block_stats().mappedBytes, end.mappedBytes);
-
-    // Loading the same samples again and again reuses the memory.
-    for (int round = 0; round < 20; ++round) {
-        Buffer b;
-        b.reserve(30ll << 20);
-    }
-    EXPECT_LE(qv::large_block_stats().mappedBytes, end.mappedBytes + (size_t(64) << 20));
-}
-
-// The regions are marked for transparent huge pages where the system has
-// them (its own switch not "never").
-TEST(HeapPolicy, RegionsAreMarkedForHugePages)
-{
-    std::ifstream enabled("/sys/kernel/mm/transparent_hugepage/enabled");
-    std::string mode;
-    if (!std::getline(enabled, mode) || mode.find("[never]") != std::string::npos)
-        GTEST_SKIP() << "no transparent huge pages on this system";
-    Buffer b;
-    b.reserve(4ll << 20);
-    ASSERT_TRUE(qv::large_block_stats().hugePages);
-    // The kernel's own word: the mapping that holds the block may have them.
-    const auto at = reinterpret_cast<std::uintptr_t>(b.data());
-    std::ifstream smaps("/proc/self/smaps");
-    std::string line;
-    bool inside = false, found = false;
-    while (std::getline(smaps, line)) {
-        unsigned long from = 0, to = 0;
-        if (std::sscanf(line.c_str(), "%lx-%lx ", &from, &to) == 2 && line.find(' ') > line.find('-')) {
-            inside = at >= from && at < to;
-            continue;
-        }
-        if (inside && line.rfind("THPeligible:", 0) == 0) {
-            EXPECT_NE(line.find('1'), std::string::npos) << line;
-            found = true;
-        }
-    }
-    EXPECT_TRUE(found) << "no THPeligible line for the block's mapping";
-}
-
-// A block the system cannot give is std::bad_alloc, and the buffer that asked
-// for it is left empty.
-TEST(HeapPolicy, ImpossibleBlockIsBadAlloc)
-{
-    EXPECT_THROW(qv::allocate_large_block(size_t(1) << 62), std::bad_alloc);
-    Buffer b(10, 1);
-    EXPECT_THROW(b.reserve(1ll << 62), std::bad_alloc);
-    EXPECT_TRUE(b.empty());
-}
-
-// Threads take and free blocks at once (a long file read by two threads);
-// every block keeps what its thread wrote.
-TEST(HeapPolicy, ThreadsShareTheRegions)
-{
-    const qv::LargeBlockStats start = qv::large_block_stats();
-    struct Block
-    {
-        unsigned char* at;
-        size_t bytes;
-        unsigned char mark;
-    };
-    auto holds = [](const Block& b) {
-        for (size_t i = 0; i < b.bytes; i += 4093)
-            if (b.at[i] != b.mark)
-                return false;
-        return b.at[b.bytes - 1] == b.mark;
-    };
-    auto work = [&holds](unsigned seed, bool* ok) {
-        std::mt19937 random(seed);
-        std::vector<Block> kept;
-        for (int i = 0; i < 200; ++i) {
-            Block b;
-            b.bytes = qv::kLargeBlock + random() % (3u << 20);
-            b.at = static_cast<unsigned char*>(qv::allocate_large_block(b.bytes));
-            b.mark = static_cast<unsigned char>(random());
-            std::memset(b.at, b.mark, b.bytes);
-            kept.push_back(b);
-            if (kept.size() > 8) {
-                const auto gone = kept.begin() + static_cast<long>(random() % kept.size());
-                *ok = *ok && holds(*gone);
-                qv::free_large_block(gone->at, gone->bytes);
-                kept.erase(gone);
-            }
-        }
-        for (const Block& b : kept) {
-            *ok = *ok && holds(b);
-            qv::free_large_block(b.at, b.bytes);
-        }
-    };
-    bool ok[4] = {true, true, true, true};
-    std::vector<std::thread> threads;
-    for (unsigned t = 0; t < 4; ++t)
-        threads.emplace_back(work, t + 1, &ok[t]);
-    for (std::thread& t : threads)
-        t.join();
-    for (bool k : ok)
-        EXPECT_TRUE(k);
-    const qv::LargeBlockStats end = qv::large_block_stats();
-    EXPECT_EQ(end.blocks, start.blocks);
-    EXPECT_LE(end.regions, start.regions + 1);
-}
-
 #if defined(HEAP_TEST_ASAN)
-// Under AddressSanitizer a read past a large block, or of a freed one, is
-// reported as on the C library's heap.
+// Under AddressSanitizer a large block is a block of its heap: a read past
+// it, or of a freed one, is reported.
 TEST(HeapPolicy, AddressSanitizerSeesPastTheBlocks)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
@@ -254,7 +115,7 @@ TEST(HeapPolicy, AddressSanitizerSeesPastTheBlocks)
             const volatile unsigned char* past = b.data() + b.capacity();
             (void)*past;
         },
-        "use-after-poison");
+        "heap-buffer-overflow");
     EXPECT_DEATH(
         {
             const volatile unsigned char* freed = nullptr;
@@ -265,6 +126,6 @@ TEST(HeapPolicy, AddressSanitizerSeesPastTheBlocks)
             }
             (void)*freed;
         },
-        "use-after-poison");
+        "heap-use-after-free");
 }
 #endif

@@ -1,0 +1,260 @@
+// The heap as the program runs on it: freed memory goes back to the system,
+// from every thread and on its own, large blocks lie in huge pages apart from
+// the small ones, and a failed allocation is std::bad_alloc.
+#include "core/HeapPolicy.h"
+
+#include <gtest/gtest.h>
+
+#include <jemalloc/jemalloc.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <new>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using ByteVector = std::vector<unsigned char, qv::buffer_allocator<unsigned char>>;
+
+constexpr long long kMiB = 1 << 20;
+
+// The process's resident size in bytes.
+long long residentBytes()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::stoll(line.substr(6)) * 1024;
+    return -1;
+}
+
+// Waits until the resident size is at most `bytes`, for at most a minute
+// (the heap's decay time is a few seconds); returns the last reading.
+long long residentFallsTo(long long bytes)
+{
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    long long now = residentBytes();
+    while (now > bytes && std::chrono::steady_clock::now() < limit) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        now = residentBytes();
+    }
+    return now;
+}
+
+// What a document's load or an import does on a worker: large channels and
+// many small records, every page written.
+struct Work
+{
+    std::vector<ByteVector> channels;
+    std::vector<std::unique_ptr<unsigned char[]>> records;
+
+    void fill(std::mt19937& random, long long bytes)
+    {
+        for (long long done = 0; done < bytes;) {
+            if (random() % 4 == 0) {
+                const size_t n = 100 + random() % 20000;
+                records.emplace_back(new unsigned char[n]);
+                std::memset(records.back().get(), 1, n);
+                done += static_cast<long long>(n);
+            } else {
+                const size_t n = qv::kLargeBlock + random() % (3u << 20);
+                channels.emplace_back(n, static_cast<unsigned char>(random()));
+                done += static_cast<long long>(n);
+            }
+        }
+    }
+};
+
+// The flags of the mapping that holds `at` ("rd wr mr mw me ac hg"...), and
+// its resident huge pages in KiB.
+struct Mapping
+{
+    std::string flags;
+    long long hugeKiB = 0;
+    bool found = false;
+};
+
+Mapping mappingOf(const void* at)
+{
+    const auto address = reinterpret_cast<std::uintptr_t>(at);
+    std::ifstream smaps("/proc/self/smaps");
+    std::string line;
+    Mapping m;
+    bool inside = false;
+    while (std::getline(smaps, line)) {
+        unsigned long from = 0, to = 0;
+        if (std::sscanf(line.c_str(), "%lx-%lx ", &from, &to) == 2 && line.find(' ') > line.find('-')) {
+            if (m.found)
+                break;
+            inside = address >= from && address < to;
+            m.found = inside;
+            continue;
+        }
+        if (!inside)
+            continue;
+        if (line.rfind("AnonHugePages:", 0) == 0)
+            m.hugeKiB = std::stoll(line.substr(14));
+        if (line.rfind("VmFlags:", 0) == 0)
+            m.flags = line.substr(8) + " ";
+    }
+    return m;
+}
+
+bool systemHasHugePages()
+{
+    std::ifstream enabled("/sys/kernel/mm/transparent_hugepage/enabled");
+    std::string mode;
+    return std::getline(enabled, mode) && mode.find("[never]") == std::string::npos;
+}
+
+} // namespace
+
+// The allocator takes the program's configuration: without it freed pages
+// would wait for the thread that freed them to allocate again.
+TEST(HeapRelease, TheHeapRunsAsConfigured)
+{
+    const qv::HeapStats stats = qv::heap_stats();
+    EXPECT_TRUE(stats.jemalloc);
+    bool background = false;
+    size_t length = sizeof background;
+    ASSERT_EQ(mallctl("opt.background_thread", &background, &length, nullptr, 0), 0);
+    EXPECT_TRUE(background);
+    ssize_t muzzy = -1;
+    length = sizeof muzzy;
+    ASSERT_EQ(mallctl("opt.muzzy_decay_ms", &muzzy, &length, nullptr, 0), 0);
+    EXPECT_EQ(muzzy, 0) << "pages freed lazily still count as the process's";
+}
+
+// Workers that filled 256 MiB between them and freed it leave the process as
+// large as it was: at once when asked, and on their own a few seconds later.
+TEST(HeapRelease, FreedMemoryGoesBackFromEveryThread)
+{
+    const long long before = residentBytes();
+    for (const bool asked : {true, false}) {
+        std::vector<std::thread> workers;
+        for (unsigned t = 0; t < 4; ++t)
+            workers.emplace_back([t] {
+                std::mt19937 random(t + 1);
+                Work work;
+                work.fill(random, 64 * kMiB);
+            });
+        for (std::thread& w : workers)
+            w.join();
+        if (asked) {
+            qv::release_freed_memory();
+            EXPECT_LE(residentBytes(), before + 32 * kMiB) << "released when asked";
+        } else {
+            EXPECT_LE(residentFallsTo(before + 32 * kMiB), before + 32 * kMiB) << "released on its own";
+        }
+    }
+    // Again and again: the memory kept does not grow from round to round.
+    for (int round = 0; round < 3; ++round) {
+        std::mt19937 random(round + 7);
+        Work work;
+        work.fill(random, 128 * kMiB);
+    }
+    qv::release_freed_memory();
+    EXPECT_LE(residentBytes(), before + 32 * kMiB);
+}
+
+// A long buffer freed while a short one made after it lives on goes back
+// whole: the short one holds no more than its own pages.
+TEST(HeapRelease, ABlockLeftBehindHoldsOnlyItsOwnPages)
+{
+    const long long before = residentBytes();
+    ByteVector keeps;
+    {
+        ByteVector longOne(200 * kMiB, 1);
+        keeps.assign(qv::kLargeBlock, 2);
+        ASSERT_GE(residentBytes(), before + 190 * kMiB);
+    }
+    qv::release_freed_memory();
+    EXPECT_LE(residentBytes(), before + 16 * kMiB);
+    EXPECT_EQ(keeps.back(), 2);
+}
+
+// Large blocks lie in memory marked for transparent huge pages, and the
+// program's small blocks do not: each would hold a huge page of its own.
+TEST(HeapRelease, LargeBlocksLieInHugePagesApartFromSmallOnes)
+{
+    if (!systemHasHugePages())
+        GTEST_SKIP() << "no transparent huge pages on this system";
+    ASSERT_TRUE(qv::heap_stats().hugePages);
+    ByteVector channel(32 * kMiB, 1);
+    const Mapping large = mappingOf(channel.data());
+    ASSERT_TRUE(large.found);
+    EXPECT_NE(large.flags.find(" hg "), std::string::npos) << large.flags;
+    EXPECT_GT(large.hugeKiB, 0) << "32 MiB written and not one huge page";
+    std::unique_ptr<unsigned char[]> record(new unsigned char[1000]);
+    const Mapping small = mappingOf(record.get());
+    ASSERT_TRUE(small.found);
+    EXPECT_EQ(small.flags.find(" hg "), std::string::npos) << small.flags;
+}
+
+// A block the system cannot give is std::bad_alloc, and a buffer that asked
+// for it keeps what it held.
+TEST(HeapRelease, ImpossibleBlockIsBadAlloc)
+{
+    EXPECT_THROW(qv::allocate_large_block(size_t(1) << 62), std::bad_alloc);
+    ByteVector b(10, 1);
+    EXPECT_THROW(b.reserve(size_t(1) << 62), std::bad_alloc);
+    EXPECT_EQ(b, ByteVector(10, 1));
+}
+
+// Threads take and free large blocks at once (a long file read by two
+// threads, imports on the workers); every block keeps what its thread wrote.
+TEST(HeapRelease, ThreadsTakeAndFreeLargeBlocksAtOnce)
+{
+    struct Block
+    {
+        unsigned char* at;
+        size_t bytes;
+        unsigned char mark;
+    };
+    auto holds = [](const Block& b) {
+        for (size_t i = 0; i < b.bytes; i += 4093)
+            if (b.at[i] != b.mark)
+                return false;
+        return b.at[b.bytes - 1] == b.mark;
+    };
+    auto work = [&holds](unsigned seed, bool* ok) {
+        std::mt19937 random(seed);
+        std::vector<Block> kept;
+        for (int i = 0; i < 200; ++i) {
+            Block b;
+            b.bytes = qv::kLargeBlock + random() % (3u << 20);
+            b.at = static_cast<unsigned char*>(qv::allocate_large_block(b.bytes));
+            b.mark = static_cast<unsigned char>(random());
+            *ok = *ok && reinterpret_cast<std::uintptr_t>(b.at) % 4096 == 0;
+            std::memset(b.at, b.mark, b.bytes);
+            kept.push_back(b);
+            if (kept.size() > 8) {
+                const auto gone = kept.begin() + static_cast<long>(random() % kept.size());
+                *ok = *ok && holds(*gone);
+                qv::free_large_block(gone->at, gone->bytes);
+                kept.erase(gone);
+            }
+        }
+        for (const Block& b : kept) {
+            *ok = *ok && holds(b);
+            qv::free_large_block(b.at, b.bytes);
+        }
+    };
+    bool ok[4] = {true, true, true, true};
+    std::vector<std::thread> threads;
+    for (unsigned t = 0; t < 4; ++t)
+        threads.emplace_back(work, t + 1, &ok[t]);
+    for (std::thread& t : threads)
+        t.join();
+    for (bool k : ok)
+        EXPECT_TRUE(k);
+}
