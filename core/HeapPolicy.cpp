@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <limits>
+#include <mutex>
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -28,11 +30,16 @@
 // - muzzy_decay_ms: 0, pages go back with MADV_DONTNEED at once instead of
 //   MADV_FREE, whose pages still count as the process's until the system is
 //   short of memory.
+// - oversize_threshold: 0, blocks of 8 MiB and more (a long sample's channel
+//   as doubles) stay in the arenas of the threads that use them instead of
+//   an arena of their own that gives them back as they are freed: the next
+//   such block (the same file read again, the next file of an import) finds
+//   its pages there, and they go back with the decay as every freed page.
 // The allocator's own transparent huge pages (thp:always) stay off: every
 // small block the program keeps would hold a huge page of 2 MiB, and a
 // session's resident size would only grow. The large blocks have an arena
 // of their own for them (below).
-const char* malloc_conf = "background_thread:true,dirty_decay_ms:3000,muzzy_decay_ms:0";
+const char* malloc_conf = "background_thread:true,dirty_decay_ms:3000,muzzy_decay_ms:0,oversize_threshold:0";
 #endif
 
 namespace qv {
@@ -60,9 +67,22 @@ bool readControl(const char* name, T& value)
     return mallctl(name, &value, &length, nullptr, 0) == 0 && length == sizeof value;
 }
 
+// The first arena (the GUI thread's) is made before the configuration's
+// oversize_threshold takes effect: it would still give back every freed
+// block of 8 MiB or more at once. Set before main.
+const bool g_firstArenaKeepsLongBlocks = [] {
+    size_t never = std::numeric_limits<size_t>::max();
+    return mallctl("arena.0.oversize_threshold", nullptr, nullptr, &never, sizeof never) == 0;
+}();
+
 // The large blocks' arena: the allocator's own way of mapping memory, but
 // mappings of a huge page or more start on a huge page and are marked for
-// transparent huge pages. Its freed pages go back as every arena's do.
+// transparent huge pages. Its freed pages go back as every arena's do, but
+// for some: a huge page that a block faulted in whole may reach into memory
+// the arena keeps unused, where no purge of freed blocks comes, and the next
+// blocks there are faulted in 4 KiB at a time. So the arena lasts only while
+// it holds blocks: release_freed_memory destroys it when it holds none (all
+// its memory goes back), and the next block makes a new one.
 extent_hooks_t* g_defaultHooks = nullptr;
 extent_hooks_t g_largeHooks;
 
@@ -80,37 +100,79 @@ void* mapForLargeBlocks(extent_hooks_t*, void* at, size_t size, size_t alignment
     return mapped;
 }
 
-struct LargeArena
+// The hooks of the large blocks' arena, or null when the allocator's own
+// could not be read (blocks then come from the usual arenas).
+extent_hooks_t* largeHooks()
 {
-    int flags = MALLOCX_ALIGN(kPage) | MALLOCX_TCACHE_NONE;
-    bool own = false; // false: the arena could not be made, blocks come from the usual ones
-};
-
-const LargeArena& largeArena()
-{
-    static const LargeArena arena = [] {
-        LargeArena a;
+    static extent_hooks_t* const hooks = []() -> extent_hooks_t* {
         if (!readControl("arena.0.extent_hooks", g_defaultHooks) || !g_defaultHooks || !g_defaultHooks->alloc)
-            return a;
+            return nullptr;
         g_largeHooks = *g_defaultHooks;
         g_largeHooks.alloc = mapForLargeBlocks;
-        extent_hooks_t* hooks = &g_largeHooks;
-        unsigned index = 0;
-        size_t length = sizeof index;
-        if (mallctl("arenas.create", &index, &length, &hooks, sizeof hooks) != 0)
-            return a;
-        a.flags |= MALLOCX_ARENA(index);
-        a.own = true;
-        return a;
+        return &g_largeHooks;
     }();
-    return arena;
+    return hooks;
+}
+
+class LargeArena
+{
+public:
+    void* allocate(std::size_t bytes)
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        int flags = MALLOCX_ALIGN(kPage) | MALLOCX_TCACHE_NONE;
+        if (!m_made && largeHooks()) {
+            extent_hooks_t* hooks = largeHooks();
+            size_t length = sizeof m_index;
+            m_made = mallctl("arenas.create", &m_index, &length, &hooks, sizeof hooks) == 0;
+        }
+        if (m_made)
+            flags |= MALLOCX_ARENA(m_index);
+        void* block = mallocx(std::max<std::size_t>(bytes, 1), flags);
+        if (block)
+            ++m_blocks;
+        return block;
+    }
+
+    void free(void* block) noexcept
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        dallocx(block, MALLOCX_TCACHE_NONE);
+        --m_blocks;
+    }
+
+    // Destroys the arena when it holds no block.
+    void releaseIfEmpty() noexcept
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        if (!m_made || m_blocks > 0)
+            return;
+        char name[64];
+        std::snprintf(name, sizeof name, "arena.%u.destroy", m_index);
+        if (mallctl(name, nullptr, nullptr, nullptr, 0) == 0)
+            m_made = false;
+    }
+
+private:
+    std::mutex m_mutex;
+    unsigned m_index = 0;
+    bool m_made = false;
+    std::size_t m_blocks = 0; // blocks in use, in the arena or not
+};
+
+// Never destroyed: buffers in static storage may be freed after the
+// destructors of static objects have run.
+LargeArena& largeArena()
+{
+    static LargeArena* const arena = new LargeArena;
+    return *arena;
 }
 
 } // namespace
 
 void* allocate_large_block(std::size_t bytes)
 {
-    void* block = mallocx(std::max<std::size_t>(bytes, 1), largeArena().flags);
+    void* block = largeArena().allocate(bytes);
     if (!block)
         throw std::bad_alloc();
     return block;
@@ -119,7 +181,7 @@ void* allocate_large_block(std::size_t bytes)
 void free_large_block(void* block, std::size_t) noexcept
 {
     if (block)
-        dallocx(block, MALLOCX_TCACHE_NONE);
+        largeArena().free(block);
 }
 
 void release_freed_memory() noexcept
@@ -127,13 +189,14 @@ void release_freed_memory() noexcept
     char name[64];
     std::snprintf(name, sizeof name, "arena.%s.purge", kAllArenas);
     mallctl(name, nullptr, nullptr, nullptr, 0);
+    largeArena().releaseIfEmpty();
 }
 
 HeapStats heap_stats()
 {
     HeapStats s;
     s.jemalloc = true;
-    s.hugePages = largeArena().own;
+    s.hugePages = largeHooks() != nullptr;
     // The statistics are those of the last epoch: a new one first.
     uint64_t epoch = 1;
     mallctl("epoch", nullptr, nullptr, &epoch, sizeof epoch);

@@ -20,6 +20,8 @@
 #include <thread>
 #include <vector>
 
+#include <sys/resource.h>
+
 namespace {
 
 using ByteVector = std::vector<unsigned char, qv::buffer_allocator<unsigned char>>;
@@ -107,6 +109,20 @@ Mapping mappingOf(const void* at)
             m.flags = line.substr(8) + " ";
     }
     return m;
+}
+
+// Keeps the compiler from leaving out a block that nothing reads.
+void keep(const void* block)
+{
+    asm volatile("" : : "g"(block) : "memory");
+}
+
+// Page faults of this process so far.
+long pageFaults()
+{
+    struct rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
 }
 
 bool systemHasHugePages()
@@ -198,6 +214,53 @@ TEST(HeapRelease, LargeBlocksLieInHugePagesApartFromSmallOnes)
     const Mapping small = mappingOf(record.get());
     ASSERT_TRUE(small.found);
     EXPECT_EQ(small.flags.find(" hg "), std::string::npos) << small.flags;
+}
+
+// A long block freed and made again soon after, on the thread that made the
+// process's first allocation and on a worker (the same file read again, the
+// next file of an import), finds its pages still there: none is faulted in
+// again.
+TEST(HeapRelease, ALongBlockMadeAgainFindsItsPages)
+{
+    auto round = [] {
+        std::vector<double> channel(24 * kMiB / sizeof(double), 1.0);
+        keep(channel.data());
+    };
+    auto faultsOfSecondRound = [&round] {
+        round();
+        const long before = pageFaults();
+        round();
+        return pageFaults() - before;
+    };
+    EXPECT_LT(faultsOfSecondRound(), 24 * kMiB / 4096 / 10) << "on the first thread";
+    long worker = 0;
+    std::thread([&] { worker = faultsOfSecondRound(); }).join();
+    EXPECT_LT(worker, 24 * kMiB / 4096 / 10) << "on a worker";
+}
+
+// A file's samples loaded again after the first load's were freed and given
+// back are faulted in as the first were, a huge page at a time: nothing of
+// the first load keeps the huge pages apart.
+TEST(HeapRelease, LargeBlocksGivenBackAreFaultedInWholeAgain)
+{
+    if (!systemHasHugePages())
+        GTEST_SKIP() << "no transparent huge pages on this system";
+    auto load = [] {
+        const long before = pageFaults();
+        std::vector<ByteVector> channels;
+        for (int i = 0; i < 100; ++i)
+            channels.emplace_back(1000000, static_cast<unsigned char>(i));
+        return pageFaults() - before;
+    };
+    const long first = load();
+    qv::release_freed_memory();
+    const long second = load();
+    qv::release_freed_memory();
+    const long third = load();
+    // 100 MB in 4 KiB pages would be 24,000 faults.
+    EXPECT_LT(first, 4000);
+    EXPECT_LT(second, first + 1000);
+    EXPECT_LT(third, first + 1000);
 }
 
 // A block the system cannot give is std::bad_alloc, and a buffer that asked
