@@ -6,6 +6,8 @@
 #include <cstring>
 #include <limits>
 #include <mutex>
+#include <optional>
+#include <vector>
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -75,32 +77,37 @@ const bool g_firstArenaKeepsLongBlocks = [] {
     return mallctl("arena.0.oversize_threshold", nullptr, nullptr, &never, sizeof never) == 0;
 }();
 
-// The large blocks' arena: the allocator's own way of mapping memory, but
+// The large blocks' arenas: the allocator's own way of mapping memory, but
 // mappings of a huge page or more start on a huge page and are marked for
-// transparent huge pages. Its freed pages go back as every arena's do, but
+// transparent huge pages. Their freed pages go back as every arena's do, but
 // for some: a huge page that a block faulted in whole may reach into memory
 // the arena keeps unused, where no purge of freed blocks comes, and the next
-// blocks there are faulted in 4 KiB at a time. So the arena lasts only while
-// it holds blocks: release_freed_memory destroys it when it holds none (all
-// its memory goes back), and the next block makes a new one.
+// blocks there are faulted in 4 KiB at a time. So an arena takes new blocks
+// only until the heap next gives memory back (a document closed), and is
+// destroyed, all its memory with it, once it holds no block: the blocks that
+// live on (a resource read at start-up, another open document) keep only the
+// arena they lie in.
 extent_hooks_t* g_defaultHooks = nullptr;
 extent_hooks_t g_largeHooks;
 
 void* mapForLargeBlocks(extent_hooks_t*, void* at, size_t size, size_t alignment, bool* zero, bool* commit,
                         unsigned arena)
 {
+    // The arena's own records ask for memory on a huge page; they would hold
+    // a huge page each.
+    const bool records = alignment >= kHugePage;
     if (!at && size >= kHugePage)
         alignment = std::max(alignment, kHugePage);
     void* mapped = g_defaultHooks->alloc(g_defaultHooks, at, size, alignment, zero, commit, arena);
 #if defined(MADV_HUGEPAGE)
     // Refused (a kernel without transparent huge pages): normal pages.
-    if (mapped)
+    if (mapped && !records)
         ::madvise(mapped, size, MADV_HUGEPAGE);
 #endif
     return mapped;
 }
 
-// The hooks of the large blocks' arena, or null when the allocator's own
+// The hooks of the large blocks' arenas, or null when the allocator's own
 // could not be read (blocks then come from the usual arenas).
 extent_hooks_t* largeHooks()
 {
@@ -114,65 +121,87 @@ extent_hooks_t* largeHooks()
     return hooks;
 }
 
-class LargeArena
+class LargeArenas
 {
 public:
     void* allocate(std::size_t bytes)
     {
         const std::lock_guard<std::mutex> lock(m_mutex);
         int flags = MALLOCX_ALIGN(kPage) | MALLOCX_TCACHE_NONE;
-        if (!m_made && largeHooks()) {
+        if (!m_current && largeHooks()) {
+            m_retired.reserve(m_retired.size() + 1); // where release puts it
             extent_hooks_t* hooks = largeHooks();
-            size_t length = sizeof m_index;
-            m_made = mallctl("arenas.create", &m_index, &length, &hooks, sizeof hooks) == 0;
+            Arena made;
+            size_t length = sizeof made.index;
+            if (mallctl("arenas.create", &made.index, &length, &hooks, sizeof hooks) == 0)
+                m_current = made;
         }
-        if (m_made)
-            flags |= MALLOCX_ARENA(m_index);
+        if (m_current)
+            flags |= MALLOCX_ARENA(m_current->index);
         void* block = mallocx(std::max<std::size_t>(bytes, 1), flags);
-        if (block)
-            ++m_blocks;
+        if (block && m_current)
+            ++m_current->blocks;
         return block;
     }
 
     void free(void* block) noexcept
     {
         const std::lock_guard<std::mutex> lock(m_mutex);
+        unsigned index = 0;
+        size_t length = sizeof index;
+        const bool known = mallctl("arenas.lookup", &index, &length, &block, sizeof block) == 0;
         dallocx(block, MALLOCX_TCACHE_NONE);
-        --m_blocks;
+        if (!known)
+            return;
+        if (m_current && m_current->index == index)
+            --m_current->blocks;
+        for (Arena& a : m_retired)
+            if (a.index == index)
+                --a.blocks;
     }
 
-    // Destroys the arena when it holds no block.
-    void releaseIfEmpty() noexcept
+    // The arena that took blocks so far takes no more; it and every arena
+    // before it that holds no block are destroyed.
+    void release() noexcept
     {
         const std::lock_guard<std::mutex> lock(m_mutex);
-        if (!m_made || m_blocks > 0)
-            return;
-        char name[64];
-        std::snprintf(name, sizeof name, "arena.%u.destroy", m_index);
-        if (mallctl(name, nullptr, nullptr, nullptr, 0) == 0)
-            m_made = false;
+        if (m_current) {
+            m_retired.push_back(*m_current); // into room kept when it was made
+
+            m_current.reset();
+        }
+        std::erase_if(m_retired, [](const Arena& a) {
+            char name[64];
+            std::snprintf(name, sizeof name, "arena.%u.destroy", a.index);
+            return a.blocks == 0 && mallctl(name, nullptr, nullptr, nullptr, 0) == 0;
+        });
     }
 
 private:
+    struct Arena
+    {
+        unsigned index = 0;
+        std::size_t blocks = 0; // blocks in use
+    };
+
     std::mutex m_mutex;
-    unsigned m_index = 0;
-    bool m_made = false;
-    std::size_t m_blocks = 0; // blocks in use, in the arena or not
+    std::optional<Arena> m_current;
+    std::vector<Arena> m_retired;
 };
 
 // Never destroyed: buffers in static storage may be freed after the
 // destructors of static objects have run.
-LargeArena& largeArena()
+LargeArenas& largeArenas()
 {
-    static LargeArena* const arena = new LargeArena;
-    return *arena;
+    static LargeArenas* const arenas = new LargeArenas;
+    return *arenas;
 }
 
 } // namespace
 
 void* allocate_large_block(std::size_t bytes)
 {
-    void* block = largeArena().allocate(bytes);
+    void* block = largeArenas().allocate(bytes);
     if (!block)
         throw std::bad_alloc();
     return block;
@@ -181,7 +210,7 @@ void* allocate_large_block(std::size_t bytes)
 void free_large_block(void* block, std::size_t) noexcept
 {
     if (block)
-        largeArena().free(block);
+        largeArenas().free(block);
 }
 
 void release_freed_memory() noexcept
@@ -189,7 +218,7 @@ void release_freed_memory() noexcept
     char name[64];
     std::snprintf(name, sizeof name, "arena.%s.purge", kAllArenas);
     mallctl(name, nullptr, nullptr, nullptr, 0);
-    largeArena().releaseIfEmpty();
+    largeArenas().release();
 }
 
 HeapStats heap_stats()

@@ -31,7 +31,9 @@ namespace qv {
 // Gives the pages of memory freed so far back to the system at once, from
 // every arena, instead of after the decay time: called where much memory
 // has just been freed (a document closed, an import ended). It walks the
-// free memory of the heap, so it is called off the GUI thread.
+// free memory of the heap, so it is called off the GUI thread once the
+// program runs. Large blocks made after it lie apart from those made before:
+// the program calls it too once it has read the buffers it keeps for good.
 void release_freed_memory() noexcept;
 
 // The heap as it stands, for tests and measurements.

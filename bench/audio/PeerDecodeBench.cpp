@@ -114,9 +114,8 @@ void BM_Peer_WavToWave(benchmark::State& state, const char* name)
         benchmark::DoNotOptimize(w.left.data());
     };
     auto peer = [&] { benchmark::DoNotOptimize(benchsupport::sndfileRead<float>(path).data()); };
-    // The heap policy first, as the program sets it at start-up; then one
-    // untimed round each: the allocator settles (the first large blocks are
-    // fresh pages, later ones reused), as in a running program.
+    // One untimed round each first: the allocator settles (the first large
+    // blocks are fresh pages, later ones reused), as in a running program.
     benchsupport::SideBySide side;
     ours();
     peer();

@@ -239,12 +239,15 @@ TEST(HeapRelease, ALongBlockMadeAgainFindsItsPages)
 }
 
 // A file's samples loaded again after the first load's were freed and given
-// back are faulted in as the first were, a huge page at a time: nothing of
-// the first load keeps the huge pages apart.
+// back are faulted in as the first were, a huge page at a time, and nothing
+// of them stays: not while a block made before them (a resource read at
+// start-up) lives on, nor one made between the loads.
 TEST(HeapRelease, LargeBlocksGivenBackAreFaultedInWholeAgain)
 {
     if (!systemHasHugePages())
         GTEST_SKIP() << "no transparent huge pages on this system";
+    const ByteVector resource(1 << 20, 7);
+    const long long before = residentBytes();
     auto load = [] {
         const long before = pageFaults();
         std::vector<ByteVector> channels;
@@ -254,13 +257,17 @@ TEST(HeapRelease, LargeBlocksGivenBackAreFaultedInWholeAgain)
     };
     const long first = load();
     qv::release_freed_memory();
+    const ByteVector between(qv::kLargeBlock, 8);
     const long second = load();
     qv::release_freed_memory();
     const long third = load();
+    qv::release_freed_memory();
     // 100 MB in 4 KiB pages would be 24,000 faults.
     EXPECT_LT(first, 4000);
     EXPECT_LT(second, first + 1000);
     EXPECT_LT(third, first + 1000);
+    EXPECT_LE(residentBytes(), before + 8 * kMiB);
+    EXPECT_EQ(resource.back() + between.back(), 15);
 }
 
 // A block the system cannot give is std::bad_alloc, and a buffer that asked
