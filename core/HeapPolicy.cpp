@@ -37,11 +37,16 @@
 //   an arena of their own that gives them back as they are freed: the next
 //   such block (the same file read again, the next file of an import) finds
 //   its pages there, and they go back with the decay as every freed page.
+// - lg_extent_max_active_fit: 10, the short blocks of an import (a
+//   SoundFont's samples, a hundred KiB each) are cut from the long freed
+//   ones of the import before (its file, its channels), up to 1024 times
+//   their size, instead of from fresh pages.
 // The allocator's own transparent huge pages (thp:always) stay off: every
 // small block the program keeps would hold a huge page of 2 MiB, and a
 // session's resident size would only grow. The large blocks have an arena
 // of their own for them (below).
-const char* malloc_conf = "background_thread:true,dirty_decay_ms:3000,muzzy_decay_ms:0,oversize_threshold:0";
+const char* malloc_conf =
+    "background_thread:true,dirty_decay_ms:3000,muzzy_decay_ms:0,oversize_threshold:0,lg_extent_max_active_fit:10";
 #endif
 
 namespace qv {

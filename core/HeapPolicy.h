@@ -11,13 +11,15 @@
 // read again at once finds its pages still there.
 //
 // Large blocks (buffer_allocator, the allocator of the program's byte
-// buffers): a block of kLargeBlock bytes or more comes from an arena of its
+// buffers): a block of kLargeBlock bytes or more comes from arenas of their
 // own whose memory is marked for transparent huge pages, so that a long
 // file's samples are faulted in 2 MiB at a time, not 4 KiB (a 200 MB file: a
 // few hundred faults instead of fifty thousand, each dear on a virtual
 // machine). Only large blocks live there: the small blocks of the rest of the
-// program would otherwise each hold a huge page of 2 MiB. A system without
-// transparent huge pages gives normal pages.
+// program would otherwise each hold a huge page of 2 MiB. Such an arena takes
+// blocks until release_freed_memory and goes back to the system whole once
+// it holds none, so that a document closed leaves none of its huge pages
+// behind. A system without transparent huge pages gives normal pages.
 //
 // Builds with a sanitizer keep the sanitizer's allocator, which reports
 // overruns and use after free; large blocks are then blocks of its heap on a

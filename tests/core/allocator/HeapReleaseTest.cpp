@@ -216,26 +216,41 @@ TEST(HeapRelease, LargeBlocksLieInHugePagesApartFromSmallOnes)
     EXPECT_EQ(small.flags.find(" hg "), std::string::npos) << small.flags;
 }
 
-// A long block freed and made again soon after, on the thread that made the
-// process's first allocation and on a worker (the same file read again, the
-// next file of an import), finds its pages still there: none is faulted in
-// again.
-TEST(HeapRelease, ALongBlockMadeAgainFindsItsPages)
+// Memory freed and taken again soon after, on the thread that made the
+// process's first allocation and on a worker, is found still there: none of
+// its pages is faulted in again. The same long block again (the same file
+// read again), and short blocks where a long one was (an import's samples
+// where the file before it lay).
+TEST(HeapRelease, MemoryTakenAgainSoonFindsItsPages)
 {
-    auto round = [] {
+    auto longBlock = [] {
         std::vector<double> channel(24 * kMiB / sizeof(double), 1.0);
         keep(channel.data());
     };
-    auto faultsOfSecondRound = [&round] {
-        round();
+    auto shortBlocks = [] {
+        std::vector<std::vector<short>> samples;
+        // 17 MB in all, less than the long block.
+        for (int i = 0; i < 150; ++i) {
+            samples.emplace_back(50000 + 100 * i, short(i));
+            keep(samples.back().data());
+        }
+    };
+    auto faultsOfSecondRound = [](auto first, auto second) {
+        first();
         const long before = pageFaults();
-        round();
+        second();
         return pageFaults() - before;
     };
-    EXPECT_LT(faultsOfSecondRound(), 24 * kMiB / 4096 / 10) << "on the first thread";
-    long worker = 0;
-    std::thread([&] { worker = faultsOfSecondRound(); }).join();
-    EXPECT_LT(worker, 24 * kMiB / 4096 / 10) << "on a worker";
+    const long pages = 24 * kMiB / 4096;
+    EXPECT_LT(faultsOfSecondRound(longBlock, longBlock), pages / 10) << "a long block, on the first thread";
+    EXPECT_LT(faultsOfSecondRound(longBlock, shortBlocks), pages / 10) << "short blocks, on the first thread";
+    long worker[2] = {};
+    std::thread([&] {
+        worker[0] = faultsOfSecondRound(longBlock, longBlock);
+        worker[1] = faultsOfSecondRound(longBlock, shortBlocks);
+    }).join();
+    EXPECT_LT(worker[0], pages / 10) << "a long block, on a worker";
+    EXPECT_LT(worker[1], pages / 10) << "short blocks, on a worker";
 }
 
 // A file's samples loaded again after the first load's were freed and given
