@@ -67,11 +67,23 @@ void holdInsideWorkArea(GtkWidget* dialog)
 }
 
 // Runs the dialog in its own loop; the GUI task queue waits until it ends.
+// It takes the keyboard focus as it shows, and its parent takes it back when
+// it ends, as the program's own dialogs do: there may be no window manager
+// to hand it over, and keys the chooser only got through its grab reach
+// neither its file list nor its shortcuts.
 bool runDialog(GtkWidget* dialog)
 {
     holdInsideWorkArea(dialog);
     const NativeModal::Scope modal;
-    return gtk_dialog_run(GTK_DIALOG(dialog)) == GTK_RESPONSE_ACCEPT;
+    GtkWindow* window = GTK_WINDOW(dialog);
+    gtk_widget_show(dialog);
+    gtk_window_present(window);
+    const bool accepted = gtk_dialog_run(GTK_DIALOG(dialog)) == GTK_RESPONSE_ACCEPT;
+    gtk_widget_hide(dialog);
+    GtkWindow* parent = gtk_window_get_transient_for(window);
+    if (parent && gtk_widget_get_visible(GTK_WIDGET(parent)))
+        gtk_window_present(parent);
+    return accepted;
 }
 
 std::string takeFilename(GtkFileChooser* chooser)

@@ -88,10 +88,25 @@ inline void accept(GtkFileChooser* chooser)
             return;
 }
 
+// Waits for the chooser to have the keyboard focus, as it takes it when it
+// shows; true when it had it. When it has not within the limit, it is given
+// the focus, so that the test goes on, and the result is false: the chooser
+// showed without it.
+inline bool hasKeyboard(GtkFileChooser* chooser)
+{
+    GtkWindow* window = GTK_WINDOW(chooser);
+    if (pumpUntil([&] { return gtk_window_is_active(window) != FALSE; }, testsupport::kEventLimit))
+        return true;
+    std::cout << "the chooser showed without the keyboard focus\n";
+    xdotool({"windowfocus", "--sync", xidOf(GTK_WIDGET(chooser))});
+    return false;
+}
+
 // Types the path into the chooser as a user does: Ctrl+L, the path, Return.
 // When the chooser does not answer within 10 s the path is given through
 // its API, so that the test goes on, and the result is false: the step
-// that typed it has failed.
+// that typed it has failed. False too when the chooser showed without the
+// keyboard focus.
 inline bool typePath(GtkFileChooser* chooser, const std::filesystem::path& path)
 {
     // Ctrl+A: a save chooser proposes a name with its base name selected.
@@ -101,8 +116,8 @@ inline bool typePath(GtkFileChooser* chooser, const std::filesystem::path& path)
     // it waits before pressing Return again.
     // Return again when the first found the chooser still busy with what
     // was typed, as a user presses it again.
+    const bool focused = hasKeyboard(chooser);
     const bool typed = answers(chooser, [&] {
-        xdotool({"windowfocus", "--sync", xidOf(GTK_WIDGET(chooser))});
         xdotool({"key", "ctrl+l"});
         xdotool({"key", "ctrl+a"});
         xdotool({"type", "--delay", "20", path.string()});
@@ -111,7 +126,7 @@ inline bool typePath(GtkFileChooser* chooser, const std::filesystem::path& path)
         xdotool({"key", "Return"});
     }) || answers(chooser, [&] { xdotool({"key", "Return"}); });
     if (typed)
-        return true;
+        return focused;
     std::cout << "the typed path " << path << " got no answer from the chooser\n";
     if (gtk_file_chooser_get_action(chooser) == GTK_FILE_CHOOSER_ACTION_SAVE) {
         gtk_file_chooser_set_current_folder(chooser, path.parent_path().c_str());

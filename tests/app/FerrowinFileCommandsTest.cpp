@@ -1521,10 +1521,8 @@ TEST_F(FerrowinFiles, ADamagedFileSavedUnderANewNameOpensWhole)
     const std::filesystem::path offered = m_folder / "Damaged (2).X7U";
     const size_t asked = boxes.shown.size();
     ferrotest::ChooserScript chooser([](GtkFileChooser* c) {
-        return ferrotest::answers(c, [&] {
-            ferrotest::xdotool({"windowfocus", "--sync", ferrotest::xidOf(GTK_WIDGET(c))});
-            ferrotest::xdotool({"key", "Return"});
-        });
+        const bool focused = ferrotest::hasKeyboard(c);
+        return ferrotest::answers(c, [&] { ferrotest::xdotool({"key", "Return"}); }) && focused;
     });
     ferrotest::xdotool({"windowfocus", "--sync", ferrotest::xidOf(*w)});
     ferrotest::xdotool({"key", "ctrl+s"});
@@ -1584,10 +1582,9 @@ TEST_F(FerrowinFiles, ADamagedFileSavedAgainIsOfferedTheFirstFreeName)
             offered = name ? name : "";
             g_free(name);
             const bool free = offered == expected.filename().string();
-            return ferrotest::answers(c, [&] {
-                       ferrotest::xdotool({"windowfocus", "--sync", ferrotest::xidOf(GTK_WIDGET(c))});
-                       ferrotest::xdotool({"key", free ? "Return" : "Escape"});
-                   }) && free;
+            const bool focused = ferrotest::hasKeyboard(c);
+            return ferrotest::answers(c, [&] { ferrotest::xdotool({"key", free ? "Return" : "Escape"}); }) && free
+                   && focused;
         });
         ferrotest::xdotool({"windowfocus", "--sync", ferrotest::xidOf(*w)});
         ferrotest::xdotool({"key", "ctrl+s"});

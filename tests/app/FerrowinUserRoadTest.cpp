@@ -453,8 +453,8 @@ TEST(FerrowinUserRoad, ImportAuditionSaveReopenUndoAndExport)
                     g_free(folder);
                     return there;
                 };
+                const bool focused = ferrotest::hasKeyboard(chooser);
                 const bool answered = answers(chooser, [&] {
-                    focus(GTK_WIDGET(chooser));
                     xdotool({"key", "ctrl+l"});
                     xdotool({"type", "--delay", "20", sources.string() + "/"});
                     // Return again when the first found the chooser busy.
@@ -472,7 +472,7 @@ TEST(FerrowinUserRoad, ImportAuditionSaveReopenUndoAndExport)
                     gtk_file_chooser_select_all(chooser);
                     accept(chooser);
                 }
-                return answered;
+                return answered && focused;
             });
             const bool chosen = chooseFromMenuBar(*w, "_File", "Import _Waveforms...");
             const bool three = waitFor([&] { return waveNames(*w).size() == 3; }, 30s);

@@ -537,6 +537,94 @@ TEST(FileDialogs, ThreeFilesInChooserOrder)
     EXPECT_EQ(std::vector<std::string>(files.begin(), files.end()), chosen);
 }
 
+// A window opens the chooser, and the user works it with the keys alone:
+// Ctrl+L, the folder typed, Return; a click on a file, Ctrl+A, Return. The chooser takes the
+// keyboard focus as it shows and the window has it back once it ends, with
+// no window manager there to hand it over.
+TEST(FileDialogs, TheChooserTakesTheKeyboardAndGivesItBack)
+{
+    NEED_DISPLAY();
+    testsupport::TempDir dir;
+    for (const char* n : {"a.wav", "b.wav", "c.wav"})
+        dir.write(n, "x");
+    GtkWidget* parent = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_default_size(GTK_WINDOW(parent), 400, 300);
+    gtk_widget_show(parent);
+    const auto active = [](GtkWidget* w) { return gtk_window_is_active(GTK_WINDOW(w)) != FALSE; };
+    ASSERT_TRUE(pt::focusUntilActive(parent, [&] { return active(parent); }));
+
+    DialogScript s;
+    bool focused = false, folderTyped = false, listClicked = false, allSelected = false,
+         returned = false;
+    s.act = [&](GtkFileChooser* c) {
+        GtkWidget* chooser = GTK_WIDGET(c);
+        focused = pt::pumpUntil([&] { return active(chooser); }, testsupport::kEventLimit);
+        const std::string folder = dir.path().string();
+        pt::xdotool({"key", "ctrl+l"});
+        pt::xdotool({"type", "--delay", "20", folder + "/"});
+        pt::xdotool({"key", "Return"});
+        folderTyped = pt::pumpUntil([&] { return currentFolder(c) == folder; }, 10s);
+        GtkWidget* list = findWidget(chooser, GTK_TYPE_TREE_VIEW);
+        pt::pumpUntil(
+            [&] {
+                GtkTreeModel* model = list ? gtk_tree_view_get_model(GTK_TREE_VIEW(list)) : nullptr;
+                return model && gtk_tree_model_iter_n_children(model, nullptr) == 3;
+            },
+            10s);
+        // A click on the first file, as the typed folder leaves the
+        // keyboard in the location field; again when the first found the
+        // chooser still busy with the folder, as a user clicks again.
+        for (int attempt = 0; list && attempt < 5 && !gtk_widget_has_focus(list); ++attempt) {
+            GdkRectangle cell{};
+            GtkTreePath* first = gtk_tree_path_new_first();
+            gtk_tree_view_get_cell_area(GTK_TREE_VIEW(list), first, nullptr, &cell);
+            gtk_tree_path_free(first);
+            int x = 0, y = 0;
+            gdk_window_get_origin(gtk_tree_view_get_bin_window(GTK_TREE_VIEW(list)), &x, &y);
+            pt::xdotool({"mousemove", std::to_string(x + 40), std::to_string(y + cell.y + cell.height / 2), "click",
+                         "1"});
+            pt::pumpUntil([&] { return gtk_widget_has_focus(list); }, 2s);
+        }
+        listClicked = list && gtk_widget_has_focus(list);
+        pt::xdotool({"key", "ctrl+a"});
+        allSelected = pt::pumpUntil(
+            [&] {
+                GSList* names = gtk_file_chooser_get_filenames(c);
+                const guint n = g_slist_length(names);
+                g_slist_free_full(names, g_free);
+                return n == 3;
+            },
+            5s);
+        // The pointer off the window, which would otherwise make it active
+        // again without the focus given back.
+        int px = 0, py = 0;
+        gdk_window_get_origin(gtk_widget_get_window(parent), &px, &py);
+        pt::xdotool({"mousemove", std::to_string(px + gtk_widget_get_allocated_width(parent) + 100),
+                     std::to_string(py + gtk_widget_get_allocated_height(parent) + 100)});
+        bool answered = false;
+        const gulong id = g_signal_connect(
+            c, "response", G_CALLBACK(+[](GtkDialog*, gint, gpointer p) { *static_cast<bool*>(p) = true; }), &answered);
+        pt::xdotool({"key", "Return"});
+        returned = pt::pumpUntil([&] { return answered; }, 10s);
+        g_signal_handler_disconnect(c, id);
+        if (!returned)
+            DialogScript::answer(c, GTK_RESPONSE_ACCEPT);
+    };
+    s.arm();
+    const auto files = Mac_PromptFilesOpen(WindowIdOf(parent), "Import", dir.path().string(), "");
+    EXPECT_TRUE(s.ran);
+    EXPECT_FALSE(s.timedOut);
+    EXPECT_TRUE(focused) << "the chooser showed without the keyboard focus";
+    EXPECT_TRUE(folderTyped) << "the typed folder was not opened";
+    EXPECT_TRUE(listClicked) << "a click on the file list did not take the keyboard";
+    EXPECT_TRUE(allSelected) << "Ctrl+A did not select the three files";
+    EXPECT_TRUE(returned) << "Return did not open the files";
+    EXPECT_EQ(files.size(), 3u);
+    EXPECT_TRUE(pt::pumpUntil([&] { return active(parent); }, testsupport::kEventLimit))
+        << "the window did not get the keyboard focus back";
+    gtk_widget_destroy(parent);
+}
+
 TEST(FileDialogs, FolderPrompt)
 {
     NEED_DISPLAY();
