@@ -32,6 +32,7 @@
 #include "tests/app/AppTestSupport.h"
 #include "tests/app/DialogAnswers.h"
 #include "tests/app/FerrowinTestSupport.h"
+#include "tests/platform/PlatformTestSupport.h"
 #include "tests/audio/InstrumentFixtures.h"
 #include "tests/support/DragSourceProgram.h"
 #include "tests/support/EventLimit.h"
@@ -148,21 +149,6 @@ GtkTreeView* fileListOf(GtkWidget* widget)
         g_list_free(children);
     }
     return found;
-}
-
-// Clicks the first row of a tree view.
-void clickFirstRow(GtkTreeView* tree)
-{
-    GtkTreePath* path = gtk_tree_path_new_first();
-    GdkRectangle cell{};
-    gtk_tree_view_get_cell_area(tree, path, gtk_tree_view_get_column(tree, 0), &cell);
-    gtk_tree_path_free(path);
-    int x = 0, y = 0;
-    gtk_tree_view_convert_bin_window_to_widget_coords(tree, cell.x + 20, cell.y + cell.height / 2, &x, &y);
-    GtkAllocation a;
-    gtk_widget_get_allocation(GTK_WIDGET(tree), &a);
-    const auto [cx, cy] = centreOf(GTK_WIDGET(tree));
-    xdotool({"mousemove", std::to_string(cx - a.width / 2 + x), std::to_string(cy - a.height / 2 + y), "click", "1"});
 }
 
 // The screen centre of a toolkit widget.
@@ -436,7 +422,7 @@ TEST(FerrowinUserRoad, ImportAuditionSaveReopenUndoAndExport)
                         10s);
                     if (!files)
                         return;
-                    clickFirstRow(files);
+                    pt::clickFirstRow(files);
                     xdotool({"key", "ctrl+a"});
                     waitFor(
                         [&] {

@@ -183,6 +183,26 @@ void setKeyboardFocusAt(GtkWidget* toplevel, bool now)
 
 } // namespace
 
+bool clickFirstRow(GtkTreeView* tree)
+{
+    GtkWidget* widget = GTK_WIDGET(tree);
+    for (int attempt = 0; attempt < 5 && !gtk_widget_has_focus(widget); ++attempt) {
+        GdkRectangle cell{};
+        GtkTreePath* first = gtk_tree_path_new_first();
+        gtk_tree_view_get_cell_area(tree, first, gtk_tree_view_get_column(tree, 0), &cell);
+        gtk_tree_path_free(first);
+        GdkWindow* bin = gtk_tree_view_get_bin_window(tree);
+        if (!bin)
+            return false;
+        int x = 0, y = 0;
+        gdk_window_get_origin(bin, &x, &y);
+        xdotool({"mousemove", std::to_string(x + cell.x + 20), std::to_string(y + cell.y + cell.height / 2), "click",
+                 "1"});
+        pumpUntil([&] { return gtk_widget_has_focus(widget); }, std::chrono::seconds(2));
+    }
+    return gtk_widget_has_focus(widget);
+}
+
 void setKeyboardFocus(GtkWidget* toplevel) { setKeyboardFocusAt(toplevel, false); }
 
 bool focusUntilActive(GtkWidget* toplevel, const std::function<bool()>& active, std::chrono::milliseconds limit)

@@ -73,6 +73,12 @@ void setKeyboardFocus(GtkWidget* toplevel);
 bool focusUntilActive(GtkWidget* toplevel, const std::function<bool()>& active,
                       std::chrono::milliseconds limit = testsupport::kEventLimit);
 
+// Clicks the first row of the tree view with the X pointer, as a user does,
+// and again while the tree view has not taken the keyboard focus (a list
+// still busy with what it shows may miss the first click); true once it
+// has it.
+bool clickFirstRow(GtkTreeView* tree);
+
 // Saves the window's pixels as the screenshot <name> (tests/support/Screenshot.h).
 void screenshot(GtkWidget* window, const std::string& name);
 

@@ -572,20 +572,8 @@ TEST(FileDialogs, TheChooserTakesTheKeyboardAndGivesItBack)
             },
             10s);
         // A click on the first file, as the typed folder leaves the
-        // keyboard in the location field; again when the first found the
-        // chooser still busy with the folder, as a user clicks again.
-        for (int attempt = 0; list && attempt < 5 && !gtk_widget_has_focus(list); ++attempt) {
-            GdkRectangle cell{};
-            GtkTreePath* first = gtk_tree_path_new_first();
-            gtk_tree_view_get_cell_area(GTK_TREE_VIEW(list), first, nullptr, &cell);
-            gtk_tree_path_free(first);
-            int x = 0, y = 0;
-            gdk_window_get_origin(gtk_tree_view_get_bin_window(GTK_TREE_VIEW(list)), &x, &y);
-            pt::xdotool({"mousemove", std::to_string(x + 40), std::to_string(y + cell.y + cell.height / 2), "click",
-                         "1"});
-            pt::pumpUntil([&] { return gtk_widget_has_focus(list); }, 2s);
-        }
-        listClicked = list && gtk_widget_has_focus(list);
+        // keyboard in the location field.
+        listClicked = list && pt::clickFirstRow(GTK_TREE_VIEW(list));
         pt::xdotool({"key", "ctrl+a"});
         allSelected = pt::pumpUntil(
             [&] {
