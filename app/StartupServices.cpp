@@ -5,7 +5,6 @@
 #include "app/QMain.h"
 #include "app/Resources.h"
 #include "core/Document.h"
-#include "core/HeapPolicy.h"
 #include "core/MessageBoxes.h"
 #include "core/ResourceBuffer.h"
 #include "core/Startup.h"
@@ -174,10 +173,6 @@ void InstallStartupServices()
     s.loadResources = [] {
         res::load_resources();
         RegisterUiFont();
-        // Their long buffers live as long as the program: the heap keeps
-        // them apart from the documents' so that a document's memory goes
-        // back whole when it closes.
-        qv::release_freed_memory();
     };
     s.curlInit = curlInit;
     s.simdInit = simdInit;

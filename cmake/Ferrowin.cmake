@@ -93,7 +93,13 @@ function(ferrowin_tests folder)
         set(support ${CMAKE_SOURCE_DIR}/tests/support)
         add_executable(test_${folder} ${sources} ${ARG_DEPS} ${support}/TestMain.cpp ${support}/TestShares.cpp
                        ${support}/TestWatch.cpp)
-        set_target_properties(test_${folder} PROPERTIES COMPILE_OPTIONS "-Wall;-Wextra;-O2" LINK_OPTIONS "")
+        # Linked as the program is, by the same linker, without the
+        # sanitizers.
+        set(plain_link "")
+        if(FERROWIN_HAVE_LLD)
+            set(plain_link -fuse-ld=lld)
+        endif()
+        set_target_properties(test_${folder} PROPERTIES COMPILE_OPTIONS "-Wall;-Wextra;-O2" LINK_OPTIONS "${plain_link}")
         target_compile_definitions(test_${folder} PRIVATE FERROWIN_JEMALLOC
             FERROWIN_SOURCE_DIR="${CMAKE_SOURCE_DIR}" FERROWIN_BINARY_DIR="${CMAKE_BINARY_DIR}")
         target_link_libraries(test_${folder} PRIVATE PkgConfig::JEMALLOC GTest::gtest Threads::Threads)

@@ -1,13 +1,15 @@
 #include "core/HeapPolicy.h"
 
+#include "core/LargeBlockHeap.h"
+
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <limits>
 #include <mutex>
-#include <optional>
-#include <vector>
+#include <thread>
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -43,19 +45,17 @@
 //   their size, instead of from fresh pages.
 // The allocator's own transparent huge pages (thp:always) stay off: every
 // small block the program keeps would hold a huge page of 2 MiB, and a
-// session's resident size would only grow. The large blocks have an arena
-// of their own for them (below).
-const char* malloc_conf =
-    "background_thread:true,dirty_decay_ms:3000,muzzy_decay_ms:0,oversize_threshold:0,lg_extent_max_active_fit:10";
+// session's resident size would only grow. The large blocks are not its
+// own: they have a heap of their own (core/LargeBlockHeap.h).
+#define QV_FREED_PAGES_KEPT_MS 3000
+static_assert(qv::kFreedPagesKeptMs == QV_FREED_PAGES_KEPT_MS);
+#define QV_CONF_STRING_(x) #x
+#define QV_CONF_STRING(x) QV_CONF_STRING_(x)
+const char* malloc_conf = "background_thread:true,dirty_decay_ms:" QV_CONF_STRING(QV_FREED_PAGES_KEPT_MS)
+                          ",muzzy_decay_ms:0,oversize_threshold:0,lg_extent_max_active_fit:10";
 #endif
 
 namespace qv {
-
-namespace {
-
-constexpr std::size_t kPage = std::size_t(4) << 10;
-
-} // namespace
 
 #if defined(FERROWIN_JEMALLOC)
 
@@ -64,8 +64,6 @@ namespace {
 #define QV_STRINGIFY_(x) #x
 #define QV_STRINGIFY(x) QV_STRINGIFY_(x)
 constexpr const char* kAllArenas = QV_STRINGIFY(MALLCTL_ARENAS_ALL);
-
-constexpr std::size_t kHugePage = std::size_t(2) << 20;
 
 template <class T>
 bool readControl(const char* name, T& value)
@@ -82,131 +80,34 @@ const bool g_firstArenaKeepsLongBlocks = [] {
     return mallctl("arena.0.oversize_threshold", nullptr, nullptr, &never, sizeof never) == 0;
 }();
 
-// The large blocks' arenas: the allocator's own way of mapping memory, but
-// mappings of a huge page or more start on a huge page and are marked for
-// transparent huge pages. Their freed pages go back as every arena's do, but
-// for some: a huge page that a block faulted in whole may reach into memory
-// the arena keeps unused, where no purge of freed blocks comes, and the next
-// blocks there are faulted in 4 KiB at a time. So an arena takes new blocks
-// only until the heap next gives memory back (a document closed), and is
-// destroyed, all its memory with it, once it holds no block: the blocks that
-// live on (a resource read at start-up, another open document) keep only the
-// arena they lie in.
-extent_hooks_t* g_defaultHooks = nullptr;
-extent_hooks_t g_largeHooks;
-
-void* mapForLargeBlocks(extent_hooks_t*, void* at, size_t size, size_t alignment, bool* zero, bool* commit,
-                        unsigned arena)
-{
-    // The arena's own records ask for memory on a huge page; they would hold
-    // a huge page each.
-    const bool records = alignment >= kHugePage;
-    if (!at && size >= kHugePage)
-        alignment = std::max(alignment, kHugePage);
-    void* mapped = g_defaultHooks->alloc(g_defaultHooks, at, size, alignment, zero, commit, arena);
-#if defined(MADV_HUGEPAGE)
-    // Refused (a kernel without transparent huge pages): normal pages.
-    if (mapped && !records)
-        ::madvise(mapped, size, MADV_HUGEPAGE);
-#endif
-    return mapped;
-}
-
-// The hooks of the large blocks' arenas, or null when the allocator's own
-// could not be read (blocks then come from the usual arenas).
-extent_hooks_t* largeHooks()
-{
-    static extent_hooks_t* const hooks = []() -> extent_hooks_t* {
-        if (!readControl("arena.0.extent_hooks", g_defaultHooks) || !g_defaultHooks || !g_defaultHooks->alloc)
-            return nullptr;
-        g_largeHooks = *g_defaultHooks;
-        g_largeHooks.alloc = mapForLargeBlocks;
-        return &g_largeHooks;
-    }();
-    return hooks;
-}
-
-class LargeArenas
-{
-public:
-    void* allocate(std::size_t bytes)
-    {
-        const std::lock_guard<std::mutex> lock(m_mutex);
-        int flags = MALLOCX_ALIGN(kPage) | MALLOCX_TCACHE_NONE;
-        if (!m_current && largeHooks()) {
-            m_retired.reserve(m_retired.size() + 1); // where release puts it
-            extent_hooks_t* hooks = largeHooks();
-            Arena made;
-            size_t length = sizeof made.index;
-            if (mallctl("arenas.create", &made.index, &length, &hooks, sizeof hooks) == 0)
-                m_current = made;
-        }
-        if (m_current)
-            flags |= MALLOCX_ARENA(m_current->index);
-        void* block = mallocx(std::max<std::size_t>(bytes, 1), flags);
-        if (block && m_current)
-            ++m_current->blocks;
-        return block;
-    }
-
-    void free(void* block) noexcept
-    {
-        const std::lock_guard<std::mutex> lock(m_mutex);
-        unsigned index = 0;
-        size_t length = sizeof index;
-        const bool known = mallctl("arenas.lookup", &index, &length, &block, sizeof block) == 0;
-        dallocx(block, MALLOCX_TCACHE_NONE);
-        if (!known)
-            return;
-        if (m_current && m_current->index == index)
-            --m_current->blocks;
-        for (Arena& a : m_retired)
-            if (a.index == index)
-                --a.blocks;
-    }
-
-    // The arena that took blocks so far takes no more; it and every arena
-    // before it that holds no block are destroyed.
-    void release() noexcept
-    {
-        const std::lock_guard<std::mutex> lock(m_mutex);
-        if (m_current) {
-            m_retired.push_back(*m_current); // into room kept when it was made
-
-            m_current.reset();
-        }
-        std::erase_if(m_retired, [](const Arena& a) {
-            char name[64];
-            std::snprintf(name, sizeof name, "arena.%u.destroy", a.index);
-            return a.blocks == 0 && mallctl(name, nullptr, nullptr, nullptr, 0) == 0;
-        });
-    }
-
-private:
-    struct Arena
-    {
-        unsigned index = 0;
-        std::size_t blocks = 0; // blocks in use
-    };
-
-    std::mutex m_mutex;
-    std::optional<Arena> m_current;
-    std::vector<Arena> m_retired;
-};
-
 // Never destroyed: buffers in static storage may be freed after the
 // destructors of static objects have run.
-LargeArenas& largeArenas()
+LargeBlockHeap& largeBlocks()
 {
-    static LargeArenas* const arenas = new LargeArenas;
-    return *arenas;
+    static LargeBlockHeap* const heap = new LargeBlockHeap;
+    return *heap;
+}
+
+// One release at a time: a purge of every arena walks a list of them it took
+// under the allocator's lock and then let go.
+std::mutex g_releaseMutex;
+
+// Bytes of freed pages the arenas still hold, as of now.
+size_t dirtyBytes()
+{
+    uint64_t epoch = 1;
+    mallctl("epoch", nullptr, nullptr, &epoch, sizeof epoch);
+    char name[64];
+    std::snprintf(name, sizeof name, "stats.arenas.%s.pdirty", kAllArenas);
+    size_t pages = 0;
+    return readControl(name, pages) ? pages * static_cast<size_t>(::sysconf(_SC_PAGESIZE)) : 0;
 }
 
 } // namespace
 
 void* allocate_large_block(std::size_t bytes)
 {
-    void* block = largeArenas().allocate(bytes);
+    void* block = largeBlocks().allocate(bytes);
     if (!block)
         throw std::bad_alloc();
     return block;
@@ -214,37 +115,45 @@ void* allocate_large_block(std::size_t bytes)
 
 void free_large_block(void* block, std::size_t) noexcept
 {
-    if (block)
-        largeArenas().free(block);
+    largeBlocks().free(block);
 }
 
 void release_freed_memory() noexcept
 {
+    const std::lock_guard<std::mutex> lock(g_releaseMutex);
     char name[64];
     std::snprintf(name, sizeof name, "arena.%s.purge", kAllArenas);
-    mallctl(name, nullptr, nullptr, nullptr, 0);
-    largeArenas().release();
+    // An arena the allocator's background thread is giving pages back from
+    // at that moment is passed over, its pages left for the decay: asked
+    // again until none is left, for a while (other threads free too).
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        mallctl(name, nullptr, nullptr, nullptr, 0);
+        if (dirtyBytes() == 0)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
 }
 
 HeapStats heap_stats()
 {
     HeapStats s;
     s.jemalloc = true;
-    s.hugePages = largeHooks() != nullptr;
-    // The statistics are those of the last epoch: a new one first.
-    uint64_t epoch = 1;
-    mallctl("epoch", nullptr, nullptr, &epoch, sizeof epoch);
+    const LargeBlockHeap::Stats large = largeBlocks().stats();
+    s.hugePages = large.hugePages;
+    s.large = large.bytes;
+    s.largeMarked = large.marked;
+    s.dirty = dirtyBytes(); // a new epoch: the statistics below are now's
     readControl("stats.allocated", s.allocated);
+    s.allocated += s.large;
     readControl("stats.resident", s.resident);
-    char name[64];
-    std::snprintf(name, sizeof name, "stats.arenas.%s.pdirty", kAllArenas);
-    size_t pages = 0;
-    if (readControl(name, pages))
-        s.dirty = pages * static_cast<size_t>(::sysconf(_SC_PAGESIZE));
     return s;
 }
 
 #else
+
+namespace {
+constexpr std::size_t kPage = std::size_t(4) << 10;
+} // namespace
 
 void* allocate_large_block(std::size_t bytes)
 {

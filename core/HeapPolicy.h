@@ -5,21 +5,23 @@
 // The program runs on jemalloc (every malloc and new of the process, the
 // toolkit's included), configured once in HeapPolicy.cpp, which the
 // allocator reads before the process's first allocation. Memory that is
-// freed goes back to the system a few seconds later, from every thread's
-// arena, on the allocator's own background thread: a document closed or an
-// import ended leaves the process as large as it was before, while a file
-// read again at once finds its pages still there.
+// freed goes back to the system about kFreedPagesKeptMs later, from every
+// thread's arena, on the allocator's own background thread: an import ended
+// leaves the process as large as it was before, while a file read again at
+// once finds its pages still there.
 //
 // Large blocks (buffer_allocator, the allocator of the program's byte
-// buffers): a block of kLargeBlock bytes or more comes from arenas of their
-// own whose memory is marked for transparent huge pages, so that a long
-// file's samples are faulted in 2 MiB at a time, not 4 KiB (a 200 MB file: a
-// few hundred faults instead of fifty thousand, each dear on a virtual
-// machine). Only large blocks live there: the small blocks of the rest of the
-// program would otherwise each hold a huge page of 2 MiB. Such an arena takes
-// blocks until release_freed_memory and goes back to the system whole once
-// it holds none, so that a document closed leaves none of its huge pages
-// behind. A system without transparent huge pages gives normal pages.
+// buffers): a block of kLargeBlock bytes or more comes from a heap of its
+// own (core/LargeBlockHeap.h). Blocks made one after another lie side by
+// side in memory marked for transparent huge pages, so that a long file's
+// samples are faulted in 2 MiB at a time, not 4 KiB (a 200 MB file: a few
+// hundred faults instead of fifty thousand, each dear on a virtual machine).
+// Only large blocks live there: the small blocks of the rest of the program
+// would otherwise each hold a huge page of 2 MiB. A large block freed goes
+// back to the system at once, and no huge page holds freed memory beside a
+// block that lives on: a document closed leaves nothing behind, whatever
+// was pasted out of it. A system without transparent huge pages gives
+// normal pages.
 //
 // Builds with a sanitizer keep the sanitizer's allocator, which reports
 // overruns and use after free; large blocks are then blocks of its heap on a
@@ -30,12 +32,15 @@
 
 namespace qv {
 
+// How long freed pages stay in the process before they go back on their
+// own, in milliseconds.
+inline constexpr int kFreedPagesKeptMs = 3000;
+
 // Gives the pages of memory freed so far back to the system at once, from
-// every arena, instead of after the decay time: called where much memory
+// every arena, instead of after kFreedPagesKeptMs: called where much memory
 // has just been freed (a document closed, an import ended). It walks the
 // free memory of the heap, so it is called off the GUI thread once the
-// program runs. Large blocks made after it lie apart from those made before:
-// the program calls it too once it has read the buffers it keeps for good.
+// program runs; any thread, and several at once, one after another.
 void release_freed_memory() noexcept;
 
 // The heap as it stands, for tests and measurements.
@@ -43,9 +48,11 @@ struct HeapStats
 {
     bool jemalloc = false;  // the program's allocator, configured as above
     bool hugePages = false; // large blocks lie in memory marked for huge pages
-    std::size_t allocated = 0; // bytes in blocks in use
-    std::size_t resident = 0;  // bytes of the allocator's pages in memory
-    std::size_t dirty = 0;     // bytes of freed pages not yet given back
+    std::size_t allocated = 0;   // bytes in blocks in use, large ones included
+    std::size_t resident = 0;    // bytes of jemalloc's pages in memory
+    std::size_t dirty = 0;       // bytes of its freed pages not yet given back
+    std::size_t large = 0;       // bytes in large blocks in use (whole pages)
+    std::size_t largeMarked = 0; // bytes marked for huge pages around them
 };
 // Zeros but for what the allocator in use can tell (jemalloc: everything).
 HeapStats heap_stats();

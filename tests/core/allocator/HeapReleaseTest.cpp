@@ -7,6 +7,8 @@
 
 #include <jemalloc/jemalloc.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -20,7 +22,12 @@
 #include <thread>
 #include <vector>
 
+#include <sys/mman.h>
 #include <sys/resource.h>
+
+#ifndef MADV_COLLAPSE
+#define MADV_COLLAPSE 25 // Linux 6.1
+#endif
 
 namespace {
 
@@ -39,11 +46,11 @@ long long residentBytes()
     return -1;
 }
 
-// Waits until the resident size is at most `bytes`, for at most a minute
-// (the heap's decay time is a few seconds); returns the last reading.
-long long residentFallsTo(long long bytes)
+// Waits until the resident size is at most `bytes`, for at most `limitMs`;
+// returns the last reading.
+long long residentFallsTo(long long bytes, int limitMs)
 {
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
     long long now = residentBytes();
     while (now > bytes && std::chrono::steady_clock::now() < limit) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -52,21 +59,28 @@ long long residentFallsTo(long long bytes)
     return now;
 }
 
-// What a document's load or an import does on a worker: large channels and
-// many small records, every page written.
+// What a document's load or an import does on a worker: large channels,
+// samples in the editing form (doubles, blocks of the C++ heap) and many
+// small records, every page written.
 struct Work
 {
     std::vector<ByteVector> channels;
+    std::vector<std::vector<double>> samples;
     std::vector<std::unique_ptr<unsigned char[]>> records;
 
     void fill(std::mt19937& random, long long bytes)
     {
         for (long long done = 0; done < bytes;) {
-            if (random() % 4 == 0) {
+            const unsigned kind = random() % 4;
+            if (kind == 0) {
                 const size_t n = 100 + random() % 20000;
                 records.emplace_back(new unsigned char[n]);
                 std::memset(records.back().get(), 1, n);
                 done += static_cast<long long>(n);
+            } else if (kind == 1) {
+                const size_t n = (1u << 17) + random() % (1u << 20);
+                samples.emplace_back(n, 0.5);
+                done += static_cast<long long>(n * sizeof(double));
             } else {
                 const size_t n = qv::kLargeBlock + random() % (3u << 20);
                 channels.emplace_back(n, static_cast<unsigned char>(random()));
@@ -111,6 +125,32 @@ Mapping mappingOf(const void* at)
     return m;
 }
 
+// Bytes of the process's mappings marked for transparent huge pages.
+long long markedForHugePages()
+{
+    std::ifstream smaps("/proc/self/smaps");
+    std::string line;
+    long long size = 0, marked = 0;
+    while (std::getline(smaps, line)) {
+        if (line.rfind("Size:", 0) == 0)
+            size = std::stoll(line.substr(5)) * 1024;
+        else if (line.rfind("VmFlags:", 0) == 0 && (line + " ").find(" hg ") != std::string::npos)
+            marked += size;
+    }
+    return marked;
+}
+
+// The process's address space in bytes.
+long long virtualBytes()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmSize:", 0) == 0)
+            return std::stoll(line.substr(7)) * 1024;
+    return -1;
+}
+
 // Keeps the compiler from leaving out a block that nothing reads.
 void keep(const void* block)
 {
@@ -135,7 +175,8 @@ bool systemHasHugePages()
 } // namespace
 
 // The allocator takes the program's configuration: without it freed pages
-// would wait for the thread that freed them to allocate again.
+// would wait for the thread that freed them to allocate again, and stay for
+// the allocator's own decay time.
 TEST(HeapRelease, TheHeapRunsAsConfigured)
 {
     const qv::HeapStats stats = qv::heap_stats();
@@ -144,6 +185,12 @@ TEST(HeapRelease, TheHeapRunsAsConfigured)
     size_t length = sizeof background;
     ASSERT_EQ(mallctl("opt.background_thread", &background, &length, nullptr, 0), 0);
     EXPECT_TRUE(background);
+    for (const char* name : {"opt.dirty_decay_ms", "arenas.dirty_decay_ms", "arena.0.dirty_decay_ms"}) {
+        ssize_t decay = -1;
+        length = sizeof decay;
+        ASSERT_EQ(mallctl(name, &decay, &length, nullptr, 0), 0) << name;
+        EXPECT_EQ(decay, qv::kFreedPagesKeptMs) << name;
+    }
     ssize_t muzzy = -1;
     length = sizeof muzzy;
     ASSERT_EQ(mallctl("opt.muzzy_decay_ms", &muzzy, &length, nullptr, 0), 0);
@@ -151,7 +198,9 @@ TEST(HeapRelease, TheHeapRunsAsConfigured)
 }
 
 // Workers that filled 256 MiB between them and freed it leave the process as
-// large as it was: at once when asked, and on their own a few seconds later.
+// large as it was: at once when asked, and on their own within the time
+// freed pages are kept (and half as long again, for a loaded machine; with
+// the allocator's own ten seconds, half of them would still be there).
 TEST(HeapRelease, FreedMemoryGoesBackFromEveryThread)
 {
     const long long before = residentBytes();
@@ -169,7 +218,9 @@ TEST(HeapRelease, FreedMemoryGoesBackFromEveryThread)
             qv::release_freed_memory();
             EXPECT_LE(residentBytes(), before + 32 * kMiB) << "released when asked";
         } else {
-            EXPECT_LE(residentFallsTo(before + 32 * kMiB), before + 32 * kMiB) << "released on its own";
+            EXPECT_GT(residentBytes(), before + 32 * kMiB) << "freed pages are kept a while";
+            EXPECT_LE(residentFallsTo(before + 32 * kMiB, qv::kFreedPagesKeptMs * 3 / 2), before + 32 * kMiB)
+                << "released on its own";
         }
     }
     // Again and again: the memory kept does not grow from round to round.
@@ -342,4 +393,136 @@ TEST(HeapRelease, ThreadsTakeAndFreeLargeBlocksAtOnce)
         t.join();
     for (bool k : ok)
         EXPECT_TRUE(k);
+}
+
+// Memory is given back from two threads at once (two windows closed
+// together, an import ending as a window closes) while a third takes and
+// frees large blocks, again and again for a few seconds; every block keeps
+// what was written into it.
+TEST(HeapRelease, ReleasesFromTwoThreadsAtOnce)
+{
+    std::atomic<bool> stop{false};
+    bool held = true;
+    std::thread taker([&] {
+        std::mt19937 random(5);
+        std::vector<ByteVector> kept;
+        while (!stop.load()) {
+            const auto mark = static_cast<unsigned char>(random());
+            kept.emplace_back(qv::kLargeBlock + random() % (1u << 20), mark);
+            if (kept.size() > 1) {
+                const ByteVector& gone = kept.front();
+                held = held && gone.front() == gone[0] && gone.back() == gone[0];
+                kept.erase(kept.begin());
+            }
+        }
+    });
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    long releases[2] = {};
+    std::vector<std::thread> releasers;
+    for (long& count : releases)
+        releasers.emplace_back([&count, until] {
+            while (std::chrono::steady_clock::now() < until) {
+                qv::release_freed_memory();
+                ++count;
+            }
+        });
+    for (std::thread& r : releasers)
+        r.join();
+    stop.store(true);
+    taker.join();
+    EXPECT_TRUE(held);
+    EXPECT_GT(releases[0] + releases[1], 1000);
+}
+
+// A document kept open gains a waveform pasted from a long one that is then
+// closed, round after round, as a user copies waveforms out of a large file
+// into a small one. The process grows by what it keeps (the pasted channels
+// and the clipboard's copy of the last ones), and once those are gone it is
+// as large as it was.
+TEST(HeapRelease, AClosedDocumentLeavesNothingBehindWhatWasPastedFromIt)
+{
+    static constexpr size_t kChannel = 1000000; // a stereo waveform's channel: 500,000 16-bit frames
+    std::vector<ByteVector> small;       // the small document's channels
+    small.emplace_back(300000, 1);
+    std::vector<ByteVector> clipboard;
+    qv::release_freed_memory();
+    const long long start = residentBytes();
+    std::vector<long long> growth;
+    for (int round = 0; round < 6; ++round) {
+        std::vector<ByteVector> large; // loaded on a worker
+        std::thread([&large] {
+            for (int i = 0; i < 200; ++i)
+                large.emplace_back(kChannel, static_cast<unsigned char>(i));
+        }).join();
+        clipboard.assign(large.begin() + 2 * round, large.begin() + 2 * round + 2); // copied
+        small.insert(small.end(), clipboard.begin(), clipboard.end());              // pasted
+        large.clear();                                                              // closed
+        qv::release_freed_memory();
+        growth.push_back(residentBytes() - start);
+    }
+    // What the rounds keep: two channels pasted a round, and the clipboard.
+    for (size_t round = 0; round < growth.size(); ++round) {
+        const long long alive = static_cast<long long>((2 * round + 4) * kChannel);
+        EXPECT_LE(growth[round], alive + 4 * kMiB) << "after round " << round + 1;
+    }
+    small.resize(1);
+    clipboard.clear();
+    qv::release_freed_memory();
+    EXPECT_LE(residentBytes() - start, 4 * kMiB) << "with the pasted channels and the clipboard gone";
+    EXPECT_EQ(small.front().back(), 1);
+}
+
+// Once blocks around those that live on are freed and memory given back,
+// only the live blocks lie in memory marked for huge pages (a whole huge page
+// at most where they reach into one), and no freed page beside them is
+// filled in again when the system gathers small pages into huge ones (as
+// its khugepaged does while the program idles; asked for here at once).
+TEST(HeapRelease, OnlyLiveBlocksLieInMemoryMarkedForHugePages)
+{
+    if (!systemHasHugePages())
+        GTEST_SKIP() << "no transparent huge pages on this system";
+    std::vector<ByteVector> blocks;
+    for (int i = 0; i < 100; ++i)
+        blocks.emplace_back(1000000 + 4096 * i, static_cast<unsigned char>(i));
+    ASSERT_GT(markedForHugePages(), 64 * kMiB) << "the blocks lie in huge pages while they live";
+    // Every tenth lives on; the huge pages they reach into.
+    std::vector<ByteVector> live;
+    std::vector<std::uintptr_t> hugePages;
+    constexpr std::uintptr_t kHuge = 2 << 20;
+    for (size_t i = 5; i < blocks.size(); i += 10) {
+        live.push_back(std::move(blocks[i]));
+        const auto from = reinterpret_cast<std::uintptr_t>(live.back().data());
+        for (std::uintptr_t h = from & ~(kHuge - 1); h < from + live.back().size(); h += kHuge)
+            hugePages.push_back(h);
+    }
+    blocks.clear();
+    qv::release_freed_memory();
+    std::sort(hugePages.begin(), hugePages.end());
+    hugePages.erase(std::unique(hugePages.begin(), hugePages.end()), hugePages.end());
+    const long long rounded = static_cast<long long>(hugePages.size() * kHuge);
+    // Nothing else of the process is marked.
+    EXPECT_LE(markedForHugePages(), rounded);
+    const long long before = residentBytes();
+    // Refused where the memory may not be gathered (and by a system older
+    // than the call).
+    for (const std::uintptr_t h : hugePages)
+        ::madvise(reinterpret_cast<void*>(h), kHuge, MADV_COLLAPSE);
+    EXPECT_LE(residentBytes() - before, kMiB) << "freed pages beside the live blocks were filled in";
+    for (const ByteVector& b : live)
+        EXPECT_EQ(b.front() + 0, b.back() + 0);
+}
+
+// Giving memory back again and again (a window closed, an import ended)
+// leaves the address space as large as it was.
+TEST(HeapRelease, ReleasesKeepTheAddressSpace)
+{
+    const long long before = virtualBytes();
+    for (int i = 0; i < 3000; ++i) {
+        {
+            ByteVector b(qv::kLargeBlock, 1);
+            keep(b.data());
+        }
+        qv::release_freed_memory();
+    }
+    EXPECT_LE(virtualBytes() - before, 64 * kMiB);
 }
