@@ -26,7 +26,13 @@
 //   and closed, then four long WAV files imported into a new user file
 //   closed unsaved; the row fails when a close leaves the process more than
 //   64 MiB above where it started, or the third import round more than
-//   8 MiB above the first.
+//   8 MiB above the first;
+// - the memory the process holds after each of six rounds of copying a
+//   waveform out of the 200 MB user file into the small one kept open, the
+//   long file closed after each paste, and once the pasted waveforms are
+//   deleted again; the row fails when a round grows the process by more
+//   than 4 MiB, or the pasted waveforms gone leave it more than 16 MiB above
+//   where it started.
 //
 // Beside them, rows timed in this process on memory it has used before (the
 // file in the page cache, the heap in use), as when a user imports many files
@@ -174,6 +180,67 @@ bool memoryRounds(const std::string& small, const std::string& big, const std::v
     return true;
 }
 
+// The goals of the paste rounds: what one round may add (the waveform
+// pasted), and what may stay once the pasted waveforms are gone.
+constexpr long long kPasteRoundGoalKiB = 4 << 10;
+constexpr long long kPastedGoneGoalKiB = 16 << 10;
+
+// Six rounds with the small file `small` open: the long user file `big`
+// loaded on a worker, its round's waveform copied (the clipboard's copy, read
+// back for the paste) and pasted into the small file's first free slot, the
+// long file closed. Then the pasted waveforms are deleted. Prints the
+// resident size in KiB at the start, after each close and after the
+// deletion; returns false when a load or a paste failed.
+bool pasteRounds(const std::string& small, const std::string& big)
+{
+    X7_Document open;
+    if (!open.fromFile(small) || open.waves.empty())
+        return false;
+    XS_Bank<XS_Wave>* bank = open.waves.front();
+    qv::thread_pool workers(4);
+    qv::release_freed_memory();
+    const long long start = statusKiB("VmRSS");
+    std::vector<long long> after;
+    qv::vector<XS_Wave*> pasted;
+    for (int round = 0; round < 6; ++round) {
+        {
+            auto doc = std::make_unique<X7_Document>();
+            if (!workers.submit_task([&] { return doc->fromFile(big); }).get())
+                return false;
+            const XS_Wave* source = nullptr;
+            int skip = round;
+            for (const XS_Bank<XS_Wave>* b : doc->waves)
+                for (const XS_Wave* w : b->filled())
+                    if (!source && skip-- == 0)
+                        source = w;
+            if (!source)
+                return false;
+            long long slot = 0;
+            while (bank->at(slot) && bank->at(slot)->hasData())
+                ++slot;
+            {
+                XS_Wave clip(*source);
+                if (open.pasteWaves(bank, static_cast<int>(slot), {&clip}).size() != 1)
+                    return false;
+            }
+            pasted.push_back(bank->at(slot));
+            doc.reset();
+            qv::release_freed_memory(); // as the program does when a window closes
+        }
+        double waited = 0.0;
+        after.push_back(settledKiB(start + (round + 1) * kPasteRoundGoalKiB, kSettleMs, waited));
+    }
+    open.deleteWaves(pasted);
+    qv::release_freed_memory();
+    double waited = 0.0;
+    after.push_back(settledKiB(start + kPastedGoneGoalKiB, kSettleMs, waited));
+    std::printf("rss %lld", start);
+    for (long long kib : after)
+        std::printf(" %lld", kib);
+    std::printf("\n");
+    return true;
+}
+
 // Runs one side; prints "<milliseconds of the work> <peak KiB over the start>
 // <check value>". Returns the exit status.
 int runChild(int argc, char** argv)
@@ -209,6 +276,9 @@ int runChild(int argc, char** argv)
         std::vector<std::string> wavs(argv + 5, argv + argc);
         std::printf("0 0 1\n"); // the figures follow on lines of their own
         return memoryRounds(in, out, wavs) ? 0 : 1;
+    } else if (mode == "pasting") {
+        std::printf("0 0 1\n"); // the figures follow on a line of their own
+        return pasteRounds(in, out) ? 0 : 1;
     } else if (mode == "libflac") {
         check = double(benchsupport::libflacRead16(in).size());
     } else {
@@ -520,6 +590,63 @@ void BM_Fresh_MemoryGoesBack(benchmark::State& state)
 }
 BENCHMARK(BM_Fresh_MemoryGoesBack)
     ->Name("BM_Fresh_MemoryGoesBack/open_close_import_3_rounds")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
+// The resident size after each of six paste rounds (a waveform copied out of
+// the 200 MB file into the small file kept open, the long file closed) and
+// once the pasted waveforms are deleted, beside the goals: at most 4 MiB
+// more a round, at most 16 MiB over the start at the end. The worst of the
+// runs counts; the row fails when it misses a goal.
+void BM_Fresh_MemoryAfterPastes(benchmark::State& state)
+{
+    const std::string& big = bigUserFile();
+    const auto small = smallFiles().find("user");
+    if (big.empty() || small == smallFiles().end()) {
+        state.SkipWithError("inputs not made (sox)");
+        return;
+    }
+    long long start = 0, worstRound = 0, worstEnd = 0;
+    std::vector<long long> worstAfter(6, 0);
+    for (auto _ : state) {
+        const RunResult run = runFresh(self("pasting", small->second, big), true);
+        long long rss[8] = {};
+        const char* figures = std::strstr(run.output.c_str(), "rss ");
+        if (!run.ok || !figures
+            || std::sscanf(figures, "rss %lld %lld %lld %lld %lld %lld %lld %lld", &rss[0], &rss[1], &rss[2], &rss[3],
+                           &rss[4], &rss[5], &rss[6], &rss[7]) != 8) {
+            state.SkipWithError("a run failed");
+            return;
+        }
+        state.SetIterationTime(run.wallMs / 1e3);
+        start = std::max(start, rss[0]);
+        for (int i = 0; i < 6; ++i) {
+            worstAfter[size_t(i)] = std::max(worstAfter[size_t(i)], rss[i + 1] - rss[0]);
+            worstRound = std::max(worstRound, rss[i + 1] - rss[i]);
+        }
+        worstEnd = std::max(worstEnd, rss[7] - rss[0]);
+    }
+    const auto mib = [](long long kib) { return double(kib) / 1024.0; };
+    state.counters["start_MiB"] = mib(start);
+    for (int i = 0; i < 6; ++i)
+        state.counters["round" + std::to_string(i + 1) + "_over_start_MiB"] = mib(worstAfter[size_t(i)]);
+    state.counters["largest_round_MiB"] = mib(worstRound);
+    state.counters["round_goal_MiB"] = mib(kPasteRoundGoalKiB);
+    state.counters["pasted_gone_over_start_MiB"] = mib(worstEnd);
+    state.counters["pasted_gone_goal_MiB"] = mib(kPastedGoneGoalKiB);
+    std::fprintf(stderr, "memory after each paste round, over the start of %.0f MiB:", mib(start));
+    for (int i = 0; i < 6; ++i)
+        std::fprintf(stderr, " %+.1f", mib(worstAfter[size_t(i)]));
+    std::fprintf(stderr, " (largest round %+.1f, goal %.0f); pasted waveforms deleted %+.1f (goal %.0f)\n",
+                 mib(worstRound), mib(kPasteRoundGoalKiB), mib(worstEnd), mib(kPastedGoneGoalKiB));
+    if (worstRound > kPasteRoundGoalKiB)
+        state.SkipWithError("a paste round grew the process by more than 4 MiB");
+    else if (worstEnd > kPastedGoneGoalKiB)
+        state.SkipWithError("the pasted waveforms deleted left the process more than 16 MiB above its start");
+}
+BENCHMARK(BM_Fresh_MemoryAfterPastes)
+    ->Name("BM_Fresh_MemoryGoesBack/paste_from_closed_file_6_rounds")
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
