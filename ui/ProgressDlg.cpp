@@ -78,7 +78,7 @@ void ProgressDlg::start(const std::string& title, int steps, const std::string& 
         m_doneText = text;
     m_canceled.exchange(false);
     m_closing = false;
-    m_runEnded = std::make_shared<std::atomic<bool>>(false);
+    m_runEnded.store(false);
     m_completed.exchange(false);
     m_stepCount.exchange(steps);
     m_position.exchange(0);
@@ -253,31 +253,53 @@ void Progress::start(const std::string& title, int steps, const std::string& tex
     m_dialog.processEvents = false;
     connect(m_dialog.closed, *this, &Progress::onClosed);
     m_dialog.start(title, steps, text);
-    ProgressDlg* dialog = &m_dialog;
-    Function* work = &m_work;
-    std::shared_ptr<std::atomic<bool>> ended = m_dialog.m_runEnded;
-    auto task = [dialog, work, ended] {
-        // A work that fails or forgets to end its run must not leave the
-        // dialog up for ever.
-        try {
-            (*work)(*dialog);
-        } catch (const std::exception& e) {
-            if (!ended->load())
-                dialog->abort(e.what());
-            return;
-        } catch (...) {
-            if (!ended->load())
-                dialog->abort("The operation failed.");
-            return;
-        }
-        if (!ended->load())
-            dialog->postToGui([dialog] { dialog->closeProgress(); });
-    };
-    CoreApp::runInBackground(std::move(task));
+    CoreApp::runInBackground([this] { work(); });
+}
+
+void Progress::work()
+{
+    // The run lives until the GUI thread has heard that the work returned, so
+    // everything here may still use it before that last post.
+    std::string failure;
+    bool failed = false;
+    try {
+        m_work(m_dialog);
+    } catch (const std::exception& e) {
+        failed = true;
+        failure = e.what();
+    } catch (...) {
+        failed = true;
+        failure = "The operation failed.";
+    }
+    // A work that fails or forgets to end its run must not leave the dialog
+    // up for ever.
+    if (!m_dialog.m_runEnded.load()) {
+        if (failed)
+            m_dialog.abort(failure);
+        else
+            m_dialog.postToGui([dialog = &m_dialog] { dialog->closeProgress(); });
+    }
+    // The last post of the work: the GUI thread may end the run as soon as it
+    // is queued, so nothing of the run is touched here afterwards.
+    CoreApp::post([this] { onWorkReturned(); });
 }
 
 void Progress::onClosed()
 {
+    m_closed = true;
+    endIfBoth();
+}
+
+void Progress::onWorkReturned()
+{
+    m_workReturned = true;
+    endIfBoth();
+}
+
+void Progress::endIfBoth()
+{
+    if (!m_closed || !m_workReturned)
+        return;
     if (m_done)
         m_done(m_dialog);
     delete this;

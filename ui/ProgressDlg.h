@@ -3,8 +3,8 @@
 // button, shown as a sheet. Used synchronously (the GUI thread works and
 // reports, the dialog processes events on every report) or by a background
 // run (RunProgress: the work runs on the worker pool, the done function on
-// the GUI thread after the close). The reporting calls may come from any
-// thread.
+// the GUI thread once the dialog has closed and the work has returned). The
+// reporting calls may come from any thread.
 #include "core/Signal.h"
 #include "ui/Dialog.h"
 
@@ -76,7 +76,7 @@ public:
 private:
     friend class Progress;
     void processOnce();
-    void endRun() { m_runEnded->store(true); }
+    void endRun() { m_runEnded.store(true); }
     void taskBar(int pos, int total);
     void closeFromAnyThread();
     // Runs `f` on the GUI thread later unless the dialog is gone by then.
@@ -91,15 +91,17 @@ private:
     std::mutex m_lock;
     std::atomic<int> m_position{0};
     std::atomic<int> m_stepCount{0};
-    // Set by the call that ends the current run; shared with the task of a
-    // background run, which may outlive the dialog.
     // Set while the final caption shows; a second ending is ignored.
     bool m_closing = false;
     std::shared_ptr<int> m_alive = std::make_shared<int>(0);
-    std::shared_ptr<std::atomic<bool>> m_runEnded = std::make_shared<std::atomic<bool>>(false);
+    // Set by the call that ends the current run (on the thread that works).
+    std::atomic<bool> m_runEnded{false};
 };
 
-// One background run; it owns itself and ends after its done function.
+// One background run; it owns itself. It ends, running its done function and
+// deleting itself, once both its dialog has closed and its work function has
+// returned, whichever comes second: a work may still write its data after
+// the step that closes the dialog.
 class Progress : public Connector
 {
 public:
@@ -111,18 +113,26 @@ public:
     ProgressDlg& dialog() { return m_dialog; }
 
 private:
+    // The task on the worker pool.
+    void work();
+    // GUI thread, once each.
     void onClosed();
+    void onWorkReturned();
+    void endIfBoth();
 
     Function m_work;
     Function m_done;
     ProgressDlg m_dialog;
+    // Both GUI thread only.
+    bool m_closed = false;
+    bool m_workReturned = false;
 };
 
 // Runs `work` on the worker pool under a progress dialog titled `title` with
 // `steps` steps, then `done` (may be empty) on the GUI thread after the
-// dialog closed; `text` is the done text. GUI thread; returns at once. A work
-// that throws ends the run with the exception's text; one that returns
-// without ending the run closes it all the same.
+// dialog closed and the work returned; `text` is the done text. GUI thread;
+// returns at once. A work that throws ends the run with the exception's text;
+// one that returns without ending the run closes it all the same.
 void RunProgress(const std::string& title, int steps, std::function<void(ProgressDlg&)> work,
                  std::function<void(ProgressDlg&)> done = {}, const std::string& text = {});
 

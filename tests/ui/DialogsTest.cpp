@@ -9,6 +9,7 @@
 #include "platform/FileDialogs.h"
 #include "platform/ResourcePath.h"
 #include "tests/platform/PlatformTestSupport.h"
+#include "tests/support/EventLimit.h"
 #include "tests/support/Spawn.h"
 #include "tests/support/TempDir.h"
 #include "tests/ui/DialogFixture.h"
@@ -578,6 +579,71 @@ TEST_F(DialogsTest, CancelWaitsForTheWorkAndStillRunsDone)
     EXPECT_TRUE(pumpTasksUntil([&] { return done; }));
     EXPECT_TRUE(canceledSeen.load());
     EXPECT_EQ(caption, "busy");
+}
+
+// The call that ends a run lets the dialog close while the work still runs:
+// a work that leaves its result in `data` only after that (here once the
+// dialog has closed) must still hand it to the done function, which runs
+// once, after the work has returned, however the run ended.
+TEST_F(DialogsTest, DoneWaitsForTheWorkThatWritesAfterItsRunEnded)
+{
+    struct Case
+    {
+        const char* name;
+        bool cancel; // the user cancels before the work ends its run
+        void (*end)(ProgressDlg&);
+        const char* caption;
+    } cases[] = {
+        {"last step", false, [](ProgressDlg& d) { d.step(); }, "Done!"},
+        {"complete", false, [](ProgressDlg& d) { d.complete("Written"); }, "Written"},
+        {"abort", false, [](ProgressDlg& d) { d.abort("Failed"); }, "Failed"},
+        {"cancel", true, [](ProgressDlg& d) { EXPECT_TRUE(d.wasCanceled()); }, "busy"},
+    };
+    // The worker waits for what the GUI thread does; the limit only keeps a
+    // run that goes wrong from hanging the test.
+    const auto waitFor = [](const std::atomic<bool>& flag) {
+        const auto limit = std::chrono::steady_clock::now() + testsupport::kEventLimit;
+        while (!flag.load() && std::chrono::steady_clock::now() < limit)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return flag.load();
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::atomic<ProgressDlg*> dialog{nullptr};
+        std::atomic<bool> go{false}, closed{false}, closedBeforeWrite{false};
+        int doneCount = 0, doneData = -1;
+        std::string caption;
+        RunProgress(
+            "Work", 1,
+            [&](ProgressDlg& d) {
+                d.message("busy");
+                dialog = &d;
+                waitFor(go);
+                c.end(d);
+                // The dialog closes without waiting for the work.
+                closedBeforeWrite = waitFor(closed);
+                d.data = 7;
+            },
+            [&](ProgressDlg& d) {
+                ++doneCount;
+                const int* data = std::any_cast<int>(&d.data);
+                doneData = data ? *data : -1;
+                caption = d.caption();
+            });
+        ASSERT_TRUE(pumpTasksUntil([&] { return dialog != nullptr && dialog.load()->caption() == "busy"; }));
+        dialog.load()->closed.connect([&] { closed = true; });
+        if (c.cancel) {
+            key(*dialog.load(), Key::Escape);
+            EXPECT_TRUE(dialog.load()->isWindowVisible());
+        }
+        go = true;
+        EXPECT_TRUE(pumpTasksUntil([&] { return doneCount > 0; }));
+        CoreApp::runPendingTasks();
+        EXPECT_TRUE(closedBeforeWrite.load());
+        EXPECT_EQ(doneCount, 1);
+        EXPECT_EQ(doneData, 7);
+        EXPECT_EQ(caption, c.caption);
+    }
 }
 
 TEST_F(DialogsTest, ThrowingOrForgetfulWorkStillEndsTheRun)
