@@ -1817,8 +1817,9 @@ TEST_F(FerrowinFiles, ExportsOfADamagedFileSayWhatTheyLeftOut)
     const auto run = [&](const Case& c) {
         SCOPED_TRACE(c.typed);
         ASSERT_TRUE(clickRows(waves, c.firstRow, c.lastRow)) << "the waveform rows were not selected";
-        if (c.keybank)
+        if (c.keybank) {
             ASSERT_TRUE(clickRows(keybanks, 0, 0)) << "the keybank row was not selected";
+        }
         const std::filesystem::path chosen = out / c.typed;
         std::filesystem::create_directories(chosen);
         ferrotest::AnsweredBoxes boxes;
