@@ -84,7 +84,7 @@ const bool g_firstArenaKeepsLongBlocks = [] {
 // destructors of static objects have run.
 LargeBlockHeap& largeBlocks()
 {
-    static LargeBlockHeap* const heap = new LargeBlockHeap;
+    static LargeBlockHeap* const heap = new LargeBlockHeap(std::chrono::milliseconds(kFreedPagesKeptMs));
     return *heap;
 }
 
@@ -120,6 +120,7 @@ void free_large_block(void* block, std::size_t) noexcept
 
 void release_freed_memory() noexcept
 {
+    largeBlocks().release();
     const std::lock_guard<std::mutex> lock(g_releaseMutex);
     char name[64];
     std::snprintf(name, sizeof name, "arena.%s.purge", kAllArenas);
@@ -142,7 +143,7 @@ HeapStats heap_stats()
     s.hugePages = large.hugePages;
     s.large = large.bytes;
     s.largeMarked = large.marked;
-    s.dirty = dirtyBytes(); // a new epoch: the statistics below are now's
+    s.dirty = dirtyBytes() + large.freed; // a new epoch: the statistics below are now's
     readControl("stats.allocated", s.allocated);
     s.allocated += s.large;
     readControl("stats.resident", s.resident);

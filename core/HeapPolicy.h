@@ -17,11 +17,11 @@
 // samples are faulted in 2 MiB at a time, not 4 KiB (a 200 MB file: a few
 // hundred faults instead of fifty thousand, each dear on a virtual machine).
 // Only large blocks live there: the small blocks of the rest of the program
-// would otherwise each hold a huge page of 2 MiB. A large block freed goes
-// back to the system at once, and no huge page holds freed memory beside a
-// block that lives on: a document closed leaves nothing behind, whatever
-// was pasted out of it. A system without transparent huge pages gives
-// normal pages.
+// would otherwise each hold a huge page of 2 MiB. Their freed pages go back
+// as the rest of the heap's do, and no huge page marked holds freed pages
+// given back beside a block that lives on: a document closed leaves nothing
+// behind, whatever was pasted out of it. A system without transparent huge
+// pages gives normal pages.
 //
 // Builds with a sanitizer keep the sanitizer's allocator, which reports
 // overruns and use after free; large blocks are then blocks of its heap on a
@@ -37,7 +37,7 @@ namespace qv {
 inline constexpr int kFreedPagesKeptMs = 3000;
 
 // Gives the pages of memory freed so far back to the system at once, from
-// every arena, instead of after kFreedPagesKeptMs: called where much memory
+// every arena and from the large blocks, instead of after kFreedPagesKeptMs: called where much memory
 // has just been freed (a document closed, an import ended). It walks the
 // free memory of the heap, so it is called off the GUI thread once the
 // program runs; any thread, and several at once, one after another.
@@ -50,7 +50,7 @@ struct HeapStats
     bool hugePages = false; // large blocks lie in memory marked for huge pages
     std::size_t allocated = 0;   // bytes in blocks in use, large ones included
     std::size_t resident = 0;    // bytes of jemalloc's pages in memory
-    std::size_t dirty = 0;       // bytes of its freed pages not yet given back
+    std::size_t dirty = 0;       // bytes of freed pages not yet given back
     std::size_t large = 0;       // bytes in large blocks in use (whole pages)
     std::size_t largeMarked = 0; // bytes marked for huge pages around them
 };

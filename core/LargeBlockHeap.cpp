@@ -5,6 +5,7 @@
 #include <limits>
 #include <new>
 #include <string>
+#include <system_error>
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -19,8 +20,10 @@ constexpr std::size_t kHuge = std::size_t(2) << 20;
 constexpr std::size_t kRegion = std::size_t(64) << 20;
 // Blocks no longer than this fit in a region's address space.
 constexpr std::size_t kLongest = std::numeric_limits<std::size_t>::max() / 4;
-// A huge page whose mapping was lost (see release): never used again.
+// A huge page whose mapping was lost (see giveBack): never used again.
 constexpr std::uint32_t kLost = std::numeric_limits<std::uint32_t>::max();
+
+using Spans = std::map<std::size_t, std::size_t>; // offset -> bytes; no two overlap
 
 std::size_t roundUp(std::size_t n, std::size_t to)
 {
@@ -34,25 +37,44 @@ bool systemHasHugePages()
     return std::getline(enabled, mode) && mode.find("[never]") == std::string::npos;
 }
 
+// Whether a span reaches into [from, to).
+bool overlaps(const Spans& spans, std::size_t from, std::size_t to)
+{
+    auto it = spans.lower_bound(to);
+    if (it == spans.begin())
+        return false;
+    --it; // the last span starting before `to`, which ends last of those
+    return it->first + it->second > from;
+}
+
 } // namespace
 
 struct LargeBlockHeap::Region
 {
     unsigned char* base = nullptr;
-    std::size_t size = 0;                      // whole huge pages
-    std::map<std::size_t, std::size_t> free;   // offset -> bytes; no two touch
-    std::map<std::size_t, std::size_t> blocks; // offset -> bytes of the blocks in use
-    std::vector<std::uint32_t> users;          // per huge page: blocks in it, or kLost
-    std::vector<bool> marked;                  // per huge page: marked for huge pages
+    std::size_t size = 0;             // whole huge pages
+    Spans free;                       // free space; no two spans touch
+    Spans blocks;                     // the blocks in use
+    Spans freed;                      // freed since their pages last went back (some cut again since)
+    std::vector<std::uint32_t> users; // per huge page: blocks in it, or kLost
+    std::vector<bool> marked;         // per huge page: marked for huge pages
 };
 
-LargeBlockHeap::LargeBlockHeap()
-    : m_page(static_cast<std::size_t>(std::max(::sysconf(_SC_PAGESIZE), 4096L))), m_hugePages(systemHasHugePages())
+LargeBlockHeap::LargeBlockHeap(std::chrono::milliseconds keepFreed)
+    : m_keepFreed(keepFreed), m_page(static_cast<std::size_t>(std::max(::sysconf(_SC_PAGESIZE), 4096L))),
+      m_hugePages(systemHasHugePages())
 {
 }
 
 LargeBlockHeap::~LargeBlockHeap()
 {
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_stop = true;
+    }
+    m_wake.notify_all();
+    if (m_giver.joinable())
+        m_giver.join();
     for (const auto& r : m_regions)
         ::munmap(r->base, r->size);
 }
@@ -64,7 +86,7 @@ void* LargeBlockHeap::allocate(std::size_t bytes) noexcept
     const std::size_t n = roundUp(std::max<std::size_t>(bytes, 1), m_page);
     const std::lock_guard<std::mutex> lock(m_mutex);
     // The first free space that fits, lowest address first: blocks made one
-    // after another lie side by side.
+    // after another lie side by side, and where blocks were freed.
     for (const auto& r : m_regions)
         for (const auto& [at, length] : r->free)
             if (length >= n) {
@@ -147,14 +169,15 @@ bool LargeBlockHeap::cut(Region& r, std::size_t at, std::size_t n)
     }
     node.mapped() = n;
     r.blocks.insert(std::move(node));
-    // The huge pages the block reaches into that were empty are marked: the
-    // block's first write faults in the whole huge page, and the blocks cut
-    // after it there find their pages.
+    // The fresh huge pages the block reaches into (no block, no freed pages,
+    // no mark) are marked: the block's first write faults in the whole huge
+    // page, and the blocks cut after it there find their pages.
     const std::size_t first = at / kHuge, last = (at + n - 1) / kHuge;
     std::size_t run = first;
     for (std::size_t h = first; h <= last + 1; ++h) {
-        const bool empty = h <= last && r.users[h] == 0 && !r.marked[h];
-        if (!empty) {
+        const bool fresh =
+            h <= last && r.users[h] == 0 && !r.marked[h] && !overlaps(r.freed, h * kHuge, (h + 1) * kHuge);
+        if (!fresh) {
             mark(r, run, h, true);
             run = h + 1;
         }
@@ -164,37 +187,9 @@ bool LargeBlockHeap::cut(Region& r, std::size_t at, std::size_t n)
     return true;
 }
 
-void LargeBlockHeap::free(void* block) noexcept
-{
-    if (!block)
-        return;
-    auto* p = static_cast<unsigned char*>(block);
-    const std::lock_guard<std::mutex> lock(m_mutex);
-    auto it = std::upper_bound(m_regions.begin(), m_regions.end(), p,
-                               [](unsigned char* at, const auto& x) { return at < x->base; });
-    if (it == m_regions.begin())
-        return;
-    --it;
-    Region& r = **it;
-    if (p >= r.base + r.size)
-        return;
-    const auto found = r.blocks.find(static_cast<std::size_t>(p - r.base));
-    if (found == r.blocks.end())
-        return;
-    auto node = r.blocks.extract(found);
-    if (r.blocks.empty()) {
-        // Its last block: the region goes back whole.
-        ::munmap(r.base, r.size);
-        m_regions.erase(it);
-        return;
-    }
-    release(r, std::move(node));
-}
-
-void LargeBlockHeap::release(Region& r, Node node)
+void LargeBlockHeap::unite(Region& r, Node node)
 {
     const std::size_t at = node.key(), n = node.mapped();
-    // The space joins the free space beside it, in the block's own node.
     auto next = r.free.lower_bound(at);
     std::size_t from = at, length = n;
     if (next != r.free.end() && next->first == at + n) {
@@ -212,59 +207,182 @@ void LargeBlockHeap::release(Region& r, Node node)
     node.key() = from;
     node.mapped() = length;
     r.free.insert(std::move(node));
+}
 
-    // A huge page left empty is mapped afresh: its pages and its page table
-    // go, and the next block cut there is faulted in whole. Where blocks
-    // live on beside the freed one, the huge page is unmarked (the system
-    // would fill the freed pages in again to gather it) and the freed pages
-    // are dropped.
-    const std::size_t first = at / kHuge, last = (at + n - 1) / kHuge;
-    for (std::size_t h = first; h <= last; ++h) {
+void LargeBlockHeap::free(void* block) noexcept
+{
+    if (!block)
+        return;
+    auto* p = static_cast<unsigned char*>(block);
+    std::unique_lock<std::mutex> lock(m_mutex);
+    auto it = std::upper_bound(m_regions.begin(), m_regions.end(), p,
+                               [](unsigned char* at, const auto& x) { return at < x->base; });
+    if (it == m_regions.begin())
+        return;
+    Region& r = **--it;
+    if (p >= r.base + r.size)
+        return;
+    const auto found = r.blocks.find(static_cast<std::size_t>(p - r.base));
+    if (found == r.blocks.end())
+        return;
+    auto node = r.blocks.extract(found);
+    const std::size_t at = node.key(), n = node.mapped();
+    unite(r, std::move(node));
+    for (std::size_t h = at / kHuge; h <= (at + n - 1) / kHuge; ++h)
         --r.users[h];
-        unsigned char* const page = r.base + h * kHuge;
-        if (r.users[h] == 0) {
-            std::size_t end = h + 1;
-            while (end <= last && r.users[end] == 1) {
-                r.users[end] = 0;
-                ++end;
-            }
-            const std::size_t bytes = (end - h) * kHuge;
-            if (::mmap(page, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED | MAP_NORESERVE,
-                       -1, 0)
-                == page) {
-                for (std::size_t k = h; k < end; ++k)
-                    r.marked[k] = false;
-                if (m_hugePages)
-                    ::madvise(page, bytes, MADV_NOHUGEPAGE);
-            } else if (::madvise(page, bytes, MADV_DONTNEED) == 0) {
-                mark(r, h, end, false);
-            } else {
-                // The system had no room for the new mapping and may have
-                // taken the old one away: the space is never used again.
-                for (std::size_t k = h; k < end; ++k)
-                    r.users[k] = kLost;
-                const auto space = std::prev(r.free.upper_bound(h * kHuge)); // holds the block's space
-                const std::size_t spaceEnd = space->first + space->second;
-                const std::size_t lostFrom = h * kHuge, lostTo = end * kHuge;
-                const std::size_t before = lostFrom - space->first;
-                if (before > 0)
-                    space->second = before;
-                else
-                    r.free.erase(space);
-                if (spaceEnd > lostTo) {
-                    try {
-                        r.free.emplace(lostTo, spaceEnd - lostTo);
-                    } catch (const std::bad_alloc&) {
-                    }
+
+    // Its pages are kept a while, in one span with those freed beside them.
+    std::size_t from = at, to = at + n;
+    auto span = r.freed.upper_bound(from);
+    if (span != r.freed.begin() && std::prev(span)->first + std::prev(span)->second >= from)
+        --span;
+    Node kept;
+    while (span != r.freed.end() && span->first <= to) {
+        from = std::min(from, span->first);
+        to = std::max(to, span->first + span->second);
+        const auto next = std::next(span);
+        if (kept.empty())
+            kept = r.freed.extract(span);
+        else
+            r.freed.erase(span);
+        span = next;
+    }
+    try {
+        if (kept.empty()) {
+            r.freed.emplace(from, to - from);
+        } else {
+            kept.key() = from;
+            kept.mapped() = to - from;
+            r.freed.insert(std::move(kept));
+        }
+    } catch (const std::bad_alloc&) {
+        // No memory to note them: they go back now.
+        std::size_t remapped = kLost;
+        giveBack(r, at, at + n, remapped);
+        dropLost(r);
+        return;
+    }
+    if (m_freed == 0)
+        m_firstFreed = std::chrono::steady_clock::now();
+    m_freed += n;
+    if (!m_giver.joinable()) {
+        try {
+            m_giver = std::thread([this] { giveBackOnTime(); });
+        } catch (const std::system_error&) {
+            // No thread to give them back later: now.
+            releaseLocked();
+            return;
+        }
+    }
+    lock.unlock();
+    m_wake.notify_one();
+}
+
+void LargeBlockHeap::giveBack(Region& r, std::size_t spanAt, std::size_t spanEnd, std::size_t& remapped)
+{
+    // Huge pages left without blocks are mapped afresh, each once; elsewhere
+    // the freed pages still free are dropped and their huge pages unmarked.
+    auto space = r.free.upper_bound(spanAt);
+    if (space != r.free.begin())
+        --space;
+    for (; space != r.free.end() && space->first < spanEnd; ++space) {
+        const std::size_t from = std::max(spanAt, space->first);
+        const std::size_t to = std::min(spanEnd, space->first + space->second);
+        if (from >= to)
+            continue;
+        for (std::size_t h = from / kHuge; h <= (to - 1) / kHuge; ++h) {
+            unsigned char* const page = r.base + h * kHuge;
+            if (r.users[h] == 0) {
+                if (h == remapped)
+                    continue;
+                remapped = h;
+                if (::mmap(page, kHuge, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED | MAP_NORESERVE,
+                           -1, 0)
+                    == page) {
+                    r.marked[h] = false;
+                    if (m_hugePages)
+                        ::madvise(page, kHuge, MADV_NOHUGEPAGE);
+                } else if (::madvise(page, kHuge, MADV_DONTNEED) == 0) {
+                    mark(r, h, h + 1, false);
+                } else {
+                    // The system had no room for the new mapping and may
+                    // have taken the old one away: never used again.
+                    r.users[h] = kLost;
                 }
+                continue;
             }
-            h = end - 1;
+            if (r.users[h] == kLost)
+                continue;
+            if (r.marked[h])
+                mark(r, h, h + 1, false);
+            const std::size_t dropFrom = std::max(from, h * kHuge), dropTo = std::min(to, (h + 1) * kHuge);
+            ::madvise(r.base + dropFrom, dropTo - dropFrom, MADV_DONTNEED);
+        }
+    }
+}
+
+void LargeBlockHeap::dropLost(Region& r)
+{
+    // Lost huge pages leave the free space.
+    for (std::size_t h = 0; h < r.users.size(); ++h) {
+        if (r.users[h] != kLost || !overlaps(r.free, h * kHuge, (h + 1) * kHuge))
+            continue;
+        const auto space = std::prev(r.free.upper_bound(h * kHuge));
+        const std::size_t spaceEnd = space->first + space->second, lostFrom = h * kHuge, lostTo = lostFrom + kHuge;
+        if (lostFrom > space->first)
+            space->second = lostFrom - space->first;
+        else
+            r.free.erase(space);
+        if (spaceEnd > lostTo) {
+            try {
+                r.free.emplace(lostTo, spaceEnd - lostTo);
+            } catch (const std::bad_alloc&) {
+                // The rest of the space stays out of use.
+            }
+        }
+    }
+}
+
+void LargeBlockHeap::releaseLocked()
+{
+    for (auto it = m_regions.begin(); it != m_regions.end();) {
+        Region& r = **it;
+        if (r.blocks.empty()) {
+            // No block left: the region goes back whole.
+            ::munmap(r.base, r.size);
+            it = m_regions.erase(it);
             continue;
         }
-        if (r.marked[h])
-            mark(r, h, h + 1, false);
-        const std::size_t dropFrom = std::max(at, h * kHuge), dropTo = std::min(at + n, (h + 1) * kHuge);
-        ::madvise(r.base + dropFrom, dropTo - dropFrom, MADV_DONTNEED);
+        std::size_t remapped = kLost;
+        for (const auto& [at, n] : r.freed)
+            giveBack(r, at, at + n, remapped);
+        r.freed.clear();
+        dropLost(r);
+        ++it;
+    }
+    m_freed = 0;
+}
+
+void LargeBlockHeap::release() noexcept
+{
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    releaseLocked();
+}
+
+void LargeBlockHeap::giveBackOnTime()
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    while (!m_stop) {
+        if (m_freed == 0) {
+            m_wake.wait(lock);
+            continue;
+        }
+        const auto due = m_firstFreed + m_keepFreed;
+        if (std::chrono::steady_clock::now() < due) {
+            m_wake.wait_until(lock, due);
+            continue;
+        }
+        releaseLocked();
     }
 }
 
@@ -274,6 +392,17 @@ LargeBlockHeap::Stats LargeBlockHeap::stats() const
     Stats s;
     s.hugePages = m_hugePages;
     for (const auto& r : m_regions) {
+        for (const auto& [spanAt, spanLength] : r->freed) {
+            // The parts not cut again since.
+            auto space = r->free.upper_bound(spanAt);
+            if (space != r->free.begin())
+                --space;
+            for (; space != r->free.end() && space->first < spanAt + spanLength; ++space) {
+                const std::size_t from = std::max(spanAt, space->first);
+                const std::size_t to = std::min(spanAt + spanLength, space->first + space->second);
+                s.freed += to > from ? to - from : 0;
+            }
+        }
         s.mapped += r->size;
         s.blocks += r->blocks.size();
         for (const auto& [at, n] : r->blocks)

@@ -7,22 +7,28 @@
 // another lie side by side and share huge pages: a 200 MB file's 1 MB
 // channels are faulted in 2 MiB at a time, not 4 KiB.
 //
-// A huge page of a region is marked for transparent huge pages while no
-// freed block has lain in it since it was last empty: it is marked when a
-// block is cut from it empty, and unmarked when a block in it is freed.
-// Freed memory goes back to the system at once, as the system's allocators
-// give back their largest blocks: a huge page left empty is mapped afresh
-// (pages and page table gone, so that the next block there is faulted in
-// whole again), and the pages of a freed block beside blocks that live on
-// are dropped. So the system's gathering of small pages into huge ones
-// never fills in freed memory around a block that lives on (a waveform
-// pasted out of a document that is then closed, a buffer read at start-up),
-// and a region goes back whole as its last block is freed.
+// A freed block keeps its pages for a while, as the rest of the program's
+// heap does: the next blocks made (the next file of an import, the same file
+// read again) find them. Then, or at once when asked (release), they go back
+// to the system: a region left without blocks is unmapped; a huge page left
+// without blocks is mapped afresh (pages and page table gone, so that the
+// next block there is faulted in whole again); where blocks live on, the
+// freed pages are dropped and the huge page loses its mark.
+//
+// A huge page is marked for transparent huge pages when a block is cut from
+// it fresh, and keeps the mark until freed pages in it go back. So no
+// memory marked for huge pages holds freed pages given back: the system's
+// gathering of small pages into huge ones (its khugepaged, while the program
+// idles) never fills them in again around a block that lives on (a waveform
+// pasted out of a document that is then closed, a buffer read at start-up).
+#include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace qv {
@@ -30,7 +36,9 @@ namespace qv {
 class LargeBlockHeap
 {
 public:
-    LargeBlockHeap();
+    // Freed pages stay for `keepFreed`, then go back on a thread of the
+    // heap's own (started with the first block freed).
+    explicit LargeBlockHeap(std::chrono::milliseconds keepFreed);
     ~LargeBlockHeap();
     LargeBlockHeap(const LargeBlockHeap&) = delete;
     LargeBlockHeap& operator=(const LargeBlockHeap&) = delete;
@@ -40,14 +48,17 @@ public:
     void* allocate(std::size_t bytes) noexcept;
     // Frees a block of allocate; null and blocks not of this heap are ignored.
     void free(void* block) noexcept;
+    // Gives the pages of the blocks freed so far back at once.
+    void release() noexcept;
 
     struct Stats
     {
-        std::size_t blocks = 0;  // blocks in use
-        std::size_t bytes = 0;   // bytes of those blocks (whole pages)
-        std::size_t mapped = 0;  // address space of the regions
-        std::size_t marked = 0;  // bytes marked for huge pages
-        bool hugePages = false;  // the system takes the marks
+        std::size_t blocks = 0; // blocks in use
+        std::size_t bytes = 0;  // bytes of those blocks (whole pages)
+        std::size_t freed = 0;  // bytes of freed blocks whose pages are kept
+        std::size_t mapped = 0; // address space of the regions
+        std::size_t marked = 0; // bytes marked for huge pages
+        bool hugePages = false; // the system takes the marks
     };
     Stats stats() const;
 
@@ -55,15 +66,25 @@ private:
     struct Region;
     using Node = std::map<std::size_t, std::size_t>::node_type;
 
-    bool cut(Region& r, std::size_t at, std::size_t n);
-    void release(Region& r, Node node);
     std::unique_ptr<Region> makeRegion(std::size_t n);
+    bool cut(Region& r, std::size_t at, std::size_t n);
+    void unite(Region& r, Node node);
+    void giveBack(Region& r, std::size_t from, std::size_t to, std::size_t& remapped);
+    void dropLost(Region& r);
+    void releaseLocked();
     void mark(Region& r, std::size_t fromHuge, std::size_t toHuge, bool huge);
+    void giveBackOnTime();
 
+    const std::chrono::milliseconds m_keepFreed;
+    const std::size_t m_page;
+    bool m_hugePages;
     mutable std::mutex m_mutex;
     std::vector<std::unique_ptr<Region>> m_regions; // by address
-    std::size_t m_page;
-    bool m_hugePages = true;
+    std::size_t m_freed = 0; // bytes freed since pages last went back (some cut again since)
+    std::chrono::steady_clock::time_point m_firstFreed;
+    std::condition_variable m_wake;
+    std::thread m_giver;
+    bool m_stop = false;
 };
 
 } // namespace qv

@@ -1,16 +1,19 @@
 // The large blocks' heap: blocks of every length made and freed in any
-// order keep what was written into them and never overlap; memory is marked
-// for huge pages only around blocks in use; the heap's address space goes
-// back with its last block.
+// order keep what was written into them and never overlap; once freed pages
+// have gone back, memory is marked for huge pages only around blocks in use;
+// freed pages go back when asked and on their own, and the heap's address
+// space with its last block.
 #include "core/LargeBlockHeap.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <random>
 #include <set>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -46,7 +49,7 @@ std::size_t hugePagesOf(const std::vector<Block>& blocks)
 
 TEST(LargeBlockHeap, BlocksMadeAndFreedInAnyOrder)
 {
-    qv::LargeBlockHeap heap;
+    qv::LargeBlockHeap heap(std::chrono::hours(1)); // freed pages go back when asked
     std::mt19937 random(11);
     std::vector<Block> live;
     const std::size_t lengths[] = {1, 4096, 4097, 256 << 10, 1000000, 2 << 20, (2 << 20) + 1, 9 << 20, 70 << 20};
@@ -66,8 +69,10 @@ TEST(LargeBlockHeap, BlocksMadeAndFreedInAnyOrder)
             heap.free(gone->at);
             live.erase(gone);
         }
-        // No two blocks in use overlap, and only the huge pages around them
-        // are marked.
+        // No two blocks in use overlap; once freed pages have gone back,
+        // only the huge pages around the blocks in use are marked.
+        if (step % 7 == 0)
+            heap.release();
         std::vector<std::pair<std::uintptr_t, std::uintptr_t>> spans;
         for (const Block& b : live)
             spans.emplace_back(reinterpret_cast<std::uintptr_t>(b.at), reinterpret_cast<std::uintptr_t>(b.at) + b.bytes);
@@ -76,14 +81,17 @@ TEST(LargeBlockHeap, BlocksMadeAndFreedInAnyOrder)
             ASSERT_LE(spans[i - 1].second, spans[i].first) << "step " << step;
         const qv::LargeBlockHeap::Stats s = heap.stats();
         ASSERT_EQ(s.blocks, live.size());
-        ASSERT_LE(s.marked, hugePagesOf(live)) << "step " << step;
+        if (step % 7 == 0)
+            ASSERT_LE(s.marked, hugePagesOf(live)) << "step " << step;
     }
     for (const Block& b : live) {
         EXPECT_TRUE(holds(b));
         heap.free(b.at);
     }
+    heap.release();
     const qv::LargeBlockHeap::Stats s = heap.stats();
     EXPECT_EQ(s.blocks, 0u);
+    EXPECT_EQ(s.freed, 0u);
     EXPECT_EQ(s.mapped, 0u) << "the regions go back with their last block";
     EXPECT_EQ(s.marked, 0u);
 }
@@ -92,7 +100,7 @@ TEST(LargeBlockHeap, BlocksMadeAndFreedInAnyOrder)
 // another heap changes nothing.
 TEST(LargeBlockHeap, ImpossibleAndForeignBlocks)
 {
-    qv::LargeBlockHeap heap;
+    qv::LargeBlockHeap heap(std::chrono::hours(1));
     EXPECT_EQ(heap.allocate(std::size_t(1) << 62), nullptr);
     EXPECT_EQ(heap.allocate(std::size_t(-1)), nullptr);
     void* block = heap.allocate(300000);
@@ -103,5 +111,25 @@ TEST(LargeBlockHeap, ImpossibleAndForeignBlocks)
     heap.free(static_cast<unsigned char*>(block) + 4096);
     EXPECT_EQ(heap.stats().blocks, 1u);
     heap.free(block);
+    heap.release();
+    EXPECT_EQ(heap.stats().mapped, 0u);
+}
+
+// Freed pages are kept for a block made soon after (it lies where the freed
+// one lay) and go back on their own once their time is up.
+TEST(LargeBlockHeap, FreedPagesAreKeptAWhile)
+{
+    qv::LargeBlockHeap heap(std::chrono::milliseconds(200));
+    void* first = heap.allocate(3 << 20);
+    ASSERT_NE(first, nullptr);
+    heap.free(first);
+    void* again = heap.allocate(3 << 20);
+    EXPECT_EQ(again, first);
+    heap.free(again);
+    EXPECT_EQ(heap.stats().freed, std::size_t(3) << 20);
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while ((heap.stats().freed != 0 || heap.stats().mapped != 0) && std::chrono::steady_clock::now() < limit)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(heap.stats().freed, 0u);
     EXPECT_EQ(heap.stats().mapped, 0u);
 }

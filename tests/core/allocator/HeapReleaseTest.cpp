@@ -271,12 +271,16 @@ TEST(HeapRelease, LargeBlocksLieInHugePagesApartFromSmallOnes)
 // process's first allocation and on a worker, is found still there: none of
 // its pages is faulted in again. The same long block again (the same file
 // read again), and short blocks where a long one was (an import's samples
-// where the file before it lay).
+// where the file before it lay); a large block again.
 TEST(HeapRelease, MemoryTakenAgainSoonFindsItsPages)
 {
     auto longBlock = [] {
         std::vector<double> channel(24 * kMiB / sizeof(double), 1.0);
         keep(channel.data());
+    };
+    auto largeBlock = [] {
+        ByteVector bytes(24 * kMiB, 1);
+        keep(bytes.data());
     };
     auto shortBlocks = [] {
         std::vector<std::vector<short>> samples;
@@ -295,6 +299,8 @@ TEST(HeapRelease, MemoryTakenAgainSoonFindsItsPages)
     const long pages = 24 * kMiB / 4096;
     EXPECT_LT(faultsOfSecondRound(longBlock, longBlock), pages / 10) << "a long block, on the first thread";
     EXPECT_LT(faultsOfSecondRound(longBlock, shortBlocks), pages / 10) << "short blocks, on the first thread";
+    // Huge pages: a fault maps 512 pages.
+    EXPECT_LT(faultsOfSecondRound(largeBlock, largeBlock), 3) << "a large block, on the first thread";
     long worker[2] = {};
     std::thread([&] {
         worker[0] = faultsOfSecondRound(longBlock, longBlock);
