@@ -35,15 +35,21 @@ using ByteVector = std::vector<unsigned char, qv::buffer_allocator<unsigned char
 
 constexpr long long kMiB = 1 << 20;
 
-// The process's resident size in bytes.
-long long residentBytes()
+// A size of the process's status ("VmRSS", "VmSize") in bytes.
+long long statusBytes(const std::string& field)
 {
     std::ifstream status("/proc/self/status");
     std::string line;
     while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::stoll(line.substr(6)) * 1024;
+        if (line.rfind(field + ":", 0) == 0)
+            return std::stoll(line.substr(field.size() + 1)) * 1024;
     return -1;
+}
+
+// The process's resident size in bytes.
+long long residentBytes()
+{
+    return statusBytes("VmRSS");
 }
 
 // Waits until the resident size is at most `bytes`, for at most `limitMs`;
@@ -143,12 +149,7 @@ long long markedForHugePages()
 // The process's address space in bytes.
 long long virtualBytes()
 {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmSize:", 0) == 0)
-            return std::stoll(line.substr(7)) * 1024;
-    return -1;
+    return statusBytes("VmSize");
 }
 
 // Keeps the compiler from leaving out a block that nothing reads.
