@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <gdk/gdkx.h>
 #include <vector>
 
 namespace {
@@ -137,6 +138,26 @@ gboolean onWindowStateSignal(GtkWidget*, GdkEventWindowState* e, gpointer data)
 
 void onFixedAllocate(GtkWidget*, GdkRectangle* a, gpointer data) { self(data)->onControlsAllocated(a); }
 
+// Whether the window holds the keyboard focus itself: GTK also counts a
+// window active while the pointer is over it and no window holds the focus.
+bool hasOwnFocus(GtkWidget* window)
+{
+    GdkWindow* gw = gtk_widget_get_window(window);
+    if (!gw || !GDK_IS_X11_WINDOW(gw))
+        return gtk_window_is_active(GTK_WINDOW(window));
+    ::Window focus = None;
+    int revert = 0;
+    XGetInputFocus(GDK_WINDOW_XDISPLAY(gw), &focus, &revert);
+    return focus == GDK_WINDOW_XID(gw);
+}
+
+void onWindowPressed(GtkGestureMultiPress* gesture, gint, gdouble, gdouble, gpointer data)
+{
+    GtkGesture* g = GTK_GESTURE(gesture);
+    const GdkEvent* e = gtk_gesture_get_last_event(g, gtk_gesture_get_last_updated_sequence(g));
+    self(data)->onPressed(e ? gdk_event_get_time(e) : GDK_CURRENT_TIME);
+}
+
 gboolean onQueryTooltipSignal(GtkWidget*, gint x, gint y, gboolean, GtkTooltip* tooltip, gpointer data)
 {
     return self(data)->onQueryTooltip(x, y, tooltip) ? TRUE : FALSE;
@@ -228,6 +249,12 @@ NativeWindowGtk::NativeWindowGtk(ui::Window& owner, int kind, WindowId parent) :
         g_signal_connect_after(m_window, "focus-in-event", GUARDED_CALLBACK(onFocusInSignal), this);
         g_signal_connect_after(m_window, "focus-out-event", GUARDED_CALLBACK(onFocusOutSignal), this);
         g_signal_connect(m_window, "window-state-event", GUARDED_CALLBACK(onWindowStateSignal), this);
+        // Sees every press into the window before its widgets do, and lets
+        // it go on to them.
+        m_press = gtk_gesture_multi_press_new(m_window);
+        gtk_gesture_single_set_button(GTK_GESTURE_SINGLE(m_press), 0);
+        gtk_event_controller_set_propagation_phase(GTK_EVENT_CONTROLLER(m_press), GTK_PHASE_CAPTURE);
+        g_signal_connect(m_press, "pressed", GUARDED_CALLBACK(onWindowPressed), this);
     }
 
     g_signal_connect(m_view, "key-press-event", GUARDED_CALLBACK_OR(onKeyPress, TRUE), this);
@@ -263,6 +290,11 @@ void NativeWindowGtk::destroy()
     g_signal_handlers_disconnect_by_data(m_fixed, this);
     DisconnectDropTarget(m_view);
     m_tips.clear();
+    if (m_press) {
+        g_signal_handlers_disconnect_by_data(m_press, this);
+        g_object_unref(m_press);
+        m_press = nullptr;
+    }
     if (m_ownsWindow && m_window) {
         g_signal_handlers_disconnect_by_data(m_window, this);
         g_object_set_data(G_OBJECT(m_window), kOwnerKey, nullptr);
@@ -748,6 +780,46 @@ void NativeWindowGtk::onFocusOut()
     if (m_owner)
         m_owner->d_func()->onDeactivate();
     scheduleActivityCheck();
+}
+
+void NativeWindowGtk::onPressed(guint32 time)
+{
+    // A window manager raises the window clicked and gives it the keyboard
+    // focus; with none running, the window stayed behind and the keys typed
+    // next went to the window that had them. GTK hands the presses into the
+    // other windows to a modal dialog while one runs, so that this does not
+    // take the focus from it.
+    if (!m_ownsWindow || !m_window || !gtk_widget_get_mapped(m_window))
+        return;
+    const bool active = gtk_window_is_active(GTK_WINDOW(m_window));
+    if (active && hasOwnFocus(m_window))
+        return;
+    // Active without holding the focus itself: no window holds it (as when
+    // the X server starts) and the keys follow the pointer into this one.
+    // It only comes to the top: taking the focus, it would hear that it was
+    // left and entered again, and the edit the click begins would end.
+    if (active)
+        gdk_window_raise(gtk_widget_get_window(m_window));
+    else
+        gtk_window_present_with_time(GTK_WINDOW(m_window), time);
+    // The floating windows stay above it, as they are kept above every other
+    // window.
+    const auto& floating = floatingWindows();
+    if (std::find(floating.begin(), floating.end(), this) == floating.end())
+        for (NativeWindowGtk* f : floating)
+            if (gtk_widget_get_mapped(f->m_window))
+                gdk_window_raise(gtk_widget_get_window(f->m_window));
+    // The window hears that it is active only once the press has moved the
+    // focus (into the list clicked), and would then put back the focus it
+    // had when it was left. It puts it back now, as it does when a window
+    // manager activates it before the press arrives, and not again then.
+    if (active || !m_owner)
+        return;
+    ui::WindowPrivate* d = m_owner->d_func();
+    const ui::NWidget* focused = d->focusNWidget();
+    if (!(focused && (focused->flags() & ui::NWidget::InPlaceEditor)))
+        d->restoreFocus();
+    d->savedFocus.reset();
 }
 
 void NativeWindowGtk::onWindowState(GdkWindowState changed, GdkWindowState state)

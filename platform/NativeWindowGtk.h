@@ -83,6 +83,9 @@ public:
     void onHostChanged();
     void onFocusIn();
     void onFocusOut();
+    // A mouse button went down in the window, before its widgets see it: a
+    // window that is not the active one becomes it.
+    void onPressed(guint32 time);
     void onWindowState(GdkWindowState changed, GdkWindowState state);
     void onViewAllocated(int width, int height);
     void onControlsAllocated(GtkAllocation* a);
@@ -110,6 +113,7 @@ private:
     GtkWidget* m_view = nullptr;
     GtkWidget* m_focus = nullptr; // the window's focus widget, as last reported
     GtkWindowGroup* m_group = nullptr;
+    GtkGesture* m_press = nullptr; // the window's presses, before its widgets see them
     std::map<ui::Widget*, ui::Rect> m_tips;
     std::string m_title;
     bool m_edited = false;

@@ -135,18 +135,25 @@ TEST_F(FerrowinFixture, BackWindowMenusWorkBesideAFocusedWindow)
         const char* entry;
         int id;
     };
-    // The window without the keyboard focus, menu after menu.
+    // The window without the keyboard focus, menu after menu: the click on
+    // its bar makes it the active window, and the other one takes the focus
+    // back before the next choice.
     for (const Choice& c : {Choice{"_File", "_Open...", Cmd::Open}, Choice{"_Edit", "_Search...", Cmd::Search},
                             Choice{"_Setup", "_Preferences...", Cmd::Preferences},
                             Choice{"_File", "_Open...", Cmd::Open}}) {
+        xdotool({"windowfocus", "--sync", ferrotest::xidOf(*front)});
+        ASSERT_TRUE(pumpUntil([&] { return front->isWindowActivated() && !back->isWindowActivated(); }, 5s));
         back->commands.clear();
         front->commands.clear();
         EXPECT_TRUE(ferrotest::chooseFromMenuBar(barOf(*back), c.title, c.entry, false)) << c.entry;
         EXPECT_TRUE(pumpUntil([&] { return back->commands == std::vector<int>{c.id}; }, 5s)) << c.entry;
         EXPECT_TRUE(front->commands.empty()) << c.entry;
+        EXPECT_TRUE(back->isWindowActivated()) << c.entry;
     }
-    // Both windows still answer afterwards.
+    // Both windows still answer afterwards, each brought up where its bar
+    // lies under the other.
     for (RecordingFerrowin* w : {front.get(), back.get()}) {
+        xdotool({"windowraise", ferrotest::xidOf(*w)});
         w->commands.clear();
         EXPECT_TRUE(ferrotest::chooseFromMenuBar(barOf(*w), "_Edit", "_Search...", false));
         EXPECT_TRUE(pumpUntil([&] { return w->commands == std::vector<int>{Cmd::Search}; }, 5s));
@@ -184,15 +191,20 @@ TEST_F(FerrowinFixture, WindowMenuActsOnItsDocumentWindow)
             << entry;
         EXPECT_EQ(target, backId) << entry;
     }
-    // Bring All to Front leaves the menu's window on top of the other.
+    // Bring All to Front leaves the menu's window on top of the other. The
+    // click on its bar raised it already: the other one comes up over it
+    // (beside the menu) while the menu is open.
     auto above = [&] {
         const auto order = root.stacking();
         const auto b = std::find(order.begin(), order.end(), backId);
         const auto f = std::find(order.begin(), order.end(), frontId);
         return b != order.end() && f != order.end() && b > f;
     };
-    ASSERT_FALSE(above());
-    ASSERT_TRUE(ferrotest::chooseFromMenuBar(bar, "Window", "Bring All to Front", false));
+    GtkWidget* windowMenu = gtk_menu_item_get_submenu(GTK_MENU_ITEM(ferrotest::menuItemLabeled(bar, "Window")));
+    ASSERT_TRUE(ferrotest::chooseFromMenuBar(bar, std::vector<std::string>{"Window"}, false));
+    xdotool({"windowraise", ferrotest::xidOf(*front)});
+    ASSERT_TRUE(pumpUntil([&] { return !above(); }, 5s));
+    ASSERT_TRUE(ferrotest::chooseFromOpenMenu(windowMenu, {"Bring All to Front"}));
     EXPECT_TRUE(pumpUntil(above, 5s));
     ferrotest::closeWindow(front);
     ferrotest::closeWindow(back);

@@ -305,7 +305,7 @@ TEST_F(PendingEdits, ClosingAndQuittingRecordTheChangeFirst)
         if (c.secondWindow) {
             other = ferrotest::shownWindow<Ferrowin>().release();
             ASSERT_TRUE(other);
-            xdotool({"windowfocus", "--sync", ferrotest::xidOf(*w)});
+            xdotool({"windowraise", ferrotest::xidOf(*w), "windowfocus", "--sync", ferrotest::xidOf(*w)});
             ASSERT_TRUE(pumpUntil([&] { return w->isWindowActivated(); }, 3s));
         }
         ASSERT_TRUE(focusLevel());

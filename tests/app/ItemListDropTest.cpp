@@ -167,8 +167,8 @@ TEST_F(ItemListDrop, OntoAUsedRowOfAnotherWindowsList)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind.name);
-        ListWindow from(kUserKind, ui::Rect{10, 10, 620, 700});
-        ListWindow to(kUserKind, ui::Rect{660, 10, 620, 700});
+        ListWindow to(kUserKind, ui::Rect{230, 10, 620, 700});
+        ListWindow from(kUserKind, ui::Rect{660, 10, 620, 700});
         ASSERT_TRUE(from.ok && to.ok);
         c.kind.give(from, 0, "Dropped");
         std::vector<std::string> names{"Old0", "Old1", "Old2", "Old3", ""};
@@ -189,6 +189,7 @@ TEST_F(ItemListDrop, OntoAUsedRowOfAnotherWindowsList)
             // The live-set list's line: above the row or below it.
             const int line = d.fraction < 0.5 ? d.row : d.row + 1;
             boxes->clear();
+            raiseToDragFrom(from);
             source.setCurSel(0, {});
             pt::pump(100ms);
             pt::XdoDrag drag(GTK_WIDGET(ListTreeViewOf(source)));
@@ -247,8 +248,8 @@ TEST_F(ItemListDrop, OntoAUsedRowOfAnotherWindowsList)
 // why, and the list dropped on keeps what it held.
 TEST_F(ItemListDrop, ItemsThatLostTheirDataAreNotCopied)
 {
-    ListWindow from(kUserKind, ui::Rect{10, 10, 620, 700});
-    ListWindow to(kUserKind, ui::Rect{660, 10, 620, 700});
+    ListWindow to(kUserKind, ui::Rect{230, 10, 620, 700});
+    ListWindow from(kUserKind, ui::Rect{660, 10, 620, 700});
     ASSERT_TRUE(from.ok && to.ok);
     fill(*from.wave(0), "Lost");
     XS_Keybank& keybank = *from.wave(0)->data.keybanks[0];
@@ -302,6 +303,7 @@ TEST_F(ItemListDrop, ItemsThatLostTheirDataAreNotCopied)
         pt::pump(200ms);
         boxes->clear();
         const size_t snapshots = to.snapshots();
+        raiseToDragFrom(from);
         source.setCurSel(0, {});
         pt::pump(100ms);
         pt::XdoDrag drag(GTK_WIDGET(ListTreeViewOf(source)));

@@ -222,6 +222,16 @@ struct ListWindow
     bool ok = false;
 };
 
+// Brings the window a drag starts from up over the others, as the press
+// that starts the drag does. The windows are wider than half the screen: a
+// drag onto another window's list starts from a window on the right, the
+// left part of the other list showing beside it.
+inline void raiseToDragFrom(ListWindow& from)
+{
+    gdk_window_raise(gtk_widget_get_window(from.top()));
+    gdk_display_sync(gdk_display_get_default());
+}
+
 // The screen point of a row's name cell (the drag column) in a list of the
 // window at a fraction of its height (0: its top edge, a drop between that
 // row and the one above); the waveform list's when no list is given.

@@ -635,9 +635,10 @@ TEST_F(WaveList, RowDragsWithThePointerMoveAndCopy)
 {
     if (!pt::xdotool({"sleep", "0"}))
         GTEST_SKIP() << "no xdotool";
-    lw.emplace(kUserKind, ui::Rect{10, 10, 620, 700});
-    ListWindow other(kUserKind, ui::Rect{660, 10, 620, 700});
+    lw.emplace(kUserKind, ui::Rect{660, 10, 620, 700});
+    ListWindow other(kUserKind, ui::Rect{230, 10, 620, 700});
     ASSERT_TRUE(lw->ok && other.ok);
+    raiseToDragFrom(*lw);
     WaveListView& l = *lw->list;
     for (int i = 0; i < 4; ++i)
         fill(*lw->wave(i), "W" + std::to_string(i));
@@ -693,6 +694,7 @@ TEST_F(WaveList, RowDragsWithThePointerMoveAndCopy)
     };
     for (const Copy& c : {Copy{3, 2, 0, 2, "W2"}, Copy{1, 4, 0.7, 4, "W3"}}) {
         SCOPED_TRACE("onto the other list's row " + std::to_string(c.to) + " at " + std::to_string(c.fraction));
+        raiseToDragFrom(*lw);
         l.setCurSel(c.from, {});
         pt::pump(100ms);
         ASSERT_TRUE(drag(rowPoint(*lw, c.from, 0.5), rowPoint(other, c.to, c.fraction), false));
@@ -713,8 +715,8 @@ TEST_F(WaveList, DropOntoAnotherListMarksTheRowItReplacesAndSaysWhatItReplaced)
 {
     if (!pt::xdotool({"sleep", "0"}))
         GTEST_SKIP() << "no xdotool";
-    lw.emplace(kUserKind, ui::Rect{10, 10, 620, 700});
-    ListWindow other(kUserKind, ui::Rect{660, 10, 620, 700});
+    lw.emplace(kUserKind, ui::Rect{660, 10, 620, 700});
+    ListWindow other(kUserKind, ui::Rect{230, 10, 620, 700});
     ASSERT_TRUE(lw->ok && other.ok);
     fill(*lw->wave(0), "Dropped");
     lw->list->updateContents(false, false);
@@ -738,6 +740,7 @@ TEST_F(WaveList, DropOntoAnotherListMarksTheRowItReplacesAndSaysWhatItReplaced)
     for (const Case& c : cases) {
         SCOPED_TRACE("onto row " + std::to_string(c.row) + " at " + std::to_string(c.fraction));
         boxes->clear();
+        raiseToDragFrom(*lw);
         lw->list->setCurSel(0, {});
         pt::pump(100ms);
         pt::XdoDrag drag(GTK_WIDGET(lw->tree()));

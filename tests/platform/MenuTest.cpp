@@ -427,22 +427,7 @@ private:
     Display* m_display;
 };
 
-// The place of a toplevel in the stacking order (higher is nearer the top).
-int stackingPlace(GtkWidget* toplevel)
-{
-    Display* display = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
-    const ::Window wanted = GDK_WINDOW_XID(gtk_widget_get_window(toplevel));
-    ::Window root = 0, parent = 0, *children = nullptr;
-    unsigned count = 0;
-    int place = -1;
-    if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) {
-        for (unsigned i = 0; i < count; ++i)
-            if (children[i] == wanted)
-                place = int(i);
-        XFree(children);
-    }
-    return place;
-}
+using pt::stackingPlace;
 
 } // namespace
 

@@ -205,6 +205,43 @@ bool clickFirstRow(GtkTreeView* tree)
 
 void setKeyboardFocus(GtkWidget* toplevel) { setKeyboardFocusAt(toplevel, false); }
 
+void letKeysFollowThePointer()
+{
+    ::Display* x = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
+    XSetInputFocus(x, PointerRoot, RevertToPointerRoot, CurrentTime);
+    XFlush(x);
+}
+
+int stackingPlace(GtkWidget* toplevel)
+{
+    GdkWindow* gw = toplevel ? gtk_widget_get_window(toplevel) : nullptr;
+    if (!gw)
+        return -1;
+    ::Display* display = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
+    const ::Window wanted = GDK_WINDOW_XID(gw);
+    ::Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    int place = -1;
+    if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) {
+        for (unsigned i = 0; i < count; ++i)
+            if (children[i] == wanted)
+                place = static_cast<int>(i);
+        XFree(children);
+    }
+    return place;
+}
+
+bool hasInputFocus(GtkWidget* toplevel)
+{
+    GdkWindow* gw = toplevel ? gtk_widget_get_window(toplevel) : nullptr;
+    if (!gw)
+        return false;
+    ::Window focus = None;
+    int revert = 0;
+    XGetInputFocus(GDK_DISPLAY_XDISPLAY(gdk_display_get_default()), &focus, &revert);
+    return focus == GDK_WINDOW_XID(gw);
+}
+
 bool focusUntilActive(GtkWidget* toplevel, const std::function<bool()>& active, std::chrono::milliseconds limit)
 {
     const auto end = std::chrono::steady_clock::now() + limit;

@@ -66,12 +66,23 @@ void xdotoolAsync(const std::vector<std::string>& args);
 // (no window of the program active), with the time stamp GDK uses itself.
 void setKeyboardFocus(GtkWidget* toplevel);
 
+// Gives the keyboard focus to no window: the keys go to the window under
+// the pointer, as when the X server starts.
+void letKeysFollowThePointer();
+
 // Gives the toplevel the keyboard focus and pumps (GLib and the
 // application's tasks) until `active` says the window took it, asking again
 // now and then: on a loaded machine the first request may come before the
 // server shows the window.
 bool focusUntilActive(GtkWidget* toplevel, const std::function<bool()>& active,
                       std::chrono::milliseconds limit = testsupport::kEventLimit);
+
+// The place of a toplevel in the X stacking order (higher is nearer the
+// top); -1 when it is not a child of the root window.
+int stackingPlace(GtkWidget* toplevel);
+
+// Whether the X input focus is on the toplevel's native window.
+bool hasInputFocus(GtkWidget* toplevel);
 
 // Clicks the first row of the tree view with the X pointer, as a user does,
 // and again while the tree view has not taken the keyboard focus (a list

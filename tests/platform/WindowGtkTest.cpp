@@ -345,6 +345,164 @@ TEST(WindowGtk, ModelessDialogHidesWhileTheProgramIsInactive)
     EXPECT_FALSE(d.isWindowVisible());
 }
 
+namespace {
+// Clicks the point of the window's client area with the X pointer.
+bool clickAt(const ui::Window& w, ui::Point p)
+{
+    const ui::Point at = w.toScreen(p);
+    return pt::xdotool({"mousemove", std::to_string(static_cast<int>(at.x)), std::to_string(static_cast<int>(at.y)),
+                        "click", "1"});
+}
+
+int charsIn(const std::vector<std::string>& log)
+{
+    return static_cast<int>(
+        std::count_if(log.begin(), log.end(), [](const std::string& l) { return l.rfind("char ", 0) == 0; }));
+}
+
+std::string textOf(const EntryWidget& field) { return gtk_entry_get_text(GTK_ENTRY(field.entry)); }
+} // namespace
+
+// With no window manager the program raises the window clicked and gives it
+// the keyboard focus itself. A click into the visible part of a window behind
+// another makes it the active window on top, the click does there what it
+// does, and the keys typed next reach what was clicked: the window's view, or
+// a text field of it while another field had the focus when it was left.
+// Also while no window holds the focus (as the server starts) and the keys
+// follow the pointer: GTK then counts the window under it active, and the
+// click brings it to the top.
+TEST(WindowGtk, ClickIntoAWindowBehindMakesItActiveOnTop)
+{
+    NEED_DISPLAY();
+    AppScope scope;
+    struct Case
+    {
+        const char* into;
+        bool field; // else the window's view
+        ui::Point at; // in the window behind, left of the front window
+        bool keysFollowPointer; // no window holds the focus before the click
+    };
+    for (const Case& c : {Case{"view", false, {40, 250}, false}, Case{"text field", true, {30, 22}, false},
+                          Case{"view with the keys following the pointer", false, {40, 250}, true}}) {
+        SCOPED_TRACE(c.into);
+        std::vector<std::string> fieldLog;
+        pt::RecordingWindow back, front;
+        back.setWindowRect({100, 100, 400, 300});
+        front.setWindowRect({260, 160, 400, 300});
+        EntryWidget field(back, 0, fieldLog), other(back, 0, fieldLog);
+        gtk_fixed_move(GTK_FIXED(NativeControlsOf(back)), other.entry, 10, 100);
+        GtkWidget* backTop = gtkOf(back).window();
+        GtkWidget* frontTop = gtkOf(front).window();
+        back.showWindow(true);
+        ASSERT_TRUE(pt::focusUntilActive(backTop, [&] { return shown(back) && back.isWindowActivated(); }));
+        gtk_widget_grab_focus(other.entry);
+        front.showWindow(true);
+        ASSERT_TRUE(
+            pt::focusUntilActive(frontTop, [&] { return front.isWindowActivated() && !back.isWindowActivated(); }));
+        ASSERT_GT(pt::stackingPlace(frontTop), pt::stackingPlace(backTop));
+        if (c.keysFollowPointer) {
+            pt::letKeysFollowThePointer();
+            const ui::Point over = back.toScreen(c.at);
+            ASSERT_TRUE(pt::xdotool({"mousemove", std::to_string(static_cast<int>(over.x)),
+                                     std::to_string(static_cast<int>(over.y))}));
+            ASSERT_TRUE(pt::pumpTasksUntil([&] { return back.isWindowActivated(); }));
+        }
+        back.log.clear();
+
+        ASSERT_TRUE(clickAt(back, c.at));
+        EXPECT_TRUE(pt::pumpTasksUntil([&] { return back.isWindowActivated(); })) << "the window clicked is not active";
+        // With the keys following the pointer the focus stays as it is.
+        EXPECT_EQ(pt::hasInputFocus(backTop), !c.keysFollowPointer);
+        EXPECT_FALSE(front.isWindowActivated());
+        EXPECT_GT(pt::stackingPlace(backTop), pt::stackingPlace(frontTop)) << "the window clicked is not on top";
+        if (!c.field)
+            EXPECT_TRUE(std::any_of(back.log.begin(), back.log.end(),
+                                    [](const std::string& l) { return l.rfind("down 1 ", 0) == 0; }))
+                << "the press did not reach the view";
+
+        ASSERT_TRUE(pt::xdotool({"type", "--delay", "20", "ok"}));
+        pt::pumpTasksUntil([&] { return c.field ? textOf(field) == "ok" : charsIn(back.log) == 2; });
+        EXPECT_EQ(textOf(field), c.field ? "ok" : "");
+        EXPECT_EQ(charsIn(back.log), c.field ? 0 : 2);
+        EXPECT_EQ(textOf(other), "");
+        EXPECT_EQ(charsIn(front.log), 0);
+    }
+}
+
+// A modeless dialog floats above the window clicked under it.
+TEST(WindowGtk, ModelessDialogStaysAboveTheWindowClicked)
+{
+    NEED_DISPLAY();
+    AppScope scope;
+    pt::RecordingWindow w;
+    w.setWindowRect({100, 100, 400, 300});
+    GtkWidget* windowTop = gtkOf(w).window();
+    w.showWindow(true);
+    ASSERT_TRUE(pt::focusUntilActive(windowTop, [&] { return shown(w) && w.isWindowActivated(); }));
+    ui::Dialog d("Tools", w.windowId());
+    d.setWindowRect({300, 150, 200, 120});
+    GtkWidget* dialogTop = gtkOf(d).window();
+    d.showModeless();
+    ASSERT_TRUE(pt::focusUntilActive(dialogTop, [&] { return shown(d) && d.isWindowActivated(); }));
+
+    ASSERT_TRUE(clickAt(w, {40, 40}));
+    EXPECT_TRUE(pt::pumpTasksUntil([&] { return w.isWindowActivated(); })) << "the window clicked is not active";
+    EXPECT_GT(pt::stackingPlace(dialogTop), pt::stackingPlace(windowTop));
+    EXPECT_TRUE(d.isWindowVisible());
+    d.endModal(2);
+}
+
+// A click into a window behind a modal dialog or sheet of the program leaves
+// the keyboard focus with the dialog, which stays on top.
+TEST(WindowGtk, ClickUnderAModalDialogLeavesTheFocusWithIt)
+{
+    NEED_DISPLAY();
+    AppScope scope;
+    struct TypedDialog : ui::Dialog
+    {
+        using ui::Dialog::Dialog;
+        std::string typed;
+        void onChar(const CharEvent& e) override { typed += static_cast<char>(e.ch); }
+    };
+    for (const bool sheet : {false, true}) {
+        SCOPED_TRACE(sheet ? "sheet" : "modal dialog");
+        pt::RecordingWindow main;
+        main.setWindowRect({100, 100, 500, 400});
+        GtkWidget* mainTop = gtkOf(main).window();
+        main.showWindow(true);
+        ASSERT_TRUE(pt::focusUntilActive(mainTop, [&] { return shown(main) && main.isWindowActivated(); }));
+        TypedDialog d("Modal", main.windowId());
+        d.setWindowRect({250, 200, 200, 120});
+        GtkWidget* dialogTop = gtkOf(d).window();
+        const auto clickBehind = [&] {
+            EXPECT_TRUE(pt::focusUntilActive(dialogTop, [&] { return shown(d) && d.isWindowActivated(); }));
+            main.log.clear();
+            EXPECT_TRUE(clickAt(main, {40, 40}));
+            EXPECT_TRUE(pt::xdotool({"type", "k"}));
+            EXPECT_TRUE(pt::pumpTasksUntil([&] { return !d.typed.empty(); }))
+                << "the key typed after the click did not reach the dialog";
+            // Any focus change the click asked the server for has come back.
+            gdk_display_sync(gdk_display_get_default());
+            while (g_main_context_iteration(nullptr, FALSE)) {
+            }
+            EXPECT_EQ(d.typed, "k");
+            EXPECT_TRUE(d.isWindowActivated());
+            EXPECT_TRUE(pt::hasInputFocus(dialogTop));
+            EXPECT_FALSE(main.isWindowActivated());
+            EXPECT_GT(pt::stackingPlace(dialogTop), pt::stackingPlace(mainTop));
+            EXPECT_EQ(charsIn(main.log), 0);
+            d.endModal(2);
+        };
+        if (sheet) {
+            d.beginModal(nullptr);
+            clickBehind();
+        } else {
+            CoreApp::post(clickBehind);
+            EXPECT_EQ(d.doModal(), 2);
+        }
+    }
+}
+
 TEST(WindowGtk, NativeToolTipsGiveWayToTheToolkitTip)
 {
     NEED_DISPLAY();
