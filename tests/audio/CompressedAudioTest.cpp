@@ -432,8 +432,9 @@ TEST(OggReader, SamplesEqualTheLibrarysOwn16BitPacking)
         ASSERT_TRUE(wave_ex_read_ogg(path, audio, &status));
         const AudioWave whole = wholeOggOf(path);
         EXPECT_EQ(audio.channels, std::min(whole.channels, 2));
-        if (path != chained)
+        if (path != chained) {
             EXPECT_EQ(status, path == three ? "1 of 3 channels was left out" : "");
+        }
         EXPECT_GT(audio.left.size(), size_t(2 * 29000));
         EXPECT_TRUE(audio.left == whole.left);
         EXPECT_TRUE(audio.right == whole.right);

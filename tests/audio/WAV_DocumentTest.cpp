@@ -249,8 +249,9 @@ TEST(WAV_Document, PlaceholderSizesOfAStreamedFileReadToItsEnd)
         EXPECT_EQ(samples16(doc.audio.right), c.right);
         EXPECT_EQ(doc.status, c.status);
         EXPECT_EQ(doc.endsEarly(), !c.status.empty());
-        if (c.chunk)
+        if (c.chunk) {
             EXPECT_NE(doc.root.getChunk(c.chunk), nullptr);
+        }
         EXPECT_EQ(doc.zone.rootKey, doc.root.getChunk("smpl") ? 61 : Keybank{}.rootKey);
     }
 

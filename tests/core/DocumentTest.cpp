@@ -342,9 +342,10 @@ TEST_F(DocumentTest, RefusedSaveSaysWhy)
         EXPECT_EQ(doc.status, row.why);
         EXPECT_EQ(coretest::RefusedWrites::contents(row.target), old);
         const auto folder = std::filesystem::path(row.target).parent_path();
-        if (std::filesystem::exists(folder))
+        if (std::filesystem::exists(folder)) {
             for (const auto& e : fs::directory_iterator(folder))
                 EXPECT_EQ(e.path().filename().string().find(".part"), std::string::npos) << e.path();
+        }
     });
     if (!leftOut.empty())
         GTEST_SKIP() << "left out: " << leftOut;

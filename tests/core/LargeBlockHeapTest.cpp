@@ -81,8 +81,9 @@ TEST(LargeBlockHeap, BlocksMadeAndFreedInAnyOrder)
             ASSERT_LE(spans[i - 1].second, spans[i].first) << "step " << step;
         const qv::LargeBlockHeap::Stats s = heap.stats();
         ASSERT_EQ(s.blocks, live.size());
-        if (step % 7 == 0)
+        if (step % 7 == 0) {
             ASSERT_LE(s.marked, hugePagesOf(live)) << "step " << step;
+        }
     }
     for (const Block& b : live) {
         EXPECT_TRUE(holds(b));

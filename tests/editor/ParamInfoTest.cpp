@@ -204,8 +204,9 @@ TEST(ParamInfoParse, SignedItemNamesTypedWholeOrAsNumbers)
         for (int v = 0; v < 128; ++v) {
             const std::string name = p->displayValue(v);
             EXPECT_EQ(p->parseText(name, false), v) << name;
-            if (name.front() == '+')
+            if (name.front() == '+') {
                 EXPECT_EQ(p->parseText(name.substr(1), false), v) << name;
+            }
         }
 }
 

@@ -114,8 +114,9 @@ TEST(TestShares, EveryTestRunsInExactlyOneShare)
                                               "FERROWIN_TEST_RECORD=" + (folder / "records" / name).string()});
             EXPECT_TRUE(WIFEXITED(probed.status) && WEXITSTATUS(probed.status) == 0) << name << "\n" << probed.output;
             const Tests ran = ranIn(folder / "records" / name);
-            if (!row.want.empty())
+            if (!row.want.empty()) {
                 EXPECT_EQ(ran, row.want[size_t(i)]) << name;
+            }
             for (const std::string& test : ran) {
                 ++runs[test];
                 if (test == "Probe.Skips")

@@ -1367,12 +1367,14 @@ TEST(X7_Items, EditsOfADamagedFileNeverPairItsKeptDataWithOtherItems)
         const auto expectOwnData = [&](const X7_Document& d, bool added) {
             if (c.waveKind) {
                 EXPECT_TRUE(sineOf(d, 0).empty() || sineOf(d, 0) == sine);
-                if (added)
+                if (added) {
                     EXPECT_TRUE(sineOf(d, 1).empty() || sineOf(d, 1) == doc.waves[0]->items[1]->data.keybanks[0]->audio.left);
+                }
             } else {
                 EXPECT_TRUE(perfOf(d, 0).common.empty() || perfOf(d, 0) == doc.perfs[0]->items[0]->data);
-                if (added)
+                if (added) {
                     EXPECT_TRUE(perfOf(d, 1).common.empty() || perfOf(d, 1) == doc.perfs[0]->items[1]->data);
+                }
             }
         };
 
@@ -1521,9 +1523,10 @@ TEST(X7_Items, EditsThatKeepNamesAndLengthsNeverPairKeptDataWithOtherItems)
     // Every keybank holds its own samples or none.
     const auto ownKeybanks = [&](const X7_Document& d) {
         for (const XS_Keybank* k : d.waves[0]->items[0]->data.keybanks)
-            if (!k->audio.left.empty())
+            if (!k->audio.left.empty()) {
                 EXPECT_EQ(k->audio.left,
                           source.waves[0]->items[0]->data.keybanks[k->note_lo == 60 ? 1 : 0]->audio.left);
+            }
     };
     // Every performance with data plays the samples it played.
     const auto ownWaves = [&](const X7_Document& d) {
@@ -1542,8 +1545,9 @@ TEST(X7_Items, EditsThatKeepNamesAndLengthsNeverPairKeptDataWithOtherItems)
         const int patch = live.data.pages[0].slots[0].perf;
         for (const XS_Bank<XS_Perf>* bank : d.perfs)
             for (const XS_Perf* perf : bank->filled())
-                if (int(perf->patch(d.model).value) == patch && !perf->dataMissing())
+                if (int(perf->patch(d.model).value) == patch && !perf->dataMissing()) {
                     EXPECT_EQ(perf->data.common[30], 1);
+                }
     };
     struct Case
     {
@@ -2239,8 +2243,9 @@ TEST(X7_Items, FillingAnEmptySlotThatAPerformanceWithoutItsDataPlaysBreaksTheLin
             ASSERT_TRUE(back.waves[0]->items[1]->hasData());
             for (const XS_Bank<XS_Perf>* bank : back.perfs)
                 for (const XS_Perf* perf : bank->filled())
-                    if (!perf->dataMissing())
+                    if (!perf->dataMissing()) {
                         EXPECT_EQ(perf->waveforms(back.model), qv::vector<int>{}) << "plays the new waveform";
+                    }
         }
     }
     EXPECT_TRUE(boxes.boxes().empty());

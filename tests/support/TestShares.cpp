@@ -88,7 +88,7 @@ bool passes(const std::string& name, const std::string& filter)
     std::string positive = filter.substr(0, dash);
     const std::string negative = dash == std::string::npos ? std::string() : filter.substr(dash + 1);
     if (positive.empty())
-        positive = "*";
+        positive.push_back('*'); // not `= "*"`: GCC 12 warns of an overlap that cannot be
     return matchesAny(name, positive) && !matchesAny(name, negative);
 }
 

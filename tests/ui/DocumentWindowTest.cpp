@@ -871,8 +871,9 @@ TEST_F(DocWindowTest, AFileToOpenDuringASaveWaitsForItsEnd)
             return opener && !opener->isLoading() && opener->filePath == b;
         })) << "the file did not open after the save";
         EXPECT_EQ(delegate.calls, c.handOver ? 1 : 0);
-        if (c.handOver)
+        if (c.handOver) {
             EXPECT_EQ(w->document(), written);
+        }
         for (DocumentWindow* x : std::vector<DocumentWindow*>(DocumentWindow::m_windows))
             delete x;
         delegate.made.clear();
