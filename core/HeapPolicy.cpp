@@ -47,11 +47,11 @@
 // small block the program keeps would hold a huge page of 2 MiB, and a
 // session's resident size would only grow. The large blocks are not its
 // own: they have a heap of their own (core/LargeBlockHeap.h).
+#define QV_STRINGIFY_(x) #x
+#define QV_STRINGIFY(x) QV_STRINGIFY_(x)
 #define QV_FREED_PAGES_KEPT_MS 3000
 static_assert(qv::kFreedPagesKeptMs == QV_FREED_PAGES_KEPT_MS);
-#define QV_CONF_STRING_(x) #x
-#define QV_CONF_STRING(x) QV_CONF_STRING_(x)
-const char* malloc_conf = "background_thread:true,dirty_decay_ms:" QV_CONF_STRING(QV_FREED_PAGES_KEPT_MS)
+const char* malloc_conf = "background_thread:true,dirty_decay_ms:" QV_STRINGIFY(QV_FREED_PAGES_KEPT_MS)
                           ",muzzy_decay_ms:0,oversize_threshold:0,lg_extent_max_active_fit:10";
 #endif
 
@@ -61,8 +61,6 @@ namespace qv {
 
 namespace {
 
-#define QV_STRINGIFY_(x) #x
-#define QV_STRINGIFY(x) QV_STRINGIFY_(x)
 constexpr const char* kAllArenas = QV_STRINGIFY(MALLCTL_ARENAS_ALL);
 
 template <class T>

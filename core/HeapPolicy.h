@@ -37,10 +37,11 @@ namespace qv {
 inline constexpr int kFreedPagesKeptMs = 3000;
 
 // Gives the pages of memory freed so far back to the system at once, from
-// every arena and from the large blocks, instead of after kFreedPagesKeptMs: called where much memory
-// has just been freed (a document closed, an import ended). It walks the
-// free memory of the heap, so it is called off the GUI thread once the
-// program runs; any thread, and several at once, one after another.
+// every arena and from the large blocks, instead of after kFreedPagesKeptMs:
+// called where much memory has just been freed (a document closed, an
+// import ended). It walks the free memory of the heap, so it is called off
+// the GUI thread once the program runs; any thread, and several at once,
+// one after another.
 void release_freed_memory() noexcept;
 
 // The heap as it stands, for tests and measurements.

@@ -47,6 +47,21 @@ bool overlaps(const Spans& spans, std::size_t from, std::size_t to)
     return it->first + it->second > from;
 }
 
+// Calls f(from, to) for each part of [at, end) that is free space.
+template <class F>
+void forFreeParts(const Spans& free, std::size_t at, std::size_t end, F&& f)
+{
+    auto space = free.upper_bound(at);
+    if (space != free.begin())
+        --space;
+    for (; space != free.end() && space->first < end; ++space) {
+        const std::size_t from = std::max(at, space->first);
+        const std::size_t to = std::min(end, space->first + space->second);
+        if (from < to)
+            f(from, to);
+    }
+}
+
 } // namespace
 
 struct LargeBlockHeap::Region
@@ -282,14 +297,7 @@ void LargeBlockHeap::giveBack(Region& r, std::size_t spanAt, std::size_t spanEnd
 {
     // Huge pages left without blocks are mapped afresh, each once; elsewhere
     // the freed pages still free are dropped and their huge pages unmarked.
-    auto space = r.free.upper_bound(spanAt);
-    if (space != r.free.begin())
-        --space;
-    for (; space != r.free.end() && space->first < spanEnd; ++space) {
-        const std::size_t from = std::max(spanAt, space->first);
-        const std::size_t to = std::min(spanEnd, space->first + space->second);
-        if (from >= to)
-            continue;
+    forFreeParts(r.free, spanAt, spanEnd, [&](std::size_t from, std::size_t to) {
         for (std::size_t h = from / kHuge; h <= (to - 1) / kHuge; ++h) {
             unsigned char* const page = r.base + h * kHuge;
             if (r.users[h] == 0) {
@@ -318,7 +326,7 @@ void LargeBlockHeap::giveBack(Region& r, std::size_t spanAt, std::size_t spanEnd
             const std::size_t dropFrom = std::max(from, h * kHuge), dropTo = std::min(to, (h + 1) * kHuge);
             ::madvise(r.base + dropFrom, dropTo - dropFrom, MADV_DONTNEED);
         }
-    }
+    });
 }
 
 void LargeBlockHeap::dropLost(Region& r)
@@ -392,17 +400,9 @@ LargeBlockHeap::Stats LargeBlockHeap::stats() const
     Stats s;
     s.hugePages = m_hugePages;
     for (const auto& r : m_regions) {
-        for (const auto& [spanAt, spanLength] : r->freed) {
-            // The parts not cut again since.
-            auto space = r->free.upper_bound(spanAt);
-            if (space != r->free.begin())
-                --space;
-            for (; space != r->free.end() && space->first < spanAt + spanLength; ++space) {
-                const std::size_t from = std::max(spanAt, space->first);
-                const std::size_t to = std::min(spanAt + spanLength, space->first + space->second);
-                s.freed += to > from ? to - from : 0;
-            }
-        }
+        // The parts of the freed spans not cut again since.
+        for (const auto& [at, n] : r->freed)
+            forFreeParts(r->free, at, at + n, [&](std::size_t from, std::size_t to) { s.freed += to - from; });
         s.mapped += r->size;
         s.blocks += r->blocks.size();
         for (const auto& [at, n] : r->blocks)

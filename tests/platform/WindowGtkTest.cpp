@@ -415,10 +415,11 @@ TEST(WindowGtk, ClickIntoAWindowBehindMakesItActiveOnTop)
         EXPECT_EQ(pt::hasInputFocus(backTop), !c.keysFollowPointer);
         EXPECT_FALSE(front.isWindowActivated());
         EXPECT_GT(pt::stackingPlace(backTop), pt::stackingPlace(frontTop)) << "the window clicked is not on top";
-        if (!c.field)
+        if (!c.field) {
             EXPECT_TRUE(std::any_of(back.log.begin(), back.log.end(),
                                     [](const std::string& l) { return l.rfind("down 1 ", 0) == 0; }))
                 << "the press did not reach the view";
+        }
 
         ASSERT_TRUE(pt::xdotool({"type", "--delay", "20", "ok"}));
         pt::pumpTasksUntil([&] { return c.field ? textOf(field) == "ok" : charsIn(back.log) == 2; });
