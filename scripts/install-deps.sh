@@ -8,7 +8,7 @@ set -e
 PACKAGES="
 build-essential cmake ninja-build ccache pkg-config
 libgtest-dev libgmock-dev libbenchmark-dev
-xvfb xauth xdotool libxml2-utils imagemagick
+xvfb xauth xdotool libxml2-utils imagemagick openbox
 libportaudio2 portaudio19-dev libasound2-dev alsa-utils
 libcurl4-openssl-dev libssl-dev ca-certificates openssl python3 python3-aiosmtpd
 libjemalloc-dev libzstd-dev rapidjson-dev libpcre3-dev libabsl-dev libcrypto++-dev

@@ -22,6 +22,7 @@
 #include "tests/app/AppTestSupport.h"
 #include "tests/app/FerrowinTestSupport.h"
 #include "tests/platform/PlatformTestSupport.h"
+#include "tests/support/OwnProcess.h"
 #include "tests/support/PixelScreenshot.h"
 #include "ui/Application.h"
 #include "ui/Layout.h"
@@ -32,8 +33,6 @@
 #include <gdk/gdkx.h>
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -45,7 +44,6 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
 
 using namespace std::chrono_literals;
 using ferrotest::pumpUntil;
@@ -71,37 +69,6 @@ ui::Rect workArea()
     return {float(r.x), float(r.y), float(r.width), float(r.height)};
 }
 
-// Runs the test again in a process of its own whose X server has the
-// screen asked for; its exit status.
-int runOnOwnScreen(const std::string& test)
-{
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) {
-        const std::string v(*e);
-        bool keep = true;
-        for (const char* name : {"DISPLAY=", "GTEST_SHARD_INDEX=", "GTEST_TOTAL_SHARDS=", "GTEST_FILTER=",
-                                 "FERROWIN_TEST_SCREEN="})
-            keep = keep && v.rfind(name, 0) != 0;
-        if (keep)
-            env.push_back(v);
-    }
-    env.push_back(std::string("FERROWIN_TEST_SCREEN=") + kScreen);
-    std::vector<char*> envp;
-    for (std::string& v : env)
-        envp.push_back(v.data());
-    envp.push_back(nullptr);
-    std::string self = fs::read_symlink("/proc/self/exe").string();
-    std::string filter = "--gtest_filter=" + test;
-    char* argv[] = {self.data(), filter.data(), nullptr};
-    pid_t pid = -1;
-    if (posix_spawn(&pid, self.c_str(), nullptr, nullptr, argv, envp.data()) != 0)
-        return -1;
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid)
-        return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
 std::string text(ui::Rect r)
 {
     return qv::sprintf("(%.0f,%.0f %.0fx%.0f)", r.x, r.y, r.width, r.height);
@@ -116,9 +83,7 @@ bool onTheScreenAskedFor()
     EXPECT_EQ(std::getenv("FERROWIN_TEST_SCREEN"), nullptr) << "asked for " << kScreen << ", got " << text(workArea());
     if (std::getenv("FERROWIN_TEST_SCREEN"))
         return false;
-    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    EXPECT_EQ(runOnOwnScreen(std::string(test->test_suite_name()) + "." + test->name()), 0)
-        << "on a screen of " << kScreen;
+    EXPECT_EQ(testsupport::runTestInOwnProcess({{"FERROWIN_TEST_SCREEN", kScreen}}), 0) << "on a screen of " << kScreen;
     return false;
 }
 

@@ -1,5 +1,7 @@
 #include "tests/support/Xvfb.h"
 
+#include "tests/support/WindowManager.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -103,9 +105,13 @@ bool ensureDisplay()
     static std::once_flag once;
     static bool ok = false;
     std::call_once(once, [] {
-        // A test that asks for a screen size gets a server of its own.
+        // A test that asks for a screen size or a window manager gets a
+        // server of its own, and the manager runs on it.
         const char* d = std::getenv("DISPLAY");
-        ok = (d && *d && askedScreen().empty()) ? true : startServer();
+        const bool own = askedScreen().empty() && !detail::managerAsked();
+        ok = (d && *d && own) ? true : startServer();
+        if (ok && detail::managerAsked())
+            ok = detail::startAskedManager();
     });
     return ok;
 }

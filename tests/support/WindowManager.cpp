@@ -1,0 +1,192 @@
+#include "tests/support/WindowManager.h"
+
+#include "tests/support/OwnProcess.h"
+#include "tests/support/Xvfb.h"
+
+#include <gtest/gtest.h>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
+#include <spawn.h>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace testsupport {
+namespace {
+
+constexpr const char* kVariable = "FERROWIN_TEST_WM";
+constexpr const char* kOpenbox = "openbox";
+constexpr const char* kOpenboxNoRaise = "openbox-noraise";
+// Debian's settings of openbox, which the tests start from.
+constexpr const char* kSystemRc = "/etc/xdg/openbox/rc.xml";
+
+pid_t g_manager = -1;
+pid_t g_owner = -1;
+std::string g_rcFile;
+
+void stopManager()
+{
+    if (g_manager > 0 && getpid() == g_owner) {
+        kill(g_manager, SIGTERM);
+        int status = 0;
+        waitpid(g_manager, &status, 0);
+        g_manager = -1;
+        if (!g_rcFile.empty())
+            unlink(g_rcFile.c_str());
+    }
+}
+
+std::string asked()
+{
+    const char* v = std::getenv(kVariable);
+    return v ? v : "";
+}
+
+// Debian's settings, with the presses into a window's client area left to
+// focus it without raising it when asked.
+std::string settingsText(bool raiseOnClick)
+{
+    std::ifstream in(kSystemRc);
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string rc = text.str();
+    if (rc.empty() || raiseOnClick)
+        return rc;
+    const size_t client = rc.find("<context name=\"Client\">");
+    const size_t end = client == std::string::npos ? client : rc.find("</context>", client);
+    if (end == std::string::npos)
+        return {};
+    std::string part = rc.substr(client, end - client);
+    const std::string raise = "<action name=\"Raise\"/>";
+    for (size_t at = part.find(raise); at != std::string::npos; at = part.find(raise, at))
+        part.erase(at, raise.size());
+    return rc.replace(client, end - client, part);
+}
+
+// The name on the window that a running manager names in
+// _NET_SUPPORTING_WM_CHECK, or "" while none does.
+std::string runningManagerName(Display* display)
+{
+    const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
+    const Atom nameAtom = XInternAtom(display, "_NET_WM_NAME", False);
+    const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::string name;
+    if (XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, XA_WINDOW, &type, &format,
+                           &count, &after, &data) == Success
+        && data && count == 1 && format == 32) {
+        const ::Window w = *reinterpret_cast<unsigned long*>(data);
+        unsigned char* text = nullptr;
+        unsigned long length = 0;
+        if (XGetWindowProperty(display, w, nameAtom, 0, 64, False, utf8, &type, &format, &length, &after, &text)
+                == Success
+            && text) {
+            name.assign(reinterpret_cast<char*>(text), length);
+            XFree(text);
+        }
+    }
+    if (data)
+        XFree(data);
+    return name;
+}
+
+int ignoreErrors(Display*, XErrorEvent*) { return 0; }
+
+} // namespace
+
+std::string managerName(const ManagerSettings& settings)
+{
+    return settings.raiseOnClick ? kOpenbox : kOpenboxNoRaise;
+}
+
+bool windowManagerRunning() { return g_manager > 0 && waitpid(g_manager, nullptr, WNOHANG) == 0; }
+
+bool runsUnderWindowManager(const ManagerSettings& settings)
+{
+    const std::string name = managerName(settings);
+    if (asked() == name) {
+        ensureDisplay();
+        EXPECT_TRUE(windowManagerRunning()) << "openbox did not start: is it installed (scripts/install-deps.sh)?";
+        return windowManagerRunning();
+    }
+    // A process of a test's own under other settings runs only the parts
+    // of the test for those.
+    if (!asked().empty())
+        return false;
+    EXPECT_EQ(runTestInOwnProcess({{kVariable, name}}), 0) << "under " << name;
+    return false;
+}
+
+namespace detail {
+
+bool managerAsked() { return !asked().empty(); }
+
+bool startAskedManager()
+{
+    const std::string name = asked();
+    if (name != kOpenbox && name != kOpenboxNoRaise)
+        return false;
+    const std::string rc = settingsText(name == kOpenbox);
+    if (rc.empty())
+        return false;
+    char path[] = "/tmp/ferrowin-openbox-XXXXXX.xml";
+    const int fd = mkstemps(path, 4);
+    if (fd < 0)
+        return false;
+    const bool written = write(fd, rc.data(), rc.size()) == static_cast<ssize_t>(rc.size());
+    close(fd);
+    g_rcFile = path;
+    if (!written)
+        return false;
+
+    const char* argv[] = {kOpenbox, "--sm-disable", "--config-file", path, nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    const int rcSpawn = posix_spawnp(&pid, kOpenbox, &actions, nullptr, const_cast<char**>(argv), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rcSpawn != 0) {
+        unlink(path);
+        return false;
+    }
+    g_manager = pid;
+    g_owner = getpid();
+    std::atexit(stopManager);
+
+    // Running once it names itself on the root window.
+    Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        return false;
+    XErrorHandler old = XSetErrorHandler(ignoreErrors);
+    bool up = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!up && windowManagerRunning() && std::chrono::steady_clock::now() < deadline) {
+        up = runningManagerName(display) == "Openbox";
+        if (!up)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    XSetErrorHandler(old);
+    XCloseDisplay(display);
+    return up;
+}
+
+} // namespace detail
+
+} // namespace testsupport
