@@ -11,6 +11,7 @@
 #include "platform/NativeWindowGtk.h"
 #include "platform/Screens.h"
 #include "ui/Application.h"
+#include "ui/Dialog.h"
 #include "ui/UIX.h"
 #include "ui/Window.h"
 
@@ -233,14 +234,7 @@ void AppProcessNativeEvents()
 qv::vector<ui::Window*> AppWindows() { return g_windows; }
 qv::vector<ui::Window*> AppMainWindows() { return g_main_windows; }
 
-WindowId AutoParentWindowId()
-{
-    Application* app = Application::instance();
-    ui::Window* active = app ? app->activeWindow() : nullptr;
-    if (active && !(active->flags() & ui::Window::NotAParent))
-        return active->windowId();
-    return g_main_windows.empty() ? nullptr : g_main_windows.front()->windowId();
-}
+WindowId AutoParentWindowId() { return ui::DialogPrivate::autoParent(); }
 
 bool AppOpenFileRequest(const std::string& path)
 {

@@ -38,9 +38,8 @@ void AppProcessNativeEvents();
 
 qv::vector<ui::Window*> AppWindows();
 qv::vector<ui::Window*> AppMainWindows();
-// The native window of the active window; the first main window when there
-// is no active window or it is marked as never a parent; null without main
-// windows.
+// The native window a dialog made without a parent takes as its parent
+// (ui::DialogPrivate::autoParent).
 WindowId AutoParentWindowId();
 
 // Requests of the desktop, as the shell answers them.

@@ -200,6 +200,17 @@ ui::Window* Application::currentMainWindow() const
     return list.empty() ? nullptr : list.front();
 }
 
+void Application::windowActivated(ui::Window* window)
+{
+    windowGone(window);
+    m_activated.push_back(window);
+}
+
+void Application::windowGone(ui::Window* window)
+{
+    m_activated.erase(std::remove(m_activated.begin(), m_activated.end(), window), m_activated.end());
+}
+
 void Application::pushDialog(WindowId id) { m_dialogs.push_back(id); }
 
 void Application::popDialog()

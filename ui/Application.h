@@ -91,6 +91,11 @@ public:
     ui::Window* activeMainWindow() const;
     // The active main window, else the first main window, else null.
     ui::Window* currentMainWindow() const;
+    // The windows that have been active, in the order they last became so
+    // (the latest last); a window leaves the list when it goes.
+    const std::vector<ui::Window*>& activationOrder() const { return m_activated; }
+    void windowActivated(ui::Window* window);
+    void windowGone(ui::Window* window);
 
     ui::PopupWindow* popup() const { return m_popup; }
     void setPopup(ui::PopupWindow* popup) { m_popup = popup; }
@@ -214,6 +219,7 @@ private:
     std::vector<std::string> m_colorSetNames;
     ui::PopupWindow* m_popup = nullptr;
     std::vector<WindowId> m_dialogs;
+    std::vector<ui::Window*> m_activated;
     std::string m_rightsNotice;
     std::string m_productPage;
     std::string m_contactEmail;

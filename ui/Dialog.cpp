@@ -5,6 +5,7 @@
 #include "ui/Button.h"
 #include "ui/Layout.h"
 
+#include <algorithm>
 #include <cassert>
 
 namespace ui {
@@ -21,9 +22,21 @@ WindowId DialogPrivate::autoParent()
     Application* app = Application::instance();
     if (!app)
         return nullptr;
+    const auto mayParent = [](const Window* w) { return w && !(w->flags() & Window::NotAParent); };
     Window* active = app->activeWindow();
-    if (active && !(active->flags() & Window::NotAParent))
+    if (mayParent(active))
         return active->windowId();
+    // The focus is on a window that is never a parent (a progress dialog, a
+    // message box), or on none of the program's windows: a window manager
+    // hands it back to a window only a moment after a chooser or a menu has
+    // let it go. The window the user works in is then the one that had the
+    // focus last among those that may be parents, not another one that
+    // would come in front of it with the dialog.
+    const qv::vector<Window*> open = app->windows();
+    const std::vector<Window*>& order = app->activationOrder();
+    for (auto it = order.rbegin(); it != order.rend(); ++it)
+        if (mayParent(*it) && std::find(open.begin(), open.end(), *it) != open.end() && (*it)->isWindowVisible())
+            return (*it)->windowId();
     const auto mains = app->mainWindows();
     return mains.empty() ? nullptr : mains.front()->windowId();
 }
@@ -102,6 +115,8 @@ void Dialog::beginModal(std::function<void(int)> completion)
         p->setModalChildRunning(true);
     d->sheet = true;
     d->native->setModal(true);
+    // A sheet lies over its parent, as a modal dialog does.
+    centerToParent();
     showWindow(true);
 }
 

@@ -21,7 +21,9 @@ class DialogPrivate : public WindowPrivate
 {
 public:
     // Without a parent the active window is taken, unless it is marked as
-    // never a parent; then the first main window; else none.
+    // never a parent or none is active; then the window that was active last
+    // among those that may be parents; then the first main window; else
+    // none.
     DialogPrivate(Window* owner, WindowId parent, AcrylicStyle style);
 
     // The automatic parent of a new dialog.
@@ -53,8 +55,8 @@ public:
     // Runs the dialog modally and returns its result. A dialog that deletes
     // itself cannot run this way (it would be deleted inside its own loop).
     int doModal();
-    // Shows the dialog modal for its parent and returns at once; the
-    // completion gets the result.
+    // Shows the dialog modal for its parent, centred over it, and returns
+    // at once; the completion gets the result.
     void beginModal(std::function<void(int)> completion);
     void showModeless();
     // Ends the dialog with the result when done(result) allows it.

@@ -183,6 +183,8 @@ void WindowPrivate::cleanupWindow()
     if (cleanedUp)
         return;
     cleanedUp = true;
+    if (Application* app = Application::instance())
+        app->windowGone(&owner);
     if (native)
         native->unregister();
 }
@@ -365,6 +367,8 @@ void WindowPrivate::onNativeFocusChanged(NWidget* oldW, NWidget* newW)
 
 void WindowPrivate::onActivate()
 {
+    if (Application* app = Application::instance())
+        app->windowActivated(&owner);
     owner.onActivateWindow();
     if (menu)
         menu->populate();

@@ -25,6 +25,7 @@
 #include "tests/support/EventLimit.h"
 #include "tests/support/FakeMidiDevice.h"
 #include "tests/support/TestDocuments.h"
+#include "tests/support/WindowManager.h"
 #include "tests/support/YsfcWriter.h"
 #include "ui/Button.h"
 #include "ui/Command.h"
@@ -2032,4 +2033,139 @@ TEST_F(FerrowinFiles, KeybankNamesDialogSaysWhetherTheNamesMatch)
     EXPECT_EQ(wave->name(), "tone");
     w->setDocumentModified(false);
     ferrotest::closeWindow(w);
+}
+
+// Under a window manager, the dialogs that a command of the second of two
+// windows opens without naming a parent (the progress dialog of an export
+// and of an import, the file-name dialog after the keybank import) are
+// transient for that window and lie over it, and the program's windows keep
+// their order: the first never comes in front of the second. The command
+// runs on once its chooser has closed, before the manager has given the
+// keyboard focus back to the window.
+TEST_F(FerrowinFiles, DialogsOfTheSecondWindowShowOverItUnderAWindowManager)
+{
+    if (!testsupport::runsUnderWindowManager())
+        return;
+    auto first = openUserFile("First.X7U");
+    auto second = openUserFile("Second.X7U");
+    ASSERT_TRUE(first && second);
+    ferrotest::RootEvents x;
+    ASSERT_TRUE(x.ok());
+    const unsigned long firstId = ferrotest::xidNumberOf(GTK_WIDGET(GtkWindowOf(first->windowId())));
+    const unsigned long secondId = ferrotest::xidNumberOf(GTK_WIDGET(GtkWindowOf(second->windowId())));
+    // The program's main windows as the manager stacks them, bottom to top.
+    const auto mains = [&] {
+        std::vector<unsigned long> order;
+        for (unsigned long id : x.clientStacking())
+            if (id == firstId || id == secondId)
+                order.push_back(id);
+        return order;
+    };
+    const std::vector<unsigned long> stacked{firstId, secondId};
+    ferrotest::xdotool({"windowactivate", "--sync", std::to_string(secondId)});
+    ASSERT_TRUE(pumpUntil([&] { return second->isWindowActivated() && mains() == stacked; }, testsupport::kEventLimit))
+        << "the second window is not the active one in front";
+
+    const std::filesystem::path out = home().path() / "out";
+    std::filesystem::create_directories(out);
+    struct Case
+    {
+        std::vector<std::string> menu;
+        std::filesystem::path typed;       // into the command's chooser
+        std::vector<std::string> dialogs;  // the titles of those it opens
+    };
+    const Case cases[] = {
+        {{"_File", "_Export File Waveforms..."}, out, {"Exporting Waveforms"}},
+        {{"_File", "Import _Keybanks..."},
+         m_folder / "Kick.wav",
+         {"Import Keybanks", "Extract Keybank Information from Filenames"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.menu.back());
+        // Each dialog looked at while the manager shows it: what it is
+        // transient for, whether it lies inside the second window, the order
+        // of the three; the file-name dialog then skipped with its button.
+        struct Seen
+        {
+            int looks = 0;
+            std::string fault;
+            bool skipped = false;
+        };
+        auto seen = std::make_shared<std::map<std::string, Seen>>();
+        auto watching = std::make_shared<bool>(true);
+        apptest::pollOnGuiThread([&x, seen, watching, firstId, secondId, dialogs = c.dialogs] {
+            if (!*watching)
+                return true;
+            Application* a = Application::instance();
+            for (ui::Window* w : a ? a->windows() : qv::vector<ui::Window*>{}) {
+                auto* dialog = dynamic_cast<ui::Dialog*>(w);
+                const std::string title = dialog ? dialog->windowTitle() : std::string();
+                if (std::find(dialogs.begin(), dialogs.end(), title) == dialogs.end() || !ferrotest::isMapped(*dialog))
+                    continue;
+                const unsigned long id = ferrotest::xidNumberOf(GTK_WIDGET(GtkWindowOf(dialog->windowId())));
+                if (!x.isManaged(id))
+                    continue;
+                Seen& s = (*seen)[title];
+                ++s.looks;
+                const auto r = x.screenRect(id);
+                const auto area = x.screenRect(secondId);
+                std::vector<unsigned long> order;
+                for (unsigned long client : x.clientStacking())
+                    if (client == firstId || client == secondId || client == id)
+                        order.push_back(client);
+                std::string fault;
+                if (const unsigned long owner = x.transientFor(id); owner != secondId)
+                    fault = owner == firstId ? "transient for the first window"
+                                             : "transient for " + std::to_string(owner);
+                else if (r.x < area.x || r.y < area.y || r.x + r.width > area.x + area.width
+                         || r.y + r.height > area.y + area.height)
+                    fault = "at " + std::to_string(r.x) + "," + std::to_string(r.y) + " " + std::to_string(r.width)
+                            + "x" + std::to_string(r.height) + ", outside the second window at "
+                            + std::to_string(area.x) + "," + std::to_string(area.y) + " "
+                            + std::to_string(area.width) + "x" + std::to_string(area.height);
+                else if (order != std::vector<unsigned long>{firstId, secondId, id})
+                    fault = order.size() == 3 && order[0] == secondId ? "the first window came in front of the second"
+                                                                       : "stacked out of order";
+                if (s.fault.empty())
+                    s.fault = fault;
+                if (title == "Extract Keybank Information from Filenames" && !s.skipped) {
+                    s.skipped = true;
+                    const ui::Button* skip = dialog->getButton(ui::ResultCancel);
+                    const ui::Point p = skip->toScreen(ui::Point{skip->rect().width / 2, skip->rect().height / 2});
+                    ferrotest::xdotool({"mousemove", std::to_string(int(p.x)), std::to_string(int(p.y)), "click", "1"});
+                }
+            }
+            return false;
+        });
+        ferrotest::AnsweredBoxes boxes;
+        ferrotest::ChooserScript chooser(ferrotest::typed(c.typed));
+        std::string miss;
+        EXPECT_TRUE(ferrotest::chooseFromMenuBar(ui::NativeMenuWidget(*second->menu()), c.menu, true, &miss)) << miss;
+        const bool ended = pumpUntil(
+            [&] {
+                if (seen->size() < c.dialogs.size() || Application::instance()->activeDialogId())
+                    return false;
+                for (const auto& b : boxes.shown)
+                    if (!b.answered)
+                        return false;
+                return true;
+            },
+            60s);
+        *watching = false;
+        EXPECT_TRUE(chooser.typed);
+        EXPECT_TRUE(ended) << "not every dialog showed and closed";
+        for (const std::string& title : c.dialogs) {
+            const auto it = seen->find(title);
+            if (it == seen->end()) {
+                ADD_FAILURE() << title << " was not seen under the manager";
+                continue;
+            }
+            EXPECT_EQ(it->second.fault, "") << title << " (looked at " << it->second.looks << " times)";
+        }
+        EXPECT_EQ(mains(), stacked) << "the program's windows changed places";
+    }
+    first->setDocumentModified(false);
+    second->setDocumentModified(false);
+    ferrotest::closeWindow(first);
+    ferrotest::closeWindow(second);
 }

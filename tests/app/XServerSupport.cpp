@@ -1,6 +1,7 @@
 #include "tests/app/XServerSupport.h"
 
 #include <X11/Xatom.h>
+#include <X11/Xutil.h>
 #include <gdk/gdkx.h>
 
 namespace ferrotest {
@@ -124,6 +125,70 @@ long RootEvents::pidOf(unsigned long window)
     if (data)
         XFree(data);
     return pid;
+}
+
+std::vector<unsigned long> RootEvents::clientStacking()
+{
+    std::vector<unsigned long> out;
+    const Atom list = m->display ? XInternAtom(m->display, "_NET_CLIENT_LIST_STACKING", True) : 0;
+    if (list == 0)
+        return out;
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(m->display, DefaultRootWindow(m->display), list, 0, 4096, False, XA_WINDOW, &type, &format,
+                           &items, &after, &data) == Success
+        && data && format == 32) {
+        const auto* ids = reinterpret_cast<unsigned long*>(data);
+        out.assign(ids, ids + items);
+    }
+    if (data)
+        XFree(data);
+    return out;
+}
+
+unsigned long RootEvents::transientFor(unsigned long window)
+{
+    ::Window owner = 0;
+    if (!m->display || !XGetTransientForHint(m->display, window, &owner))
+        return 0;
+    return owner;
+}
+
+bool RootEvents::isManaged(unsigned long window)
+{
+    if (!m->display)
+        return false;
+    XWindowAttributes a{};
+    if (!XGetWindowAttributes(m->display, window, &a) || a.map_state != IsViewable)
+        return false;
+    const Atom state = XInternAtom(m->display, "WM_STATE", True);
+    if (state == 0)
+        return false;
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    const bool has = XGetWindowProperty(m->display, window, state, 0, 2, False, AnyPropertyType, &type, &format,
+                                        &items, &after, &data) == Success
+                     && items > 0;
+    if (data)
+        XFree(data);
+    return has;
+}
+
+RootEvents::Rect RootEvents::screenRect(unsigned long window)
+{
+    Rect r;
+    XWindowAttributes a{};
+    if (!m->display || !XGetWindowAttributes(m->display, window, &a))
+        return r;
+    ::Window child = 0;
+    XTranslateCoordinates(m->display, window, DefaultRootWindow(m->display), 0, 0, &r.x, &r.y, &child);
+    r.width = a.width;
+    r.height = a.height;
+    return r;
 }
 
 } // namespace ferrotest

@@ -40,6 +40,22 @@ public:
     // The process id that a window's _NET_WM_PID names, or 0.
     long pidOf(unsigned long window);
 
+    // What a window manager made of the program's windows:
+    // The clients as the manager stacks them, bottom to top
+    // (_NET_CLIENT_LIST_STACKING); empty without a manager.
+    std::vector<unsigned long> clientStacking();
+    // The window that a window's WM_TRANSIENT_FOR names, or 0.
+    unsigned long transientFor(unsigned long window);
+    // Whether the manager has taken the window on (its WM_STATE) and shows
+    // it.
+    bool isManaged(unsigned long window);
+    struct Rect
+    {
+        int x = 0, y = 0, width = 0, height = 0;
+    };
+    // Where the window's own area lies on the screen.
+    Rect screenRect(unsigned long window);
+
 private:
     struct Impl;
     std::unique_ptr<Impl> m;

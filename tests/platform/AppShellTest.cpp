@@ -315,6 +315,9 @@ TEST(AppShell, OpenFileRequests)
     CoreApp::runPendingTasks();
 }
 
+// The automatic parent is the active window; while a window that is never
+// a parent is active, the window that was active before it, and the one
+// before that once that has closed.
 TEST(AppShell, AutoParentWindow)
 {
     NEED_DISPLAY();
@@ -322,15 +325,20 @@ TEST(AppShell, AutoParentWindow)
     EXPECT_EQ(AutoParentWindowId(), nullptr);
     pt::RecordingWindow first, second;
     first.showWindow(true);
+    ASSERT_TRUE(pt::pumpUntil([&] { return first.isWindowActivated(); }, 2s)) << "no window became active";
     second.showWindow(true);
+    ASSERT_TRUE(pt::pumpUntil([&] { return second.isWindowActivated(); }, 2s));
+    EXPECT_EQ(AutoParentWindowId(), second.windowId());
     pt::RecordingWindow box(nullptr, ui::DialogWindow);
     box.setFlags(ui::Window::NotAParent);
     box.showWindow(true);
-    ASSERT_TRUE(pt::pumpUntil([&] { return box.isWindowActivated(); }, 2s)) << "no window became active";
-    EXPECT_EQ(AutoParentWindowId(), first.windowId());
-    gtk_window_present(GtkWindowOf(second.windowId()));
-    ASSERT_TRUE(pt::pumpUntil([&] { return second.isWindowActivated(); }, 2s));
+    ASSERT_TRUE(pt::pumpUntil([&] { return box.isWindowActivated(); }, 2s));
     EXPECT_EQ(AutoParentWindowId(), second.windowId());
+    second.closeWindow();
+    ASSERT_TRUE(pt::pumpUntil([&] { return !second.isWindowVisible(); }, 2s));
+    gtk_window_present(GtkWindowOf(box.windowId()));
+    ASSERT_TRUE(pt::pumpUntil([&] { return box.isWindowActivated(); }, 2s));
+    EXPECT_EQ(AutoParentWindowId(), first.windowId());
 }
 
 TEST(AppShell, TasksWaitForFileDialogAndClipboardButNotForNativeEvents)
