@@ -163,16 +163,6 @@ gboolean onQueryTooltipSignal(GtkWidget*, gint x, gint y, gboolean, GtkTooltip* 
     return self(data)->onQueryTooltip(x, y, tooltip) ? TRUE : FALSE;
 }
 
-// Makes a window of a translucent style able to show its translucency.
-void useRgbaVisual(GtkWidget* window)
-{
-    GdkScreen* screen = gtk_widget_get_screen(window);
-    if (GdkVisual* visual = screen ? gdk_screen_get_rgba_visual(screen) : nullptr) {
-        gtk_widget_set_visual(window, visual);
-        gtk_widget_set_app_paintable(window, TRUE);
-    }
-}
-
 } // namespace
 
 NativeWindowGtk::NativeWindowGtk(ui::Window& owner, int kind, WindowId parent) : m_owner(&owner), m_kind(kind)
@@ -212,8 +202,6 @@ NativeWindowGtk::NativeWindowGtk(ui::Window& owner, int kind, WindowId parent) :
         default:
             break;
         }
-        if (d->acrylic == ui::AcrylicLight || d->acrylic == ui::AcrylicDark)
-            useRgbaVisual(m_window);
     }
 
     m_box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
@@ -868,13 +856,6 @@ void NativeWindowGtk::onDraw(cairo_t* cr)
     ui::WindowPrivate* d = m_owner->d_func();
     if (d->dismissed)
         return;
-    if (d->acrylic == ui::AcrylicLight || d->acrylic == ui::AcrylicDark) {
-        cairo_save(cr);
-        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-        cairo_set_source_rgba(cr, 0, 0, 0, 0);
-        cairo_paint(cr);
-        cairo_restore(cr);
-    }
     double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
     cairo_clip_extents(cr, &x1, &y1, &x2, &y2);
     const ui::Rect dirty{static_cast<float>(x1), static_cast<float>(y1), static_cast<float>(x2 - x1),

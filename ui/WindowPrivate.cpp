@@ -1,5 +1,6 @@
 #include "ui/WindowPrivate.h"
 
+#include "core/Color.h"
 #include "core/CoreApp.h"
 #include "ui/Application.h"
 #include "ui/ColorSettings.h"
@@ -501,6 +502,16 @@ void WindowPrivate::updateUIX()
 void WindowPrivate::checkAcrylic()
 {
     Window* w = &owner;
+    // No blur is drawn behind a window on this system, and a translucent
+    // window would show what lies behind it sharp through its text: the
+    // material a translucent style lays its colour over is the theme's dialog
+    // colour, and the window is opaque.
+    const auto overMaterial = [w](Color layer) {
+        Color material = w->colorSettings().dialogColor();
+        material.setAlpha(255);
+        const float alpha = layer.alphaf();
+        return MergeColors(material, layer.setAlpha(255), alpha);
+    };
     switch (acrylic) {
     case 0:
         if (kind == DialogWindow)
@@ -509,13 +520,13 @@ void WindowPrivate::checkAcrylic()
             windowColor = [w] { return w->colorSettings().windowColor(); };
         break;
     case 1:
-        windowColor = [w] {
+        windowColor = [w, overMaterial] {
             Color c = w->colorSettings().dialogColor();
-            return c.setAlphaf(c.alphaf() * 0.5f);
+            return overMaterial(c.setAlphaf(c.alphaf() * 0.5f));
         };
         break;
     case 2:
-        windowColor = [] { return Color(0.0f, 0.0f, 0.0f, 0.25f); };
+        windowColor = [overMaterial] { return overMaterial(Color(0.0f, 0.0f, 0.0f, 0.25f)); };
         break;
     default:
         break;

@@ -9,6 +9,7 @@
 #include "core/TextConversions.h"
 #include "ui/RichLabel.h"
 #include "ui/Wizard.h"
+#include "tests/support/EventLimit.h"
 
 namespace {
 
@@ -219,6 +220,65 @@ TEST_F(WizardAboutTest, AboutBoxShowsEveryLineWholeAndNoEmptyLink)
         }
     }
     app->setFontScheme(0);
+}
+
+// No blur is drawn behind a window here: the About box is painted opaque,
+// so that a compositing manager shows nothing of the windows behind it
+// through its text. Every pixel of it as the X server holds it is opaque.
+TEST_F(WizardAboutTest, AboutBoxIsOpaque)
+{
+    app->setProductPage("https://example.org/ferrowin");
+    app->setContactEmail("someone@example.org");
+    app->setRightsNotice(product::kRightsNotice);
+    bool drawn = false, closed = false;
+    long seeThrough = -1, pixels = 0;
+    int depth = 0;
+    CoreApp::post([&] {
+        AboutDlg* about = nullptr;
+        for (ui::Window* w : app->windows())
+            if (auto* a = dynamic_cast<AboutDlg*>(w))
+                about = a;
+        ASSERT_NE(about, nullptr);
+        GtkWidget* top = gtk_widget_get_toplevel(ContentViewOf(*about));
+        pumpTasksUntil([&] { return gtk_widget_get_mapped(top); }, std::chrono::seconds(3));
+        depth = gdk_visual_get_depth(gtk_widget_get_visual(top));
+        GdkPixbuf* shot = nullptr;
+        // Drawn once its text shows: more than one colour.
+        drawn = pumpTasksUntil(
+            [&] {
+                if (shot)
+                    g_object_unref(shot);
+                shot = gdk_pixbuf_get_from_window(gtk_widget_get_window(top), 0, 0, gtk_widget_get_allocated_width(top),
+                                                  gtk_widget_get_allocated_height(top));
+                return shot && dialogtest::pixelShare(shot, {0, 0, 1e6f, 1e6f}, [&](int r, int g, int b) {
+                                   const guchar* first = gdk_pixbuf_get_pixels(shot);
+                                   return r != first[0] || g != first[1] || b != first[2];
+                               }) > 0;
+            },
+            testsupport::kEventLimit);
+        if (shot) {
+            saveShot(*about, "about-box-opaque");
+            const int n = gdk_pixbuf_get_n_channels(shot);
+            const int stride = gdk_pixbuf_get_rowstride(shot);
+            const guchar* px = gdk_pixbuf_get_pixels(shot);
+            seeThrough = 0;
+            for (int y = 0; y < gdk_pixbuf_get_height(shot); ++y)
+                for (int x = 0; x < gdk_pixbuf_get_width(shot); ++x, ++pixels)
+                    if (gdk_pixbuf_get_has_alpha(shot) && px[y * stride + x * n + 3] != 255)
+                        ++seeThrough;
+            g_object_unref(shot);
+        }
+        for (int attempt = 0; attempt < 5 && !closed; ++attempt) {
+            pt::setKeyboardFocus(top);
+            pumpTasksUntil([&] { return gtk_window_has_toplevel_focus(GTK_WINDOW(top)); }, std::chrono::seconds(3));
+            EXPECT_TRUE(pt::xdotool({"key", "Return"}));
+            closed = pumpTasksUntil([&] { return !about->isWindowVisible(); }, std::chrono::seconds(3));
+        }
+    });
+    app->about();
+    EXPECT_TRUE(closed) << "Return did not close the About box";
+    EXPECT_TRUE(drawn) << "the About box showed no text";
+    EXPECT_EQ(seeThrough, 0) << "of " << pixels << " pixels, in a window of depth " << depth;
 }
 
 TEST(AboutTextTest, ContactSubjectEncodesTheTitle)
