@@ -15,6 +15,7 @@
 #include "tests/support/RecordingPainter.h"
 #include "tests/ui/AppScope.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WindowManager.h"
 #include "ui/Application.h"
 #include "ui/Button.h"
 #include "ui/Dialog.h"
@@ -430,9 +431,12 @@ TEST(WindowGtk, ClickIntoAWindowBehindMakesItActiveOnTop)
     }
 }
 
-// A modeless dialog floats above the window clicked under it.
+// A modeless dialog floats above the window clicked under it: on a bare
+// server and under a window manager that raises the window clicked.
 TEST(WindowGtk, ModelessDialogStaysAboveTheWindowClicked)
 {
+    const bool managed = testsupport::runsUnderWindowManager();
+    SCOPED_TRACE(managed ? "under openbox" : "bare X server");
     NEED_DISPLAY();
     AppScope scope;
     pt::RecordingWindow w;
