@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <gdk/gdkx.h>
 #include <vector>
 
@@ -138,17 +139,48 @@ gboolean onWindowStateSignal(GtkWidget*, GdkEventWindowState* e, gpointer data)
 
 void onFixedAllocate(GtkWidget*, GdkRectangle* a, gpointer data) { self(data)->onControlsAllocated(a); }
 
-// Whether the window holds the keyboard focus itself: GTK also counts a
-// window active while the pointer is over it and no window holds the focus.
-bool hasOwnFocus(GtkWidget* window)
+// Whether a window manager runs on the window's screen: one that names
+// itself on the window that _NET_SUPPORTING_WM_CHECK on the root window
+// gives (GDK says "unknown" while it finds none). GDK keeps the manager it
+// found until that window goes, and asks again while it knows of none, so
+// this is cheap enough for every press and follows a manager that starts or
+// stops while the program runs. Elsewhere than on X a compositor always
+// manages the windows.
+bool windowManagerRuns(GdkWindow* gw)
 {
-    GdkWindow* gw = gtk_widget_get_window(window);
-    if (!gw || !GDK_IS_X11_WINDOW(gw))
-        return gtk_window_is_active(GTK_WINDOW(window));
+    if (!GDK_IS_X11_WINDOW(gw))
+        return true;
+    const char* name = gdk_x11_screen_get_window_manager_name(gdk_window_get_screen(gw));
+    return name && std::strcmp(name, "unknown") != 0;
+}
+
+// Whether the window holds the keyboard focus itself, or a window inside it
+// does: GTK also counts a window active while the pointer is over it and no
+// window holds the focus.
+bool hasOwnFocus(GdkWindow* gw)
+{
+    ::Display* display = GDK_WINDOW_XDISPLAY(gw);
     ::Window focus = None;
     int revert = 0;
-    XGetInputFocus(GDK_WINDOW_XDISPLAY(gw), &focus, &revert);
-    return focus == GDK_WINDOW_XID(gw);
+    XGetInputFocus(display, &focus, &revert);
+    // A manager that does not name itself may give the focus to GDK's
+    // focus window inside the toplevel (WM_TAKE_FOCUS).
+    const ::Window own = GDK_WINDOW_XID(gw);
+    GdkDisplay* gdisplay = gdk_window_get_display(gw);
+    gdk_x11_display_error_trap_push(gdisplay);
+    bool inside = false;
+    for (::Window w = focus; w != None && w != PointerRoot && !inside;) {
+        inside = w == own;
+        ::Window root = None, parent = None, *children = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(display, w, &root, &parent, &children, &count))
+            break;
+        if (children)
+            XFree(children);
+        w = w == root ? None : parent;
+    }
+    gdk_x11_display_error_trap_pop_ignored(gdisplay);
+    return inside;
 }
 
 void onWindowPressed(GtkGestureMultiPress* gesture, gint, gdouble, gdouble, gpointer data)
@@ -784,35 +816,41 @@ void NativeWindowGtk::onFocusOut()
 
 void NativeWindowGtk::onPressed(guint32 time)
 {
-    // A window manager raises the window clicked and gives it the keyboard
-    // focus; with none running, the window stayed behind and the keys typed
-    // next went to the window that had them. GTK hands the presses into the
-    // other windows to a modal dialog while one runs, so that this does not
-    // take the focus from it.
+    // Where a window manager runs, it decides whether a press raises the
+    // window and gives it the keyboard focus (it may well only focus it).
+    // With none running, the window clicked would stay behind and the keys
+    // typed next would go where they went before: the program raises it
+    // and gives it the focus itself. GTK hands the presses into the other
+    // windows to a modal dialog while one runs, so that this does not take
+    // the focus from it.
     if (!m_ownsWindow || !m_window || !gtk_widget_get_mapped(m_window))
         return;
+    GdkWindow* gw = gtk_widget_get_window(m_window);
     const bool active = gtk_window_is_active(GTK_WINDOW(m_window));
-    if (active && hasOwnFocus(m_window))
-        return;
-    // Active without holding the focus itself: no window holds it (as when
-    // the X server starts) and the keys follow the pointer into this one.
-    // It only comes to the top: taking the focus, it would hear that it was
-    // left and entered again, and the edit the click begins would end.
-    if (active)
-        gdk_window_raise(gtk_widget_get_window(m_window));
-    else
-        gtk_window_present_with_time(GTK_WINDOW(m_window), time);
-    // The floating windows stay above it, as they are kept above every other
-    // window.
-    const auto& floating = floatingWindows();
-    if (std::find(floating.begin(), floating.end(), this) == floating.end())
-        for (NativeWindowGtk* f : floating)
-            if (gtk_widget_get_mapped(f->m_window))
-                gdk_window_raise(gtk_widget_get_window(f->m_window));
+    if (!windowManagerRuns(gw)) {
+        if (active && hasOwnFocus(gw))
+            return;
+        // Active without holding the focus itself: no window holds it (as
+        // when the X server starts) and the keys follow the pointer into
+        // this one. It only comes to the top: taking the focus, it would
+        // hear that it was left and entered again, and the edit the click
+        // begins would end.
+        if (active)
+            gdk_window_raise(gw);
+        else
+            gtk_window_present_with_time(GTK_WINDOW(m_window), time);
+        // The floating windows stay above it, as they are kept above every
+        // other window.
+        const auto& floating = floatingWindows();
+        if (std::find(floating.begin(), floating.end(), this) == floating.end())
+            for (NativeWindowGtk* f : floating)
+                if (gtk_widget_get_mapped(f->m_window))
+                    gdk_window_raise(gtk_widget_get_window(f->m_window));
+    }
     // The window hears that it is active only once the press has moved the
     // focus (into the list clicked), and would then put back the focus it
-    // had when it was left. It puts it back now, as it does when a window
-    // manager activates it before the press arrives, and not again then.
+    // had when it was left. It puts it back now, as it does when it is
+    // activated before the press arrives, and not again then.
     if (active || !m_owner)
         return;
     ui::WindowPrivate* d = m_owner->d_func();
