@@ -511,6 +511,70 @@ TEST(WindowGtk, ClickUnderAModalDialogLeavesTheFocusWithIt)
     }
 }
 
+// On a bare X server the keyboard focus goes to the root window when the
+// window that held it closes, and the keys then follow the pointer. A click
+// into a window gives it the keyboard all the same: the keys typed next
+// reach what was clicked (its view, or an in-place editor, which the click
+// does not end) wherever the pointer goes on to, and the window comes to
+// the top.
+TEST(WindowGtk, ClickAfterTheFocusedWindowClosedTakesTheKeyboard)
+{
+    NEED_DISPLAY();
+    AppScope scope;
+    struct Case
+    {
+        const char* into;
+        bool editor; // else the window's view
+        ui::Point at; // in the first window, left of the second
+    };
+    for (const Case& c : {Case{"view", false, {30, 200}}, Case{"in-place editor", true, {40, 22}}}) {
+        SCOPED_TRACE(c.into);
+        std::vector<std::string> editorLog;
+        pt::RecordingWindow first, second, third;
+        first.setWindowRect({100, 100, 400, 300});
+        second.setWindowRect({160, 160, 400, 300});
+        third.setWindowRect({220, 220, 400, 300});
+        EntryWidget editor(first, ui::NWidget::InPlaceEditor, editorLog);
+        for (pt::RecordingWindow* w : {&first, &second, &third})
+            w->showWindow(true);
+        ASSERT_TRUE(pt::focusUntilActive(gtkOf(third).window(),
+                                         [&] { return shown(first) && shown(second) && third.isWindowActivated(); }));
+        ::Display* x = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
+        const auto focusOnRoot = [x] {
+            ::Window focus = None;
+            int revert = 0;
+            XGetInputFocus(x, &focus, &revert);
+            return focus == DefaultRootWindow(x);
+        };
+        third.closeWindow();
+        ASSERT_TRUE(pt::pumpTasksUntil([&] { return !shown(third) && focusOnRoot(); }))
+            << "the focus did not go to the root window";
+        first.log.clear();
+        second.log.clear();
+        editorLog.clear();
+
+        ASSERT_TRUE(clickAt(first, c.at));
+        EXPECT_TRUE(pt::pumpTasksUntil([&] { return pt::hasInputFocus(gtkOf(first).window()); }))
+            << "the window clicked did not take the keyboard focus";
+        EXPECT_TRUE(first.isWindowActivated());
+        EXPECT_GT(pt::stackingPlace(gtkOf(first).window()), pt::stackingPlace(gtkOf(second).window()))
+            << "the window clicked is not on top";
+        if (c.editor)
+            EXPECT_TRUE(editor.isFocused());
+
+        // Over the part of the second window that the first leaves free.
+        ASSERT_TRUE(pt::xdotool({"mousemove", "540", "440"}));
+        ASSERT_TRUE(pt::xdotool({"type", "--delay", "20", "ok"}));
+        pt::pumpTasksUntil([&] { return c.editor ? textOf(editor) == "ok" : charsIn(first.log) == 2; });
+        EXPECT_EQ(textOf(editor), c.editor ? "ok" : "");
+        EXPECT_EQ(charsIn(first.log), c.editor ? 0 : 2);
+        EXPECT_EQ(charsIn(second.log), 0) << "the keys went to the window under the pointer";
+        EXPECT_TRUE(std::find(editorLog.begin(), editorLog.end(), "destroy") == editorLog.end())
+            << "the in-place editor ended";
+        EXPECT_FALSE(second.isWindowActivated());
+    }
+}
+
 namespace {
 // A plain window of another X client, as another program's window is to the
 // window manager: a connection of its own.
