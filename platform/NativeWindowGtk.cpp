@@ -17,6 +17,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <X11/extensions/XInput2.h>
 #include <gdk/gdkx.h>
 #include <vector>
 
@@ -34,6 +36,7 @@ std::vector<NativeWindowGtk*>& floatingWindows()
     return list;
 }
 guint g_activityTimer = 0;
+int g_inputOpcode = -1; // of the X input extension, whose focus events GDK reads
 
 NativeWindowGtk* self(gpointer data) { return static_cast<NativeWindowGtk*>(data); }
 ui::Window* ownerOf(gpointer data) { return self(data)->owner(); }
@@ -138,17 +141,56 @@ gboolean onWindowStateSignal(GtkWidget*, GdkEventWindowState* e, gpointer data)
 
 void onFixedAllocate(GtkWidget*, GdkRectangle* a, gpointer data) { self(data)->onControlsAllocated(a); }
 
-// Whether the window holds the keyboard focus itself: GTK also counts a
-// window active while the pointer is over it and no window holds the focus.
-bool hasOwnFocus(GtkWidget* window)
+// Whether a window manager runs on the window's screen: one that names
+// itself on the window that _NET_SUPPORTING_WM_CHECK on the root window
+// gives (GDK says "unknown" while it finds none). GDK keeps the manager it
+// found until that window goes, and asks again while it knows of none, so
+// this is cheap enough for every press and follows a manager that starts or
+// stops while the program runs. Elsewhere than on X a compositor always
+// manages the windows.
+bool windowManagerRuns(GdkWindow* gw)
 {
-    GdkWindow* gw = gtk_widget_get_window(window);
-    if (!gw || !GDK_IS_X11_WINDOW(gw))
-        return gtk_window_is_active(GTK_WINDOW(window));
+    if (!GDK_IS_X11_WINDOW(gw))
+        return true;
+    const char* name = gdk_x11_screen_get_window_manager_name(gdk_window_get_screen(gw));
+    return name && std::strcmp(name, "unknown") != 0;
+}
+
+// Where the X keyboard focus is, for a window of the program with no window
+// manager running.
+enum class KeyboardFocus
+{
+    Own, // on the window itself or a window inside it
+    FollowsPointer, // on no window: the keys go to the window under the pointer (PointerRoot)
+    Elsewhere, // on another window, on the root window (as after the window that held it closed), or none
+};
+
+KeyboardFocus keyboardFocusOf(GdkWindow* gw)
+{
+    ::Display* display = GDK_WINDOW_XDISPLAY(gw);
     ::Window focus = None;
     int revert = 0;
-    XGetInputFocus(GDK_WINDOW_XDISPLAY(gw), &focus, &revert);
-    return focus == GDK_WINDOW_XID(gw);
+    XGetInputFocus(display, &focus, &revert);
+    if (focus == PointerRoot)
+        return KeyboardFocus::FollowsPointer;
+    // A manager that does not name itself may give the focus to GDK's
+    // focus window inside the toplevel (WM_TAKE_FOCUS).
+    const ::Window own = GDK_WINDOW_XID(gw);
+    GdkDisplay* gdisplay = gdk_window_get_display(gw);
+    gdk_x11_display_error_trap_push(gdisplay);
+    bool inside = false;
+    for (::Window w = focus; w != None && !inside;) {
+        inside = w == own;
+        ::Window root = None, parent = None, *children = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(display, w, &root, &parent, &children, &count))
+            break;
+        if (children)
+            XFree(children);
+        w = w == root ? None : parent;
+    }
+    gdk_x11_display_error_trap_pop_ignored(gdisplay);
+    return inside ? KeyboardFocus::Own : KeyboardFocus::Elsewhere;
 }
 
 void onWindowPressed(GtkGestureMultiPress* gesture, gint, gdouble, gdouble, gpointer data)
@@ -283,6 +325,7 @@ void NativeWindowGtk::destroy()
         g_object_unref(m_press);
         m_press = nullptr;
     }
+    endHandOver();
     if (m_ownsWindow && m_window) {
         g_signal_handlers_disconnect_by_data(m_window, this);
         g_object_set_data(G_OBJECT(m_window), kOwnerKey, nullptr);
@@ -772,35 +815,48 @@ void NativeWindowGtk::onFocusOut()
 
 void NativeWindowGtk::onPressed(guint32 time)
 {
-    // A window manager raises the window clicked and gives it the keyboard
-    // focus; with none running, the window stayed behind and the keys typed
-    // next went to the window that had them. GTK hands the presses into the
-    // other windows to a modal dialog while one runs, so that this does not
-    // take the focus from it.
+    // Where a window manager runs, it decides whether a press raises the
+    // window and gives it the keyboard focus (it may well only focus it).
+    // With none running, the window clicked would stay behind and the keys
+    // typed next would go where they went before: the program raises it
+    // and gives it the focus itself. GTK hands the presses into the other
+    // windows to a modal dialog while one runs, so that this does not take
+    // the focus from it.
     if (!m_ownsWindow || !m_window || !gtk_widget_get_mapped(m_window))
         return;
+    GdkWindow* gw = gtk_widget_get_window(m_window);
     const bool active = gtk_window_is_active(GTK_WINDOW(m_window));
-    if (active && hasOwnFocus(m_window))
-        return;
-    // Active without holding the focus itself: no window holds it (as when
-    // the X server starts) and the keys follow the pointer into this one.
-    // It only comes to the top: taking the focus, it would hear that it was
-    // left and entered again, and the edit the click begins would end.
-    if (active)
-        gdk_window_raise(gtk_widget_get_window(m_window));
-    else
-        gtk_window_present_with_time(GTK_WINDOW(m_window), time);
-    // The floating windows stay above it, as they are kept above every other
-    // window.
-    const auto& floating = floatingWindows();
-    if (std::find(floating.begin(), floating.end(), this) == floating.end())
-        for (NativeWindowGtk* f : floating)
-            if (gtk_widget_get_mapped(f->m_window))
-                gdk_window_raise(gtk_widget_get_window(f->m_window));
+    if (!windowManagerRuns(gw)) {
+        const KeyboardFocus focus = keyboardFocusOf(gw);
+        if (active && focus == KeyboardFocus::Own)
+            return;
+        // Active without holding the focus, while no window holds it (as
+        // when the X server starts): the keys follow the pointer into this
+        // one. It only comes to the top: taking the focus, it would hear
+        // that it was left and entered again, and the edit the click begins
+        // would end (GTK would not hear of the focus leaving it later, were
+        // that notice dropped). Active while the focus is on the root window
+        // (the window that held it closed): it takes the focus without
+        // hearing that it was left, so that the keys stay with it when the
+        // pointer moves on.
+        if (active && focus == KeyboardFocus::FollowsPointer)
+            gdk_window_raise(gw);
+        else if (active)
+            handOverFocus(time);
+        else
+            gtk_window_present_with_time(GTK_WINDOW(m_window), time);
+        // The floating windows stay above it, as they are kept above every
+        // other window.
+        const auto& floating = floatingWindows();
+        if (std::find(floating.begin(), floating.end(), this) == floating.end())
+            for (NativeWindowGtk* f : floating)
+                if (gtk_widget_get_mapped(f->m_window))
+                    gdk_window_raise(gtk_widget_get_window(f->m_window));
+    }
     // The window hears that it is active only once the press has moved the
     // focus (into the list clicked), and would then put back the focus it
-    // had when it was left. It puts it back now, as it does when a window
-    // manager activates it before the press arrives, and not again then.
+    // had when it was left. It puts it back now, as it does when it is
+    // activated before the press arrives, and not again then.
     if (active || !m_owner)
         return;
     ui::WindowPrivate* d = m_owner->d_func();
@@ -808,6 +864,61 @@ void NativeWindowGtk::onPressed(guint32 time)
     if (!(focused && (focused->flags() & ui::NWidget::InPlaceEditor)))
         d->restoreFocus();
     d->savedFocus.reset();
+}
+
+void NativeWindowGtk::handOverFocus(guint32 time)
+{
+    // The server tells the window that the pointer's focus left it before
+    // it tells that the focus came in, and GTK would report both: the
+    // window's own notice of the first, which the requests that give it the
+    // focus cause, is dropped before GDK reads it.
+    endHandOver();
+    GdkWindow* gw = gtk_widget_get_window(m_window);
+    ::Display* display = GDK_WINDOW_XDISPLAY(gw);
+    if (g_inputOpcode < 0) {
+        int event = 0, error = 0;
+        if (!XQueryExtension(display, "XInputExtension", &g_inputOpcode, &event, &error))
+            g_inputOpcode = 0;
+    }
+    m_handOverFrom = NextRequest(display);
+    gtk_window_present_with_time(GTK_WINDOW(m_window), time);
+    m_handOverTo = NextRequest(display);
+    m_handOver = GDK_WINDOW(g_object_ref(gw));
+    gdk_window_add_filter(m_handOver, filterHandOver, this);
+}
+
+void NativeWindowGtk::endHandOver()
+{
+    if (!m_handOver)
+        return;
+    gdk_window_remove_filter(m_handOver, filterHandOver, this);
+    g_object_unref(m_handOver);
+    m_handOver = nullptr;
+}
+
+GdkFilterReturn NativeWindowGtk::filterHandOver(GdkXEvent* xevent, GdkEvent*, gpointer data)
+{
+    NativeWindowGtk* w = self(data);
+    const XEvent* e = static_cast<const XEvent*>(xevent);
+    if (!w->m_handOver || e->xany.serial < w->m_handOverFrom)
+        return GDK_FILTER_CONTINUE;
+    // Past the requests: all they caused has come.
+    if (e->xany.serial >= w->m_handOverTo) {
+        w->endHandOver();
+        return GDK_FILTER_CONTINUE;
+    }
+    bool pointerLeft = false;
+    ::Window window = None;
+    if (e->type == FocusOut) {
+        pointerLeft = e->xfocus.detail == NotifyPointer;
+        window = e->xfocus.window;
+    } else if (e->type == GenericEvent && e->xcookie.extension == g_inputOpcode && e->xcookie.evtype == XI_FocusOut
+               && e->xcookie.data) {
+        const auto* f = static_cast<const XIFocusOutEvent*>(e->xcookie.data);
+        pointerLeft = f->detail == XINotifyPointer;
+        window = f->event;
+    }
+    return pointerLeft && window == GDK_WINDOW_XID(w->m_handOver) ? GDK_FILTER_REMOVE : GDK_FILTER_CONTINUE;
 }
 
 void NativeWindowGtk::onWindowState(GdkWindowState changed, GdkWindowState state)

@@ -100,6 +100,12 @@ public:
 private:
     void applyTitle();
     void detachHost();
+    // Gives the window the keyboard focus, and raises it, while the keys
+    // follow the pointer into it from the root window; endHandOver stops
+    // looking at its events for the notice that the pointer's focus left.
+    void handOverFocus(guint32 time);
+    void endHandOver();
+    static GdkFilterReturn filterHandOver(GdkXEvent* xevent, GdkEvent* event, gpointer data);
     // The native widget that holds a focus widget of this window, walking up
     // its parents; null for the window's own views and for the widgets of a
     // window hosted inside this one.
@@ -114,6 +120,8 @@ private:
     GtkWidget* m_focus = nullptr; // the window's focus widget, as last reported
     GtkWindowGroup* m_group = nullptr;
     GtkGesture* m_press = nullptr; // the window's presses, before its widgets see them
+    GdkWindow* m_handOver = nullptr; // the native window while its focus is handed over
+    unsigned long m_handOverFrom = 0, m_handOverTo = 0; // the X requests that hand it over
     std::map<ui::Widget*, ui::Rect> m_tips;
     std::string m_title;
     bool m_edited = false;

@@ -176,8 +176,13 @@ void setKeyboardFocusAt(GtkWidget* toplevel, bool now)
     // A focus change stamped later than GDK's own stamps would make the
     // server ignore the program's later focus requests.
     const guint32 time = now ? 0 : gdk_x11_display_get_user_time(display);
+    // Under a window manager the window is not viewable until the manager
+    // has mapped it: the server then refuses the request, and the caller
+    // asks again.
+    gdk_x11_display_error_trap_push(display);
     XSetInputFocus(x, gw ? GDK_WINDOW_XID(gw) : None, gw ? RevertToParent : RevertToNone,
                    time ? time : CurrentTime);
+    gdk_x11_display_error_trap_pop_ignored(display);
     XFlush(x);
 }
 
@@ -215,19 +220,35 @@ void letKeysFollowThePointer()
 int stackingPlace(GtkWidget* toplevel)
 {
     GdkWindow* gw = toplevel ? gtk_widget_get_window(toplevel) : nullptr;
-    if (!gw)
-        return -1;
-    ::Display* display = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
-    const ::Window wanted = GDK_WINDOW_XID(gw);
+    return gw ? stackingPlaceOf(GDK_WINDOW_XID(gw)) : -1;
+}
+
+int stackingPlaceOf(unsigned long xwindow)
+{
+    GdkDisplay* gdisplay = gdk_display_get_default();
+    ::Display* display = GDK_DISPLAY_XDISPLAY(gdisplay);
+    const ::Window top = DefaultRootWindow(display);
     ::Window root = 0, parent = 0, *children = nullptr;
     unsigned count = 0;
     int place = -1;
-    if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) {
+    gdk_x11_display_error_trap_push(gdisplay);
+    // The child of the root window that holds it: itself, or its frame.
+    ::Window wanted = xwindow;
+    while (wanted && XQueryTree(display, wanted, &root, &parent, &children, &count)) {
+        if (children)
+            XFree(children);
+        children = nullptr;
+        if (parent == top || parent == 0)
+            break;
+        wanted = parent;
+    }
+    if (parent == top && XQueryTree(display, top, &root, &parent, &children, &count)) {
         for (unsigned i = 0; i < count; ++i)
             if (children[i] == wanted)
                 place = static_cast<int>(i);
         XFree(children);
     }
+    gdk_x11_display_error_trap_pop_ignored(gdisplay);
     return place;
 }
 

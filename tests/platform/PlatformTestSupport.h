@@ -78,8 +78,11 @@ bool focusUntilActive(GtkWidget* toplevel, const std::function<bool()>& active,
                       std::chrono::milliseconds limit = testsupport::kEventLimit);
 
 // The place of a toplevel in the X stacking order (higher is nearer the
-// top); -1 when it is not a child of the root window.
+// top): of the window itself, or under a window manager of the frame it put
+// the window in; -1 when there is no such window.
 int stackingPlace(GtkWidget* toplevel);
+// The same for an X window of any client.
+int stackingPlaceOf(unsigned long xwindow);
 
 // Whether the X input focus is on the toplevel's native window.
 bool hasInputFocus(GtkWidget* toplevel);

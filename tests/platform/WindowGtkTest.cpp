@@ -15,6 +15,7 @@
 #include "tests/support/RecordingPainter.h"
 #include "tests/ui/AppScope.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WindowManager.h"
 #include "ui/Application.h"
 #include "ui/Button.h"
 #include "ui/Dialog.h"
@@ -29,6 +30,9 @@
 #include <gtest/gtest.h>
 #include <optional>
 #include <thread>
+
+#include <X11/Xatom.h>
+#include <gdk/gdkx.h>
 
 #define NEED_DISPLAY()                                                                                                 \
     if (!pt::setUp())                                                                                                  \
@@ -430,9 +434,12 @@ TEST(WindowGtk, ClickIntoAWindowBehindMakesItActiveOnTop)
     }
 }
 
-// A modeless dialog floats above the window clicked under it.
+// A modeless dialog floats above the window clicked under it: on a bare
+// server and under a window manager that raises the window clicked.
 TEST(WindowGtk, ModelessDialogStaysAboveTheWindowClicked)
 {
+    const bool managed = testsupport::runsUnderWindowManager();
+    SCOPED_TRACE(managed ? "under openbox" : "bare X server");
     NEED_DISPLAY();
     AppScope scope;
     pt::RecordingWindow w;
@@ -501,6 +508,193 @@ TEST(WindowGtk, ClickUnderAModalDialogLeavesTheFocusWithIt)
             CoreApp::post(clickBehind);
             EXPECT_EQ(d.doModal(), 2);
         }
+    }
+}
+
+// On a bare X server the keyboard focus goes to the root window when the
+// window that held it closes, and the keys then follow the pointer. A click
+// into a window gives it the keyboard all the same: the keys typed next
+// reach what was clicked (its view, or an in-place editor, which the click
+// does not end) wherever the pointer goes on to, and the window comes to
+// the top.
+TEST(WindowGtk, ClickAfterTheFocusedWindowClosedTakesTheKeyboard)
+{
+    NEED_DISPLAY();
+    AppScope scope;
+    struct Case
+    {
+        const char* into;
+        bool editor; // else the window's view
+        ui::Point at; // in the first window, left of the second
+    };
+    for (const Case& c : {Case{"view", false, {30, 200}}, Case{"in-place editor", true, {40, 22}}}) {
+        SCOPED_TRACE(c.into);
+        std::vector<std::string> editorLog;
+        pt::RecordingWindow first, second, third;
+        first.setWindowRect({100, 100, 400, 300});
+        second.setWindowRect({160, 160, 400, 300});
+        third.setWindowRect({220, 220, 400, 300});
+        EntryWidget editor(first, ui::NWidget::InPlaceEditor, editorLog);
+        for (pt::RecordingWindow* w : {&first, &second, &third})
+            w->showWindow(true);
+        ASSERT_TRUE(pt::focusUntilActive(gtkOf(third).window(),
+                                         [&] { return shown(first) && shown(second) && third.isWindowActivated(); }));
+        ::Display* x = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
+        const auto focusOnRoot = [x] {
+            ::Window focus = None;
+            int revert = 0;
+            XGetInputFocus(x, &focus, &revert);
+            return focus == DefaultRootWindow(x);
+        };
+        third.closeWindow();
+        ASSERT_TRUE(pt::pumpTasksUntil([&] { return !shown(third) && focusOnRoot(); }))
+            << "the focus did not go to the root window";
+        first.log.clear();
+        second.log.clear();
+        editorLog.clear();
+
+        ASSERT_TRUE(clickAt(first, c.at));
+        EXPECT_TRUE(pt::pumpTasksUntil([&] { return pt::hasInputFocus(gtkOf(first).window()); }))
+            << "the window clicked did not take the keyboard focus";
+        EXPECT_TRUE(first.isWindowActivated());
+        EXPECT_GT(pt::stackingPlace(gtkOf(first).window()), pt::stackingPlace(gtkOf(second).window()))
+            << "the window clicked is not on top";
+        if (c.editor)
+            EXPECT_TRUE(editor.isFocused());
+
+        // Over the part of the second window that the first leaves free.
+        ASSERT_TRUE(pt::xdotool({"mousemove", "540", "440"}));
+        ASSERT_TRUE(pt::xdotool({"type", "--delay", "20", "ok"}));
+        pt::pumpTasksUntil([&] { return c.editor ? textOf(editor) == "ok" : charsIn(first.log) == 2; });
+        EXPECT_EQ(textOf(editor), c.editor ? "ok" : "");
+        EXPECT_EQ(charsIn(first.log), c.editor ? 0 : 2);
+        EXPECT_EQ(charsIn(second.log), 0) << "the keys went to the window under the pointer";
+        EXPECT_TRUE(std::find(editorLog.begin(), editorLog.end(), "destroy") == editorLog.end())
+            << "the in-place editor ended";
+        EXPECT_FALSE(second.isWindowActivated());
+    }
+}
+
+namespace {
+// A plain window of another X client, as another program's window is to the
+// window manager: a connection of its own.
+class OtherProgramWindow
+{
+public:
+    explicit OtherProgramWindow(ui::Rect r)
+    {
+        m_x = XOpenDisplay(nullptr);
+        if (!m_x)
+            return;
+        const ::Window root = DefaultRootWindow(m_x);
+        m_window = XCreateSimpleWindow(m_x, root, int(r.x), int(r.y), unsigned(r.width), unsigned(r.height), 0,
+                                       BlackPixel(m_x, DefaultScreen(m_x)), WhitePixel(m_x, DefaultScreen(m_x)));
+        XStoreName(m_x, m_window, "another program");
+        XSizeHints hints{};
+        hints.flags = USPosition | USSize;
+        hints.x = int(r.x);
+        hints.y = int(r.y);
+        hints.width = int(r.width);
+        hints.height = int(r.height);
+        XSetWMNormalHints(m_x, m_window, &hints);
+        XMapWindow(m_x, m_window);
+        XFlush(m_x);
+    }
+    ~OtherProgramWindow()
+    {
+        if (m_x)
+            XCloseDisplay(m_x);
+    }
+    OtherProgramWindow(const OtherProgramWindow&) = delete;
+    OtherProgramWindow& operator=(const OtherProgramWindow&) = delete;
+
+    unsigned long id() const { return m_window; }
+    bool viewable() const
+    {
+        XWindowAttributes a{};
+        return m_x && XGetWindowAttributes(m_x, m_window, &a) && a.map_state == IsViewable;
+    }
+    // Asks the manager for the frame of a window it does not manage yet and
+    // waits for its answer: it has then handled every request that reached
+    // it before, such as a raise the program asked for.
+    bool managerCaughtUp()
+    {
+        if (!m_x)
+            return false;
+        const ::Window root = DefaultRootWindow(m_x);
+        const ::Window probe = XCreateSimpleWindow(m_x, root, 0, 0, 10, 10, 0, 0, 0);
+        const Atom extents = XInternAtom(m_x, "_NET_FRAME_EXTENTS", False);
+        XEvent e{};
+        e.xclient.type = ClientMessage;
+        e.xclient.window = probe;
+        e.xclient.message_type = XInternAtom(m_x, "_NET_REQUEST_FRAME_EXTENTS", False);
+        e.xclient.format = 32;
+        XSendEvent(m_x, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+        XFlush(m_x);
+        const bool answered = pt::pumpUntil(
+            [&] {
+                Atom type = None;
+                int format = 0;
+                unsigned long count = 0, after = 0;
+                unsigned char* data = nullptr;
+                XGetWindowProperty(m_x, probe, extents, 0, 4, False, XA_CARDINAL, &type, &format, &count, &after,
+                                   &data);
+                if (data)
+                    XFree(data);
+                return count == 4;
+            },
+            testsupport::kEventLimit);
+        XDestroyWindow(m_x, probe);
+        XFlush(m_x);
+        return answered;
+    }
+
+private:
+    ::Display* m_x = nullptr;
+    ::Window m_window = None;
+};
+} // namespace
+
+// Under a window manager it is the manager that decides whether a click into
+// a window raises it. Another program's window lies in front of part of a
+// window of the program; a click into the rest of it makes it the active
+// window, and with presses that only focus (openbox without Raise in the
+// client's press bindings) the other window stays in front, while with
+// presses that raise the window clicked comes to the front.
+TEST(WindowGtk, TheWindowManagerDecidesWhetherAClickRaises)
+{
+    for (const bool raise : {false, true}) {
+        SCOPED_TRACE(raise ? "presses raise" : "presses only focus");
+        if (!testsupport::runsUnderWindowManager({raise}))
+            continue;
+        NEED_DISPLAY();
+        AppScope scope;
+        pt::RecordingWindow w;
+        w.setWindowRect({100, 100, 400, 300});
+        GtkWidget* top = gtkOf(w).window();
+        w.showWindow(true);
+        ASSERT_TRUE(pt::pumpTasksUntil([&] { return shown(w) && w.isWindowActivated(); }));
+        OtherProgramWindow other({300, 150, 400, 300});
+        ASSERT_TRUE(pt::pumpTasksUntil([&] {
+            return other.viewable() && pt::stackingPlaceOf(other.id()) > pt::stackingPlace(top)
+                   && !w.isWindowActivated();
+        })) << "the other program's window did not come to the front with the focus";
+        w.log.clear();
+
+        ASSERT_TRUE(clickAt(w, {40, 150}));
+        const auto seen = [&](const char* what) {
+            return std::any_of(w.log.begin(), w.log.end(), [&](const std::string& l) { return l.rfind(what, 0) == 0; });
+        };
+        EXPECT_TRUE(pt::pumpTasksUntil([&] { return seen("down 1 ") && seen("up 1 ") && w.isWindowActivated(); }))
+            << "the click did not make the window active";
+        // Whatever the program asked of the server and the manager is done.
+        gdk_display_sync(gdk_display_get_default());
+        ASSERT_TRUE(other.managerCaughtUp()) << "the window manager did not answer";
+        if (raise)
+            EXPECT_GT(pt::stackingPlace(top), pt::stackingPlaceOf(other.id())) << "the window clicked is not in front";
+        else
+            EXPECT_GT(pt::stackingPlaceOf(other.id()), pt::stackingPlace(top))
+                << "the window clicked came in front of the other program's window";
     }
 }
 
