@@ -19,6 +19,14 @@ namespace testsupport {
 // arguments: the child's pid, to be waited for, or -1 when it did not start.
 pid_t startProgram(const std::vector<std::string>& argv);
 
+// Starts a server the tests run beside them (an X server, a window
+// manager), looked up on PATH, with its standard input and output on
+// /dev/null, so that it never holds the test's output open (CTest would wait
+// for it). It gets SIGTERM when the thread that started it ends, so that a
+// test process that crashes or aborts leaves none running. `closeInChild`
+// (when not -1) is a descriptor the server does not inherit. The pid, or -1.
+pid_t startServerProcess(const std::vector<std::string>& argv, int closeInChild = -1);
+
 // Waits for the end of a program startProgram started, calling `pump`
 // between looks (a window test keeps its events flowing meanwhile), and
 // kills it once `limit` has passed: true when it exited with status 0, or

@@ -1,6 +1,7 @@
 #include "tests/support/WindowManager.h"
 
 #include "tests/support/OwnProcess.h"
+#include "tests/support/Spawn.h"
 #include "tests/support/Xvfb.h"
 
 #include <gtest/gtest.h>
@@ -11,16 +12,12 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
-#include <fcntl.h>
 #include <fstream>
-#include <spawn.h>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace testsupport {
 namespace {
@@ -153,16 +150,8 @@ bool startAskedManager()
     if (!written)
         return false;
 
-    const char* argv[] = {kOpenbox, "--sm-disable", "--config-file", path, nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    const int rcSpawn = posix_spawnp(&pid, kOpenbox, &actions, nullptr, const_cast<char**>(argv), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rcSpawn != 0) {
+    const pid_t pid = startServerProcess({kOpenbox, "--sm-disable", "--config-file", path});
+    if (pid < 0) {
         unlink(path);
         return false;
     }

@@ -1,19 +1,16 @@
 #include "tests/support/Xvfb.h"
 
+#include "tests/support/Spawn.h"
 #include "tests/support/WindowManager.h"
 
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <mutex>
-#include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace testsupport {
 namespace {
@@ -57,22 +54,11 @@ bool startServer()
     const std::string fdText = std::to_string(fds[1]);
     const std::string asked = askedScreen();
     const std::string screen = (asked.empty() ? std::string("1280x1024") : asked) + "x24";
-    const char* argv[] = {"Xvfb", "-displayfd", fdText.c_str(), "-screen", "0", screen.c_str(),
-                          "-nolisten", "tcp", "-noreset", nullptr};
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    // The server outlives a test binary that crashes: it must not keep the
-    // test's output open (CTest would wait for it).
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    const int rc = posix_spawnp(&pid, "Xvfb", &actions, nullptr, const_cast<char**>(argv), environ);
-    posix_spawn_file_actions_destroy(&actions);
+    const pid_t pid = startServerProcess({"Xvfb", "-displayfd", fdText, "-screen", "0", screen, "-nolisten", "tcp",
+                                          "-noreset"},
+                                         fds[0]);
     close(fds[1]);
-    if (rc != 0) {
+    if (pid < 0) {
         close(fds[0]);
         return false;
     }
