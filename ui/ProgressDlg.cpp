@@ -3,6 +3,7 @@
 #include "core/CoreApp.h"
 #include "ui/Application.h"
 #include "ui/Button.h"
+#include "ui/InputState.h"
 #include "ui/Label.h"
 #include "ui/Layout.h"
 #include "ui/ProgressBar.h"
@@ -10,6 +11,7 @@
 #include <exception>
 #include <memory>
 #include <utility>
+#include <vector>
 
 // ---- ProgressDlg ---------------------------------------------------------------------
 
@@ -247,7 +249,40 @@ bool ProgressDlg::onCloseWindow()
 
 bool ProgressDlg::done(int) { return onCloseWindow(); }
 
+void ProgressDlg::onKeyDown(const KeyEvent& e)
+{
+    if (e.key == 'Q' && KeyboardState().ctrl()) {
+        e.handled = true;
+        if (Application* app = Application::instance())
+            app->requestQuit();
+        return;
+    }
+    ui::Dialog::onKeyDown(e);
+}
+
 // ---- Progress ------------------------------------------------------------------------
+
+namespace {
+// The background runs under way, in the order they started (GUI thread).
+std::vector<Progress*>& runsUnderWay()
+{
+    static std::vector<Progress*> runs;
+    return runs;
+}
+} // namespace
+
+Progress::Listed::Listed(Progress* r) : run(r) { runsUnderWay().push_back(r); }
+
+Progress::Listed::~Listed() { std::erase(runsUnderWay(), run); }
+
+bool Progress::underWay() { return !runsUnderWay().empty(); }
+
+void Progress::cancelAll()
+{
+    for (Progress* run : std::vector<Progress*>(runsUnderWay()))
+        if (run->m_dialog.isRunning() && !run->m_dialog.m_canceled.load())
+            run->m_dialog.onCloseWindow();
+}
 
 Progress::Progress(Function work, Function done) : m_work(std::move(work)), m_done(std::move(done)) {}
 
