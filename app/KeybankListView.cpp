@@ -531,6 +531,9 @@ void KeybankListView::importFiles(const qv::vector<std::string>& paths)
                 return;
             progress.message(GetFileName(path));
             X7_Document::ReadKeybank read = X7_Document::readKeybank(path);
+            // A file whose reading was canceled is left out.
+            if (progress.wasCanceled())
+                return;
             if (!CoreApp::send([&] { return place(path, read); })) {
                 progress.abort({});
                 return;

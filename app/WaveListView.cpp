@@ -557,6 +557,9 @@ void WaveListView::importFiles(int startPosition, bool singleCycle, qv::vector<s
                 break;
             progress.message(GetFileName(path));
             X7_Document::ReadWaveforms read = X7_Document::readWaveforms(path, singleCycle);
+            // A file whose reading was canceled is left out.
+            if (progress.wasCanceled())
+                break;
             int placed = 0;
             const bool stop = CoreApp::send([&] { return place(path, read, start + total, placed); });
             total += placed;

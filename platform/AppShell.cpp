@@ -12,6 +12,7 @@
 #include "platform/Screens.h"
 #include "ui/Application.h"
 #include "ui/Dialog.h"
+#include "ui/ProgressDlg.h"
 #include "ui/UIX.h"
 #include "ui/Window.h"
 
@@ -20,6 +21,9 @@
 #include <csignal>
 #include <glib-unix.h>
 #include <gtk/gtk.h>
+#include <memory>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -56,31 +60,66 @@ void onThemeChanged(GObject*, GParamSpec*, gpointer)
 // True from the start of the main loop until the end of launching has run
 // (the splash and the first main window's start-up included).
 bool g_starting = false;
-// The timer that serves a quit asked for by a signal when it came too early.
-guint g_pendingQuit = 0;
+// The timer that serves the requests kept for later: a quit asked for when
+// it could not run yet, and the closes of main windows asked for beneath a
+// background run.
+guint g_pendingTimer = 0;
+bool g_pendingQuit = false;
+std::vector<std::pair<ui::Window*, std::weak_ptr<void>>> g_pendingCloses;
 
-// Whether Quit can run now: the program has started, it has a main window
-// and no modal dialog or native modal loop runs.
+// Whether Quit can run now: the program has started, it has a main window,
+// no modal dialog or native modal loop runs and no background run under a
+// progress dialog is under way (its done function, which records what the
+// run did to a document, is still to come).
 bool canQuitNow()
 {
     Application* app = Application::instance();
-    return app && !g_starting && !g_main_windows.empty() && !app->activeDialogId() && NativeModal::depth() == 0;
+    return app && !g_starting && !g_main_windows.empty() && !app->activeDialogId() && NativeModal::depth() == 0
+           && !Progress::underWay();
 }
 
-gboolean servePendingQuit(gpointer)
+void dropPendingRequests()
+{
+    if (g_pendingTimer)
+        g_source_remove(g_pendingTimer);
+    g_pendingTimer = 0;
+    g_pendingQuit = false;
+    g_pendingCloses.clear();
+}
+
+gboolean servePendingRequests(gpointer)
 {
     if (Application::instance() && !canQuitNow())
         return G_SOURCE_CONTINUE;
-    g_pendingQuit = 0;
-    if (Application* app = Application::instance())
+    g_pendingTimer = 0;
+    const bool quit = std::exchange(g_pendingQuit, false);
+    const auto closes = std::exchange(g_pendingCloses, {});
+    Application* app = Application::instance();
+    if (!app)
+        return G_SOURCE_REMOVE;
+    if (quit) {
         app->quit();
+        return G_SOURCE_REMOVE;
+    }
+    for (const auto& [window, alive] : closes)
+        if (!alive.expired())
+            window->closeWindow();
     return G_SOURCE_REMOVE;
 }
 
+// Keeps a request for the moment Quit can run. The background runs under
+// way are asked to cancel, as their Cancel buttons do: the request waits
+// for their ends, not for the rest of their work.
+void keepForLater()
+{
+    Progress::cancelAll();
+    if (!g_pendingTimer)
+        g_pendingTimer = g_timeout_add(50, servePendingRequests, nullptr);
+}
+
 // SIGTERM and SIGINT quit as the Quit command does (asking about unsaved
-// changes). One that comes while the program starts or a modal dialog runs
-// is kept and served as soon as Quit can run. With no application they end
-// the process.
+// changes), through AppRequestQuit. With no application they end the
+// process.
 gboolean onTerminateSignal(gpointer data)
 {
     if (!Application::instance()) {
@@ -88,11 +127,42 @@ gboolean onTerminateSignal(gpointer data)
         std::signal(sig, SIG_DFL);
         std::raise(sig);
     }
-    if (canQuitNow())
-        Application::instance()->quit();
-    else if (!g_pendingQuit)
-        g_pendingQuit = g_timeout_add(50, servePendingQuit, nullptr);
+    AppRequestQuit();
     return G_SOURCE_CONTINUE;
+}
+
+// The desktop's close request for a main window beneath a modal dialog,
+// which GTK drops, is kept while a background run is under way, as a quit
+// is then: the run is asked to cancel, and the window is asked to close
+// once the run has ended, asking about unsaved changes as every close does.
+bool keptCloseBeneathRun(GdkEvent* event)
+{
+    if (!Progress::underWay() || !Application::instance())
+        return false;
+    GtkWidget* widget = gtk_get_event_widget(event);
+    if (!widget || !GTK_IS_WINDOW(widget))
+        return false;
+    GtkWidget* grab = gtk_window_group_get_current_grab(gtk_window_get_group(GTK_WINDOW(widget)));
+    if (!grab || gtk_widget_get_toplevel(grab) == widget)
+        return false;
+    ui::Window* window = ToolkitWindowOf(WindowIdOf(widget));
+    const auto mains = AppMainWindows();
+    if (!window || std::find(mains.begin(), mains.end(), window) == mains.end())
+        return false;
+    g_pendingCloses.emplace_back(window, window->liveness());
+    keepForLater();
+    return true;
+}
+
+void onEvent(GdkEvent* event, gpointer)
+{
+    if (event->type == GDK_DELETE) {
+        bool kept = false;
+        qv::guarded("keptCloseBeneathRun", [&] { kept = keptCloseBeneathRun(event); });
+        if (kept)
+            return;
+    }
+    gtk_main_do_event(event);
 }
 
 gboolean launchFinished(gpointer)
@@ -139,6 +209,7 @@ void InstallPlatformBackends()
     shell.init = AppInit;
     shell.modalLoop = AppModalLoop;
     shell.quit = AppQuit;
+    shell.requestQuit = AppRequestQuit;
     shell.shutdown = AppShutdown;
     shell.windows = AppWindows;
     shell.mainWindows = AppMainWindows;
@@ -161,6 +232,7 @@ void AppInit()
     static const bool signals = [] {
         g_unix_signal_add(SIGTERM, GUARDED_SOURCE(onTerminateSignal, G_SOURCE_CONTINUE), GINT_TO_POINTER(SIGTERM));
         g_unix_signal_add(SIGINT, GUARDED_SOURCE(onTerminateSignal, G_SOURCE_CONTINUE), GINT_TO_POINTER(SIGINT));
+        gdk_event_handler_set(onEvent, nullptr, nullptr);
         return true;
     }();
     (void)signals;
@@ -175,11 +247,8 @@ void AppShutdown()
         g_source_remove(g_taskTimer);
         g_taskTimer = 0;
     }
-    // A quit kept for later belongs to the application that goes now.
-    if (g_pendingQuit) {
-        g_source_remove(g_pendingQuit);
-        g_pendingQuit = 0;
-    }
+    // What was kept for later belongs to the application that goes now.
+    dropPendingRequests();
 }
 
 void AppModalLoop()
@@ -199,14 +268,24 @@ void AppModalLoop()
     gtk_main();
     g_before_open_file = false;
     g_starting = false;
-    if (g_pendingQuit) {
-        g_source_remove(g_pendingQuit);
-        g_pendingQuit = 0;
-    }
+    dropPendingRequests();
     CoreApp::runPendingTasks();
     if (Application* app = Application::instance())
         if (ApplicationDelegate* delegate = app->delegate())
             delegate->appShutdown();
+}
+
+void AppRequestQuit()
+{
+    Application* app = Application::instance();
+    if (!app)
+        return;
+    if (canQuitNow()) {
+        app->quit();
+        return;
+    }
+    g_pendingQuit = true;
+    keepForLater();
 }
 
 void AppQuit()

@@ -22,9 +22,10 @@ bool PlatformInitGtk();
 void InstallPlatformBackends();
 
 // Starts the shell: the GTK set-up, the light theme, the UI unit, the colour
-// notice, the 16 ms task timer and the handling of SIGTERM and SIGINT, which
-// quit as Quit does (one that comes while the program starts or a modal
-// dialog runs is served once that is over).
+// notice, the 16 ms task timer, the handling of SIGTERM and SIGINT, which
+// quit through AppRequestQuit, and of the desktop's close requests for main
+// windows beneath a background run (kept until the run has ended; the run
+// is asked to cancel).
 void AppInit();
 // Removes the task timer.
 void AppShutdown();
@@ -32,6 +33,11 @@ void AppShutdown();
 void AppModalLoop();
 // Asks every main window to close (hides the undecorated ones).
 void AppQuit();
+// Quit as soon as it can run: at once, or, while the program starts, a
+// modal dialog runs or a background run under a progress dialog is under
+// way, once that is over; those runs are asked to cancel, as their Cancel
+// buttons do.
+void AppRequestQuit();
 // Runs the main loop once for at most 16 ms: what arrives before then is
 // handled, due timers (the task timer among them) fire.
 void AppProcessNativeEvents();

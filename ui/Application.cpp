@@ -166,6 +166,14 @@ void Application::quit()
         shell().quit();
 }
 
+void Application::requestQuit()
+{
+    if (shell().requestQuit)
+        shell().requestQuit();
+    else
+        quit();
+}
+
 qv::vector<ui::Window*> Application::windows() const
 {
     return shell().windows ? shell().windows() : qv::vector<ui::Window*>{};

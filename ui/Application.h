@@ -46,6 +46,7 @@ struct AppShell
     std::function<void()> init;       // AppInit
     std::function<void()> modalLoop;  // AppModalLoop
     std::function<void()> quit;       // AppQuit
+    std::function<void()> requestQuit; // AppRequestQuit
     std::function<void()> shutdown;   // AppShutdown
     std::function<qv::vector<ui::Window*>()> windows;     // AppWindows
     std::function<qv::vector<ui::Window*>()> mainWindows; // AppMainWindows
@@ -82,6 +83,10 @@ public:
     // Runs the event loop until the last main window has gone.
     int exec();
     void quit();
+    // Quit, at once when nothing holds it, else once the modal dialogs have
+    // ended and the background runs are over; those are asked to cancel, as
+    // their Cancel buttons do. Without the shell's hook: quit().
+    void requestQuit();
 
     qv::vector<ui::Window*> windows() const;
     qv::vector<ui::Window*> mainWindows() const;

@@ -3,6 +3,7 @@
 #include "core/CoreApp.h"
 #include "ui/Application.h"
 #include "ui/Button.h"
+#include "ui/InputState.h"
 #include "ui/Label.h"
 #include "ui/Layout.h"
 #include "ui/ProgressBar.h"
@@ -10,6 +11,7 @@
 #include <exception>
 #include <memory>
 #include <utility>
+#include <vector>
 
 // ---- ProgressDlg ---------------------------------------------------------------------
 
@@ -107,8 +109,15 @@ void ProgressDlg::step(const std::string& text)
 
 void ProgressDlg::syncSetPos(int p, const std::string& text)
 {
-    if (m_completed.load() || p != m_position.load() || m_canceled.load())
+    if (m_completed.load() || p != m_position.load())
         return;
+    if (m_canceled.load()) {
+        // The last unit was done after a cancel: the run ends here, at once
+        // and with the caption it had, as a cancel seen by the work ends it.
+        if (p == m_stepCount.load())
+            closeProgress();
+        return;
+    }
     if (p == m_stepCount.load()) {
         showProgressValue();
         // A background run's dialog may be gone once the completion returns.
@@ -240,7 +249,40 @@ bool ProgressDlg::onCloseWindow()
 
 bool ProgressDlg::done(int) { return onCloseWindow(); }
 
+void ProgressDlg::onKeyDown(const KeyEvent& e)
+{
+    if (e.key == 'Q' && KeyboardState().ctrl()) {
+        e.handled = true;
+        if (Application* app = Application::instance())
+            app->requestQuit();
+        return;
+    }
+    ui::Dialog::onKeyDown(e);
+}
+
 // ---- Progress ------------------------------------------------------------------------
+
+namespace {
+// The background runs under way, in the order they started (GUI thread).
+std::vector<Progress*>& runsUnderWay()
+{
+    static std::vector<Progress*> runs;
+    return runs;
+}
+} // namespace
+
+Progress::Listed::Listed(Progress* r) : run(r) { runsUnderWay().push_back(r); }
+
+Progress::Listed::~Listed() { std::erase(runsUnderWay(), run); }
+
+bool Progress::underWay() { return !runsUnderWay().empty(); }
+
+void Progress::cancelAll()
+{
+    for (Progress* run : std::vector<Progress*>(runsUnderWay()))
+        if (run->m_dialog.isRunning() && !run->m_dialog.m_canceled.load())
+            run->m_dialog.onCloseWindow();
+}
 
 Progress::Progress(Function work, Function done) : m_work(std::move(work)), m_done(std::move(done)) {}
 
@@ -271,14 +313,9 @@ void Progress::work()
         failed = true;
         failure = "The operation failed.";
     }
-    // A work that fails or forgets to end its run must not leave the dialog
-    // up for ever.
-    if (!m_dialog.m_runEnded.load()) {
-        if (failed)
-            m_dialog.abort(failure);
-        else
-            m_dialog.postToGui([dialog = &m_dialog] { dialog->closeProgress(); });
-    }
+    // A work that fails before it has ended its run shows why.
+    if (failed && !m_dialog.m_runEnded.load())
+        m_dialog.abort(failure);
     // The last post of the work: the GUI thread may end the run as soon as it
     // is queued, so nothing of the run is touched here afterwards.
     CoreApp::post([this] { onWorkReturned(); });
@@ -293,6 +330,15 @@ void Progress::onClosed()
 void Progress::onWorkReturned()
 {
     m_workReturned = true;
+    // The reports of the work have all been handled by now (they were posted
+    // before this). A dialog that is neither closed nor showing its final
+    // caption was left open (a work that returned without ending its run,
+    // or ended it in a way a cancel made void): it closes now, and its close
+    // ends the run.
+    if (m_dialog.isRunning() && !m_dialog.m_closing) {
+        m_dialog.closeProgress();
+        return;
+    }
     endIfBoth();
 }
 

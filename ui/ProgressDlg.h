@@ -56,6 +56,9 @@ public:
     bool onCloseWindow() override;
     // Every end request is a cancel request.
     bool done(int result) override;
+    // Ctrl+Q, which reaches the dialog while it holds the input, asks to quit
+    // once the runs are over (Application::requestQuit).
+    void onKeyDown(const KeyEvent& e) override;
 
     // The caption shown now.
     std::string caption() const;
@@ -112,7 +115,23 @@ public:
 
     ProgressDlg& dialog() { return m_dialog; }
 
+    // GUI thread: whether a background run is under way (from its start
+    // until its done function has returned), and a cancel, as the Cancel
+    // button gives it, for every one whose dialog still shows.
+    static bool underWay();
+    static void cancelAll();
+
 private:
+    // Lists the run among those under way for as long as it lives.
+    struct Listed
+    {
+        explicit Listed(Progress* run);
+        ~Listed();
+        Listed(const Listed&) = delete;
+        Listed& operator=(const Listed&) = delete;
+        Progress* run;
+    };
+
     // The task on the worker pool.
     void work();
     // GUI thread, once each.
@@ -126,6 +145,7 @@ private:
     // Both GUI thread only.
     bool m_closed = false;
     bool m_workReturned = false;
+    Listed m_listed{this};
 };
 
 // Runs `work` on the worker pool under a progress dialog titled `title` with

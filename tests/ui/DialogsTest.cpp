@@ -646,6 +646,162 @@ TEST_F(DialogsTest, DoneWaitsForTheWorkThatWritesAfterItsRunEnded)
     }
 }
 
+namespace {
+
+// Cancel as a user gives it, through the X server: a click on the progress
+// dialog's Cancel button, or Escape with the dialog focused. True once the
+// dialog has taken it (its Cancel greys).
+bool pressCancel(ProgressDlg& d, bool click)
+{
+    GtkWidget* top = gtk_widget_get_toplevel(ContentViewOf(d));
+    if (!pumpTasksUntil([&] { return gtk_widget_get_mapped(top); }))
+        return false;
+    ui::Button* cancel = d.getButton(ui::ResultCancel);
+    const auto taken = [cancel] { return !cancel->isEnabled(); };
+    // A press may come before the dialog has seen the pointer, and the focus
+    // may still be on where the last dialog was: the click or the key is
+    // given again while the dialog has not taken it.
+    if (click) {
+        for (int attempt = 0; attempt < 5 && !taken(); ++attempt) {
+            const ui::Rect r = cancel->rect();
+            const ui::Point p = cancel->toScreen(ui::Point{r.width / 2, r.height / 2});
+            const std::string x = std::to_string(int(p.x)), y = std::to_string(int(p.y));
+            pt::xdotool({"mousemove", x, y, "sleep", "0.1", "click", "1"});
+            pumpTasksUntil(taken, std::chrono::seconds(3));
+        }
+        return taken();
+    }
+    for (int attempt = 0; attempt < 5 && !taken(); ++attempt) {
+        pt::setKeyboardFocus(top);
+        pumpTasksUntil([top] { return gtk_window_has_toplevel_focus(GTK_WINDOW(top)); }, std::chrono::seconds(3));
+        pt::xdotool({"key", "Escape"});
+        pumpTasksUntil(taken, std::chrono::seconds(3));
+    }
+    return taken();
+}
+
+// Sets the flag as the work function leaves, also when it leaves by a throw.
+struct LeaveMark
+{
+    std::atomic<bool>& left;
+    ~LeaveMark() { left = true; }
+};
+
+} // namespace
+
+// Cancel pressed while the work is in its last unit: however the work then
+// ends its run (its last step, complete, abort, a throw, a plain return or a
+// poll of the flag), the dialog closes at once with the caption it had, and
+// the done function runs exactly once, after the work has returned.
+TEST_F(DialogsTest, ARunCanceledInItsLastUnitAlwaysEnds)
+{
+    struct Case
+    {
+        const char* name;
+        bool click; // the Cancel button clicked, else Escape
+        void (*end)(ProgressDlg&);
+    } cases[] = {
+        {"last step", true, [](ProgressDlg& d) { d.step(); }},
+        {"last step, Escape", false, [](ProgressDlg& d) { d.step(); }},
+        {"last step, then a throw", true,
+         [](ProgressDlg& d) {
+             d.step();
+             throw std::runtime_error("disk gone");
+         }},
+        {"complete", false, [](ProgressDlg& d) { d.complete("Written"); }},
+        {"abort", true, [](ProgressDlg& d) { d.abort("Failed"); }},
+        {"throw", false, [](ProgressDlg&) { throw std::runtime_error("disk gone"); }},
+        {"return", true, [](ProgressDlg&) {}},
+        {"poll", false, [](ProgressDlg& d) { EXPECT_TRUE(d.wasCanceled()); }},
+    };
+    // The worker waits for the test's Cancel; the limit only keeps a run that
+    // goes wrong from hanging the test.
+    const auto waitFor = [](const std::atomic<bool>& flag) {
+        const auto limit = std::chrono::steady_clock::now() + 3 * testsupport::kEventLimit;
+        while (!flag.load() && std::chrono::steady_clock::now() < limit)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::atomic<ProgressDlg*> dialog{nullptr};
+        std::atomic<bool> go{false}, left{false};
+        int doneCount = 0, closedCount = 0;
+        bool leftBeforeDone = false, shownAtDone = true;
+        std::string caption;
+        RunProgress(
+            "Work", 3,
+            [&](ProgressDlg& d) {
+                const LeaveMark mark{left};
+                d.step();
+                d.step();
+                d.message("busy");
+                dialog = &d;
+                waitFor(go);
+                c.end(d);
+            },
+            [&](ProgressDlg& d) {
+                ++doneCount;
+                leftBeforeDone = left.load();
+                shownAtDone = d.isWindowVisible();
+                caption = d.caption();
+            });
+        ASSERT_TRUE(pumpTasksUntil([&] { return dialog != nullptr && dialog.load()->caption() == "busy"; }));
+        ProgressDlg& d = *dialog.load();
+        d.closed.connect([&] { ++closedCount; });
+        EXPECT_TRUE(pressCancel(d, c.click)) << "the dialog did not take the Cancel";
+        EXPECT_TRUE(d.isWindowVisible()) << "Cancel closed the dialog before the work saw it";
+        go = true;
+        const bool ended = pumpTasksUntil([&] { return doneCount > 0; });
+        EXPECT_TRUE(ended) << "the run did not end";
+        if (!ended) {
+            // Ends the stuck run, so that the next case starts afresh.
+            d.closeProgress();
+            pumpTasksUntil([&] { return doneCount > 0; });
+        }
+        CoreApp::runPendingTasks();
+        EXPECT_EQ(doneCount, 1);
+        EXPECT_EQ(closedCount, 1);
+        EXPECT_TRUE(leftBeforeDone) << "the done function ran before the work returned";
+        EXPECT_FALSE(shownAtDone);
+        EXPECT_EQ(caption, "busy");
+    }
+}
+
+// The same on the GUI thread, the dialog used synchronously: the report that
+// ends the run after a Cancel closes the dialog before it returns.
+TEST_F(DialogsTest, ASynchronousRunCanceledInItsLastUnitClosesAtItsEnd)
+{
+    struct Case
+    {
+        const char* name;
+        bool click;
+        void (*end)(ProgressDlg&);
+    } cases[] = {
+        {"last step", true, [](ProgressDlg& d) { d.step(); }},
+        {"last step, Escape", false, [](ProgressDlg& d) { d.step(); }},
+        {"complete", true, [](ProgressDlg& d) { d.complete("Written"); }},
+        {"abort", false, [](ProgressDlg& d) { d.abort("Failed"); }},
+        {"poll", true, [](ProgressDlg& d) { EXPECT_TRUE(d.wasCanceled()); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int closedCount = 0;
+        ProgressDlg d;
+        d.closed.connect([&] { ++closedCount; });
+        d.start("Work", 3);
+        d.step();
+        d.step();
+        d.message("busy");
+        ASSERT_TRUE(pressCancel(d, c.click)) << "the dialog did not take the Cancel";
+        EXPECT_TRUE(d.isRunning());
+        c.end(d);
+        EXPECT_FALSE(d.isRunning()) << "the dialog still runs";
+        EXPECT_FALSE(d.isWindowVisible());
+        EXPECT_EQ(closedCount, 1);
+        EXPECT_EQ(d.caption(), "busy");
+    }
+}
+
 TEST_F(DialogsTest, ThrowingOrForgetfulWorkStillEndsTheRun)
 {
     std::string caption;

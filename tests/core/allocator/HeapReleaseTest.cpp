@@ -20,6 +20,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <sys/mman.h>
@@ -63,6 +64,42 @@ long long residentFallsTo(long long bytes, int limitMs)
         now = residentBytes();
     }
     return now;
+}
+
+// A byte of its own for a place in a block: the places are the first byte
+// of every 4 KiB from the block's start and its last byte, so that every
+// page the block lies in holds one, and no stamp is 0, so that a page the
+// heap dropped (and the system gave back zeroed) does not read as written.
+unsigned char stampAt(unsigned block, size_t at)
+{
+    return static_cast<unsigned char>(1 + (block * 131u + (at >> 12) * 7u + (at & 4095u)) % 255u);
+}
+
+// The places of a block of `size` bytes that hold stamps.
+std::vector<size_t> stampPlaces(size_t size)
+{
+    std::vector<size_t> places;
+    for (size_t at = 0; at < size; at += 4096)
+        places.push_back(at);
+    if (size > 0)
+        places.push_back(size - 1);
+    return places;
+}
+
+// Writes the block's stamps over what it holds.
+void stamp(ByteVector& b, unsigned block)
+{
+    for (const size_t at : stampPlaces(b.size()))
+        b[at] = stampAt(block, at);
+}
+
+// Whether every page of the block still holds what was written into it.
+bool holdsStamps(const ByteVector& b, unsigned block)
+{
+    for (const size_t at : stampPlaces(b.size()))
+        if (b[at] != stampAt(block, at))
+            return false;
+    return true;
 }
 
 // What a document's load or an import does on a worker: large channels,
@@ -412,13 +449,13 @@ TEST(HeapRelease, ReleasesFromTwoThreadsAtOnce)
     bool held = true;
     std::thread taker([&] {
         std::mt19937 random(5);
-        std::vector<ByteVector> kept;
-        while (!stop.load()) {
-            const auto mark = static_cast<unsigned char>(random());
-            kept.emplace_back(qv::kLargeBlock + random() % (1u << 20), mark);
+        std::vector<std::pair<ByteVector, unsigned>> kept;
+        for (unsigned block = 0; !stop.load(); ++block) {
+            kept.emplace_back(ByteVector(qv::kLargeBlock + random() % (1u << 20), static_cast<unsigned char>(random())),
+                              block);
+            stamp(kept.back().first, block);
             if (kept.size() > 1) {
-                const ByteVector& gone = kept.front();
-                held = held && gone.front() == gone[0] && gone.back() == gone[0];
+                held = held && holdsStamps(kept.front().first, kept.front().second);
                 kept.erase(kept.begin());
             }
         }
@@ -489,14 +526,18 @@ TEST(HeapRelease, OnlyLiveBlocksLieInMemoryMarkedForHugePages)
     if (!systemHasHugePages())
         GTEST_SKIP() << "no transparent huge pages on this system";
     std::vector<ByteVector> blocks;
-    for (int i = 0; i < 100; ++i)
+    for (unsigned i = 0; i < 100; ++i) {
         blocks.emplace_back(1000000 + 4096 * i, static_cast<unsigned char>(i));
+        stamp(blocks.back(), i);
+    }
     ASSERT_GT(markedForHugePages(), 64 * kMiB) << "the blocks lie in huge pages while they live";
     // Every tenth lives on; the huge pages they reach into.
     std::vector<ByteVector> live;
+    std::vector<unsigned> liveNumbers;
     std::vector<std::uintptr_t> hugePages;
     constexpr std::uintptr_t kHuge = 2 << 20;
-    for (size_t i = 5; i < blocks.size(); i += 10) {
+    for (unsigned i = 5; i < blocks.size(); i += 10) {
+        liveNumbers.push_back(i);
         live.push_back(std::move(blocks[i]));
         const auto from = reinterpret_cast<std::uintptr_t>(live.back().data());
         for (std::uintptr_t h = from & ~(kHuge - 1); h < from + live.back().size(); h += kHuge)
@@ -515,8 +556,8 @@ TEST(HeapRelease, OnlyLiveBlocksLieInMemoryMarkedForHugePages)
     for (const std::uintptr_t h : hugePages)
         ::madvise(reinterpret_cast<void*>(h), kHuge, MADV_COLLAPSE);
     EXPECT_LE(residentBytes() - before, kMiB) << "freed pages beside the live blocks were filled in";
-    for (const ByteVector& b : live)
-        EXPECT_EQ(b.front() + 0, b.back() + 0);
+    for (size_t k = 0; k < live.size(); ++k)
+        EXPECT_TRUE(holdsStamps(live[k], liveNumbers[k])) << "live block " << liveNumbers[k] << " lost what it held";
 }
 
 // Giving memory back again and again (a window closed, an import ended)
