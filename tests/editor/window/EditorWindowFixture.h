@@ -180,6 +180,12 @@ public:
         setClientSize([this] { return ui::Size{420, float(rootLayout()->defaultHeight())}; });
     }
 
+    ~TestEditorWindow() override
+    {
+        if (onDestroy)
+            onDestroy();
+    }
+
     EditorSynth& synth() const { return static_cast<EditorSynth&>(*device()); }
 
     int fileBulkAddress() override { return kBulkAddress; }
@@ -218,6 +224,8 @@ public:
     std::vector<TestPanel*> testPanels;
     // Run inside prepareDevice.
     std::function<void()> duringPrepare;
+    // Run as the window's destruction begins, before it stops its workers.
+    std::function<void()> onDestroy;
     // The name of the patch dump that MidiReceive "receives"; none when empty.
     std::string receivedName;
 

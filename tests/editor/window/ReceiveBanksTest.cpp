@@ -275,11 +275,22 @@ TEST_F(EditorWindowThreads, WindowClosedDuringTheRunWaitsForIt)
     ASSERT_TRUE(showConnected(w));
     const BankSet set = twoBanks(w);
     std::atomic<bool> firstStep{false};
+    std::mutex destroyLock;
+    std::condition_variable destroying;
+    bool destroyBegun = false;
+    w.onDestroy = [&] {
+        std::lock_guard guard(destroyLock);
+        destroyBegun = true;
+        destroying.notify_all();
+    };
+    // The worker holds its first step until the window's destruction has
+    // begun, so that the window goes while the run still has work.
     onStep = [&](int count) {
-        if (count == 1) {
-            firstStep = true;
-            std::this_thread::sleep_for(100ms);
-        }
+        if (count != 1)
+            return;
+        firstStep = true;
+        std::unique_lock guard(destroyLock);
+        destroying.wait(guard, [&] { return destroyBegun; });
     };
     w.receiveBanks("Receive Banks", set, false);
     ASSERT_TRUE(realwin::pumpUntil([&] { return firstStep.load(); }, 10s));
