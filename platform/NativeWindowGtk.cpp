@@ -3,6 +3,7 @@
 #include "core/ScopeGuard.h"
 #include "platform/AppShell.h"
 #include "platform/CairoPainter.h"
+#include "platform/ControlsArea.h"
 #include "platform/DragDrop.h"
 #include "platform/EventTranslation.h"
 #include "platform/GuardedCallback.h"
@@ -218,7 +219,7 @@ NativeWindowGtk::NativeWindowGtk(ui::Window& owner, int kind, WindowId parent) :
 
     m_box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
     g_object_ref_sink(m_box);
-    m_fixed = gtk_fixed_new();
+    m_fixed = NewControlsArea();
     gtk_widget_set_hexpand(m_fixed, TRUE);
     gtk_widget_set_vexpand(m_fixed, TRUE);
     m_view = gtk_drawing_area_new();
