@@ -7,6 +7,7 @@
 #include "ui/Window.h"
 #include "ui/WindowPlacement.h"
 
+#include <X11/Xatom.h>
 #include <X11/extensions/Xfixes.h>
 #include <cmath>
 #include <gdk/gdkx.h>
@@ -83,6 +84,30 @@ GdkDevice* pointer()
     return display ? gdk_seat_get_pointer(gdk_display_get_default_seat(display)) : nullptr;
 }
 
+// The window's _NET_WM_STATE holds a maximised or full-screen state.
+bool zoomedByManager(Display* x, ::Window window, GdkDisplay* display)
+{
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    bool zoomed = false;
+    if (XGetWindowProperty(x, window, gdk_x11_get_xatom_by_name_for_display(display, "_NET_WM_STATE"), 0, 64, False,
+                           XA_ATOM, &type, &format, &count, &after, &data)
+            == Success
+        && data && format == 32) {
+        const char* const zoomedStates[] = {"_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ",
+                                            "_NET_WM_STATE_FULLSCREEN"};
+        const auto* atoms = reinterpret_cast<const Atom*>(data);
+        for (unsigned long i = 0; i < count && !zoomed; ++i)
+            for (const char* name : zoomedStates)
+                zoomed = zoomed || atoms[i] == gdk_x11_get_xatom_by_name_for_display(display, name);
+    }
+    if (data)
+        XFree(data);
+    return zoomed;
+}
+
 // Decoration added to the client size, read from a realized window.
 void decoration(GtkWindow* w, int& dw, int& dh)
 {
@@ -155,6 +180,28 @@ ui::Rect GetWindowRect(WindowId id)
         r = {static_cast<float>(x), static_cast<float>(y), static_cast<float>(width), static_cast<float>(height)};
     }
     return r.pixelized();
+}
+
+std::optional<ui::Rect> GetNormalWindowRect(WindowId id)
+{
+    GtkWindow* w = GtkWindowOf(id);
+    GdkWindow* gw = w ? gtk_widget_get_window(GTK_WIDGET(w)) : nullptr;
+    if (!gw || !gtk_widget_get_mapped(GTK_WIDGET(w)))
+        return std::nullopt;
+    const ui::Rect frame = GetWindowRect(id);
+    if (!GDK_IS_X11_WINDOW(gw))
+        return frame;
+    // The size and state are read from the server after the frame: a
+    // manager marks the window maximised before it resizes it, so a frame
+    // read while the server still says "normal" is the normal one, unless
+    // the program has not yet heard of the size the server has.
+    Display* x = GDK_WINDOW_XDISPLAY(gw);
+    XWindowAttributes a{};
+    if (!XGetWindowAttributes(x, GDK_WINDOW_XID(gw), &a) || a.width != gdk_window_get_width(gw)
+        || a.height != gdk_window_get_height(gw)
+        || zoomedByManager(x, GDK_WINDOW_XID(gw), gdk_window_get_display(gw)))
+        return std::nullopt;
+    return frame;
 }
 
 void SetWindowRect(WindowId id, ui::Rect r)
