@@ -3,6 +3,7 @@
 #include "core/ScopeGuard.h"
 #include "platform/AppShell.h"
 #include "platform/CairoPainter.h"
+#include "platform/ControlsArea.h"
 #include "platform/DragDrop.h"
 #include "platform/EventTranslation.h"
 #include "platform/GuardedCallback.h"
@@ -139,6 +140,12 @@ gboolean onWindowStateSignal(GtkWidget*, GdkEventWindowState* e, gpointer data)
     return FALSE;
 }
 
+gboolean onConfigureSignal(GtkWidget*, GdkEventConfigure*, gpointer data)
+{
+    self(data)->onConfigured();
+    return FALSE;
+}
+
 void onFixedAllocate(GtkWidget*, GdkRectangle* a, gpointer data) { self(data)->onControlsAllocated(a); }
 
 // Whether a window manager runs on the window's screen: one that names
@@ -248,7 +255,7 @@ NativeWindowGtk::NativeWindowGtk(ui::Window& owner, int kind, WindowId parent) :
 
     m_box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
     g_object_ref_sink(m_box);
-    m_fixed = gtk_fixed_new();
+    m_fixed = NewControlsArea();
     gtk_widget_set_hexpand(m_fixed, TRUE);
     gtk_widget_set_vexpand(m_fixed, TRUE);
     m_view = gtk_drawing_area_new();
@@ -279,6 +286,7 @@ NativeWindowGtk::NativeWindowGtk(ui::Window& owner, int kind, WindowId parent) :
         g_signal_connect_after(m_window, "focus-in-event", GUARDED_CALLBACK(onFocusInSignal), this);
         g_signal_connect_after(m_window, "focus-out-event", GUARDED_CALLBACK(onFocusOutSignal), this);
         g_signal_connect(m_window, "window-state-event", GUARDED_CALLBACK(onWindowStateSignal), this);
+        g_signal_connect(m_window, "configure-event", GUARDED_CALLBACK(onConfigureSignal), this);
         // Sees every press into the window before its widgets do, and lets
         // it go on to them.
         m_press = gtk_gesture_multi_press_new(m_window);
@@ -933,16 +941,29 @@ void NativeWindowGtk::onWindowState(GdkWindowState changed, GdkWindowState state
         m_owner->d_func()->onZoomed(std::nullopt);
 }
 
+void NativeWindowGtk::noteNormalFrame()
+{
+    if (!m_ownsWindow || !m_window || !gtk_widget_get_mapped(m_window) || m_zoomed || isMaximized()
+        || (gdk_window_get_state(gtk_widget_get_window(m_window)) & GDK_WINDOW_STATE_FULLSCREEN))
+        return;
+    if (const std::optional<ui::Rect> f = GetNormalWindowRect(windowId()))
+        m_normalFrame = *f;
+}
+
+void NativeWindowGtk::onConfigured()
+{
+    // Moved, resized, or framed by the window manager (which moves the
+    // window into its frame without resizing it).
+    noteNormalFrame();
+}
+
 void NativeWindowGtk::onViewAllocated(int width, int height)
 {
     if (width == m_width && height == m_height)
         return;
     m_width = width;
     m_height = height;
-    if (m_ownsWindow && m_window && !m_zoomed && !isMaximized()
-        && !(gtk_widget_get_window(m_window)
-             && (gdk_window_get_state(gtk_widget_get_window(m_window)) & GDK_WINDOW_STATE_FULLSCREEN)))
-        m_normalFrame = frame();
+    noteNormalFrame();
     if (m_owner)
         m_owner->d_func()->onResize({static_cast<float>(width), static_cast<float>(height)});
 }

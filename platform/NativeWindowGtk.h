@@ -87,6 +87,7 @@ public:
     // window that is not the active one becomes it.
     void onPressed(guint32 time);
     void onWindowState(GdkWindowState changed, GdkWindowState state);
+    void onConfigured();
     void onViewAllocated(int width, int height);
     void onControlsAllocated(GtkAllocation* a);
     void onDraw(cairo_t* cr);
@@ -99,6 +100,9 @@ public:
 
 private:
     void applyTitle();
+    // Keeps the frame as the one to come back to, unless maximised or full
+    // screen.
+    void noteNormalFrame();
     void detachHost();
     // Gives the window the keyboard focus, and raises it, while the keys
     // follow the pointer into it from the root window; endHandOver stops

@@ -7,11 +7,18 @@
 #include "ui/Window.h"
 #include "ui/WindowPlacement.h"
 
+#include <X11/Xatom.h>
 #include <X11/extensions/Xfixes.h>
+#include <array>
+#include <chrono>
 #include <cmath>
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
+#include <map>
 #include <optional>
+#include <poll.h>
+#include <string>
+#include <tuple>
 
 namespace {
 
@@ -83,13 +90,159 @@ GdkDevice* pointer()
     return display ? gdk_seat_get_pointer(gdk_display_get_default_seat(display)) : nullptr;
 }
 
-// Decoration added to the client size, read from a realized window.
+// The longest a window manager takes to say the frame it will put around a
+// window; one that has not answered by then is taken to put none.
+constexpr int kExtentsAnswerMs = 2000;
+
+// Left, right, top and bottom, as _NET_FRAME_EXTENTS holds them.
+using Extents = std::array<long, 4>;
+
+struct ExtentsAnswer
+{
+    ::Window window;
+    Atom atom;
+    bool seen;
+};
+
+// Notes the manager's answer among the queued events and leaves every event
+// queued for GDK.
+Bool noteExtentsAnswer(Display*, XEvent* e, XPointer data)
+{
+    auto* a = reinterpret_cast<ExtentsAnswer*>(data);
+    if (e->type == PropertyNotify && e->xproperty.window == a->window && e->xproperty.atom == a->atom)
+        a->seen = true;
+    return False;
+}
+
+// The window's _NET_FRAME_EXTENTS, when set.
+std::optional<Extents> frameExtentsProperty(Display* x, ::Window window, Atom atom)
+{
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::optional<Extents> extents;
+    if (XGetWindowProperty(x, window, atom, 0, 4, False, XA_CARDINAL, &type, &format, &count, &after, &data)
+            == Success
+        && data && format == 32 && count == 4) {
+        const auto* v = reinterpret_cast<const long*>(data);
+        extents = Extents{v[0], v[1], v[2], v[3]};
+    }
+    if (data)
+        XFree(data);
+    return extents;
+}
+
+// The frame the running window manager puts around a window of a kind
+// (type hint, decorated or not, resizable or not): asked with
+// _NET_REQUEST_FRAME_EXTENTS on a window of that kind made for the question
+// and never shown, once per kind and manager. Asking on the window itself
+// would need it realized, and GTK reads the size of a realized window from
+// the server, no longer the one asked for before it is shown.
+Extents askedExtents(GdkScreen* screen, GdkWindowTypeHint hint, bool decorated, bool resizable)
+{
+    static std::map<std::tuple<std::string, int, bool, bool>, Extents> known;
+    const auto key = std::make_tuple(std::string(gdk_x11_screen_get_window_manager_name(screen)),
+                                     static_cast<int>(hint), decorated, resizable);
+    if (const auto it = known.find(key); it != known.end())
+        return it->second;
+    GdkWindowAttr attributes{};
+    attributes.width = attributes.height = 1;
+    attributes.wclass = GDK_INPUT_OUTPUT;
+    attributes.window_type = GDK_WINDOW_TOPLEVEL;
+    attributes.event_mask = GDK_PROPERTY_CHANGE_MASK;
+    GdkWindow* probe = gdk_window_new(gdk_screen_get_root_window(screen), &attributes, 0);
+    gdk_window_set_type_hint(probe, hint);
+    if (!decorated)
+        gdk_window_set_decorations(probe, static_cast<GdkWMDecoration>(0));
+    if (!resizable) {
+        GdkGeometry fixed{};
+        fixed.min_width = fixed.max_width = fixed.min_height = fixed.max_height = 1;
+        gdk_window_set_geometry_hints(probe, &fixed,
+                                      static_cast<GdkWindowHints>(GDK_HINT_MIN_SIZE | GDK_HINT_MAX_SIZE));
+    }
+    Display* x = GDK_WINDOW_XDISPLAY(probe);
+    GdkDisplay* display = gdk_window_get_display(probe);
+    ExtentsAnswer answer{GDK_WINDOW_XID(probe), gdk_x11_get_xatom_by_name_for_display(display, "_NET_FRAME_EXTENTS"),
+                         false};
+    XEvent request{};
+    request.xclient.type = ClientMessage;
+    request.xclient.window = answer.window;
+    request.xclient.message_type = gdk_x11_get_xatom_by_name_for_display(display, "_NET_REQUEST_FRAME_EXTENTS");
+    request.xclient.format = 32;
+    XSendEvent(x, GDK_WINDOW_XID(gdk_screen_get_root_window(screen)), False,
+               SubstructureRedirectMask | SubstructureNotifyMask, &request);
+    XFlush(x);
+    // The answer comes as a change of the property.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kExtentsAnswerMs);
+    for (;;) {
+        XEvent ignored;
+        XCheckIfEvent(x, &ignored, noteExtentsAnswer, reinterpret_cast<XPointer>(&answer));
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (answer.seen || left.count() <= 0)
+            break;
+        pollfd fd{ConnectionNumber(x), POLLIN, 0};
+        poll(&fd, 1, static_cast<int>(left.count()) + 1);
+    }
+    const Extents extents = frameExtentsProperty(x, answer.window, answer.atom).value_or(Extents{});
+    gdk_window_destroy(probe);
+    // Not asked again when no answer came: a manager that gave none will
+    // give none the next time either.
+    known[key] = extents;
+    return extents;
+}
+
+// The decoration the window manager will put around a window it does not
+// show yet; without a manager that says it (a bare X server): none, the
+// frame is the client.
+void expectedDecoration(GtkWindow* w, int& dw, int& dh)
+{
+    dw = dh = 0;
+    GdkScreen* screen = gtk_widget_get_screen(GTK_WIDGET(w));
+    if (!screen || !GDK_IS_X11_SCREEN(screen) || gtk_window_get_window_type(w) != GTK_WINDOW_TOPLEVEL
+        || !gdk_x11_screen_supports_net_wm_hint(screen, gdk_atom_intern_static_string("_NET_REQUEST_FRAME_EXTENTS")))
+        return;
+    const Extents e = askedExtents(screen, gtk_window_get_type_hint(w), gtk_window_get_decorated(w),
+                                   gtk_window_get_resizable(w));
+    dw = static_cast<int>(std::max(0L, e[0]) + std::max(0L, e[1]));
+    dh = static_cast<int>(std::max(0L, e[2]) + std::max(0L, e[3]));
+}
+
+// The window's _NET_WM_STATE holds a maximised or full-screen state.
+bool zoomedByManager(Display* x, ::Window window, GdkDisplay* display)
+{
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    bool zoomed = false;
+    if (XGetWindowProperty(x, window, gdk_x11_get_xatom_by_name_for_display(display, "_NET_WM_STATE"), 0, 64, False,
+                           XA_ATOM, &type, &format, &count, &after, &data)
+            == Success
+        && data && format == 32) {
+        const char* const zoomedStates[] = {"_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ",
+                                            "_NET_WM_STATE_FULLSCREEN"};
+        const auto* atoms = reinterpret_cast<const Atom*>(data);
+        for (unsigned long i = 0; i < count && !zoomed; ++i)
+            for (const char* name : zoomedStates)
+                zoomed = zoomed || atoms[i] == gdk_x11_get_xatom_by_name_for_display(display, name);
+    }
+    if (data)
+        XFree(data);
+    return zoomed;
+}
+
+// Decoration added to the client size: the frame's of a shown window, the
+// one its manager will put around it otherwise.
 void decoration(GtkWindow* w, int& dw, int& dh)
 {
     dw = dh = 0;
     GdkWindow* gw = gtk_widget_get_window(GTK_WIDGET(w));
-    if (!gw)
+    if (!gw || !gtk_widget_get_mapped(GTK_WIDGET(w))) {
+        expectedDecoration(w, dw, dh);
         return;
+    }
     GdkRectangle frame;
     gdk_window_get_frame_extents(gw, &frame);
     dw = std::max(0, frame.width - gdk_window_get_width(gw));
@@ -149,12 +302,37 @@ ui::Rect GetWindowRect(WindowId id)
         gdk_window_get_frame_extents(gw, &frame);
         r = toRect(frame);
     } else {
-        int x = 0, y = 0, width = 0, height = 0;
+        // Not shown: the frame it will have, its corner where it was put.
+        int x = 0, y = 0, width = 0, height = 0, dw = 0, dh = 0;
         gtk_window_get_position(w, &x, &y);
         gtk_window_get_size(w, &width, &height);
-        r = {static_cast<float>(x), static_cast<float>(y), static_cast<float>(width), static_cast<float>(height)};
+        decoration(w, dw, dh);
+        r = {static_cast<float>(x), static_cast<float>(y), static_cast<float>(width + dw),
+             static_cast<float>(height + dh)};
     }
     return r.pixelized();
+}
+
+std::optional<ui::Rect> GetNormalWindowRect(WindowId id)
+{
+    GtkWindow* w = GtkWindowOf(id);
+    GdkWindow* gw = w ? gtk_widget_get_window(GTK_WIDGET(w)) : nullptr;
+    if (!gw || !gtk_widget_get_mapped(GTK_WIDGET(w)))
+        return std::nullopt;
+    const ui::Rect frame = GetWindowRect(id);
+    if (!GDK_IS_X11_WINDOW(gw))
+        return frame;
+    // The size and state are read from the server after the frame: a
+    // manager marks the window maximised before it resizes it, so a frame
+    // read while the server still says "normal" is the normal one, unless
+    // the program has not yet heard of the size the server has.
+    Display* x = GDK_WINDOW_XDISPLAY(gw);
+    XWindowAttributes a{};
+    if (!XGetWindowAttributes(x, GDK_WINDOW_XID(gw), &a) || a.width != gdk_window_get_width(gw)
+        || a.height != gdk_window_get_height(gw)
+        || zoomedByManager(x, GDK_WINDOW_XID(gw), gdk_window_get_display(gw)))
+        return std::nullopt;
+    return frame;
 }
 
 void SetWindowRect(WindowId id, ui::Rect r)

@@ -7,6 +7,7 @@
 #include "ui/WindowId.h"
 
 #include <gtk/gtk.h>
+#include <optional>
 
 // The height of the first monitor; 0 without one.
 int mac_mainScreenHeight();
@@ -22,6 +23,10 @@ ui::Rect GetWorkspaceRect(WindowId window);
 
 // The frame, decoration included, rounded down to whole pixels.
 ui::Rect GetWindowRect(WindowId window);
+// The frame of a shown window that its manager holds neither maximised nor
+// full screen; none while the server's size of the window is not yet the
+// one this program has been told of (a change under way).
+std::optional<ui::Rect> GetNormalWindowRect(WindowId window);
 // Places the frame: its top-left corner kept on a screen, pixel-aligned.
 void SetWindowRect(WindowId window, ui::Rect r);
 // Moves the frame's top-left corner (kept on a screen).
