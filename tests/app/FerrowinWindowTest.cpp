@@ -538,6 +538,11 @@ TEST(FerrowinProgram, AFileNamedTwiceOpensInOneWindow)
 // A launch that names files opens those and says why for each that cannot
 // open: the start-up choice (here: reopen the last file) does not run, and
 // a window is left without a file only when none of the named ones opened.
+// The boxes are answered once all have shown: a damaged file that the
+// window the program starts with loads says why over the box of a later
+// file that cannot open, and the window gives way to the one of the file
+// that opened while that box still waits for its answer; the files after
+// it still open.
 TEST(FerrowinProgram, ALaunchThatNamesFilesLeavesNoEmptyWindowBesideThem)
 {
     if (!ferrotest::haveDisplay())
@@ -556,11 +561,16 @@ TEST(FerrowinProgram, ALaunchThatNamesFilesLeavesNoEmptyWindowBesideThem)
         {"a picture first", {"Kick.wav", "A.X7U"}, {"Kick.wav"}, {"A.X7U"}},
         {"only a damaged file", {"Bad.X7U"}, {"Bad.X7U"}, {"ZodoverUser"}},
         {"only a picture", {"Kick.wav"}, {"Kick.wav"}, {"ZodoverBackup"}},
+        {"a damaged file fails under a picture's box",
+         {"Bad.X7U", "A.X7U", "Kick.wav", "B.X7U"},
+         {"Kick.wav", "Bad.X7U"},
+         {"A.X7U", "B.X7U"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ferrotest::FreshHome home;
         ASSERT_FALSE(ferrotest::makeUserFile(home.path() / "A.X7U", {"Kick"}).empty());
+        ASSERT_FALSE(ferrotest::makeUserFile(home.path() / "B.X7U", {"Snare"}).empty());
         const std::string last = ferrotest::makeUserFile(home.path() / "Last.X7U", {"Snare"});
         ASSERT_FALSE(last.empty());
         {
@@ -573,6 +583,7 @@ TEST(FerrowinProgram, ALaunchThatNamesFilesLeavesNoEmptyWindowBesideThem)
         for (const std::string& name : c.files)
             args.push_back((home.path() / name).string());
         ferrotest::AnsweredBoxes boxes;
+        boxes.answerWhen([&] { return boxes.shown.size() >= c.said.size(); });
         std::vector<std::string> titles;
         bool settled = false;
         const auto deadline = std::chrono::steady_clock::now() + 60s;
@@ -581,7 +592,8 @@ TEST(FerrowinProgram, ALaunchThatNamesFilesLeavesNoEmptyWindowBesideThem)
             if (!app)
                 return std::chrono::steady_clock::now() > deadline;
             titles.clear();
-            settled = boxes.shown.size() >= c.said.size();
+            // Quit, as a user can, once no box waits for its answer.
+            settled = boxes.shown.size() >= c.said.size() && !app->activeDialogId();
             for (const auto& box : boxes.shown)
                 settled = settled && box.answered;
             for (DocumentWindow* d : DocumentWindow::m_windows) {
