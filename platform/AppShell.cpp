@@ -20,6 +20,9 @@
 #include <csignal>
 #include <glib-unix.h>
 #include <gtk/gtk.h>
+#include <memory>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -211,8 +214,15 @@ void AppModalLoop()
 
 void AppQuit()
 {
+    // A window's question (save the changes?) lets the program go on while
+    // it waits: a window after it may close meanwhile (its file named at the
+    // launch failed to load) and be gone by its turn.
+    std::vector<std::pair<ui::Window*, std::weak_ptr<void>>> windows;
     for (ui::Window* w : AppMainWindows())
-        w->closeWindow();
+        windows.emplace_back(w, w->liveness());
+    for (const auto& [w, alive] : windows)
+        if (!alive.expired())
+            w->closeWindow();
 }
 
 void AppProcessNativeEvents()

@@ -122,7 +122,11 @@ void DocTemplateOwner::openRecentFile(ui::Window& window, const std::string& pat
         return;
     }
     const std::string question = fileNotFoundText(path) + "\n\nRemove it from the Recent Files list?";
-    if (okCancel(question, {}, window.windowId()))
+    // The window may give way while the question waits (the file it loads
+    // for the launch failed and another window is open); its list has gone
+    // with it, and the entry is offered again when next chosen.
+    const std::weak_ptr<void> alive = window.liveness();
+    if (okCancel(question, {}, window.windowId()) && !alive.expired())
         removeFromMru(path);
 }
 
