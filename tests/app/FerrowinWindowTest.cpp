@@ -691,9 +691,9 @@ bool oneBelowTheOther(ui::Window& top, ui::Window& below)
 // launch fails to load (its loader held until the question shows): the
 // window that loaded it gives way under the question to the window of the
 // file that opened, and the answer is carried out by the windows left.
-// Asked by the loading window: a file of the recent files that has gone
-// (the window that asked is no longer there to take it off the list); asked
-// by the other one: whether to save its changes as the program quits.
+// Asked by the loading window: a file of the recent files that has gone,
+// which OK takes off the list all windows show; asked by the other one:
+// whether to save its changes as the program quits.
 TEST(FerrowinProgram, AWindowThatGivesWayUnderAQuestionIsNotUsedAfterTheAnswer)
 {
     if (!ferrotest::haveDisplay())
@@ -750,11 +750,12 @@ TEST(FerrowinProgram, AWindowThatGivesWayUnderAQuestionIsNotUsedAfterTheAnswer)
         std::string key; // the answer to the question
         std::vector<std::string> said; // the files the boxes name
         std::vector<std::string> titles; // of the windows left; none: the run ends by itself
+        std::vector<std::string> recent; // the files of the recent files after the run
     } cases[] = {
         {"a gone recent file chosen in the loading window", {"Big.X7U", "A.X7U"}, true, recentFile, "Return",
-         {"Gone.X7U", "Big.X7U"}, {"A.X7U"}},
+         {"Gone.X7U", "Big.X7U"}, {"A.X7U"}, {"A.X7U"}},
         {"Quit with changes in the other window", {"A.X7U", "Big.X7U"}, false, quitWithChanges, "n",
-         {"A.X7U", "Big.X7U"}, {}},
+         {"A.X7U", "Big.X7U"}, {}, {"A.X7U", "Gone.X7U"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -843,5 +844,9 @@ TEST(FerrowinProgram, AWindowThatGivesWayUnderAQuestionIsNotUsedAfterTheAnswer)
                 if ((box.heading + box.body).find(name) != std::string::npos)
                     said.push_back(name);
         EXPECT_EQ(said, c.said) << testing::PrintToString(boxes.texts());
+        std::vector<std::string> recent;
+        for (const std::string& path : Application().readProfileStrings("", "MRU"))
+            recent.push_back(std::filesystem::path(path).filename().string());
+        EXPECT_EQ(recent, c.recent);
     }
 }
