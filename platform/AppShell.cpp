@@ -290,8 +290,15 @@ void AppRequestQuit()
 
 void AppQuit()
 {
+    // A window's question (save the changes?) lets the program go on while
+    // it waits: a window after it may close meanwhile (its file named at the
+    // launch failed to load) and be gone by its turn.
+    std::vector<std::pair<ui::Window*, std::weak_ptr<void>>> windows;
     for (ui::Window* w : AppMainWindows())
-        w->closeWindow();
+        windows.emplace_back(w, w->liveness());
+    for (const auto& [w, alive] : windows)
+        if (!alive.expired())
+            w->closeWindow();
 }
 
 void AppProcessNativeEvents()

@@ -5,6 +5,7 @@
 #include "core/Formatter.h"
 #include "core/MessageBoxes.h"
 #include "core/Paths.h"
+#include "ui/Application.h"
 #include "ui/MessageBox.h"
 #include "ui/MruMenu.h"
 #include "ui/WaitCursor.h"
@@ -122,8 +123,19 @@ void DocTemplateOwner::openRecentFile(ui::Window& window, const std::string& pat
         return;
     }
     const std::string question = fileNotFoundText(path) + "\n\nRemove it from the Recent Files list?";
-    if (okCancel(question, {}, window.windowId()))
-        removeFromMru(path);
+    const std::weak_ptr<void> alive = window.liveness();
+    if (!okCancel(question, {}, window.windowId()))
+        return;
+    // The window may have given way while the question waited (the file it
+    // loaded for the launch failed and another window is open): the list is
+    // the same in every window, and one still open takes the path off.
+    DocTemplateOwner* owner = alive.expired() ? nullptr : this;
+    if (Application* app = Application::instance(); !owner && app)
+        for (ui::Window* w : app->mainWindows())
+            if (auto* other = dynamic_cast<DocTemplateOwner*>(w); !owner && other && other->mruMenu)
+                owner = other;
+    if (owner)
+        owner->removeFromMru(path);
 }
 
 int DocTemplateOwner::fileStatusWithin(const std::string& path)

@@ -138,9 +138,12 @@ void cannotSave(const std::string& path, const std::string& why, WindowId window
     qv::error(qv::cannot_save_text(GetFileName(path), why), "", window);
 }
 
-void unsupportedFile(const std::string& path, WindowId window)
+// "Unsupported file type"; the file leaves the recent files first, as the
+// window may be gone once the box has been answered.
+void unsupportedFile(DocumentWindow& window, const std::string& path)
 {
-    qv::error(qv::sprintf("Unsupported file type\n\n%s", GetFileName(path)), "", window);
+    window.removeFromMru(path);
+    qv::error(qv::sprintf("Unsupported file type\n\n%s", GetFileName(path)), "", window.windowId());
 }
 
 void rememberFolder(const std::string& path)
@@ -410,8 +413,19 @@ void DocumentWindow::startup()
     }
     // The others are handed over one by one, as files opened through the
     // desktop are; one that cannot be opened, missing ones too, says why.
-    for (; next < files.size(); ++next)
-        handOver(files[next], true);
+    // While a box says so, the program goes on: this window may give way
+    // meanwhile (its own file failed to load and another opened), and the
+    // rest then goes to a window still open.
+    const std::weak_ptr<void> alive = liveness();
+    for (; next < files.size(); ++next) {
+        DocumentWindow* to = !alive.expired() && !isDismissed() ? this : nullptr;
+        for (DocumentWindow* w : m_windows)
+            if (!to && !w->isDismissed())
+                to = w;
+        if (!to)
+            return;
+        to->handOver(files[next], true);
+    }
 }
 
 int DocumentWindow::startupType() const { return templates.empty() ? 0 : templates.front().id; }
@@ -456,8 +470,7 @@ void DocumentWindow::handOver(const std::string& path, bool sayMissing)
     }
     const DocTemplate* type = getDocTemplate(path);
     if (!type) {
-        unsupportedFile(path, windowId());
-        removeFromMru(path);
+        unsupportedFile(*this, path);
         return;
     }
     if (DocumentWindow* shown = findWindow(path)) {
@@ -532,8 +545,7 @@ void DocumentWindow::openDocument(const std::string& path)
     }
     const DocTemplate* type = getDocTemplate(path);
     if (!type) {
-        unsupportedFile(path, windowId());
-        removeFromMru(path);
+        unsupportedFile(*this, path);
         return;
     }
     if (type->id == -1)

@@ -149,7 +149,8 @@ inline std::function<bool(GtkFileChooser*)> typed(const std::filesystem::path& p
 // heading and body as the box shows them and what `probe` answered as it
 // opened; each box is answered with `key` (Return: its default button),
 // typed into it once it shows, and a box of one button (a report) with
-// Return, its only answer.
+// Return, its only answer. A box that opened over another is answered
+// first, as the user answers the one in front; the one under it waits.
 class AnsweredBoxes
 {
 public:
@@ -173,6 +174,10 @@ public:
     }
     AnsweredBoxes(const AnsweredBoxes&) = delete;
     AnsweredBoxes& operator=(const AnsweredBoxes&) = delete;
+
+    // Boxes are answered only once `ready` holds, as by a user who waits
+    // for something before answering.
+    void answerWhen(std::function<bool()> ready) { m_ready = std::move(ready); }
 
     // "heading\nbody" of each box, in order.
     std::vector<std::string> texts() const
@@ -202,6 +207,7 @@ private:
         const size_t index = shown.size();
         shown.push_back({between(copied, "[Title]\n", "\n\n[Message]\n"), between(copied, "[Message]\n", "\n\n["),
                          m_probe ? m_probe() : std::string(), false});
+        m_open.push_back(dialog.liveness());
         // The buttons close the text: "[OK]", "[Yes] [No]".
         const std::string key = copied.find("] [", copied.rfind("\n\n[")) == std::string::npos ? "Return" : m_key;
         // Answered from the GUI thread's loop once the box shows: whoever
@@ -214,11 +220,14 @@ private:
             if (!*alive || boxAlive.expired() || std::chrono::steady_clock::now() > until)
                 return true;
             GtkWidget* top = GTK_WIDGET(GtkWindowOf(box->windowId()));
-            if (!top || !gtk_widget_get_mapped(top))
+            if (!top || !gtk_widget_get_mapped(top) || !mayAnswer(index))
                 return false;
             pumpUntil([] { return false; }, std::chrono::milliseconds(150));
             if (!*alive || boxAlive.expired())
                 return true;
+            // What ran meanwhile may have opened a box over this one.
+            if (!mayAnswer(index))
+                return false;
             xdotool({"windowfocus", "--sync", xidOf(top)});
             const bool answered = xdotool({"key", key});
             if (*alive)
@@ -227,8 +236,20 @@ private:
         });
     }
 
+    // Whether the box may be answered now: no box opened after it is still
+    // open, and what the test waits for has come.
+    bool mayAnswer(size_t index) const
+    {
+        for (size_t later = index + 1; later < m_open.size(); ++later)
+            if (!m_open[later].expired())
+                return false;
+        return !m_ready || m_ready();
+    }
+
     std::function<std::string()> m_probe;
     std::string m_key;
+    std::function<bool()> m_ready;
+    std::vector<std::weak_ptr<void>> m_open;
     std::function<void(ui::Dialog&)> m_previous;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

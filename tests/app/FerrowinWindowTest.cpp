@@ -29,11 +29,15 @@
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -538,6 +542,11 @@ TEST(FerrowinProgram, AFileNamedTwiceOpensInOneWindow)
 // A launch that names files opens those and says why for each that cannot
 // open: the start-up choice (here: reopen the last file) does not run, and
 // a window is left without a file only when none of the named ones opened.
+// The boxes are answered once all have shown: a damaged file that the
+// window the program starts with loads says why over the box of a later
+// file that cannot open, and the window gives way to the one of the file
+// that opened while that box still waits for its answer; the files after
+// it still open.
 TEST(FerrowinProgram, ALaunchThatNamesFilesLeavesNoEmptyWindowBesideThem)
 {
     if (!ferrotest::haveDisplay())
@@ -556,11 +565,16 @@ TEST(FerrowinProgram, ALaunchThatNamesFilesLeavesNoEmptyWindowBesideThem)
         {"a picture first", {"Kick.wav", "A.X7U"}, {"Kick.wav"}, {"A.X7U"}},
         {"only a damaged file", {"Bad.X7U"}, {"Bad.X7U"}, {"ZodoverUser"}},
         {"only a picture", {"Kick.wav"}, {"Kick.wav"}, {"ZodoverBackup"}},
+        {"a damaged file fails under a picture's box",
+         {"Bad.X7U", "A.X7U", "Kick.wav", "B.X7U"},
+         {"Kick.wav", "Bad.X7U"},
+         {"A.X7U", "B.X7U"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ferrotest::FreshHome home;
         ASSERT_FALSE(ferrotest::makeUserFile(home.path() / "A.X7U", {"Kick"}).empty());
+        ASSERT_FALSE(ferrotest::makeUserFile(home.path() / "B.X7U", {"Snare"}).empty());
         const std::string last = ferrotest::makeUserFile(home.path() / "Last.X7U", {"Snare"});
         ASSERT_FALSE(last.empty());
         {
@@ -573,6 +587,7 @@ TEST(FerrowinProgram, ALaunchThatNamesFilesLeavesNoEmptyWindowBesideThem)
         for (const std::string& name : c.files)
             args.push_back((home.path() / name).string());
         ferrotest::AnsweredBoxes boxes;
+        boxes.answerWhen([&] { return boxes.shown.size() >= c.said.size(); });
         std::vector<std::string> titles;
         bool settled = false;
         const auto deadline = std::chrono::steady_clock::now() + 60s;
@@ -581,7 +596,8 @@ TEST(FerrowinProgram, ALaunchThatNamesFilesLeavesNoEmptyWindowBesideThem)
             if (!app)
                 return std::chrono::steady_clock::now() > deadline;
             titles.clear();
-            settled = boxes.shown.size() >= c.said.size();
+            // Quit, as a user can, once no box waits for its answer.
+            settled = boxes.shown.size() >= c.said.size() && !app->activeDialogId();
             for (const auto& box : boxes.shown)
                 settled = settled && box.answered;
             for (DocumentWindow* d : DocumentWindow::m_windows) {
@@ -603,5 +619,234 @@ TEST(FerrowinProgram, ALaunchThatNamesFilesLeavesNoEmptyWindowBesideThem)
                 if ((box.heading + box.body).find(name) != std::string::npos)
                     said.push_back(name);
         EXPECT_EQ(said, c.said) << testing::PrintToString(boxes.texts());
+    }
+}
+
+namespace {
+
+// Holds the loader of a file of many waveforms at its first step until
+// released (at most 30 s); the loads of smaller files pass. The hook holds
+// only the shared state, so that a loader still in it when the test ends
+// finds it.
+class HeldLoad
+{
+public:
+    struct State
+    {
+        std::atomic<bool> held{false};
+        std::atomic<bool> released{false};
+    };
+
+    explicit HeldLoad(int waves)
+        : m_old(DocumentWindow::setLoadStepHook([state = m_state, waves](int, int total) {
+              if (total < waves || state->released)
+                  return;
+              state->held = true;
+              const auto end = std::chrono::steady_clock::now() + 30s;
+              while (!state->released && std::chrono::steady_clock::now() < end)
+                  std::this_thread::sleep_for(1ms);
+          }))
+    {
+    }
+    ~HeldLoad()
+    {
+        m_state->released = true;
+        DocumentWindow::setLoadStepHook(std::move(m_old));
+    }
+    HeldLoad(const HeldLoad&) = delete;
+    HeldLoad& operator=(const HeldLoad&) = delete;
+
+    const std::shared_ptr<State>& state() const { return m_state; }
+
+private:
+    std::shared_ptr<State> m_state = std::make_shared<State>();
+    DocumentWindow::LoadStepHook m_old;
+};
+
+// The window to be asked and below it the other one (a bare server places
+// both at one spot), so that the clicks at the top of the first reach it;
+// false when they did not move there.
+bool oneBelowTheOther(ui::Window& top, ui::Window& below)
+{
+    top.setWindowRect({0, 0, 900, 600});
+    // As low as the screen lets it.
+    below.setWindowRect({0, 640, 900, 600});
+    const auto originY = [](const ui::Window& w) {
+        GdkWindow* window = gtk_widget_get_window(GTK_WIDGET(GtkWindowOf(w.windowId())));
+        int x = -1, y = -1;
+        if (window)
+            gdk_window_get_origin(window, &x, &y);
+        return y;
+    };
+    const bool placed =
+        pumpUntil([&] { return originY(top) < 100 && originY(below) >= 400; }, testsupport::kEventLimit);
+    if (!placed)
+        ADD_FAILURE() << "the windows lie at " << originY(top) << " and " << originY(below);
+    return placed;
+}
+
+} // namespace
+
+// A question of the program waits for its answer while a file named at the
+// launch fails to load (its loader held until the question shows): the
+// window that loaded it gives way under the question to the window of the
+// file that opened, and the answer is carried out by the windows left.
+// Asked by the loading window: a file of the recent files that has gone,
+// which OK takes off the list all windows show; asked by the other one:
+// whether to save its changes as the program quits.
+TEST(FerrowinProgram, AWindowThatGivesWayUnderAQuestionIsNotUsedAfterTheAnswer)
+{
+    if (!ferrotest::haveDisplay())
+        GTEST_SKIP() << "no display";
+    if (!ferrotest::xdotool({"sleep", "0"}))
+        GTEST_SKIP() << "no xdotool";
+    constexpr int kWaves = 8;
+    // What the window asked does, as the user; false when a step failed.
+    using Ask = std::function<bool(Ferrowin& asked, const std::filesystem::path& gone)>;
+    const Ask recentFile = [](Ferrowin& asked, const std::filesystem::path& gone) {
+        std::string miss;
+        const bool chosen = ferrotest::chooseFromMenuBar(ui::NativeMenuWidget(*asked.menu()),
+                                                         {"_File", "_Recent Files", gone.string()}, true, &miss);
+        EXPECT_TRUE(chosen) << miss;
+        return chosen;
+    };
+    const Ask quitWithChanges = [](Ferrowin& shown, const std::filesystem::path&) {
+        // The first waveform renamed in its row, then Ctrl+Q.
+        NListView& list = *shown.waveList->native();
+        xdotool({"windowfocus", "--sync", xid(shown)});
+        const auto [x, y] = ferrotest::cellCentre(list, 0, 0);
+        xdotool({"mousemove", std::to_string(x), std::to_string(y), "click", "1"});
+        if (!pumpUntil([&] { return list.isFocused() && list.curSel() == 0; }, testsupport::kEventLimit)) {
+            ADD_FAILURE() << "the click did not select the first waveform";
+            return false;
+        }
+        xdotool({"key", "F2"});
+        GtkWindow* top = GtkWindowOf(shown.windowId());
+        if (!pumpUntil(
+                [&] {
+                    GtkWidget* focus = gtk_window_get_focus(top);
+                    return GTK_IS_ENTRY(focus) && gtk_widget_get_mapped(focus);
+                },
+                testsupport::kEventLimit)) {
+            ADD_FAILURE() << "F2 did not begin the rename";
+            return false;
+        }
+        xdotool({"key", "ctrl+a"});
+        xdotool({"type", "--delay", "20", "Renamed"});
+        xdotool({"key", "Return"});
+        if (!pumpUntil([&] { return shown.isDocumentModified(); }, testsupport::kEventLimit)) {
+            ADD_FAILURE() << "the rename did not change the document";
+            return false;
+        }
+        xdotool({"key", "ctrl+q"});
+        return true;
+    };
+    const struct
+    {
+        const char* name;
+        std::vector<std::string> files;
+        bool loadingWindowAsked; // else the one that shows a file
+        Ask ask;
+        std::string key; // the answer to the question
+        std::vector<std::string> said; // the files the boxes name
+        std::vector<std::string> titles; // of the windows left; none: the run ends by itself
+        std::vector<std::string> recent; // the files of the recent files after the run
+    } cases[] = {
+        {"a gone recent file chosen in the loading window", {"Big.X7U", "A.X7U"}, true, recentFile, "Return",
+         {"Gone.X7U", "Big.X7U"}, {"A.X7U"}, {"A.X7U"}},
+        {"Quit with changes in the other window", {"A.X7U", "Big.X7U"}, false, quitWithChanges, "n",
+         {"A.X7U", "Big.X7U"}, {}, {"A.X7U", "Gone.X7U"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ferrotest::FreshHome home;
+        ASSERT_FALSE(ferrotest::makeUserFile(home.path() / "A.X7U", {"Kick"}).empty());
+        // A file whose last waveform is damaged: the load fails at its end.
+        const std::filesystem::path big = home.path() / "Big.X7U";
+        ASSERT_FALSE(ferrotest::makeFileOfWaves(big, kWaves).empty());
+        {
+            std::fstream file(big, std::ios::in | std::ios::out | std::ios::binary);
+            const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+            const size_t last = bytes.rfind("Data");
+            ASSERT_NE(last, std::string::npos);
+            file.seekp(std::streamoff(last));
+            file.write("Dxta", 4);
+        }
+        const std::filesystem::path gone = home.path() / "Gone.X7U";
+        {
+            Application settings;
+            settings.writeProfileInt("", "OnStart", 0);
+            settings.writeProfileStrings("", "MRU", {gone.string()});
+        }
+        std::vector<std::string> args{"ferrowin"};
+        for (const std::string& name : c.files)
+            args.push_back((home.path() / name).string());
+
+        const HeldLoad hold(kWaves);
+        // The question lets the loader go as it opens; the boxes are answered
+        // once the loader's has shown over it.
+        ferrotest::AnsweredBoxes boxes(
+            [state = hold.state()] {
+                state->released = true;
+                return std::string();
+            },
+            c.key);
+        boxes.answerWhen([&] { return boxes.shown.size() >= c.said.size(); });
+        bool tried = false, asked = false, quit = false, settled = false;
+        std::vector<std::string> titles;
+        const auto deadline = std::chrono::steady_clock::now() + 90s;
+        const guint poll = apptest::pollOnGuiThread([&] {
+            Application* app = Application::instance();
+            if (!app)
+                return false;
+            Ferrowin *loading = nullptr, *shown = nullptr;
+            titles.clear();
+            for (DocumentWindow* d : DocumentWindow::m_windows) {
+                auto* f = dynamic_cast<Ferrowin*>(d);
+                if (f && ferrotest::isMapped(*f) && !f->isDismissed())
+                    (f->isLoading() ? loading : shown) = f;
+                titles.push_back(d->windowTitle());
+            }
+            // Asked once the splash has gone, the file has opened and the
+            // other one is held in its load.
+            if (!tried) {
+                if (hold.state()->held && loading && shown && shown->windowTitle() == "A.X7U" && !app->splash()
+                    && !app->activeDialogId()) {
+                    tried = true;
+                    Ferrowin& window = c.loadingWindowAsked ? *loading : *shown;
+                    asked = oneBelowTheOther(window, c.loadingWindowAsked ? *shown : *loading) && c.ask(window, gone);
+                } else if (std::chrono::steady_clock::now() < deadline) {
+                    return false;
+                }
+            }
+            settled = asked && !c.titles.empty() && boxes.shown.size() >= c.said.size() && !app->activeDialogId()
+                      && titles == c.titles;
+            if (asked && !settled && std::chrono::steady_clock::now() < deadline)
+                return false;
+            quit = true;
+            app->quit();
+            return true;
+        });
+        EXPECT_EQ(ferrotest::runProgram(args), 0);
+        if (!quit)
+            g_source_remove(poll);
+        EXPECT_TRUE(hold.state()->held) << "the loader never reached its first step";
+        EXPECT_TRUE(asked) << "the question was not asked";
+        if (c.titles.empty()) {
+            EXPECT_FALSE(quit) << "the run did not end by itself";
+        } else {
+            EXPECT_TRUE(settled) << "the run did not settle";
+            EXPECT_EQ(titles, c.titles);
+        }
+        std::vector<std::string> said;
+        for (const auto& box : boxes.shown)
+            for (const std::string& name : {"A.X7U", "Big.X7U", "Gone.X7U"})
+                if ((box.heading + box.body).find(name) != std::string::npos)
+                    said.push_back(name);
+        EXPECT_EQ(said, c.said) << testing::PrintToString(boxes.texts());
+        std::vector<std::string> recent;
+        for (const std::string& path : Application().readProfileStrings("", "MRU"))
+            recent.push_back(std::filesystem::path(path).filename().string());
+        EXPECT_EQ(recent, c.recent);
     }
 }
