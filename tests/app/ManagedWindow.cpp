@@ -1,5 +1,7 @@
 #include "tests/app/ManagedWindow.h"
 
+#include "tests/support/XProperties.h"
+
 #include <X11/Xatom.h>
 #include <gdk/gdkx.h>
 
@@ -16,24 +18,6 @@ Display* xdisplay()
 }
 
 ::Window idOf(const std::string& window) { return static_cast<::Window>(std::strtoul(window.c_str(), nullptr, 10)); }
-
-// A 32-bit property's values (none when it is not set).
-std::vector<long> longs(Display* x, ::Window w, const char* name, Atom type)
-{
-    std::vector<long> values;
-    Atom actual = None;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(x, w, XInternAtom(x, name, False), 0, 64, False, type, &actual, &format, &count, &after,
-                           &data)
-            == Success
-        && data && format == 32)
-        values.assign(reinterpret_cast<long*>(data), reinterpret_cast<long*>(data) + count);
-    if (data)
-        XFree(data);
-    return values;
-}
 
 } // namespace
 
@@ -53,7 +37,7 @@ ManagedFrame managedFrameOf(const std::string& window)
     int cx = 0, cy = 0;
     if (XGetWindowAttributes(x, w, &a) && XQueryTree(x, w, &root, &parent, &children, &count)
         && XTranslateCoordinates(x, w, root, 0, 0, &cx, &cy, &child)) {
-        const std::vector<long> extents = longs(x, w, "_NET_FRAME_EXTENTS", XA_CARDINAL);
+        const std::vector<long> extents = testsupport::propertyValues(x, w, "_NET_FRAME_EXTENTS", XA_CARDINAL);
         const bool known = extents.size() == 4;
         const long left = known ? extents[0] : 0, right = known ? extents[1] : 0;
         const long top = known ? extents[2] : 0, bottom = known ? extents[3] : 0;
@@ -66,7 +50,7 @@ ManagedFrame managedFrameOf(const std::string& window)
         const Atom vertical = XInternAtom(x, "_NET_WM_STATE_MAXIMIZED_VERT", False);
         const Atom horizontal = XInternAtom(x, "_NET_WM_STATE_MAXIMIZED_HORZ", False);
         bool v = false, h = false;
-        for (long s : longs(x, w, "_NET_WM_STATE", XA_ATOM)) {
+        for (long s : testsupport::propertyValues(x, w, "_NET_WM_STATE", XA_ATOM)) {
             v = v || static_cast<Atom>(s) == vertical;
             h = h || static_cast<Atom>(s) == horizontal;
         }
@@ -97,19 +81,11 @@ bool askManagerToToggleMaximized(const std::string& window)
     const ::Window w = idOf(window);
     if (!x || !w)
         return false;
-    XEvent e{};
-    e.xclient.type = ClientMessage;
-    e.xclient.window = w;
-    e.xclient.message_type = XInternAtom(x, "_NET_WM_STATE", False);
-    e.xclient.format = 32;
-    e.xclient.data.l[0] = 2; // toggle
-    e.xclient.data.l[1] = static_cast<long>(XInternAtom(x, "_NET_WM_STATE_MAXIMIZED_VERT", False));
-    e.xclient.data.l[2] = static_cast<long>(XInternAtom(x, "_NET_WM_STATE_MAXIMIZED_HORZ", False));
-    e.xclient.data.l[3] = 2; // from a pager
-    const bool sent = XSendEvent(x, DefaultRootWindow(x), False, SubstructureRedirectMask | SubstructureNotifyMask, &e)
-                      != 0;
-    XFlush(x);
-    return sent;
+    // Toggled, from a pager.
+    return testsupport::sendClientMessage(x, DefaultRootWindow(x), w, "_NET_WM_STATE",
+                                          {2, long(XInternAtom(x, "_NET_WM_STATE_MAXIMIZED_VERT", False)),
+                                           long(XInternAtom(x, "_NET_WM_STATE_MAXIMIZED_HORZ", False)), 2},
+                                          SubstructureRedirectMask | SubstructureNotifyMask);
 }
 
 int shownPopups()

@@ -1,5 +1,7 @@
 #include "tests/app/XServerSupport.h"
 
+#include "tests/support/XProperties.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <gdk/gdkx.h>
@@ -20,14 +22,9 @@ bool askToClose(unsigned long window)
     Display* display = window ? XOpenDisplay(nullptr) : nullptr;
     if (!display)
         return false;
-    XEvent e{};
-    e.xclient.type = ClientMessage;
-    e.xclient.window = window;
-    e.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-    e.xclient.format = 32;
-    e.xclient.data.l[0] = long(XInternAtom(display, "WM_DELETE_WINDOW", False));
-    e.xclient.data.l[1] = CurrentTime;
-    const bool sent = XSendEvent(display, window, False, NoEventMask, &e) != 0;
+    const bool sent =
+        testsupport::sendClientMessage(display, window, window, "WM_PROTOCOLS",
+                                       {long(XInternAtom(display, "WM_DELETE_WINDOW", False)), CurrentTime}, NoEventMask);
     XSync(display, False);
     XCloseDisplay(display);
     return sent;
@@ -108,44 +105,16 @@ std::vector<unsigned long> RootEvents::stacking()
 
 long RootEvents::pidOf(unsigned long window)
 {
-    if (!m->display)
-        return 0;
-    const Atom pidAtom = XInternAtom(m->display, "_NET_WM_PID", True);
-    if (pidAtom == 0)
-        return 0;
-    Atom type = 0;
-    int format = 0;
-    unsigned long items = 0, after = 0;
-    unsigned char* data = nullptr;
-    long pid = 0;
-    if (XGetWindowProperty(m->display, window, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after,
-                           &data) == Success
-        && data && items == 1 && format == 32)
-        pid = static_cast<long>(*reinterpret_cast<unsigned long*>(data));
-    if (data)
-        XFree(data);
-    return pid;
+    const std::vector<long> pid = testsupport::propertyValues(m->display, window, "_NET_WM_PID", XA_CARDINAL, 1);
+    return pid.size() == 1 ? pid[0] : 0;
 }
 
 std::vector<unsigned long> RootEvents::clientStacking()
 {
-    std::vector<unsigned long> out;
-    const Atom list = m->display ? XInternAtom(m->display, "_NET_CLIENT_LIST_STACKING", True) : 0;
-    if (list == 0)
-        return out;
-    Atom type = 0;
-    int format = 0;
-    unsigned long items = 0, after = 0;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(m->display, DefaultRootWindow(m->display), list, 0, 4096, False, XA_WINDOW, &type, &format,
-                           &items, &after, &data) == Success
-        && data && format == 32) {
-        const auto* ids = reinterpret_cast<unsigned long*>(data);
-        out.assign(ids, ids + items);
-    }
-    if (data)
-        XFree(data);
-    return out;
+    const std::vector<long> ids = m->display ? testsupport::propertyValues(m->display, DefaultRootWindow(m->display),
+                                                                           "_NET_CLIENT_LIST_STACKING", XA_WINDOW)
+                                             : std::vector<long>();
+    return {ids.begin(), ids.end()};
 }
 
 unsigned long RootEvents::transientFor(unsigned long window)
@@ -163,19 +132,7 @@ bool RootEvents::isManaged(unsigned long window)
     XWindowAttributes a{};
     if (!XGetWindowAttributes(m->display, window, &a) || a.map_state != IsViewable)
         return false;
-    const Atom state = XInternAtom(m->display, "WM_STATE", True);
-    if (state == 0)
-        return false;
-    Atom type = 0;
-    int format = 0;
-    unsigned long items = 0, after = 0;
-    unsigned char* data = nullptr;
-    const bool has = XGetWindowProperty(m->display, window, state, 0, 2, False, AnyPropertyType, &type, &format,
-                                        &items, &after, &data) == Success
-                     && items > 0;
-    if (data)
-        XFree(data);
-    return has;
+    return !testsupport::propertyValues(m->display, window, "WM_STATE", AnyPropertyType, 2).empty();
 }
 
 RootEvents::Rect RootEvents::screenRect(unsigned long window)

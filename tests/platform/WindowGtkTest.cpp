@@ -16,6 +16,7 @@
 #include "tests/ui/AppScope.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WindowManager.h"
+#include "tests/support/XProperties.h"
 #include "ui/Application.h"
 #include "ui/Button.h"
 #include "ui/Dialog.h"
@@ -623,26 +624,10 @@ public:
             return false;
         const ::Window root = DefaultRootWindow(m_x);
         const ::Window probe = XCreateSimpleWindow(m_x, root, 0, 0, 10, 10, 0, 0, 0);
-        const Atom extents = XInternAtom(m_x, "_NET_FRAME_EXTENTS", False);
-        XEvent e{};
-        e.xclient.type = ClientMessage;
-        e.xclient.window = probe;
-        e.xclient.message_type = XInternAtom(m_x, "_NET_REQUEST_FRAME_EXTENTS", False);
-        e.xclient.format = 32;
-        XSendEvent(m_x, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
-        XFlush(m_x);
+        testsupport::sendClientMessage(m_x, root, probe, "_NET_REQUEST_FRAME_EXTENTS", {},
+                                       SubstructureRedirectMask | SubstructureNotifyMask);
         const bool answered = pt::pumpUntil(
-            [&] {
-                Atom type = None;
-                int format = 0;
-                unsigned long count = 0, after = 0;
-                unsigned char* data = nullptr;
-                XGetWindowProperty(m_x, probe, extents, 0, 4, False, XA_CARDINAL, &type, &format, &count, &after,
-                                   &data);
-                if (data)
-                    XFree(data);
-                return count == 4;
-            },
+            [&] { return testsupport::propertyValues(m_x, probe, "_NET_FRAME_EXTENTS", XA_CARDINAL, 4).size() == 4; },
             testsupport::kEventLimit);
         XDestroyWindow(m_x, probe);
         XFlush(m_x);

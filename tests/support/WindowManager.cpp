@@ -2,6 +2,7 @@
 
 #include "tests/support/OwnProcess.h"
 #include "tests/support/Spawn.h"
+#include "tests/support/XProperties.h"
 #include "tests/support/Xvfb.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@
 #include <string>
 #include <sys/wait.h>
 #include <thread>
+#include <vector>
 #include <unistd.h>
 
 namespace testsupport {
@@ -75,30 +77,9 @@ std::string settingsText(bool raiseOnClick)
 // _NET_SUPPORTING_WM_CHECK, or "" while none does.
 std::string runningManagerName(Display* display)
 {
-    const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
-    const Atom nameAtom = XInternAtom(display, "_NET_WM_NAME", False);
-    const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    std::string name;
-    if (XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, XA_WINDOW, &type, &format,
-                           &count, &after, &data) == Success
-        && data && count == 1 && format == 32) {
-        const ::Window w = *reinterpret_cast<unsigned long*>(data);
-        unsigned char* text = nullptr;
-        unsigned long length = 0;
-        if (XGetWindowProperty(display, w, nameAtom, 0, 64, False, utf8, &type, &format, &length, &after, &text)
-                == Success
-            && text) {
-            name.assign(reinterpret_cast<char*>(text), length);
-            XFree(text);
-        }
-    }
-    if (data)
-        XFree(data);
-    return name;
+    const std::vector<long> check =
+        propertyValues(display, DefaultRootWindow(display), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW, 1);
+    return check.size() == 1 ? propertyText(display, static_cast<::Window>(check[0]), "_NET_WM_NAME") : "";
 }
 
 int ignoreErrors(Display*, XErrorEvent*) { return 0; }
