@@ -7,11 +7,15 @@
 
 namespace testsupport {
 
-std::vector<long> propertyValues(_XDisplay* x, XWindowId w, const char* name, XAtomId type, long most)
+namespace {
+
+// Calls `take` with a property's data and item count when the window has it
+// in the given format.
+template <typename Take>
+void readProperty(_XDisplay* x, XWindowId w, const char* name, XAtomId type, long most, int wanted, Take take)
 {
-    std::vector<long> values;
     if (!x || !w)
-        return values;
+        return;
     Atom actual = None;
     int format = 0;
     unsigned long count = 0, after = 0;
@@ -19,29 +23,28 @@ std::vector<long> propertyValues(_XDisplay* x, XWindowId w, const char* name, XA
     if (XGetWindowProperty(x, w, XInternAtom(x, name, False), 0, most, False, type, &actual, &format, &count, &after,
                            &data)
             == Success
-        && data && format == 32)
-        values.assign(reinterpret_cast<long*>(data), reinterpret_cast<long*>(data) + count);
+        && data && format == wanted)
+        take(data, count);
     if (data)
         XFree(data);
+}
+
+} // namespace
+
+std::vector<long> propertyValues(_XDisplay* x, XWindowId w, const char* name, XAtomId type, long most)
+{
+    std::vector<long> values;
+    readProperty(x, w, name, type, most, 32, [&](unsigned char* data, unsigned long count) {
+        values.assign(reinterpret_cast<long*>(data), reinterpret_cast<long*>(data) + count);
+    });
     return values;
 }
 
 std::string propertyText(_XDisplay* x, XWindowId w, const char* name)
 {
     std::string text;
-    if (!x || !w)
-        return text;
-    Atom actual = None;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(x, w, XInternAtom(x, name, False), 0, 1024, False, AnyPropertyType, &actual, &format,
-                           &count, &after, &data)
-            == Success
-        && data && format == 8)
-        text.assign(reinterpret_cast<char*>(data), count);
-    if (data)
-        XFree(data);
+    readProperty(x, w, name, AnyPropertyType, 1024, 8,
+                 [&](unsigned char* data, unsigned long count) { text.assign(reinterpret_cast<char*>(data), count); });
     return text;
 }
 
