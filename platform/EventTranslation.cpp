@@ -12,6 +12,7 @@
 #include <array>
 #include <cctype>
 #include <cmath>
+#include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 #include <utility>
 #include <vector>
@@ -220,7 +221,7 @@ void TranslateMouseDown(ui::Window& w, const GdkEventButton& e)
     if (!IsMouseVisible())
         return;
     const CurrentEventState scope(e.state);
-    const int count = clicks().press(static_cast<int>(e.button), e.time, e.x_root, e.y_root);
+    const int count = clicks().press(PressedToplevel(e), static_cast<int>(e.button), e.time, e.x_root, e.y_root);
     const MouseEvent m = mouseEvent(MouseButtonFlags(e.button), e.x, e.y);
     if (count == 2 && buttonNumber(e.button) == 0)
         w.onMouseDoubleClick(m);
@@ -277,16 +278,23 @@ float WheelScale::delta(float dy)
     return std::copysign(m / m_min, dy);
 }
 
-int ClickCounter::press(int button, guint32 time, double x, double y)
+unsigned long PressedToplevel(const GdkEventButton& e)
+{
+    GdkWindow* top = e.window ? gdk_window_get_toplevel(e.window) : nullptr;
+    return top && GDK_IS_X11_WINDOW(top) ? gdk_x11_window_get_xid(top) : 0;
+}
+
+int ClickCounter::press(unsigned long window, int button, guint32 time, double x, double y)
 {
     int interval = 400;
     int distance = 5;
     if (GtkSettings* s = gtk_settings_get_default())
         g_object_get(s, "gtk-double-click-time", &interval, "gtk-double-click-distance", &distance, nullptr);
-    const bool again = m_count > 0 && button == m_button && time >= m_time
+    const bool again = m_count > 0 && window == m_window && button == m_button && time >= m_time
         && time - m_time <= static_cast<guint32>(interval) && std::fabs(x - m_x) <= distance
         && std::fabs(y - m_y) <= distance;
     m_count = again ? m_count + 1 : 1;
+    m_window = window;
     m_button = button;
     m_time = time;
     m_x = x;

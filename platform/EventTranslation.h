@@ -37,15 +37,22 @@ int32_t MouseButtonFlags(guint button);
 // Ctrl+W closes the window; plain Space is offered to the menu accelerators.
 void Mac_OnWindowKeyDown(ui::Window* window, const KeyEvent& e);
 
+// The X window of the toplevel a press came to (an id the server does not
+// give again soon, unlike the address of a GDK window); 0 for an event
+// without a window.
+unsigned long PressedToplevel(const GdkEventButton& e);
+
 // Counts clicks from press times and positions (the desktop's double-click
-// time and distance).
+// time and distance). A press in another window than the last one starts a
+// new count: a window shown under the pointer takes its first click as one.
 class ClickCounter
 {
 public:
-    int press(int button, guint32 time, double x, double y);
+    int press(unsigned long window, int button, guint32 time, double x, double y);
     void reset() { m_count = 0; }
 
 private:
+    unsigned long m_window = 0;
     int m_button = -1;
     guint32 m_time = 0;
     double m_x = 0;

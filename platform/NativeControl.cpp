@@ -125,7 +125,7 @@ bool NativePress(const GdkEventButton& e, int32_t& buttons, int& clickCount)
     if (e.type != GDK_BUTTON_PRESS)
         return false;
     buttons = MouseButtonFlags(e.button);
-    clickCount = clicks().press(static_cast<int>(e.button), e.time, e.x_root, e.y_root);
+    clickCount = clicks().press(PressedToplevel(e), static_cast<int>(e.button), e.time, e.x_root, e.y_root);
     return true;
 }
 

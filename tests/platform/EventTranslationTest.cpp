@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace std::chrono_literals;
 using Log = std::vector<std::string>;
 
@@ -182,6 +184,62 @@ TEST(EventTranslation, ControlClickIsALeftClickAndTheRightButtonOpensTheMenu)
         // click of them.
         pt::pump(600ms);
     }
+}
+
+// A window shown under the pointer takes its first click as one, however
+// soon after a click at the same place in the window that was there before
+// (an OK of one box, then at once the OK of the next): only clicks in the
+// same window make a double click. The double-click time is made long so
+// that a slow machine cannot part the clicks.
+TEST(EventTranslation, AWindowShownUnderThePointerTakesItsFirstClickAsOne)
+{
+    NEED_DISPLAY();
+    if (!pt::xdotool({"sleep", "0"}))
+        GTEST_SKIP() << "no xdotool";
+    GtkSettings* settings = gtk_settings_get_default();
+    int interval = 0;
+    g_object_get(settings, "gtk-double-click-time", &interval, nullptr);
+    g_object_set(settings, "gtk-double-click-time", 60000, nullptr);
+    struct Restore
+    {
+        GtkSettings* settings;
+        int interval;
+        ~Restore() { g_object_set(settings, "gtk-double-click-time", interval, nullptr); }
+    } restore{settings, interval};
+
+    const ui::Rect place{80, 80, 300, 200};
+    std::string x, y;
+    // Shows the window, clicks at the same point of the screen each time and
+    // returns the window's button events.
+    auto clickIn = [&](pt::RecordingWindow& w) {
+        EXPECT_TRUE(pt::showAt(w, place));
+        if (x.empty()) {
+            int ox = 0, oy = 0;
+            gdk_window_get_origin(gtk_widget_get_window(pt::toplevelOf(w)), &ox, &oy);
+            x = std::to_string(ox + 100);
+            y = std::to_string(oy + 80);
+        }
+        w.log.clear();
+        EXPECT_TRUE(pt::xdotool({"mousemove", x, y, "click", "1"}));
+        Log buttons;
+        const auto ups = [&] {
+            buttons.clear();
+            for (const std::string& entry : w.log)
+                if (entry.rfind("move", 0) != 0)
+                    buttons.push_back(entry.substr(0, entry.find(' ', entry.find(' ') + 1)));
+            return std::count(buttons.begin(), buttons.end(), "up 1");
+        };
+        EXPECT_TRUE(pt::pumpUntil([&] { return ups() > 0; }, testsupport::kEventLimit));
+        return buttons;
+    };
+    {
+        pt::RecordingWindow first;
+        EXPECT_EQ(clickIn(first), (Log{"down 1", "up 1"}));
+    }
+    pt::RecordingWindow second;
+    EXPECT_EQ(clickIn(second), (Log{"down 1", "up 1"}));
+    // Within one window, two clicks are still a double click.
+    EXPECT_EQ(clickIn(second), (Log{"double 1", "up 1"}));
 }
 
 TEST(EventTranslation, ContextMenuFollowsRightReleaseFromTheQueue)
