@@ -840,7 +840,7 @@ TEST(FerrowinProgram, AWindowThatGivesWayUnderAQuestionIsNotUsedAfterTheAnswer)
         }
         std::vector<std::string> said;
         for (const auto& box : boxes.shown)
-            for (const std::string& name : {"A.X7U", "Big.X7U", "Gone.X7U"})
+            for (const std::string name : {"A.X7U", "Big.X7U", "Gone.X7U"})
                 if ((box.heading + box.body).find(name) != std::string::npos)
                     said.push_back(name);
         EXPECT_EQ(said, c.said) << testing::PrintToString(boxes.texts());

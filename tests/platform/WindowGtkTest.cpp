@@ -560,8 +560,9 @@ TEST(WindowGtk, ClickAfterTheFocusedWindowClosedTakesTheKeyboard)
         EXPECT_TRUE(first.isWindowActivated());
         EXPECT_GT(pt::stackingPlace(gtkOf(first).window()), pt::stackingPlace(gtkOf(second).window()))
             << "the window clicked is not on top";
-        if (c.editor)
+        if (c.editor) {
             EXPECT_TRUE(editor.isFocused());
+        }
 
         // Over the part of the second window that the first leaves free.
         ASSERT_TRUE(pt::xdotool({"mousemove", "540", "440"}));
