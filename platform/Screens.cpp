@@ -19,6 +19,7 @@
 #include <poll.h>
 #include <string>
 #include <tuple>
+#include <vector>
 
 namespace {
 
@@ -114,23 +115,33 @@ Bool noteExtentsAnswer(Display*, XEvent* e, XPointer data)
     return False;
 }
 
-// The window's _NET_FRAME_EXTENTS, when set.
-std::optional<Extents> frameExtentsProperty(Display* x, ::Window window, Atom atom)
+// The 32-bit items of a window's property of the type, at most `most` of
+// them (Xlib hands them as longs); none when it is not set so.
+std::vector<long> propertyItems(Display* x, ::Window window, Atom property, Atom type, long most)
 {
-    Atom type = None;
+    Atom actual = None;
     int format = 0;
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
-    std::optional<Extents> extents;
-    if (XGetWindowProperty(x, window, atom, 0, 4, False, XA_CARDINAL, &type, &format, &count, &after, &data)
+    std::vector<long> items;
+    if (XGetWindowProperty(x, window, property, 0, most, False, type, &actual, &format, &count, &after, &data)
             == Success
-        && data && format == 32 && count == 4) {
+        && data && format == 32) {
         const auto* v = reinterpret_cast<const long*>(data);
-        extents = Extents{v[0], v[1], v[2], v[3]};
+        items.assign(v, v + count);
     }
     if (data)
         XFree(data);
-    return extents;
+    return items;
+}
+
+// The window's _NET_FRAME_EXTENTS, when set.
+std::optional<Extents> frameExtentsProperty(Display* x, ::Window window, Atom atom)
+{
+    const std::vector<long> v = propertyItems(x, window, atom, XA_CARDINAL, 4);
+    if (v.size() != 4)
+        return std::nullopt;
+    return Extents{v[0], v[1], v[2], v[3]};
 }
 
 // The frame the running window manager puts around a window of a kind
@@ -212,25 +223,13 @@ void expectedDecoration(GtkWindow* w, int& dw, int& dh)
 // The window's _NET_WM_STATE holds a maximised or full-screen state.
 bool zoomedByManager(Display* x, ::Window window, GdkDisplay* display)
 {
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    bool zoomed = false;
-    if (XGetWindowProperty(x, window, gdk_x11_get_xatom_by_name_for_display(display, "_NET_WM_STATE"), 0, 64, False,
-                           XA_ATOM, &type, &format, &count, &after, &data)
-            == Success
-        && data && format == 32) {
-        const char* const zoomedStates[] = {"_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ",
-                                            "_NET_WM_STATE_FULLSCREEN"};
-        const auto* atoms = reinterpret_cast<const Atom*>(data);
-        for (unsigned long i = 0; i < count && !zoomed; ++i)
-            for (const char* name : zoomedStates)
-                zoomed = zoomed || atoms[i] == gdk_x11_get_xatom_by_name_for_display(display, name);
-    }
-    if (data)
-        XFree(data);
-    return zoomed;
+    const Atom state = gdk_x11_get_xatom_by_name_for_display(display, "_NET_WM_STATE");
+    for (const long item : propertyItems(x, window, state, XA_ATOM, 64))
+        for (const char* name :
+             {"_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ", "_NET_WM_STATE_FULLSCREEN"})
+            if (static_cast<Atom>(item) == gdk_x11_get_xatom_by_name_for_display(display, name))
+                return true;
+    return false;
 }
 
 // Decoration added to the client size: the frame's of a shown window, the

@@ -503,14 +503,13 @@ void WindowPrivate::checkAcrylic()
 {
     Window* w = &owner;
     // No blur is drawn behind a window on this system, and a translucent
-    // window would show what lies behind it sharp through its text: the
-    // material a translucent style lays its colour over is the theme's dialog
-    // colour, and the window is opaque.
-    const auto overMaterial = [w](Color layer) {
-        Color material = w->colorSettings().dialogColor();
-        material.setAlpha(255);
-        const float alpha = layer.alphaf();
-        return MergeColors(material, layer.setAlpha(255), alpha);
+    // window would show what lies behind it sharp through its text: a
+    // translucent style lays its colour over the theme's dialog colour, and
+    // the window is opaque.
+    const auto material = [w] {
+        Color c = w->colorSettings().dialogColor();
+        c.setAlpha(255);
+        return c;
     };
     switch (acrylic) {
     case 0:
@@ -520,13 +519,12 @@ void WindowPrivate::checkAcrylic()
             windowColor = [w] { return w->colorSettings().windowColor(); };
         break;
     case 1:
-        windowColor = [w, overMaterial] {
-            Color c = w->colorSettings().dialogColor();
-            return overMaterial(c.setAlphaf(c.alphaf() * 0.5f));
-        };
+        // The dialog colour at half strength, over itself.
+        windowColor = material;
         break;
     case 2:
-        windowColor = [overMaterial] { return overMaterial(Color(0.0f, 0.0f, 0.0f, 0.25f)); };
+        // Black at a quarter.
+        windowColor = [material] { return MergeColors(material(), Color(0.0f, 0.0f, 0.0f, 1.0f), 0.25f); };
         break;
     default:
         break;
