@@ -2,7 +2,7 @@
 #   make run   install what is missing, build, start the program (ARGS=... passed on)
 #   make test  install, build, run the whole suite (clang, Debug, AddressSanitizer + UBSan),
 #              then name the skipped tests and any test a test process ended in;
-#              the build also compiles the benchmarks' sources
+#              the build also links the benchmarks, and the suite checks that each starts
 #   make tsan  the tests labelled "threads" under ThreadSanitizer
 #   make bench build and run the benchmarks
 #   make fuzz  build the fuzz targets with clang and libFuzzer, run each for

@@ -7,7 +7,7 @@
 #include "tests/app/FerrowinTestSupport.h"
 #include "tests/app/ManagedWindow.h"
 #include "tests/app/ProgramRun.h"
-#include "tests/support/WindowManager.h"
+#include "tests/support/OwnProcess.h"
 
 #include <gtest/gtest.h>
 

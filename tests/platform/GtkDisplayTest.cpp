@@ -1,5 +1,5 @@
 // The desktop layer runs on GTK under a real X server (Xvfb in tests).
-#include "tests/support/WindowManager.h"
+#include "tests/support/OwnProcess.h"
 #include "tests/support/Xvfb.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,7 @@
 #include "tests/support/OwnProcess.h"
 
+#include "tests/support/Xvfb.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -43,6 +45,22 @@ int runTestInOwnProcess(const std::vector<std::pair<std::string, std::string>>& 
     if (waitpid(pid, &status, 0) != pid)
         return -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+bool runsUnderWindowManager(const ManagerSettings& settings)
+{
+    const std::string name = managerName(settings);
+    if (askedManager() == name) {
+        ensureDisplay();
+        EXPECT_TRUE(windowManagerRunning()) << "openbox did not start: is it installed (scripts/install-deps.sh)?";
+        return windowManagerRunning();
+    }
+    // A process of a test's own under other settings runs only the parts
+    // of the test for those.
+    if (!askedManager().empty())
+        return false;
+    EXPECT_EQ(runTestInOwnProcess({{kManagerVariable, name}}), 0) << "under " << name;
+    return false;
 }
 
 } // namespace testsupport

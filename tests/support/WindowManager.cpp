@@ -1,11 +1,7 @@
 #include "tests/support/WindowManager.h"
 
-#include "tests/support/OwnProcess.h"
 #include "tests/support/Spawn.h"
 #include "tests/support/XProperties.h"
-#include "tests/support/Xvfb.h"
-
-#include <gtest/gtest.h>
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -24,7 +20,6 @@
 namespace testsupport {
 namespace {
 
-constexpr const char* kVariable = "FERROWIN_TEST_WM";
 constexpr const char* kOpenbox = "openbox";
 constexpr const char* kOpenboxNoRaise = "openbox-noraise";
 // Debian's settings of openbox, which the tests start from.
@@ -44,12 +39,6 @@ void stopManager()
         if (!g_rcFile.empty())
             unlink(g_rcFile.c_str());
     }
-}
-
-std::string asked()
-{
-    const char* v = std::getenv(kVariable);
-    return v ? v : "";
 }
 
 // Debian's settings, with the presses into a window's client area left to
@@ -91,31 +80,19 @@ std::string managerName(const ManagerSettings& settings)
     return settings.raiseOnClick ? kOpenbox : kOpenboxNoRaise;
 }
 
-bool windowManagerRunning() { return g_manager > 0 && waitpid(g_manager, nullptr, WNOHANG) == 0; }
-
-bool runsUnderWindowManager(const ManagerSettings& settings)
+std::string askedManager()
 {
-    const std::string name = managerName(settings);
-    if (asked() == name) {
-        ensureDisplay();
-        EXPECT_TRUE(windowManagerRunning()) << "openbox did not start: is it installed (scripts/install-deps.sh)?";
-        return windowManagerRunning();
-    }
-    // A process of a test's own under other settings runs only the parts
-    // of the test for those.
-    if (!asked().empty())
-        return false;
-    EXPECT_EQ(runTestInOwnProcess({{kVariable, name}}), 0) << "under " << name;
-    return false;
+    const char* v = std::getenv(kManagerVariable);
+    return v ? v : "";
 }
+
+bool windowManagerRunning() { return g_manager > 0 && waitpid(g_manager, nullptr, WNOHANG) == 0; }
 
 namespace detail {
 
-bool managerAsked() { return !asked().empty(); }
-
 bool startAskedManager()
 {
-    const std::string name = asked();
+    const std::string name = askedManager();
     if (name != kOpenbox && name != kOpenboxNoRaise)
         return false;
     const std::string rc = settingsText(name == kOpenbox);

@@ -5,7 +5,9 @@
 // FERROWIN_TEST_WM names the manager, ensureDisplay() starts a server of the
 // process's own, starts openbox on it once the server runs, and ends both
 // with the process. A test that finds no manager runs again in a process of
-// its own that has one (tests/support/OwnProcess.h).
+// its own that has one (runsUnderWindowManager, tests/support/OwnProcess.h).
+// Without GoogleTest, like the X server runner that starts it: the window
+// benchmarks link both.
 #include <string>
 
 namespace testsupport {
@@ -17,16 +19,14 @@ struct ManagerSettings
     bool raiseOnClick = true;
 };
 
+// The variable that asks for a window manager on the process's display.
+inline constexpr const char* kManagerVariable = "FERROWIN_TEST_WM";
+
 // The value of FERROWIN_TEST_WM that asks for openbox with these settings.
 std::string managerName(const ManagerSettings& settings);
 
-// For a test of what a manager decides: true when the test runs under
-// openbox with these settings. Otherwise, in a share's process, the test has
-// run again in a process of its own whose display has openbox with these
-// settings, and its outcome there is this test's (a failure there fails it
-// here); in a process of its own under other settings nothing runs. Either
-// way it returns false, and the test skips what needs these settings.
-bool runsUnderWindowManager(const ManagerSettings& settings = {});
+// The manager FERROWIN_TEST_WM asks for in this process, "" when none.
+std::string askedManager();
 
 // Whether this process started a window manager on its display and it
 // still runs.
@@ -37,8 +37,6 @@ namespace detail {
 // once it runs; false when none is asked for or it did not come up. Called
 // by ensureDisplay().
 bool startAskedManager();
-// Whether FERROWIN_TEST_WM asks for a manager.
-bool managerAsked();
 } // namespace detail
 
 } // namespace testsupport

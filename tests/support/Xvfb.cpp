@@ -94,9 +94,9 @@ bool ensureDisplay()
         // A test that asks for a screen size or a window manager gets a
         // server of its own, and the manager runs on it.
         const char* d = std::getenv("DISPLAY");
-        const bool own = askedScreen().empty() && !detail::managerAsked();
+        const bool own = askedScreen().empty() && askedManager().empty();
         ok = (d && *d && own) ? true : startServer();
-        if (ok && detail::managerAsked())
+        if (ok && !askedManager().empty())
             ok = detail::startAskedManager();
     });
     return ok;
