@@ -107,14 +107,20 @@ gboolean servePendingRequests(gpointer)
     return G_SOURCE_REMOVE;
 }
 
-// Keeps a request for the moment Quit can run. The background runs under
-// way are asked to cancel, as their Cancel buttons do: the request waits
-// for their ends, not for the rest of their work.
+// Serves the requests kept for later once Quit can run.
+void servePendingLater()
+{
+    if (!g_pendingTimer)
+        g_pendingTimer = g_timeout_add(50, servePendingRequests, nullptr);
+}
+
+// Keeps a quit for the moment it can run. The background runs under way are
+// asked to cancel, as their Cancel buttons do: the quit waits for their
+// ends, not for the rest of their work.
 void keepForLater()
 {
     Progress::cancelAll();
-    if (!g_pendingTimer)
-        g_pendingTimer = g_timeout_add(50, servePendingRequests, nullptr);
+    servePendingLater();
 }
 
 // SIGTERM and SIGINT quit as the Quit command does (asking about unsaved
@@ -132,9 +138,11 @@ gboolean onTerminateSignal(gpointer data)
 }
 
 // The desktop's close request for a main window beneath a modal dialog,
-// which GTK drops, is kept while a background run is under way, as a quit
-// is then: the run is asked to cancel, and the window is asked to close
-// once the run has ended, asking about unsaved changes as every close does.
+// which GTK drops, is kept while a background run is under way: the window
+// is asked to close once the runs have ended, asking about unsaved changes
+// as every close does, and once however often it was asked meanwhile. A
+// close of the window a run's dialog lies over ends that run, as its Cancel
+// does, as a quit ends them all; the runs over other windows go on.
 bool keptCloseBeneathRun(GdkEvent* event)
 {
     if (!Progress::underWay() || !Application::instance())
@@ -149,8 +157,13 @@ bool keptCloseBeneathRun(GdkEvent* event)
     const auto mains = AppMainWindows();
     if (!window || std::find(mains.begin(), mains.end(), window) == mains.end())
         return false;
-    g_pendingCloses.emplace_back(window, window->liveness());
-    keepForLater();
+    const bool kept = std::any_of(g_pendingCloses.begin(), g_pendingCloses.end(), [window](const auto& close) {
+        return close.first == window && !close.second.expired();
+    });
+    if (!kept)
+        g_pendingCloses.emplace_back(window, window->liveness());
+    Progress::cancelOver(window->windowId());
+    servePendingLater();
     return true;
 }
 

@@ -3,7 +3,10 @@
 #include "core/CoreApp.h"
 #include "tests/support/PixelScreenshot.h"
 #include "tests/support/Spawn.h"
+#include "tests/support/XProperties.h"
 #include "tests/support/Xvfb.h"
+
+#include <X11/Xatom.h>
 
 #include <gdk/gdkx.h>
 #include <thread>
@@ -215,6 +218,22 @@ void letKeysFollowThePointer()
     ::Display* x = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
     XSetInputFocus(x, PointerRoot, RevertToPointerRoot, CurrentTime);
     XFlush(x);
+}
+
+bool windowManagerCaughtUp(::Display* x)
+{
+    if (!x)
+        return false;
+    const ::Window root = DefaultRootWindow(x);
+    const ::Window probe = XCreateSimpleWindow(x, root, 0, 0, 10, 10, 0, 0, 0);
+    testsupport::sendClientMessage(x, root, probe, "_NET_REQUEST_FRAME_EXTENTS", {},
+                                   SubstructureRedirectMask | SubstructureNotifyMask);
+    const bool answered = pumpUntil(
+        [&] { return testsupport::propertyValues(x, probe, "_NET_FRAME_EXTENTS", XA_CARDINAL, 4).size() == 4; },
+        testsupport::kEventLimit);
+    XDestroyWindow(x, probe);
+    XFlush(x);
+    return answered;
 }
 
 int stackingPlace(GtkWidget* toplevel)

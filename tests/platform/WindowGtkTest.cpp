@@ -619,21 +619,7 @@ public:
     // Asks the manager for the frame of a window it does not manage yet and
     // waits for its answer: it has then handled every request that reached
     // it before, such as a raise the program asked for.
-    bool managerCaughtUp()
-    {
-        if (!m_x)
-            return false;
-        const ::Window root = DefaultRootWindow(m_x);
-        const ::Window probe = XCreateSimpleWindow(m_x, root, 0, 0, 10, 10, 0, 0, 0);
-        testsupport::sendClientMessage(m_x, root, probe, "_NET_REQUEST_FRAME_EXTENTS", {},
-                                       SubstructureRedirectMask | SubstructureNotifyMask);
-        const bool answered = pt::pumpUntil(
-            [&] { return testsupport::propertyValues(m_x, probe, "_NET_FRAME_EXTENTS", XA_CARDINAL, 4).size() == 4; },
-            testsupport::kEventLimit);
-        XDestroyWindow(m_x, probe);
-        XFlush(m_x);
-        return answered;
-    }
+    bool managerCaughtUp() { return pt::windowManagerCaughtUp(m_x); }
 
 private:
     ::Display* m_x = nullptr;
