@@ -88,7 +88,8 @@ int stackingPlace(GtkWidget* toplevel);
 // The same for an X window of any client.
 int stackingPlaceOf(unsigned long xwindow);
 
-// Whether the X input focus is on the toplevel's native window.
+// Whether the X input focus is on the toplevel's native window or a window
+// inside it.
 bool hasInputFocus(GtkWidget* toplevel);
 
 // Asks the window manager, on the connection given, for the frame of a
