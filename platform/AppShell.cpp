@@ -107,14 +107,20 @@ gboolean servePendingRequests(gpointer)
     return G_SOURCE_REMOVE;
 }
 
-// Keeps a request for the moment Quit can run. The background runs under
-// way are asked to cancel, as their Cancel buttons do: the request waits
-// for their ends, not for the rest of their work.
+// Serves the requests kept for later once Quit can run.
+void servePendingLater()
+{
+    if (!g_pendingTimer)
+        g_pendingTimer = g_timeout_add(50, servePendingRequests, nullptr);
+}
+
+// Keeps a quit for the moment it can run. The background runs under way are
+// asked to cancel, as their Cancel buttons do: the quit waits for their
+// ends, not for the rest of their work.
 void keepForLater()
 {
     Progress::cancelAll();
-    if (!g_pendingTimer)
-        g_pendingTimer = g_timeout_add(50, servePendingRequests, nullptr);
+    servePendingLater();
 }
 
 // SIGTERM and SIGINT quit as the Quit command does (asking about unsaved
@@ -132,9 +138,11 @@ gboolean onTerminateSignal(gpointer data)
 }
 
 // The desktop's close request for a main window beneath a modal dialog,
-// which GTK drops, is kept while a background run is under way, as a quit
-// is then: the run is asked to cancel, and the window is asked to close
-// once the run has ended, asking about unsaved changes as every close does.
+// which GTK drops, is kept while a background run is under way: the window
+// is asked to close once the runs have ended, asking about unsaved changes
+// as every close does, and once however often it was asked meanwhile. A
+// close of the window a run's dialog lies over ends that run, as its Cancel
+// does, as a quit ends them all; the runs over other windows go on.
 bool keptCloseBeneathRun(GdkEvent* event)
 {
     if (!Progress::underWay() || !Application::instance())
@@ -149,20 +157,111 @@ bool keptCloseBeneathRun(GdkEvent* event)
     const auto mains = AppMainWindows();
     if (!window || std::find(mains.begin(), mains.end(), window) == mains.end())
         return false;
-    g_pendingCloses.emplace_back(window, window->liveness());
-    keepForLater();
+    const bool kept = std::any_of(g_pendingCloses.begin(), g_pendingCloses.end(), [window](const auto& close) {
+        return close.first == window && !close.second.expired();
+    });
+    if (!kept)
+        g_pendingCloses.emplace_back(window, window->liveness());
+    Progress::cancelOver(window->windowId());
+    servePendingLater();
+    return true;
+}
+
+bool isInput(GdkEventType type)
+{
+    switch (type) {
+    case GDK_KEY_PRESS:
+    case GDK_KEY_RELEASE:
+    case GDK_BUTTON_PRESS:
+    case GDK_2BUTTON_PRESS:
+    case GDK_3BUTTON_PRESS:
+    case GDK_BUTTON_RELEASE:
+    case GDK_SCROLL:
+    case GDK_TOUCH_BEGIN:
+    case GDK_TOUCH_UPDATE:
+    case GDK_TOUCH_END:
+    case GDK_TOUCH_CANCEL:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The modal dialog or chooser that waits while an input event comes into a
+// window of the program that lies beneath it, or null. GTK hands such an
+// event to the dialog that holds the input of the window's group, as if it
+// had come into the dialog: keys typed into a window the window manager
+// gave the keyboard to would answer a question the user may not even see.
+// A window that belongs above the dialog (its pop-ups, the lists of its
+// fields, a dialog it opened) and what holds the input for a while of its
+// own (a menu, a drag) get their events as always.
+GtkWindow* modalWaitingBeneath(GdkEvent* event)
+{
+    GtkWidget* widget = gtk_get_event_widget(event);
+    GtkWidget* top = widget ? gtk_widget_get_toplevel(widget) : nullptr;
+    if (!top || !GTK_IS_WINDOW(top))
+        return nullptr;
+    GtkWindowGroup* group = gtk_window_get_group(GTK_WINDOW(top));
+    GtkWidget* grab = nullptr;
+    if (GdkDevice* device = gdk_event_get_device(event))
+        grab = gtk_window_group_get_current_device_grab(group, device);
+    if (!grab)
+        grab = gtk_window_group_get_current_grab(group);
+    if (!grab || !GTK_IS_WINDOW(grab) || !gtk_window_get_modal(GTK_WINDOW(grab)) || widget == grab
+        || gtk_widget_is_ancestor(widget, grab))
+        return nullptr;
+    // A chain of transient windows is short; the bound only keeps a loop
+    // from running on.
+    GtkWindow* w = GTK_WINDOW(top);
+    for (int depth = 0; w && depth < 16; ++depth, w = gtk_window_get_transient_for(w))
+        if (GTK_WIDGET(w) == grab)
+            return nullptr;
+    return GTK_WINDOW(grab);
+}
+
+// Brings the modal window in front with the keyboard focus, over the
+// windows it lies over (its parent, and that one's), which come in front
+// beneath it in their order: the user sees what is asked and of which
+// window. `time` is that of the user's event that asks for it.
+void presentWaiting(GtkWindow* modal, guint32 time)
+{
+    std::vector<GtkWindow*> chain;
+    for (GtkWindow* w = gtk_window_get_transient_for(modal); w && chain.size() < 16;
+         w = gtk_window_get_transient_for(w))
+        chain.insert(chain.begin(), w);
+    for (GtkWindow* w : chain)
+        if (GdkWindow* gw = gtk_widget_get_mapped(GTK_WIDGET(w)) ? gtk_widget_get_window(GTK_WIDGET(w)) : nullptr)
+            gdk_window_raise(gw);
+    gtk_window_present_with_time(modal, time);
+}
+
+// A key pressed or a click made in a window beneath a modal dialog is not
+// an answer to the dialog, nor for the window's own controls: it brings the
+// dialog in front and is dropped, as is the rest of the input that comes
+// there meanwhile (releases, the wheel). True when the event was taken.
+bool heldForWaitingDialog(GdkEvent* event)
+{
+    if (!isInput(event->type))
+        return false;
+    GtkWindow* modal = modalWaitingBeneath(event);
+    if (!modal)
+        return false;
+    const bool asks = (event->type == GDK_KEY_PRESS && !event->key.is_modifier) || event->type == GDK_BUTTON_PRESS
+                      || event->type == GDK_TOUCH_BEGIN;
+    if (asks)
+        presentWaiting(modal, gdk_event_get_time(event));
     return true;
 }
 
 void onEvent(GdkEvent* event, gpointer)
 {
-    if (event->type == GDK_DELETE) {
-        bool kept = false;
-        qv::guarded("keptCloseBeneathRun", [&] { kept = keptCloseBeneathRun(event); });
-        if (kept)
-            return;
-    }
-    gtk_main_do_event(event);
+    bool taken = false;
+    if (event->type == GDK_DELETE)
+        qv::guarded("keptCloseBeneathRun", [&] { taken = keptCloseBeneathRun(event); });
+    else
+        qv::guarded("heldForWaitingDialog", [&] { taken = heldForWaitingDialog(event); });
+    if (!taken)
+        gtk_main_do_event(event);
 }
 
 gboolean launchFinished(gpointer)

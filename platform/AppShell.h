@@ -23,9 +23,11 @@ void InstallPlatformBackends();
 
 // Starts the shell: the GTK set-up, the light theme, the UI unit, the colour
 // notice, the 16 ms task timer, the handling of SIGTERM and SIGINT, which
-// quit through AppRequestQuit, and of the desktop's close requests for main
-// windows beneath a background run (kept until the run has ended; the run
-// is asked to cancel).
+// quit through AppRequestQuit, of the desktop's close requests for main
+// windows beneath a background run (kept until the runs have ended, once
+// per window; a run whose dialog lies over the window is asked to cancel),
+// and of the input into windows beneath a modal dialog (dropped; a key
+// press or a click brings the dialog in front).
 void AppInit();
 // Removes the task timer.
 void AppShutdown();

@@ -308,7 +308,14 @@ void Mac_OnWindowKeyDown(ui::Window* w, const KeyEvent& e)
         return;
     const KeyboardState keys;
     if (keys.ctrl() && e.key == 'W') {
-        w->closeWindow();
+        // A dialog, with a title bar or without (a progress dialog, a
+        // message box), takes the path of its close box: hidden while it
+        // runs, it would leave its work and its caller waiting on a window
+        // nobody sees.
+        if (w->windowType() == ui::DialogWindow)
+            w->d_func()->closeRequest();
+        else
+            w->closeWindow();
         e.handled = true;
         return;
     }

@@ -827,9 +827,9 @@ void NativeWindowGtk::onPressed(guint32 time)
     // window and gives it the keyboard focus (it may well only focus it).
     // With none running, the window clicked would stay behind and the keys
     // typed next would go where they went before: the program raises it
-    // and gives it the focus itself. GTK hands the presses into the other
-    // windows to a modal dialog while one runs, so that this does not take
-    // the focus from it.
+    // and gives it the focus itself. While a modal dialog runs, the presses
+    // into the other windows do not come here: the application shell drops
+    // them and brings the dialog in front.
     if (!m_ownsWindow || !m_window || !gtk_widget_get_mapped(m_window))
         return;
     GdkWindow* gw = gtk_widget_get_window(m_window);

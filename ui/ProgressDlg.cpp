@@ -284,6 +284,27 @@ void Progress::cancelAll()
             run->m_dialog.onCloseWindow();
 }
 
+void Progress::cancelOver(WindowId window)
+{
+    if (!window)
+        return;
+    const auto liesOver = [window](const ui::Window& dialog) {
+        // A chain of parents is short; the bound only keeps a loop from
+        // running on.
+        WindowId parent = dialog.parentWindowId();
+        for (int depth = 0; parent && depth < 16; ++depth) {
+            if (parent == window)
+                return true;
+            const ui::Window* w = ui::Window::getWindow(parent);
+            parent = w ? w->parentWindowId() : nullptr;
+        }
+        return false;
+    };
+    for (Progress* run : std::vector<Progress*>(runsUnderWay()))
+        if (run->m_dialog.isRunning() && !run->m_dialog.m_canceled.load() && liesOver(run->m_dialog))
+            run->m_dialog.onCloseWindow();
+}
+
 Progress::Progress(Function work, Function done) : m_work(std::move(work)), m_done(std::move(done)) {}
 
 void Progress::start(const std::string& title, int steps, const std::string& text)

@@ -120,6 +120,10 @@ public:
     // button gives it, for every one whose dialog still shows.
     static bool underWay();
     static void cancelAll();
+    // GUI thread: the same cancel for the runs whose dialog lies over the
+    // window (is its child, or a child of a window that is); the runs over
+    // other windows go on.
+    static void cancelOver(WindowId window);
 
 private:
     // Lists the run among those under way for as long as it lives.

@@ -9,9 +9,14 @@
 #include "platform/NativeModal.h"
 #include "platform/NativeWindowGtk.h"
 #include "platform/SystemServices.h"
+#include "tests/support/WindowManager.h"
+#include "tests/support/XProperties.h"
 #include "ui/Application.h"
+#include "ui/ProgressDlg.h"
 
+#include <X11/Xlib.h>
 #include <atomic>
+#include <gdk/gdkx.h>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -339,6 +344,116 @@ TEST(AppShell, AutoParentWindow)
     gtk_window_present(GtkWindowOf(box.windowId()));
     ASSERT_TRUE(pt::pumpUntil([&] { return box.isWindowActivated(); }, 2s));
     EXPECT_EQ(AutoParentWindowId(), first.windowId());
+}
+
+namespace {
+// Asks for the window's close as its close box does: through the window
+// manager when one runs (_NET_CLOSE_WINDOW), else as a manager asks it
+// (WM_DELETE_WINDOW); from a connection of the test's own.
+// Once the requests have been sent (and the manager has passed them on),
+// the program has received and handled them.
+bool askToClose(GtkWidget* toplevel, bool managed, int times)
+{
+    ::Display* x = XOpenDisplay(nullptr);
+    if (!x)
+        return false;
+    const ::Window window = GDK_WINDOW_XID(gtk_widget_get_window(toplevel));
+    bool sent = true;
+    for (int i = 0; i < times; ++i)
+        sent = (managed ? testsupport::sendClientMessage(x, DefaultRootWindow(x), window, "_NET_CLOSE_WINDOW",
+                                                         {CurrentTime, 2},
+                                                         SubstructureRedirectMask | SubstructureNotifyMask)
+                        : testsupport::sendClientMessage(
+                              x, window, window, "WM_PROTOCOLS",
+                              {long(XInternAtom(x, "WM_DELETE_WINDOW", False)), CurrentTime}, NoEventMask))
+               && sent;
+    XSync(x, False);
+    if (managed)
+        sent = pt::windowManagerCaughtUp(x) && sent;
+    XCloseDisplay(x);
+    // What came before the answer to a request of the program's own has
+    // arrived; it is all handled before the loop runs out of work.
+    gdk_display_sync(gdk_display_get_default());
+    while (g_main_context_iteration(nullptr, FALSE)) {
+    }
+    return sent;
+}
+} // namespace
+
+// During a background run a close belongs to its own window. The close box
+// of another window than the one the run's dialog lies over leaves the run
+// alone: that window is asked to close once the run has ended, once however
+// often its close box was clicked (its close refused here, as when the user
+// keeps its unsaved changes). A close of the window beneath the dialog ends
+// the run, as its Cancel does, and comes after it.
+TEST(AppShell, ACloseDuringARunBelongsToItsOwnWindow)
+{
+    const bool managed = testsupport::runsUnderWindowManager();
+    SCOPED_TRACE(managed ? "under openbox" : "bare X server");
+    NEED_DISPLAY();
+    Application app;
+    const struct
+    {
+        const char* name;
+        bool beneath; // the window the dialog lies over, else the other one
+        int clicks;
+    } cases[] = {
+        {"the other window's close box, twice", false, 2},
+        {"the close box of the window beneath", true, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        pt::RecordingWindow beneath, other;
+        beneath.setWindowRect({100, 100, 400, 300});
+        other.setWindowRect({560, 100, 400, 300});
+        other.refuseClose = beneath.refuseClose = true;
+        other.showWindow(true);
+        beneath.showWindow(true);
+        GtkWidget* beneathTop = GTK_WIDGET(GtkWindowOf(beneath.windowId()));
+        ASSERT_TRUE(pt::focusUntilActive(beneathTop,
+                                         [&] { return other.isWindowVisible() && beneath.isWindowActivated(); }));
+
+        pt::RecordingWindow& closed = c.beneath ? beneath : other;
+        GtkWidget* closedTop = GTK_WIDGET(GtkWindowOf(closed.windowId()));
+        std::atomic<bool> release{false}, canceled{false};
+        std::atomic<ProgressDlg*> dialog{nullptr};
+        bool done = false;
+        int askedDuringRun = -1;
+        RunProgress(
+            "Importing", 2,
+            [&](ProgressDlg& d) {
+                dialog = &d;
+                d.step();
+                while (!release.load() && !d.wasCanceled())
+                    std::this_thread::sleep_for(1ms);
+                canceled = d.wasCanceled();
+                if (!canceled)
+                    d.step();
+            },
+            [&](ProgressDlg&) {
+                done = true;
+                askedDuringRun = closed.closeRequests;
+            });
+        ASSERT_TRUE(pt::pumpTasksUntil([&] { return dialog.load() && dialog.load()->isWindowVisible(); }));
+        ASSERT_EQ(dialog.load()->parentWindowId(), beneath.windowId());
+
+        ASSERT_TRUE(askToClose(closedTop, managed, c.clicks));
+        if (c.beneath) {
+            EXPECT_TRUE(pt::pumpTasksUntil([&] { return done; })) << "the close did not end the run";
+            EXPECT_TRUE(canceled.load());
+        } else {
+            release = true;
+            EXPECT_TRUE(pt::pumpTasksUntil([&] { return done; }));
+            EXPECT_FALSE(canceled.load()) << "the close canceled the run";
+        }
+        EXPECT_EQ(askedDuringRun, 0) << "the window was asked to close during the run";
+        EXPECT_TRUE(pt::pumpTasksUntil([&] { return closed.closeRequests > 0; }))
+            << "the window was not asked to close after the run";
+        EXPECT_EQ(closed.closeRequests, 1);
+        pt::RecordingWindow& left = c.beneath ? other : beneath;
+        EXPECT_EQ(left.closeRequests, 0);
+        release = true;
+    }
 }
 
 TEST(AppShell, TasksWaitForFileDialogAndClipboardButNotForNativeEvents)

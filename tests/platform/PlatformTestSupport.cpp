@@ -3,7 +3,10 @@
 #include "core/CoreApp.h"
 #include "tests/support/PixelScreenshot.h"
 #include "tests/support/Spawn.h"
+#include "tests/support/XProperties.h"
 #include "tests/support/Xvfb.h"
+
+#include <X11/Xatom.h>
 
 #include <gdk/gdkx.h>
 #include <thread>
@@ -217,6 +220,22 @@ void letKeysFollowThePointer()
     XFlush(x);
 }
 
+bool windowManagerCaughtUp(::Display* x)
+{
+    if (!x)
+        return false;
+    const ::Window root = DefaultRootWindow(x);
+    const ::Window probe = XCreateSimpleWindow(x, root, 0, 0, 10, 10, 0, 0, 0);
+    testsupport::sendClientMessage(x, root, probe, "_NET_REQUEST_FRAME_EXTENTS", {},
+                                   SubstructureRedirectMask | SubstructureNotifyMask);
+    const bool answered = pumpUntil(
+        [&] { return testsupport::propertyValues(x, probe, "_NET_FRAME_EXTENTS", XA_CARDINAL, 4).size() == 4; },
+        testsupport::kEventLimit);
+    XDestroyWindow(x, probe);
+    XFlush(x);
+    return answered;
+}
+
 int stackingPlace(GtkWidget* toplevel)
 {
     GdkWindow* gw = toplevel ? gtk_widget_get_window(toplevel) : nullptr;
@@ -257,10 +276,27 @@ bool hasInputFocus(GtkWidget* toplevel)
     GdkWindow* gw = toplevel ? gtk_widget_get_window(toplevel) : nullptr;
     if (!gw)
         return false;
+    GdkDisplay* gdisplay = gdk_display_get_default();
+    ::Display* display = GDK_DISPLAY_XDISPLAY(gdisplay);
     ::Window focus = None;
     int revert = 0;
-    XGetInputFocus(GDK_DISPLAY_XDISPLAY(gdk_display_get_default()), &focus, &revert);
-    return focus == GDK_WINDOW_XID(gw);
+    XGetInputFocus(display, &focus, &revert);
+    // A window manager that hands the focus over (WM_TAKE_FOCUS) has GDK
+    // put it on a window inside the toplevel.
+    bool inside = false;
+    gdk_x11_display_error_trap_push(gdisplay);
+    for (::Window w = focus; w != None && w != PointerRoot && !inside;) {
+        inside = w == GDK_WINDOW_XID(gw);
+        ::Window root = None, parent = None, *children = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(display, w, &root, &parent, &children, &count))
+            break;
+        if (children)
+            XFree(children);
+        w = w == root ? None : parent;
+    }
+    gdk_x11_display_error_trap_pop_ignored(gdisplay);
+    return inside;
 }
 
 bool focusUntilActive(GtkWidget* toplevel, const std::function<bool()>& active, std::chrono::milliseconds limit)

@@ -13,6 +13,10 @@
 #include <string>
 #include <vector>
 
+// Xlib's display, declared here so that this header brings none of Xlib's
+// macros into the tests that include it.
+struct _XDisplay;
+
 namespace pt {
 
 // Starts Xvfb if needed and installs the platform's backends; false (the
@@ -84,8 +88,15 @@ int stackingPlace(GtkWidget* toplevel);
 // The same for an X window of any client.
 int stackingPlaceOf(unsigned long xwindow);
 
-// Whether the X input focus is on the toplevel's native window.
+// Whether the X input focus is on the toplevel's native window or a window
+// inside it.
 bool hasInputFocus(GtkWidget* toplevel);
+
+// Asks the window manager, on the connection given, for the frame of a
+// window it does not manage yet and waits for its answer: it has then
+// handled every request that reached it before (a raise, a close asked of
+// it), and sent what they made it send. False when it did not answer.
+bool windowManagerCaughtUp(_XDisplay* x);
 
 // Clicks the first row of the tree view with the X pointer, as a user does,
 // and again while the tree view has not taken the keyboard focus (a list

@@ -512,6 +512,131 @@ TEST(WindowGtk, ClickUnderAModalDialogLeavesTheFocusWithIt)
     }
 }
 
+namespace {
+// A dialog that records the keys that reach it before it answers them as
+// every dialog does (Return ends a modal dialog or sheet with OK).
+struct KeyedDialog : ui::Dialog
+{
+    using ui::Dialog::Dialog;
+    std::vector<std::string> log;
+    void onKeyDown(const KeyEvent& e) override
+    {
+        log.push_back("key " + std::to_string(e.key));
+        ui::Dialog::onKeyDown(e);
+    }
+    void onChar(const CharEvent& e) override
+    {
+        log.push_back(std::string("char ") + static_cast<char>(e.ch));
+        ui::Dialog::onChar(e);
+    }
+};
+} // namespace
+
+// While a modal dialog or sheet waits, a key pressed or a click made in
+// another window of the program (another main window, the window the dialog
+// lies over, a dialog beneath a second one) answers nothing, neither in the
+// dialog nor in that window, whichever window holds the keyboard: it brings
+// the dialog in front with the keyboard, the windows it lies over beneath
+// it in their order, so that the user sees what is asked. On a bare server
+// and under a window manager, which gives the keyboard to the window
+// clicked.
+TEST(WindowGtk, InputIntoAWindowBeneathAWaitingDialogBringsTheDialogInFront)
+{
+    const bool managed = testsupport::runsUnderWindowManager();
+    SCOPED_TRACE(managed ? "under openbox" : "bare X server");
+    NEED_DISPLAY();
+    AppScope scope;
+    enum class Into { Other, Owner, Outer };
+    const struct
+    {
+        const char* name;
+        bool sheet;
+        bool nested; // a second modal dialog over the first
+        Into into;
+        bool click; // else Return, typed while that window has the keyboard
+    } cases[] = {
+        {"Return in another window, a modal dialog", false, false, Into::Other, false},
+        {"a click into another window, a sheet", true, false, Into::Other, true},
+        {"Return in the window beneath, a sheet", true, false, Into::Owner, false},
+        {"Return in the dialog beneath a second one", false, true, Into::Outer, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        pt::RecordingWindow owner, other;
+        owner.setWindowRect({100, 100, 500, 400});
+        other.setWindowRect({400, 160, 500, 400});
+        GtkWidget* ownerTop = gtkOf(owner).window();
+        GtkWidget* otherTop = gtkOf(other).window();
+        owner.showWindow(true);
+        other.showWindow(true);
+        ASSERT_TRUE(pt::focusUntilActive(otherTop, [&] { return shown(owner) && other.isWindowActivated(); }));
+        KeyedDialog outer("Outer", owner.windowId());
+        outer.setWindowRect({0, 0, 300, 200});
+        KeyedDialog inner("Inner", outer.windowId());
+        inner.setWindowRect({0, 0, 200, 120});
+        KeyedDialog& waiting = c.nested ? inner : outer;
+        GtkWidget* waitingTop = gtkOf(waiting).window();
+        ui::Window& target = c.into == Into::Other ? static_cast<ui::Window&>(other)
+                             : c.into == Into::Owner ? static_cast<ui::Window&>(owner)
+                                                     : static_cast<ui::Window&>(outer);
+        GtkWidget* targetTop = gtkOf(target).window();
+        // Bottom to top: the other window, the one the dialogs lie over, the
+        // dialogs.
+        std::vector<GtkWidget*> order{otherTop, ownerTop, gtkOf(outer).window()};
+        if (c.nested)
+            order.push_back(waitingTop);
+        const auto inOrder = [&] {
+            for (size_t i = 1; i < order.size(); ++i)
+                if (pt::stackingPlace(order[i]) <= pt::stackingPlace(order[i - 1]))
+                    return false;
+            return true;
+        };
+        const auto probe = [&] {
+            EXPECT_TRUE(
+                pt::focusUntilActive(waitingTop, [&] { return shown(waiting) && waiting.isWindowActivated(); }));
+            waiting.log.clear();
+            owner.log.clear();
+            other.log.clear();
+            if (c.click) {
+                // The part of the other window that the window beneath leaves free.
+                EXPECT_TRUE(clickAt(target, {400, 200}));
+            } else {
+                EXPECT_TRUE(pt::focusUntilActive(targetTop, [&] { return target.isWindowActivated(); }))
+                    << "the window did not take the keyboard";
+                EXPECT_TRUE(pt::xdotool({"key", "Return"}));
+            }
+            EXPECT_TRUE(pt::pumpTasksUntil([&] {
+                return waiting.isWindowActivated() && pt::hasInputFocus(waitingTop) && inOrder();
+            })) << "the dialog did not come in front with the keyboard over its windows";
+            EXPECT_FALSE(waiting.isDismissed()) << "the input answered the dialog";
+            EXPECT_TRUE(waiting.log.empty()) << waiting.log.front();
+            EXPECT_TRUE(owner.log.empty()) << owner.log.front();
+            EXPECT_TRUE(other.log.empty()) << other.log.front();
+            // What is typed now is for the dialog in front.
+            EXPECT_TRUE(pt::xdotool({"type", "k"}));
+            EXPECT_TRUE(pt::pumpTasksUntil([&] {
+                return std::find(waiting.log.begin(), waiting.log.end(), "char k") != waiting.log.end();
+            })) << "the key typed next did not reach the dialog";
+            waiting.endModal(2);
+            if (c.nested)
+                outer.endModal(2);
+        };
+        if (c.sheet) {
+            waiting.beginModal(nullptr);
+            probe();
+        } else if (c.nested) {
+            CoreApp::post([&] {
+                CoreApp::post(probe);
+                inner.doModal();
+            });
+            outer.doModal();
+        } else {
+            CoreApp::post(probe);
+            outer.doModal();
+        }
+    }
+}
+
 // On a bare X server the keyboard focus goes to the root window when the
 // window that held it closes, and the keys then follow the pointer. A click
 // into a window gives it the keyboard all the same: the keys typed next
@@ -619,21 +744,7 @@ public:
     // Asks the manager for the frame of a window it does not manage yet and
     // waits for its answer: it has then handled every request that reached
     // it before, such as a raise the program asked for.
-    bool managerCaughtUp()
-    {
-        if (!m_x)
-            return false;
-        const ::Window root = DefaultRootWindow(m_x);
-        const ::Window probe = XCreateSimpleWindow(m_x, root, 0, 0, 10, 10, 0, 0, 0);
-        testsupport::sendClientMessage(m_x, root, probe, "_NET_REQUEST_FRAME_EXTENTS", {},
-                                       SubstructureRedirectMask | SubstructureNotifyMask);
-        const bool answered = pt::pumpUntil(
-            [&] { return testsupport::propertyValues(m_x, probe, "_NET_FRAME_EXTENTS", XA_CARDINAL, 4).size() == 4; },
-            testsupport::kEventLimit);
-        XDestroyWindow(m_x, probe);
-        XFlush(m_x);
-        return answered;
-    }
+    bool managerCaughtUp() { return pt::windowManagerCaughtUp(m_x); }
 
 private:
     ::Display* m_x = nullptr;

@@ -581,6 +581,57 @@ TEST_F(DialogsTest, CancelWaitsForTheWorkAndStillRunsDone)
     EXPECT_EQ(caption, "busy");
 }
 
+// Ctrl+W in a dialog without a title bar takes the path of its close box,
+// as the window manager's close does: the progress dialog of a background
+// run takes it as its Cancel and stays until its work has returned, and a
+// message box ends as its close box ends it. Hidden instead, either would
+// leave its work or its caller waiting behind a window nobody sees.
+TEST_F(DialogsTest, CtrlWInADialogWithoutTitleBarIsItsCloseBox)
+{
+    const auto ctrlW = [](ui::Dialog& d) {
+        GtkWidget* top = gtk_widget_get_toplevel(ContentViewOf(d));
+        EXPECT_TRUE(pt::focusUntilActive(top, [&] { return gtk_widget_get_mapped(top) && d.isWindowActivated(); }));
+        EXPECT_TRUE(pt::xdotool({"key", "ctrl+w"}));
+    };
+    {
+        SCOPED_TRACE("the progress of a background run");
+        std::atomic<bool> release{false}, canceledSeen{false};
+        std::atomic<ProgressDlg*> dialog{nullptr};
+        bool done = false;
+        RunProgress(
+            "Work", 10,
+            [&](ProgressDlg& d) {
+                dialog = &d;
+                d.message("busy");
+                while (!release.load())
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                canceledSeen = d.wasCanceled();
+            },
+            [&](ProgressDlg&) { done = true; });
+        ASSERT_TRUE(pumpTasksUntil([&] { return dialog.load() && dialog.load()->caption() == "busy"; }));
+        ProgressDlg& d = *dialog.load();
+        ctrlW(d);
+        EXPECT_TRUE(pumpTasksUntil([&] { return !d.getButton(ui::ResultCancel)->isEnabled(); }))
+            << "Ctrl+W did not cancel the run";
+        EXPECT_TRUE(d.isWindowVisible()) << "the dialog went while its work runs";
+        release = true;
+        EXPECT_TRUE(pumpTasksUntil([&] { return done; }));
+        EXPECT_TRUE(canceledSeen.load());
+    }
+    {
+        SCOPED_TRACE("a message box");
+        onNextBox([&](ui::Dialog& box) {
+            ctrlW(box);
+            pumpTasksUntil([&] { return box.isDismissed() || !box.isWindowVisible(); });
+            // Hidden without an answer, the box would keep its caller
+            // waiting for good: it is ended here so that the test goes on.
+            if (!box.isDismissed())
+                box.endModal(99);
+        });
+        EXPECT_EQ(yesNoCancel("Replace the bank?", "T"), 2);
+    }
+}
+
 // The call that ends a run lets the dialog close while the work still runs:
 // a work that leaves its result in `data` only after that (here once the
 // dialog has closed) must still hand it to the done function, which runs
