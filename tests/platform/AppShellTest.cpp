@@ -9,7 +9,7 @@
 #include "platform/NativeModal.h"
 #include "platform/NativeWindowGtk.h"
 #include "platform/SystemServices.h"
-#include "tests/support/WindowManager.h"
+#include "tests/support/OwnProcess.h"
 #include "tests/support/XProperties.h"
 #include "ui/Application.h"
 #include "ui/ProgressDlg.h"
