@@ -26,6 +26,8 @@ namespace {
 bool g_mouse_hidden = false;
 const char* g_cursor = "default";
 ui::Point g_cascadePoint{50, 50};
+// Whether a window has been cascaded in this run.
+bool g_cascaded = false;
 const char* const kNoCursorRects = "ferrowin-no-cursor-rects";
 
 ui::Rect toRect(const GdkRectangle& r)
@@ -355,31 +357,49 @@ void SetWindowRect(WindowId id, ui::Rect r)
         gdk_window_move_resize(gw, x, y, width, height);
 }
 
+namespace {
+
+// Where SetWindowPoint puts the window's corner asked for at p.
+ui::Point pointKeptOnScreen(WindowId id, ui::Point p)
+{
+    const ui::Point q = FixOffScreenPoint(id, p);
+    // Moved so that the whole frame stays in the work area (a frame larger
+    // than the area keeps its top-left corner in it).
+    const ui::Rect frame = GetWindowRect(id);
+    const ui::Point fitted = FitRectInside({q.x, q.y, frame.width, frame.height}, GetWorkspaceRect(q)).origin();
+    return {std::floor(fitted.x), std::floor(fitted.y)};
+}
+
+} // namespace
+
 void SetWindowPoint(WindowId id, ui::Point p)
 {
     GtkWindow* w = GtkWindowOf(id);
     if (!w)
         return;
-    ui::Point q = FixOffScreenPoint(id, p);
-    // Moved so that the whole frame stays in the work area (a frame larger
-    // than the area keeps its top-left corner in it).
-    const ui::Rect frame = GetWindowRect(id);
-    q = FitRectInside({q.x, q.y, frame.width, frame.height}, GetWorkspaceRect(q)).origin();
-    gtk_window_move(w, static_cast<int>(std::floor(q.x)), static_cast<int>(std::floor(q.y)));
+    const ui::Point q = pointKeptOnScreen(id, p);
+    gtk_window_move(w, static_cast<int>(q.x), static_cast<int>(q.y));
 }
 
-ui::Point Mac_CascadeWindow(WindowId id)
+ui::Point Mac_CascadeWindow(WindowId id, std::optional<ui::Point> first)
 {
     GtkWindow* w = GtkWindowOf(id);
     if (!w)
         return g_cascadePoint;
-    // Put the window's top-left corner at the cascade point, starting over
-    // at the work area's corner when the window would leave the work area.
-    const ui::Rect frame = GetWindowRect(id);
-    const ui::Rect area = GetWorkspaceRect(g_cascadePoint);
     ui::Point at = g_cascadePoint;
-    if (at.x + frame.width > area.x + area.width || at.y + frame.height > area.y + area.height)
-        at = {area.x, area.y};
+    if (first && !g_cascaded) {
+        // The place the window was left at in an earlier run, on a screen.
+        at = pointKeptOnScreen(id, *first);
+    } else {
+        // Put the window's top-left corner at the cascade point, starting
+        // over at the work area's corner when the window would leave the
+        // work area.
+        const ui::Rect frame = GetWindowRect(id);
+        const ui::Rect area = GetWorkspaceRect(g_cascadePoint);
+        if (at.x + frame.width > area.x + area.width || at.y + frame.height > area.y + area.height)
+            at = {area.x, area.y};
+    }
+    g_cascaded = true;
     SetWindowPoint(id, at);
     constexpr float kStep = 22; // about one title bar
     g_cascadePoint = {at.x + kStep, at.y + kStep};
@@ -491,7 +511,7 @@ void InstallScreenQueries()
     q.isPointOffScreen = IsPointOffScreen;
     q.workspaceRect = [](WindowId id) { return GetWorkspaceRect(id); };
     q.isPointOffMonitor = IsPointOffMonitor;
-    q.cascadeWindow = [](WindowId id) { Mac_CascadeWindow(id); };
+    q.cascadeWindow = [](WindowId id, std::optional<ui::Point> first) { Mac_CascadeWindow(id, first); };
     SetScreenQueries(std::move(q));
     // The pointer of the value changer's drags.
     ui::PointerBackend pointer;

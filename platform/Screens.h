@@ -31,8 +31,11 @@ std::optional<ui::Rect> GetNormalWindowRect(WindowId window);
 void SetWindowRect(WindowId window, ui::Rect r);
 // Moves the frame's top-left corner (kept on a screen).
 void SetWindowPoint(WindowId window, ui::Point p);
-// Places the window at the cascade point and returns the next one.
-ui::Point Mac_CascadeWindow(WindowId window);
+// Places the window at the cascade point and returns the next one. The
+// run's first window cascaded goes to `first` instead, when given (kept on
+// a screen as SetWindowPoint keeps it), and the next one cascades from
+// there.
+ui::Point Mac_CascadeWindow(WindowId window, std::optional<ui::Point> first = std::nullopt);
 
 // Screen coordinates into a view's coordinates and back.
 ui::Point FromScreen(WidgetId view, ui::Point p);

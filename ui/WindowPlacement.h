@@ -6,13 +6,16 @@
 #include "ui/WindowId.h"
 
 #include <functional>
+#include <optional>
 
 struct ScreenQueries
 {
     std::function<bool(ui::Point)> isPointOffScreen;  // IsPointOffScreen
     std::function<ui::Rect(WindowId)> workspaceRect;  // GetWorkspaceRect of a window
     std::function<bool(WindowId, ui::Point)> isPointOffMonitor; // IsPointOffMonitor
-    std::function<void(WindowId)> cascadeWindow;      // Mac_CascadeWindow
+    // Mac_CascadeWindow: the run's first window cascaded goes to the point
+    // when one is given, and the cascade goes on from there.
+    std::function<void(WindowId, std::optional<ui::Point>)> cascadeWindow;
 };
 // Installs the queries and returns the previous.
 ScreenQueries SetScreenQueries(ScreenQueries queries);

@@ -97,7 +97,7 @@ void LoadWindowSize(ui::Window& w, const std::string& name, std::optional<ui::Si
     if (w.parentWindowId())
         w.centerToParent();
     else if (const auto& cascade = GetScreenQueries().cascadeWindow)
-        cascade(w.windowId());
+        cascade(w.windowId(), readPoint(name, std::nullopt));
 }
 
 void LoadWindowState(ui::Window& w, const std::string& name, std::optional<ui::Size> def)

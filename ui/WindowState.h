@@ -20,7 +20,9 @@ const ui::Point& InvalidWindowPoint();
 // parent); otherwise centres it on its parent.
 void LoadWindowPos(ui::Window& w, const std::string& name, std::optional<ui::Point> def = std::nullopt);
 // Sizes the window from the stored size (default: 1024 x 768 UI units), then
-// centres it on its parent or, without a parent, cascades it.
+// centres it on its parent or, without a parent, cascades it: the run's
+// first window cascaded comes back at the stored position, kept on a screen,
+// and the windows after it cascade from there.
 void LoadWindowSize(ui::Window& w, const std::string& name, std::optional<ui::Size> def = std::nullopt);
 // With a stored position: moves there, then sizes; otherwise sizes and
 // centres on the parent.

@@ -45,6 +45,7 @@ ManagedFrame managedFrameOf(const std::string& window)
         f.y = cy - static_cast<int>(top);
         f.width = a.width + static_cast<int>(left + right);
         f.height = a.height + static_cast<int>(top + bottom);
+        f.left = static_cast<int>(left);
         f.top = static_cast<int>(top);
         f.framed = known && parent != root;
         const Atom vertical = XInternAtom(x, "_NET_WM_STATE_MAXIMIZED_VERT", False);

@@ -14,8 +14,9 @@ struct ManagedFrame
     // The frame: the client and the decoration the manager says it put
     // around it (_NET_FRAME_EXTENTS), in screen coordinates.
     int x = 0, y = 0, width = 0, height = 0;
-    // The decoration's height above the client (the title bar).
-    int top = 0;
+    // The decoration's width left of the client and its height above it
+    // (the title bar): the client's corner is (x + left, y + top).
+    int left = 0, top = 0;
     // The manager has put the window into a frame of its own and said its
     // extents.
     bool framed = false;

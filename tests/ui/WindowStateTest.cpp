@@ -36,11 +36,16 @@ public:
         q.isPointOffScreen = [](ui::Point p) { return !ui::Rect{0, 0, 1280, 1024}.contains(p); };
         q.workspaceRect = [](WindowId) { return ui::Rect{0, 30, 1280, 994}; };
         q.isPointOffMonitor = [](WindowId, ui::Point p) { return !ui::Rect{0, 0, 1280, 1024}.contains(p); };
-        q.cascadeWindow = [this](WindowId id) { cascaded.push_back(id); };
+        q.cascadeWindow = [this](WindowId id, std::optional<ui::Point> first) {
+            cascaded.push_back(id);
+            firsts.push_back(first);
+        };
         m_old = SetScreenQueries(std::move(q));
     }
     ~FakeScreens() { SetScreenQueries(std::move(m_old)); }
     std::vector<WindowId> cascaded;
+    // The stored place handed with each window cascaded.
+    std::vector<std::optional<ui::Point>> firsts;
 
 private:
     ScreenQueries m_old;
@@ -193,6 +198,15 @@ TEST_F(WindowStateTest, SizeThenCascadeOrCentre)
     LoadWindowSize(child, "Child");
     EXPECT_EQ(screens.cascaded.size(), 1u);
     EXPECT_EQ(HeadlessWindows::of(child).centred, 1);
+
+    // The place the window was left at goes with it to the cascade, which
+    // puts the run's first window there; (-1, -1) is none.
+    store("Left", 170, 230, 1130, 797);
+    store("Unplaced", -1, -1, 1130, 797);
+    ui::Window left, unplaced;
+    LoadWindowSize(left, "Left");
+    LoadWindowSize(unplaced, "Unplaced");
+    EXPECT_EQ(screens.firsts, (std::vector<std::optional<ui::Point>>{std::nullopt, ui::Point{170, 230}, std::nullopt}));
 }
 
 TEST_F(WindowStateTest, StoreWritesWholePixelsAndTheDeviceScale)
