@@ -62,6 +62,11 @@ class FreshHome
 public:
     FreshHome()
     {
+        // GTK keeps its list of recent files in the data folder GLib found
+        // first in the process, and writes it a moment after a file chooser
+        // has added to it, which may be after this home is gone: that folder
+        // is the test process's own, never a fresh home.
+        (void)g_get_user_data_dir();
         for (const char* name : kNames) {
             const char* v = std::getenv(name);
             m_old.push_back(v ? std::optional<std::string>(v) : std::nullopt);
