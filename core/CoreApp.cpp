@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstdio>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -20,10 +22,22 @@ namespace {
 std::atomic<CoreApp*> app_instance{nullptr};
 std::atomic<std::thread::id> gui_thread_id{};
 
+// A worker's send: waiting for the GUI thread, then run there, or refused.
+struct PendingSend
+{
+    enum State { Waiting, Running, Ran, Refused };
+    std::mutex mutex;
+    std::condition_variable settled;
+    State state = Waiting;
+};
+
 struct TaskQueue
 {
     std::mutex mutex;
     std::vector<std::function<void()>> tasks;
+    // The sends whose workers wait, and whether new ones are refused.
+    std::vector<std::shared_ptr<PendingSend>> sends;
+    bool refusingSends = false;
 
     ~TaskQueue()
     {
@@ -86,9 +100,19 @@ void CoreApp::markGuiThread() noexcept
     gui_thread_id.store(std::this_thread::get_id(), std::memory_order_release);
 }
 
+namespace {
+void serveSends() noexcept
+{
+    TaskQueue& q = taskQueue();
+    std::lock_guard<std::mutex> lock(q.mutex);
+    q.refusingSends = false;
+}
+} // namespace
+
 void CoreApp::registerInstance(CoreApp* app) noexcept
 {
     markGuiThread();
+    serveSends();
     app_instance.store(app, std::memory_order_release);
 }
 
@@ -96,6 +120,75 @@ void CoreApp::unregisterInstance(CoreApp* app) noexcept
 {
     CoreApp* expected = app;
     app_instance.compare_exchange_strong(expected, nullptr, std::memory_order_acq_rel);
+    serveSends();
+}
+
+void CoreApp::runOnGuiThread(const std::function<void()>& run)
+{
+    TaskQueue& q = taskQueue();
+    const auto pending = std::make_shared<PendingSend>();
+    {
+        std::lock_guard<std::mutex> lock(q.mutex);
+        if (q.refusingSends)
+            throw SendRefused();
+        q.sends.push_back(pending);
+        // A refused send's caller has gone on: `run` is then not called.
+        q.tasks.push_back([pending, &run] {
+            {
+                std::lock_guard<std::mutex> state(pending->mutex);
+                if (pending->state != PendingSend::Waiting)
+                    return;
+                pending->state = PendingSend::Running;
+            }
+            struct Settle
+            {
+                PendingSend& send;
+                ~Settle()
+                {
+                    {
+                        std::lock_guard<std::mutex> state(send.mutex);
+                        send.state = PendingSend::Ran;
+                    }
+                    send.settled.notify_all();
+                }
+            } settle{*pending};
+            run();
+        });
+    }
+    PendingSend::State outcome;
+    {
+        std::unique_lock<std::mutex> state(pending->mutex);
+        pending->settled.wait(state, [&] {
+            return pending->state == PendingSend::Ran || pending->state == PendingSend::Refused;
+        });
+        outcome = pending->state;
+    }
+    {
+        std::lock_guard<std::mutex> lock(q.mutex);
+        std::erase(q.sends, pending);
+    }
+    if (outcome == PendingSend::Refused)
+        throw SendRefused();
+}
+
+void CoreApp::refuseSends()
+{
+    std::vector<std::shared_ptr<PendingSend>> waiting;
+    {
+        TaskQueue& q = taskQueue();
+        std::lock_guard<std::mutex> lock(q.mutex);
+        q.refusingSends = true;
+        waiting = q.sends;
+    }
+    for (const auto& pending : waiting) {
+        {
+            std::lock_guard<std::mutex> state(pending->mutex);
+            if (pending->state != PendingSend::Waiting)
+                continue; // running or run already: its worker is served
+            pending->state = PendingSend::Refused;
+        }
+        pending->settled.notify_all();
+    }
 }
 
 void CoreApp::post(std::function<void()> f)

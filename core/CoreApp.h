@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <future>
+#include <stdexcept>
 #include <type_traits>
 #include <utility>
 
@@ -58,9 +59,19 @@ public:
 
     // Runs `f` on the GUI thread and returns its value (or rethrows what it
     // threw). From a worker it posts `f` and blocks until the GUI thread has run
-    // it; on the GUI thread itself it calls `f` at once.
+    // it; on the GUI thread itself it calls `f` at once. Once the destruction
+    // of the application core has begun, no event loop serves the queue: a
+    // worker's send then throws SendRefused instead, `f` unrun, and so does a
+    // send that was still waiting.
     template <class F>
     static std::invoke_result_t<F&> send(F&& f);
+
+    // What a refused send throws: its function has not run and never will.
+    class SendRefused : public std::runtime_error
+    {
+    public:
+        SendRefused() : std::runtime_error("The program is ending.") {}
+    };
 
     // Runs `f` once on the GUI thread after `delay`, through the one
     // process-wide single-shot timer. A later call replaces a pending shot; a
@@ -112,9 +123,19 @@ public:
 private:
     // Called by the constructor and destructor of the application core: sets
     // (or clears) the instance pointer; registering also marks the calling
-    // thread as the GUI thread.
+    // thread as the GUI thread. Both let the GUI thread serve sends again.
     static void registerInstance(CoreApp* app) noexcept;
     static void unregisterInstance(CoreApp* app) noexcept;
+
+    // The worker's half of send: queues `run` and blocks until the GUI thread
+    // has run it, or throws SendRefused (then `run` is never called).
+    static void runOnGuiThread(const std::function<void()>& run);
+    // The GUI thread stops serving sends: every send waiting now and every
+    // later one throws SendRefused, until the application core's destruction
+    // has ended or a new core is constructed. The destructor calls it before
+    // it joins the worker pool, so that the join never waits for a worker
+    // that waits for the GUI thread.
+    static void refuseSends();
 
     // =====================================================================
     // End of GUI thread and task queue
@@ -129,9 +150,9 @@ public:
     // thread: computes the settings file's path, starts the worker pool,
     // registers the instance and reads the settings.
     CoreApp();
-    // Writes the settings file (atomically; a failure is not reported), waits
-    // for the worker pool's tasks and joins its threads, then clears the
-    // instance.
+    // Writes the settings file (atomically; a failure is not reported),
+    // refuses the workers' sends (refuseSends), waits for the worker pool's
+    // tasks and joins its threads, then clears the instance.
     ~CoreApp();
     CoreApp(const CoreApp&) = delete;
     CoreApp& operator=(const CoreApp&) = delete;
@@ -225,8 +246,8 @@ std::invoke_result_t<F&> CoreApp::send(F&& f)
     std::packaged_task<R()> task([&f]() -> R { return std::invoke(f); });
     std::future<R> result = task.get_future();
     // The task lives on this stack frame, which stays until the GUI thread has
-    // run it: the future below blocks until then.
-    post([&task] { task(); });
+    // run it, or until the send is refused, after which it never runs.
+    runOnGuiThread([&task] { task(); });
     return result.get();
 }
 

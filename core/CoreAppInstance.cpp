@@ -95,6 +95,10 @@ CoreApp::CoreApp()
 CoreApp::~CoreApp()
 {
     settings.save();
+    // No event loop serves the GUI task queue any more: a worker waiting in
+    // send, or sending from now on, is refused instead of waiting for ever,
+    // so the pool's join below ends once the workers' tasks have.
+    refuseSends();
     // The members go next: the pool waits for its tasks and joins its threads,
     // then the registration clears the instance.
 }

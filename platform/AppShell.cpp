@@ -137,6 +137,29 @@ gboolean onTerminateSignal(gpointer data)
     return G_SOURCE_CONTINUE;
 }
 
+// The watches of SIGTERM and SIGINT, while the event loop handles them.
+guint g_signalWatches[2] = {0, 0};
+
+void watchTerminateSignals()
+{
+    const int signals[2] = {SIGTERM, SIGINT};
+    for (int i = 0; i < 2; ++i)
+        if (!g_signalWatches[i])
+            g_signalWatches[i] = g_unix_signal_add(signals[i], GUARDED_SOURCE(onTerminateSignal, G_SOURCE_CONTINUE),
+                                                   GINT_TO_POINTER(signals[i]));
+}
+
+// Once the event loop has ended nothing dispatches the watches: the signals
+// get their default action back (GLib restores it with the last watch of
+// a signal), so that they end the process during its exit, whatever holds
+// that up.
+void unwatchTerminateSignals()
+{
+    for (guint& watch : g_signalWatches)
+        if (watch)
+            g_source_remove(std::exchange(watch, 0));
+}
+
 // The desktop's close request for a main window beneath a modal dialog,
 // which GTK drops, is kept while a background run is under way: the window
 // is asked to close once the runs have ended, asking about unsaved changes
@@ -328,13 +351,12 @@ void AppInit()
         }
     }
     InitUIX();
-    static const bool signals = [] {
-        g_unix_signal_add(SIGTERM, GUARDED_SOURCE(onTerminateSignal, G_SOURCE_CONTINUE), GINT_TO_POINTER(SIGTERM));
-        g_unix_signal_add(SIGINT, GUARDED_SOURCE(onTerminateSignal, G_SOURCE_CONTINUE), GINT_TO_POINTER(SIGINT));
+    static const bool events = [] {
         gdk_event_handler_set(onEvent, nullptr, nullptr);
         return true;
     }();
-    (void)signals;
+    (void)events;
+    watchTerminateSignals();
     if (g_taskTimer)
         g_source_remove(g_taskTimer);
     g_taskTimer = g_timeout_add(16, GUARDED_SOURCE(drainTasks, G_SOURCE_CONTINUE), nullptr);
@@ -365,6 +387,7 @@ void AppModalLoop()
         },
         nullptr);
     gtk_main();
+    unwatchTerminateSignals();
     g_before_open_file = false;
     g_starting = false;
     dropPendingRequests();

@@ -17,6 +17,7 @@
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/Xvfb.h"
+#include "ui/ProgressDlg.h"
 #include "ui/Window.h"
 
 #include <gtest/gtest.h>
@@ -25,12 +26,17 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <latch>
+#include <memory>
 #include <string>
 #include <thread>
+#include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -368,4 +374,87 @@ TEST(ApplicationRun, TheApplicationFontReachesNativeEntries)
         gtk_main_iteration_do(FALSE);
     EXPECT_NE(family(), "DejaVu Serif");
     gtk_widget_destroy(top);
+}
+
+namespace {
+
+// A program whose background run is still under way when its quit ends the
+// event loop: once the loop has ended (the delegate's shutdown) the run's
+// worker goes on, as a waveform import that has read its file does.
+class RunOutlivingTheLoop : public ApplicationDelegate
+{
+public:
+    using Work = std::function<void()>;
+    explicit RunOutlivingTheLoop(Work afterLoop) : m_afterLoop(std::move(afterLoop)) {}
+
+    bool appInit() override { return true; }
+    ui::Window* createWindow() override
+    {
+        auto* window = new ui::Window;
+        window->setWindowTitle("Main");
+        // Once the window is up: the run, then Quit, which closes every main
+        // window whatever runs beneath them. The work holds what it uses:
+        // the delegate goes before the worker pool.
+        CoreApp::post([loopEnded = m_loopEnded, afterLoop = m_afterLoop] {
+            RunProgress("Run", 1, [loopEnded, afterLoop](ProgressDlg&) {
+                loopEnded->wait();
+                afterLoop();
+            });
+            if (Application* app = Application::instance())
+                app->quit();
+        });
+        return window;
+    }
+    void appShutdown() override { m_loopEnded->count_down(); }
+
+private:
+    Work m_afterLoop;
+    std::shared_ptr<std::latch> m_loopEnded = std::make_shared<std::latch>(1);
+};
+
+// Runs the program with the delegate, as the program's entry does, in a
+// death test's child: returns only when the application has been destroyed.
+void runOutlivingTheLoop(RunOutlivingTheLoop::Work afterLoop)
+{
+    Application app;
+    app.installDelegate(std::make_unique<RunOutlivingTheLoop>(std::move(afterLoop)));
+    app.exec();
+}
+
+// How long a child may take before it counts as hung: SIGALRM ends it then.
+constexpr unsigned kExitLimitSeconds = 60;
+
+} // namespace
+
+// The quit ends the loop while a run's worker still works; the worker then
+// asks the GUI thread for something (a send), which no loop serves any
+// more: the exit refuses it instead of waiting for it, and the process ends.
+// And a terminate request while the exit waits for a worker that does not
+// end ends the process: no loop dispatches the request then.
+TEST(ApplicationRun, TheProcessEndsWhenARunOutlivesTheEventLoop)
+{
+    if (!haveDisplay())
+        GTEST_SKIP() << "no display";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    FreshConfig config;
+    EXPECT_EXIT(
+        {
+            alarm(kExitLimitSeconds);
+            runOutlivingTheLoop([] { CoreApp::send([] { return 1; }); });
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(0), "")
+        << "a worker's send after the loop ended";
+    EXPECT_EXIT(
+        {
+            alarm(kExitLimitSeconds);
+            runOutlivingTheLoop([] {
+                // A terminate request, then work that holds the exit up.
+                kill(getpid(), SIGTERM);
+                std::this_thread::sleep_for(std::chrono::seconds(2 * kExitLimitSeconds));
+            });
+            std::_Exit(0);
+        },
+        ::testing::KilledBySignal(SIGTERM), "")
+        << "a terminate request during the exit";
 }

@@ -168,18 +168,17 @@ public:
         return beside() ? std::string("(a box whose text could not be copied)") : std::string();
     }
 
-    // Ends the run: terminate requests, repeated until it has ended (60 s at
-    // most, then it is killed). True when it exited by itself with 0.
+    // Ends the run: one terminate request, then the program is left to end
+    // by itself (60 s at most, then it is killed): a second request while it
+    // is ending, its windows gone, would end it at once, as a terminate
+    // signal does then. True when it exited by itself with 0.
     bool end()
     {
         if (m_pid <= 0)
             return false;
-        const auto stop = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (!ended() && std::chrono::steady_clock::now() < stop) {
+        if (!ended())
             kill(m_pid, SIGTERM);
-            for (int i = 0; i < 10 && !ended(); ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
+        waitFor([] { return false; }, std::chrono::seconds(60));
         if (!ended()) {
             kill(m_pid, SIGKILL);
             waitpid(m_pid, &m_status, 0);

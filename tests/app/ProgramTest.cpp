@@ -37,7 +37,6 @@ TEST(Program, OpensItsWindowAndQuitsOnTerminateStoringItsOptions)
     ASSERT_TRUE(run.started());
     // The main window, on a new backup file (the splash is named after the program).
     EXPECT_FALSE(run.waitForWindow("^ZodoverBackup$", std::chrono::seconds(60)).empty());
-    // The request is repeated until the program has ended.
     EXPECT_TRUE(run.end()) << "the run did not end by itself with 0 on a terminate request";
 
     {

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -217,6 +218,56 @@ TEST_F(CoreAppTest, RunningTasksFinishBeforeInstanceIsCleared)
     EXPECT_EQ(CoreApp::instance(), nullptr);
     CoreApp::runPendingTasks();
     EXPECT_EQ(delivered.load(), 3);
+}
+
+// Destruction refuses the sends of the pool's workers, as no event loop
+// serves them any more: one waiting in send as it begins and one that sends
+// afterwards get SendRefused, their functions unrun, instead of holding the
+// pool's join for ever. Once the core has gone, sends are served again. In a
+// child process, which SIGALRM ends should the join hang.
+TEST_F(CoreAppTest, DestructionRefusesTheWorkersSendsInsteadOfWaitingForThem)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            alarm(60);
+            std::atomic<int> ran{0};
+            std::atomic<int> refused{0};
+            std::atomic<bool> sending{false};
+            auto sendOnce = [&] {
+                try {
+                    CoreApp::send([&] { ++ran; });
+                } catch (const CoreApp::SendRefused&) {
+                    ++refused;
+                }
+            };
+            {
+                CoreApp app;
+                app.pool.submit_task([&] {
+                    sending = true;
+                    sendOnce();
+                });
+                app.pool.submit_task([&] {
+                    while (refused.load() == 0)
+                        std::this_thread::yield();
+                    sendOnce();
+                });
+                while (!sending.load())
+                    std::this_thread::yield();
+            }
+            int served = 0;
+            std::atomic<bool> done{false};
+            std::thread later([&] {
+                served = CoreApp::send([] { return 7; });
+                done = true;
+            });
+            while (!done.load())
+                CoreApp::processTasks();
+            later.join();
+            std::fprintf(stderr, "ran %d, refused %d, served %d\n", ran.load(), refused.load(), served);
+            std::_Exit(ran.load() == 0 && refused.load() == 2 && served == 7 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(CoreAppTest, AppTempFolderWithoutCoreIsSystemFolder)
