@@ -200,6 +200,21 @@ KeyboardFocus keyboardFocusOf(GdkWindow* gw)
     return inside ? KeyboardFocus::Own : KeyboardFocus::Elsewhere;
 }
 
+// The time of the user's last press or key in the program, for a request to
+// activate one of its windows; the server's time now while there has been
+// none (as at the start, with the window the user has just asked for).
+guint32 userActionTime(GtkWidget* window)
+{
+    GdkDisplay* display = gtk_widget_get_display(window);
+    if (!GDK_IS_X11_DISPLAY(display))
+        return gtk_get_current_event_time();
+    if (const guint32 time = gdk_x11_display_get_user_time(display))
+        return time;
+    gtk_widget_realize(window);
+    GdkWindow* gw = gtk_widget_get_window(window);
+    return gw ? gdk_x11_get_server_time(gw) : GDK_CURRENT_TIME;
+}
+
 void onWindowPressed(GtkGestureMultiPress* gesture, gint, gdouble, gdouble, gpointer data)
 {
     GtkGesture* g = GTK_GESTURE(gesture);
@@ -369,7 +384,7 @@ void NativeWindowGtk::show(bool show)
             gdk_window_set_functions(gw, isMinimizable() ? GDK_FUNC_ALL
                                                          : static_cast<GdkWMFunction>(GDK_FUNC_ALL | GDK_FUNC_MINIMIZE));
         gtk_widget_show(m_window);
-        gtk_window_present(GTK_WINDOW(m_window));
+        PresentWindow(GTK_WINDOW(m_window));
     } else {
         gtk_widget_hide(m_window);
     }
@@ -852,7 +867,7 @@ void NativeWindowGtk::onPressed(guint32 time)
         else if (active)
             handOverFocus(time);
         else
-            gtk_window_present_with_time(GTK_WINDOW(m_window), time);
+            PresentWindow(GTK_WINDOW(m_window), time);
         // The floating windows stay above it, as they are kept above every
         // other window.
         const auto& floating = floatingWindows();
@@ -889,7 +904,7 @@ void NativeWindowGtk::handOverFocus(guint32 time)
             g_inputOpcode = 0;
     }
     m_handOverFrom = NextRequest(display);
-    gtk_window_present_with_time(GTK_WINDOW(m_window), time);
+    PresentWindow(GTK_WINDOW(m_window), time);
     m_handOverTo = NextRequest(display);
     m_handOver = GDK_WINDOW(g_object_ref(gw));
     gdk_window_add_filter(m_handOver, filterHandOver, this);
@@ -1088,6 +1103,13 @@ void InstallNativeWindowMaker()
         return std::make_unique<NativeWindowGtk>(owner, kind, parent);
     });
     installNWidgetBackend();
+}
+
+void PresentWindow(GtkWindow* window, guint32 time)
+{
+    if (!window)
+        return;
+    gtk_window_present_with_time(window, time ? time : userActionTime(GTK_WIDGET(window)));
 }
 
 GtkWindow* GtkWindowOf(WindowId id)

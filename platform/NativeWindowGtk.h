@@ -145,6 +145,13 @@ private:
 // Makes every new toolkit window with a GtkWindow from now on.
 void InstallNativeWindowMaker();
 
+// Brings the window in front with the keyboard focus, or shows it first,
+// as the user asked at `time`: the time of the event that asks for it (a
+// press, a key), or 0 for the user's last press or key in the program (the
+// server's time now while there has been none). A window manager weighs the
+// request by that time against what the user did since.
+void PresentWindow(GtkWindow* window, guint32 time = 0);
+
 // The GtkWindow of a native window handle, and back.
 GtkWindow* GtkWindowOf(WindowId id);
 WindowId WindowIdOf(GtkWidget* window);
