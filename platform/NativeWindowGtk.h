@@ -109,6 +109,11 @@ private:
     // looking at its events for the notice that the pointer's focus left.
     void handOverFocus(guint32 time);
     void endHandOver();
+    // Shows the window without taking the keyboard from the program the
+    // user works in, asking for the user's attention instead; stopWaiting
+    // ends that once the window has the keyboard or hides.
+    void showWaitingForUser();
+    void stopWaiting();
     static GdkFilterReturn filterHandOver(GdkXEvent* xevent, GdkEvent* event, gpointer data);
     // The native widget that holds a focus widget of this window, walking up
     // its parents; null for the window's own views and for the widgets of a
@@ -136,6 +141,9 @@ private:
     bool m_registered = false;
     bool m_ownsWindow = true;
     bool m_hiddenInactive = false;
+    // Shown while the user worked in another program: asks for the user's
+    // attention until it has the keyboard.
+    bool m_waitingForUser = false;
     bool m_zoomed = false; // maximised or full screen, as last reported
     ui::Rect m_normalFrame{0, 0, 0, 0};
     int m_width = -1;
