@@ -4,14 +4,13 @@
 #include "app/Ferrowin.h"
 #include "core/CoreApp.h"
 #include "core/ScopeGuard.h"
-#include "platform/NativeMenu.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/app/FerrowinTestSupport.h"
 #include "tests/app/XServerSupport.h"
 #include "tests/platform/OtherProgramWindow.h"
 #include "tests/platform/PlatformTestSupport.h"
 #include "tests/support/EventLimit.h"
-#include "tests/support/WindowManager.h"
+#include "tests/support/OwnProcess.h"
 #include "tests/support/XProperties.h"
 #include "ui/Dialog.h"
 #include "ui/MessageBox.h"
@@ -27,6 +26,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -93,8 +93,9 @@ using FerrowinFocus = ferrotest::FerrowinFixture;
 // the run comes up without taking the keyboard from that program: the other
 // program's window stays the active one, in front of the document window,
 // the keys typed go on reaching it (Return does not answer the note), and
-// the note asks for the user's attention. Back in the program, a click on
-// the note gives it the keyboard, and Return answers it.
+// the note asks for the user's attention. Back in the program, by a click
+// on the note or on its document window, the note has the keyboard, and
+// Return answers it.
 TEST_F(FerrowinFocus, TheNoteThatEndsARunLeavesTheKeyboardWithAnotherProgram)
 {
     if (!testsupport::runsUnderWindowManager())
@@ -106,101 +107,123 @@ TEST_F(FerrowinFocus, TheNoteThatEndsARunLeavesTheKeyboardWithAnotherProgram)
     auto w = ferrotest::showFileWindow(file);
     ASSERT_TRUE(w);
     const unsigned long window = xidOf(*w);
-    ferrotest::xdotool({"windowactivate", "--sync", std::to_string(window)});
-    ASSERT_TRUE(pumpUntil([&] { return w->isWindowActivated(); }, testsupport::kEventLimit))
-        << "the document window is not the active one";
-
     ui::Dialog* note = nullptr;
     std::weak_ptr<void> noteAlive;
     const auto previous = SetMessageDlgOpened([&](ui::Dialog& d) {
         note = &d;
         noteAlive = d.liveness();
     });
-    auto gate = std::make_shared<Gate>();
-    // Opened in the end whatever happens, so that the run does not outlast
-    // the test.
-    const qv::scope_guard opened([gate] { gate->open(); });
-    const WindowId parent = w->windowId();
-    RunProgress(
-        "Writing Files", 1,
-        [gate](ProgressDlg& progress) {
-            gate->pass();
-            progress.step();
-            progress.complete();
-        },
-        [parent](ProgressDlg&) { info("2 Files saved\n/home/user/out", {}, parent); });
-    // The user waits at the progress dialog, then goes elsewhere.
-    ASSERT_TRUE(pumpUntil([&] { return ferrotest::progressShown() && programActive(); }, testsupport::kEventLimit))
-        << "the run did not start";
+    const qv::scope_guard restore([&] { SetMessageDlgOpened(previous); });
 
-    // Over a corner of the document window, clear of the note centred on it.
-    pt::OtherProgramWindow other({0, 0, 320, 240});
-    ASSERT_TRUE(pumpUntil([&] { return other.viewable() && other.hasKeyboard() && !programActive(); },
-                          testsupport::kEventLimit))
-        << "the other program's window did not take the keyboard";
-
-    // Looked at as the note shows, from the loop of the note (it runs until
-    // answered); the note is answered in the end whatever was seen.
-    struct Seen
+    // Where the user clicks to come back: a point of the note, or of the
+    // document window clear of the note and of the other program's window
+    // (over its top left corner).
+    const struct
     {
-        bool shown = false;
-        bool otherKept = false, noteActive = true, windowInFront = true, attention = false;
-        int keysToOther = 0;
-        bool noteKeptAfterReturn = false;
-        bool activatedByClick = false;
-        bool answeredByReturn = false;
+        const char* way;
+        std::function<ui::Point()> at;
+    } ways[] = {
+        {"a click on the note",
+         [&] {
+             const ui::Rect r = note->windowRect();
+             return ui::Point{r.x + r.width / 2, r.y + 12};
+         }},
+        {"a click on its document window",
+         [&] {
+             const ui::Rect r = w->windowRect();
+             return ui::Point{r.x + 40, r.y + r.height - 40};
+         }},
     };
-    auto seen = std::make_shared<Seen>();
-    auto alive = std::make_shared<bool>(true);
-    ferrotest::RootEvents x;
-    apptest::pollOnGuiThread([&, seen, alive] {
-        if (!*alive)
-            return true;
-        if (!note || noteAlive.expired() || !ferrotest::isMapped(*note))
-            return false;
-        const unsigned long box = xidOf(*note);
-        if (!x.isManaged(box) || !other.managerCaughtUp())
-            return false;
-        seen->shown = true;
-        seen->otherKept = other.hasKeyboard();
-        seen->noteActive = note->isWindowActivated();
-        seen->windowInFront = pt::stackingPlaceOf(window) > pt::stackingPlaceOf(other.id());
-        seen->attention = asksForAttention(box);
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.way);
+        ferrotest::xdotool({"windowactivate", "--sync", std::to_string(window)});
+        ASSERT_TRUE(pumpUntil([&] { return w->isWindowActivated(); }, testsupport::kEventLimit))
+            << "the document window is not the active one";
+        note = nullptr;
+        auto gate = std::make_shared<Gate>();
+        // Opened in the end whatever happens, so that the run does not
+        // outlast the test.
+        const qv::scope_guard opened([gate] { gate->open(); });
+        const WindowId parent = w->windowId();
+        RunProgress(
+            "Writing Files", 1,
+            [gate](ProgressDlg& progress) {
+                gate->pass();
+                progress.step();
+                progress.complete();
+            },
+            [parent](ProgressDlg&) { info("2 Files saved\n/home/user/out", {}, parent); });
+        // The user waits at the progress dialog, then goes elsewhere.
+        ASSERT_TRUE(
+            pumpUntil([&] { return ferrotest::progressShown() && programActive(); }, testsupport::kEventLimit))
+            << "the run did not start";
+        pt::OtherProgramWindow other({0, 0, 320, 240});
+        ASSERT_TRUE(pumpUntil([&] { return other.viewable() && other.hasKeyboard() && !programActive(); },
+                              testsupport::kEventLimit))
+            << "the other program's window did not take the keyboard";
 
-        const int keys = other.keysPressed();
-        ferrotest::xdotool({"key", "Return"});
-        pumpUntil([&] { return other.keysPressed() > keys; }, testsupport::kEventLimit);
-        seen->keysToOther = other.keysPressed() - keys;
-        seen->noteKeptAfterReturn = !noteAlive.expired() && ferrotest::isMapped(*note);
-        if (!seen->noteKeptAfterReturn)
-            return true;
+        // Looked at as the note shows, from the loop of the note (it runs
+        // until answered); the note is answered in the end whatever was seen.
+        struct Seen
+        {
+            bool shown = false;
+            bool otherKept = false, noteActive = true, windowInFront = true, attention = false;
+            int keysToOther = 0;
+            bool noteKeptAfterReturn = false;
+            bool activatedOnComingBack = false;
+            bool answeredByReturn = false;
+        };
+        auto seen = std::make_shared<Seen>();
+        auto alive = std::make_shared<bool>(true);
+        ferrotest::RootEvents x;
+        apptest::pollOnGuiThread([&, seen, alive] {
+            if (!*alive)
+                return true;
+            if (!note || noteAlive.expired() || !ferrotest::isMapped(*note))
+                return false;
+            const unsigned long box = xidOf(*note);
+            if (!x.isManaged(box) || !other.managerCaughtUp())
+                return false;
+            seen->shown = true;
+            seen->otherKept = other.hasKeyboard();
+            seen->noteActive = note->isWindowActivated();
+            seen->windowInFront = pt::stackingPlaceOf(window) > pt::stackingPlaceOf(other.id());
+            seen->attention = asksForAttention(box);
 
-        const ui::Rect r = note->windowRect();
-        ferrotest::xdotool({"mousemove", std::to_string(int(r.x + r.width / 2)), std::to_string(int(r.y + 12)),
-                            "click", "1"});
-        seen->activatedByClick = pumpUntil([&] { return note->isWindowActivated(); }, testsupport::kEventLimit);
-        ferrotest::xdotool({"key", "Return"});
-        seen->answeredByReturn =
-            pumpUntil([&] { return noteAlive.expired() || !ferrotest::isMapped(*note); }, testsupport::kEventLimit);
-        if (!seen->answeredByReturn && !noteAlive.expired())
-            note->endModal(ui::ResultOK);
-        return true;
-    });
-    gate->open();
-    const bool ended = pumpUntil([&] { return seen->shown && noteAlive.expired(); }, 120s);
-    *alive = false;
-    SetMessageDlgOpened(previous);
-    ASSERT_TRUE(seen->shown) << "no note";
-    EXPECT_TRUE(seen->otherKept) << "the other program lost the keyboard";
-    EXPECT_FALSE(seen->noteActive) << "the note took the keyboard";
-    EXPECT_FALSE(seen->windowInFront) << "the document window came in front of the other program";
-    EXPECT_TRUE(seen->attention) << "the note does not ask for the user's attention";
-    EXPECT_EQ(seen->keysToOther, 1) << "the key typed did not reach the other program";
-    EXPECT_TRUE(seen->noteKeptAfterReturn) << "the key typed in the other program answered the note";
-    if (seen->noteKeptAfterReturn) {
-        EXPECT_TRUE(seen->activatedByClick) << "a click on the note did not give it the keyboard";
-        EXPECT_TRUE(seen->answeredByReturn) << "Return did not answer the note";
+            const int keys = other.keysPressed();
+            ferrotest::xdotool({"key", "Return"});
+            pumpUntil([&] { return other.keysPressed() > keys; }, testsupport::kEventLimit);
+            seen->keysToOther = other.keysPressed() - keys;
+            seen->noteKeptAfterReturn = !noteAlive.expired() && ferrotest::isMapped(*note);
+            if (!seen->noteKeptAfterReturn)
+                return true;
+
+            const ui::Point p = way.at();
+            ferrotest::xdotool({"mousemove", std::to_string(int(p.x)), std::to_string(int(p.y)), "click", "1"});
+            seen->activatedOnComingBack =
+                pumpUntil([&] { return note->isWindowActivated(); }, testsupport::kEventLimit);
+            ferrotest::xdotool({"key", "Return"});
+            seen->answeredByReturn =
+                pumpUntil([&] { return noteAlive.expired() || !ferrotest::isMapped(*note); }, testsupport::kEventLimit);
+            if (!seen->answeredByReturn && !noteAlive.expired())
+                note->endModal(ui::ResultOK);
+            return true;
+        });
+        gate->open();
+        const bool ended = pumpUntil([&] { return seen->shown && noteAlive.expired(); }, 120s);
+        *alive = false;
+        ASSERT_TRUE(seen->shown) << "no note";
+        EXPECT_TRUE(seen->otherKept) << "the other program lost the keyboard";
+        EXPECT_FALSE(seen->noteActive) << "the note took the keyboard";
+        EXPECT_FALSE(seen->windowInFront) << "the document window came in front of the other program";
+        EXPECT_TRUE(seen->attention) << "the note does not ask for the user's attention";
+        EXPECT_EQ(seen->keysToOther, 1) << "the key typed did not reach the other program";
+        EXPECT_TRUE(seen->noteKeptAfterReturn) << "the key typed in the other program answered the note";
+        if (seen->noteKeptAfterReturn) {
+            EXPECT_TRUE(seen->activatedOnComingBack) << "the note did not get the keyboard";
+            EXPECT_TRUE(seen->answeredByReturn) << "Return did not answer the note";
+        }
+        EXPECT_TRUE(ended);
     }
-    EXPECT_TRUE(ended);
     ferrotest::closeWindow(w);
 }
