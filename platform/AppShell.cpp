@@ -245,7 +245,8 @@ GtkWindow* modalWaitingBeneath(GdkEvent* event)
 // Brings the modal window in front with the keyboard focus, over the
 // windows it lies over (its parent, and that one's), which come in front
 // beneath it in their order: the user sees what is asked and of which
-// window. `time` is that of the user's event that asks for it.
+// window. `time` is that of the user's event that asks for it (0, as a
+// synthetic event has it: the user's last press or key in the program).
 void presentWaiting(GtkWindow* modal, guint32 time)
 {
     std::vector<GtkWindow*> chain;
@@ -255,7 +256,7 @@ void presentWaiting(GtkWindow* modal, guint32 time)
     for (GtkWindow* w : chain)
         if (GdkWindow* gw = gtk_widget_get_mapped(GTK_WIDGET(w)) ? gtk_widget_get_window(GTK_WIDGET(w)) : nullptr)
             gdk_window_raise(gw);
-    gtk_window_present_with_time(modal, time);
+    PresentWindow(modal, time);
 }
 
 // A key pressed or a click made in a window beneath a modal dialog is not

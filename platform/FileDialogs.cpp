@@ -77,12 +77,12 @@ bool runDialog(GtkWidget* dialog)
     const NativeModal::Scope modal;
     GtkWindow* window = GTK_WINDOW(dialog);
     gtk_widget_show(dialog);
-    gtk_window_present(window);
+    PresentWindow(window);
     const bool accepted = gtk_dialog_run(GTK_DIALOG(dialog)) == GTK_RESPONSE_ACCEPT;
     gtk_widget_hide(dialog);
     GtkWindow* parent = gtk_window_get_transient_for(window);
     if (parent && gtk_widget_get_visible(GTK_WIDGET(parent)))
-        gtk_window_present(parent);
+        PresentWindow(parent);
     return accepted;
 }
 

@@ -210,13 +210,14 @@ void GtkMenuPrivate::populateBar()
             appendSeparator(menu);
             gtk_menu_shell_append(GTK_MENU_SHELL(menu), actionItem("Bring All to Front", [](GtkWidget* w) {
                                       // Every main window comes up, this one last (on top).
+                                      const guint32 time = gtk_get_current_event_time();
                                       for (Window* main : AppMainWindows())
                                           if (GtkWindow* native = GtkWindowOf(main->windowId());
                                               native && GTK_WIDGET(native) != w
                                               && gtk_widget_get_visible(GTK_WIDGET(native)))
-                                              gtk_window_present(native);
+                                              PresentWindow(native, time);
                                       if (w && GTK_IS_WINDOW(w))
-                                          gtk_window_present(GTK_WINDOW(w));
+                                          PresentWindow(GTK_WINDOW(w), time);
                                   }));
             gtk_menu_item_set_submenu(GTK_MENU_ITEM(item), menu);
         } else {

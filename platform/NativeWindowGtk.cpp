@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <X11/Xatom.h>
 #include <X11/extensions/XInput2.h>
 #include <gdk/gdkx.h>
 #include <vector>
@@ -38,6 +39,8 @@ std::vector<NativeWindowGtk*>& floatingWindows()
 }
 guint g_activityTimer = 0;
 int g_inputOpcode = -1; // of the X input extension, whose focus events GDK reads
+// One of the program's windows has had the keyboard since the program started.
+bool g_hadKeyboard = false;
 
 NativeWindowGtk* self(gpointer data) { return static_cast<NativeWindowGtk*>(data); }
 ui::Window* ownerOf(gpointer data) { return self(data)->owner(); }
@@ -198,6 +201,104 @@ KeyboardFocus keyboardFocusOf(GdkWindow* gw)
     }
     gdk_x11_display_error_trap_pop_ignored(gdisplay);
     return inside ? KeyboardFocus::Own : KeyboardFocus::Elsewhere;
+}
+
+// Whether the X window is another program's: neither one of the program's
+// windows nor inside one (as GDK's focus window inside a toplevel is), nor
+// the root window. A window that has gone meanwhile (a dialog of the
+// program just closed) tells nothing, and counts as none.
+bool isAnotherProgramsWindow(GdkDisplay* display, ::Window w, ::Window root)
+{
+    if (w == None || w == root)
+        return false;
+    ::Display* x = GDK_DISPLAY_XDISPLAY(display);
+    bool other = true;
+    gdk_x11_display_error_trap_push(display);
+    while (other && w != None && w != root) {
+        ::Window top = None, parent = None, *children = nullptr;
+        unsigned count = 0;
+        other = gdk_x11_window_lookup_for_display(display, w) == nullptr
+                && XQueryTree(x, w, &top, &parent, &children, &count);
+        if (children)
+            XFree(children);
+        w = parent;
+    }
+    gdk_x11_display_error_trap_pop_ignored(display);
+    return other;
+}
+
+// Whether the user has gone from the program to another one: the program
+// has had the keyboard, none of its windows has it now, and the window
+// manager's active window is a window of another program (without a
+// manager that names it: the window with the X input focus).
+bool userWorksElsewhere(GdkWindow* gw)
+{
+    if (!g_hadKeyboard || !GDK_IS_X11_WINDOW(gw))
+        return false;
+    bool active = false;
+    GList* tops = gtk_window_list_toplevels();
+    for (GList* l = tops; l && !active; l = l->next)
+        active = gtk_window_is_active(GTK_WINDOW(l->data));
+    g_list_free(tops);
+    if (active)
+        return false;
+    GdkDisplay* display = gdk_window_get_display(gw);
+    GdkScreen* screen = gdk_window_get_screen(gw);
+    ::Display* x = GDK_DISPLAY_XDISPLAY(display);
+    const ::Window root = GDK_WINDOW_XID(gdk_screen_get_root_window(screen));
+    ::Window focus = None;
+    if (gdk_x11_screen_supports_net_wm_hint(screen, gdk_atom_intern_static_string("_NET_ACTIVE_WINDOW"))) {
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        gdk_x11_display_error_trap_push(display);
+        if (XGetWindowProperty(x, root, gdk_x11_get_xatom_by_name_for_display(display, "_NET_ACTIVE_WINDOW"), 0, 1,
+                               False, XA_WINDOW, &type, &format, &count, &after, &data)
+                == Success
+            && type == XA_WINDOW && format == 32 && count == 1)
+            focus = static_cast<::Window>(reinterpret_cast<const long*>(data)[0]);
+        if (data)
+            XFree(data);
+        gdk_x11_display_error_trap_pop_ignored(display);
+    } else {
+        int revert = 0;
+        XGetInputFocus(x, &focus, &revert);
+        if (focus == PointerRoot)
+            focus = None;
+    }
+    return isAnotherProgramsWindow(display, focus, root);
+}
+
+// How a window shown while the user works in another program keeps from
+// taking the keyboard. Mapped with a user time of 0 it asks the manager not
+// to focus it, which metacity and most managers follow, leaving it behind
+// the active window. Openbox does not focus it either, but raises it over
+// the active window, and its parent with it; a dialog whose parent is not
+// active it leaves behind on its own, by the time of the user's last action
+// in the program that the dialog carries.
+bool asksNotToBeFocused(GtkWindow* window)
+{
+    GdkWindow* gw = gtk_widget_get_window(GTK_WIDGET(window));
+    if (!gw || !GDK_IS_X11_WINDOW(gw) || !gtk_window_get_transient_for(window))
+        return true;
+    const char* name = gdk_x11_screen_get_window_manager_name(gdk_window_get_screen(gw));
+    return !(name && std::strcmp(name, "Openbox") == 0);
+}
+
+// The time of the user's last press or key in the program, for a request to
+// activate one of its windows; the server's time now while there has been
+// none (as at the start, with the window the user has just asked for).
+guint32 userActionTime(GtkWidget* window)
+{
+    GdkDisplay* display = gtk_widget_get_display(window);
+    if (!GDK_IS_X11_DISPLAY(display))
+        return gtk_get_current_event_time();
+    if (const guint32 time = gdk_x11_display_get_user_time(display))
+        return time;
+    gtk_widget_realize(window);
+    GdkWindow* gw = gtk_widget_get_window(window);
+    return gw ? gdk_x11_get_server_time(gw) : GDK_CURRENT_TIME;
 }
 
 void onWindowPressed(GtkGestureMultiPress* gesture, gint, gdouble, gdouble, gpointer data)
@@ -365,14 +466,47 @@ void NativeWindowGtk::show(bool show)
     m_hiddenInactive = false;
     if (show) {
         gtk_widget_realize(m_window);
-        if (GdkWindow* gw = gtk_widget_get_window(m_window))
+        GdkWindow* gw = gtk_widget_get_window(m_window);
+        if (gw)
             gdk_window_set_functions(gw, isMinimizable() ? GDK_FUNC_ALL
                                                          : static_cast<GdkWMFunction>(GDK_FUNC_ALL | GDK_FUNC_MINIMIZE));
+        // What comes up while the user works in another program (the note
+        // at the end of a background run) leaves the keyboard there.
+        if (gw && userWorksElsewhere(gw)) {
+            showWaitingForUser();
+            return;
+        }
         gtk_widget_show(m_window);
-        gtk_window_present(GTK_WINDOW(m_window));
+        PresentWindow(GTK_WINDOW(m_window));
     } else {
         gtk_widget_hide(m_window);
+        stopWaiting();
     }
+}
+
+void NativeWindowGtk::showWaitingForUser()
+{
+    // A window already shown stays where it is, behind the other program.
+    if (gtk_widget_get_visible(m_window))
+        return;
+    GtkWindow* window = GTK_WINDOW(m_window);
+    m_waitingForUser = true;
+    // The urgency hint has the manager show that the window waits for the
+    // user, until the user comes to it.
+    gtk_window_set_urgency_hint(window, TRUE);
+    if (asksNotToBeFocused(window))
+        gtk_window_set_focus_on_map(window, FALSE);
+    gtk_widget_show(m_window);
+}
+
+void NativeWindowGtk::stopWaiting()
+{
+    if (!m_waitingForUser || !m_window)
+        return;
+    m_waitingForUser = false;
+    GtkWindow* window = GTK_WINDOW(m_window);
+    gtk_window_set_urgency_hint(window, FALSE);
+    gtk_window_set_focus_on_map(window, TRUE);
 }
 
 bool NativeWindowGtk::isVisible() const
@@ -809,6 +943,8 @@ void NativeWindowGtk::detachHost()
 
 void NativeWindowGtk::onFocusIn()
 {
+    g_hadKeyboard = true;
+    stopWaiting();
     if (m_owner)
         m_owner->d_func()->onActivate();
     scheduleActivityCheck();
@@ -852,7 +988,7 @@ void NativeWindowGtk::onPressed(guint32 time)
         else if (active)
             handOverFocus(time);
         else
-            gtk_window_present_with_time(GTK_WINDOW(m_window), time);
+            PresentWindow(GTK_WINDOW(m_window), time);
         // The floating windows stay above it, as they are kept above every
         // other window.
         const auto& floating = floatingWindows();
@@ -889,7 +1025,7 @@ void NativeWindowGtk::handOverFocus(guint32 time)
             g_inputOpcode = 0;
     }
     m_handOverFrom = NextRequest(display);
-    gtk_window_present_with_time(GTK_WINDOW(m_window), time);
+    PresentWindow(GTK_WINDOW(m_window), time);
     m_handOverTo = NextRequest(display);
     m_handOver = GDK_WINDOW(g_object_ref(gw));
     gdk_window_add_filter(m_handOver, filterHandOver, this);
@@ -1088,6 +1224,13 @@ void InstallNativeWindowMaker()
         return std::make_unique<NativeWindowGtk>(owner, kind, parent);
     });
     installNWidgetBackend();
+}
+
+void PresentWindow(GtkWindow* window, guint32 time)
+{
+    if (!window)
+        return;
+    gtk_window_present_with_time(window, time ? time : userActionTime(GTK_WIDGET(window)));
 }
 
 GtkWindow* GtkWindowOf(WindowId id)

@@ -109,6 +109,11 @@ private:
     // looking at its events for the notice that the pointer's focus left.
     void handOverFocus(guint32 time);
     void endHandOver();
+    // Shows the window without taking the keyboard from the program the
+    // user works in, asking for the user's attention instead; stopWaiting
+    // ends that once the window has the keyboard or hides.
+    void showWaitingForUser();
+    void stopWaiting();
     static GdkFilterReturn filterHandOver(GdkXEvent* xevent, GdkEvent* event, gpointer data);
     // The native widget that holds a focus widget of this window, walking up
     // its parents; null for the window's own views and for the widgets of a
@@ -136,6 +141,9 @@ private:
     bool m_registered = false;
     bool m_ownsWindow = true;
     bool m_hiddenInactive = false;
+    // Shown while the user worked in another program: asks for the user's
+    // attention until it has the keyboard.
+    bool m_waitingForUser = false;
     bool m_zoomed = false; // maximised or full screen, as last reported
     ui::Rect m_normalFrame{0, 0, 0, 0};
     int m_width = -1;
@@ -144,6 +152,13 @@ private:
 
 // Makes every new toolkit window with a GtkWindow from now on.
 void InstallNativeWindowMaker();
+
+// Brings the window in front with the keyboard focus, or shows it first,
+// as the user asked at `time`: the time of the event that asks for it (a
+// press, a key), or 0 for the user's last press or key in the program (the
+// server's time now while there has been none). A window manager weighs the
+// request by that time against what the user did since.
+void PresentWindow(GtkWindow* window, guint32 time = 0);
 
 // The GtkWindow of a native window handle, and back.
 GtkWindow* GtkWindowOf(WindowId id);

@@ -10,6 +10,7 @@
 #include "platform/Screens.h"
 #include "ui/InputState.h"
 #include "platform/SplashScreen.h"
+#include "tests/platform/OtherProgramWindow.h"
 #include "tests/platform/PlatformTestSupport.h"
 #include "tests/support/EventLimit.h"
 #include "tests/support/OwnProcess.h"
@@ -702,56 +703,6 @@ TEST(WindowGtk, ClickAfterTheFocusedWindowClosedTakesTheKeyboard)
     }
 }
 
-namespace {
-// A plain window of another X client, as another program's window is to the
-// window manager: a connection of its own.
-class OtherProgramWindow
-{
-public:
-    explicit OtherProgramWindow(ui::Rect r)
-    {
-        m_x = XOpenDisplay(nullptr);
-        if (!m_x)
-            return;
-        const ::Window root = DefaultRootWindow(m_x);
-        m_window = XCreateSimpleWindow(m_x, root, int(r.x), int(r.y), unsigned(r.width), unsigned(r.height), 0,
-                                       BlackPixel(m_x, DefaultScreen(m_x)), WhitePixel(m_x, DefaultScreen(m_x)));
-        XStoreName(m_x, m_window, "another program");
-        XSizeHints hints{};
-        hints.flags = USPosition | USSize;
-        hints.x = int(r.x);
-        hints.y = int(r.y);
-        hints.width = int(r.width);
-        hints.height = int(r.height);
-        XSetWMNormalHints(m_x, m_window, &hints);
-        XMapWindow(m_x, m_window);
-        XFlush(m_x);
-    }
-    ~OtherProgramWindow()
-    {
-        if (m_x)
-            XCloseDisplay(m_x);
-    }
-    OtherProgramWindow(const OtherProgramWindow&) = delete;
-    OtherProgramWindow& operator=(const OtherProgramWindow&) = delete;
-
-    unsigned long id() const { return m_window; }
-    bool viewable() const
-    {
-        XWindowAttributes a{};
-        return m_x && XGetWindowAttributes(m_x, m_window, &a) && a.map_state == IsViewable;
-    }
-    // Asks the manager for the frame of a window it does not manage yet and
-    // waits for its answer: it has then handled every request that reached
-    // it before, such as a raise the program asked for.
-    bool managerCaughtUp() { return pt::windowManagerCaughtUp(m_x); }
-
-private:
-    ::Display* m_x = nullptr;
-    ::Window m_window = None;
-};
-} // namespace
-
 // Under a window manager it is the manager that decides whether a click into
 // a window raises it. Another program's window lies in front of part of a
 // window of the program; a click into the rest of it makes it the active
@@ -771,7 +722,7 @@ TEST(WindowGtk, TheWindowManagerDecidesWhetherAClickRaises)
         GtkWidget* top = gtkOf(w).window();
         w.showWindow(true);
         ASSERT_TRUE(pt::pumpTasksUntil([&] { return shown(w) && w.isWindowActivated(); }));
-        OtherProgramWindow other({300, 150, 400, 300});
+        pt::OtherProgramWindow other({300, 150, 400, 300});
         ASSERT_TRUE(pt::pumpTasksUntil([&] {
             return other.viewable() && pt::stackingPlaceOf(other.id()) > pt::stackingPlace(top)
                    && !w.isWindowActivated();
@@ -793,6 +744,52 @@ TEST(WindowGtk, TheWindowManagerDecidesWhetherAClickRaises)
             EXPECT_GT(pt::stackingPlaceOf(other.id()), pt::stackingPlace(top))
                 << "the window clicked came in front of the other program's window";
     }
+}
+
+// A program asks the window manager to activate one of its windows with the
+// time of the user's action that led there: by it the manager tells a
+// request the user has just made from one that comes after the user went on
+// elsewhere, and metacity logs a request without one as a fault of the
+// program. A window shown before the user has pressed anything, a dialog
+// over it, and the window again as the dialog ends: each request names a
+// time.
+TEST(WindowGtk, RequestsToActivateAWindowNameATime)
+{
+    if (!testsupport::runsUnderWindowManager())
+        return;
+    NEED_DISPLAY();
+    AppScope scope;
+    pt::OtherProgramWindow other({900, 700, 120, 80});
+    ASSERT_TRUE(pt::pumpUntil([&] { return other.viewable() && other.hasKeyboard(); }, testsupport::kEventLimit));
+    pt::RecordingWindow w;
+    w.setWindowRect({100, 100, 400, 300});
+    w.showWindow(true);
+    ASSERT_TRUE(pt::pumpTasksUntil([&] { return shown(w) && w.isWindowActivated(); }))
+        << "the window shown did not become the active one";
+    ui::Dialog d("Dialog", w.windowId());
+    d.setWindowRect({150, 150, 200, 120});
+    d.beginModal({});
+    ASSERT_TRUE(pt::pumpTasksUntil([&] { return shown(d) && d.isWindowActivated(); }))
+        << "the dialog did not become the active window";
+    d.endModal(ui::ResultOK);
+    ASSERT_TRUE(pt::pumpTasksUntil([&] { return w.isWindowActivated(); }))
+        << "the window did not become the active one again";
+
+    const unsigned long window = GDK_WINDOW_XID(gtk_widget_get_window(gtkOf(w).window()));
+    const unsigned long dialog = GDK_WINDOW_XID(gtk_widget_get_window(gtkOf(d).window()));
+    std::vector<pt::OtherProgramWindow::Activation> asked;
+    ASSERT_TRUE(pt::pumpUntil(
+        [&] {
+            asked.clear();
+            for (const auto& a : other.activations())
+                if (a.window == window || a.window == dialog)
+                    asked.push_back(a);
+            return asked.size() >= 3;
+        },
+        testsupport::kEventLimit))
+        << asked.size() << " requests";
+    for (const auto& a : asked)
+        EXPECT_NE(a.time, 0u) << "a request for the " << (a.window == window ? "window" : "dialog");
 }
 
 TEST(WindowGtk, NativeToolTipsGiveWayToTheToolkitTip)
