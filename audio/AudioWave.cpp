@@ -456,12 +456,15 @@ Buffer AudioWave::toInterleaved() const
 
 void fromAudioWave(Wave& out, const AudioWave& in)
 {
+    // The samples held before go back first, whatever comes: a wave kept for
+    // showing holds no storage of a longer one shown before it (a long
+    // sample deleted or replaced by a short one), and a long one is decoded
+    // into the memory the one before just gave back, not beside it.
+    Wave::Samples().swap(out.left);
+    Wave::Samples().swap(out.right);
     const int B = in.bits / 8;
-    if (in.left.empty() || (B != 1 && B != 2)) {
-        out.left.clear();
-        out.right.clear();
+    if (in.left.empty() || (B != 1 && B != 2))
         return;
-    }
     out.rate = in.rate;
     out.channels = in.channels;
     // Each channel is decoded straight into its new storage (no clearing

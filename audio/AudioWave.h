@@ -121,6 +121,8 @@ public:
 
 // Decodes 8- or 16-bit data to doubles (full scale -1.0 to just below 1.0);
 // any other width empties out's channels and leaves its rate and channels.
+// The storage out held before is freed first: out keeps no more than the new
+// audio takes.
 void fromAudioWave(Wave& out, const AudioWave& in);
 // Encodes doubles at the width already set in out (8 or 16 bits), truncating
 // and clamping; any other width, or no input, empties out's channels.

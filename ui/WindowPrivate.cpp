@@ -368,6 +368,12 @@ void WindowPrivate::onNativeFocusChanged(NWidget* oldW, NWidget* newW)
 
 void WindowPrivate::onActivate()
 {
+    // A closed window is not activated again: a focus that reaches it after
+    // its close (given back to it as its last question went, and read only
+    // once it was hidden) would have it take up its work again for nothing
+    // and stand as the application's front window until it is deleted.
+    if (dismissed)
+        return;
     if (Application* app = Application::instance())
         app->windowActivated(&owner);
     owner.onActivateWindow();

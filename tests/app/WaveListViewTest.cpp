@@ -4,10 +4,12 @@
 #include "app/AppDelegate.h"
 #include "app/CommandIds.h"
 #include "app/KeybankListView.h"
+#include "app/WaveEditor.h"
 #include "app/WaveListView.h"
 #include "app/XView.h"
 #include "audio/InstrumentFile.h"
 #include "audio/Sample.h"
+#include "audio/WaveSynth.h"
 #include "core/Archive.h"
 #include "core/CoreApp.h"
 #include "core/EnumFiles.h"
@@ -29,6 +31,7 @@
 #include "tests/platform/NativeTestSupport.h"
 #include "tests/app/ListWindowFixture.h"
 #include "tests/app/XViewFixtures.h"
+#include "tests/support/AllocationCounter.h"
 #include "tests/support/EventLimit.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/Unprivileged.h"
@@ -394,6 +397,50 @@ TEST_F(WaveList, DeleteAsksFirst)
     l.deleteSelected();
     ASSERT_EQ(boxes->seen().size(), 1u);
     EXPECT_EQ(boxes->seen()[0].text, "Are you sure you want to delete the selected Waveform?");
+}
+
+// What the shown waveform took goes back when it is deleted (undo off, as
+// for a long one): the view's picture of its keybank and the preview
+// synthesizer keep no frame of it, decoded or not, and the heap holds what
+// it held before the waveform came.
+TEST_F(WaveList, DeletingTheShownWaveformGivesItsMemoryBack)
+{
+    ASSERT_TRUE(open());
+    auto* synth = dynamic_cast<WaveSynth*>(session->midi.SynthDeviceOwner::device.get());
+    ASSERT_NE(synth, nullptr);
+    lw->view->enableUndo(false);
+    WaveEditor& shown = *lw->view->waveEditor;
+    // 16-bit stereo: 4 MiB stored, 16 MiB as doubles wherever it is decoded.
+    constexpr size_t kFrames = size_t(1) << 20;
+    constexpr size_t kStored = 4 * kFrames;
+    const std::optional<size_t> heapBefore = testsupport::liveHeapBytes();
+    {
+        auto* k = new XS_Keybank;
+        k->audio.channels = 2;
+        k->audio.left.resize(2 * kFrames, 0x40);
+        k->audio.right.resize(2 * kFrames, 0x20);
+        k->end_point = uint32_t(kFrames - 1);
+        lw->wave(0)->setName("Long");
+        lw->wave(0)->addKeybank(k);
+    }
+    lw->list->updateContents(false, false);
+    lw->view->selectWaveRow(0);
+    lw->view->selectKeybankRow(0);
+    ASSERT_EQ(shown.frameCount(), int(kFrames));
+    ASSERT_EQ(synth->global.samples.size(), 1u);
+
+    gtk_widget_grab_focus(GTK_WIDGET(lw->tree()));
+    boxes->answer = ui::ResultYes;
+    pt::sendKey(lw->top(), GDK_KEY_Delete);
+    ASSERT_FALSE(lw->wave(0)->hasData());
+    EXPECT_EQ(shown.frameCount(), 0);
+    EXPECT_EQ(shown.source.wave.left.capacity(), 0u);
+    EXPECT_EQ(shown.source.wave.right.capacity(), 0u);
+    EXPECT_TRUE(synth->global.samples.empty());
+    if (heapBefore) {
+        const size_t after = *testsupport::liveHeapBytes();
+        EXPECT_LT(after, *heapBefore + kStored) << "held before: " << *heapBefore;
+    }
 }
 
 // Deleting waveforms that performances play names those performances in

@@ -279,6 +279,72 @@ TEST_F(XViewWindowTest, PreviewSamplesAreRebuiltOnlyForChangedKeybanks)
     EXPECT_EQ(g_samplesBuilt, built + 1);
 }
 
+// A view closed keeps nothing in the preview synthesizer: the focus that
+// comes back to it as its save question goes, and that it hears only once it
+// is hidden, decodes none of its keybanks again (a long waveform's samples
+// would be seconds of work and as much memory again, for nothing).
+TEST_F(XViewWindowTest, AClosedViewLeavesNoPreviewSamples)
+{
+    auto* synth = dynamic_cast<WaveSynth*>(app->SynthDeviceOwner::device.get());
+    ASSERT_NE(synth, nullptr);
+    const XS_Wave::SynthSampleBuilder oldBuilder = XS_Wave::synthSampleBuilder;
+    XS_Wave::synthSampleBuilder = &countingBuilder;
+    struct Restore
+    {
+        XS_Wave::SynthSampleBuilder builder;
+        MessageBoxShow boxes;
+        ~Restore()
+        {
+            XS_Wave::synthSampleBuilder = builder;
+            if (boxes)
+                SetMessageBoxBackend(boxes);
+        }
+    } restore{oldBuilder, {}};
+
+    TestView& v = open(1);
+    addWave(v, 1, 0, "Pad", {{36, 47}, {48, 59}});
+    v.refresh();
+    pt::RecordingWindow other;
+    ASSERT_TRUE(pt::showAt(other, {1200, 40, 200, 200}));
+    ASSERT_TRUE(pt::showAt(v, {40, 40, 1100, 800}));
+    ASSERT_TRUE(focusWindow(v));
+    v.selectWaveRow(0);
+    ASSERT_EQ(synth->global.samples.size(), 2u);
+    ASSERT_TRUE(focusWindow(other));
+    v.setDocumentModified(true);
+
+    // While the question is up, the server gives the focus back to the view;
+    // the notice waits in the queue until the close is done.
+    GtkWidget* top = pt::toplevelOf(v);
+    GdkWindow* native = gtk_widget_get_window(top);
+    std::vector<std::string> questions;
+    restore.boxes = SetMessageBoxBackend([&](const MessageBoxRequest& r, MessageCompletion done) {
+        questions.push_back(r.message);
+        ::Display* display = GDK_WINDOW_XDISPLAY(native);
+        XSetInputFocus(display, GDK_WINDOW_XID(native), RevertToParent, CurrentTime);
+        XSync(display, False);
+        if (done) {
+            done(ui::ResultNo);
+            return 0;
+        }
+        return int(ui::ResultNo);
+    });
+    const int built = g_samplesBuilt;
+    // Closed, the view deletes itself.
+    const DocumentWindow* closing = view.release();
+    gtk_window_close(GTK_WINDOW(top));
+    ASSERT_TRUE(pt::pumpUntil([&] { return std::ranges::find(DocumentWindow::m_windows, closing) ==
+                                           DocumentWindow::m_windows.end(); },
+                              testsupport::kEventLimit));
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_EQ(questions[0].rfind("Save changes to ", 0), 0u) << questions[0];
+    // The other window's focus comes after the view's, which has then been
+    // heard.
+    ASSERT_TRUE(focusWindow(other));
+    EXPECT_EQ(g_samplesBuilt, built);
+    EXPECT_TRUE(synth->global.samples.empty());
+}
+
 // Export File Waveforms writes on the worker pool under the progress dialog:
 // the command returns at once, and the summary follows the last file.
 TEST_F(XViewWindowTest, ExportFileWaveformsWritesOffTheGuiThread)

@@ -218,6 +218,7 @@ TEST(AudioWave, FromAudioWave)
     fromAudioWave(out, in24);
     EXPECT_TRUE(out.left.empty());
     EXPECT_TRUE(out.right.empty());
+    EXPECT_EQ(out.left.capacity() + out.right.capacity(), 0u); // nothing held
     EXPECT_EQ(out.rate, 44100.0); // left as it was
 }
 
@@ -305,7 +306,7 @@ TEST(AudioWave, WideIntegersMatchPerSampleDecoder)
 // The decoders fill the channels a block of frames at a time: inputs of
 // several blocks and a part give every frame's per-sample value, decoded
 // into a fresh wave and into one whose channels held other, longer data; so
-// does their decoding to doubles.
+// does their decoding to doubles, which keeps no storage of the longer data.
 TEST(AudioWave, LongInputsDecodeEveryFrameIntoFreshOrReusedChannels)
 {
     auto expectDoubles = [](const Wave::Samples& got, const Buffer& want) {
@@ -369,6 +370,9 @@ TEST(AudioWave, LongInputsDecodeEveryFrameIntoFreshOrReusedChannels)
                 fromAudioWave(*w, fresh);
                 expectDoubles(w->left, wantLeft);
                 expectDoubles(w->right, wantRight);
+                // Nothing of the longer data is kept beside them.
+                EXPECT_EQ(w->left.capacity(), w->left.size());
+                EXPECT_EQ(w->right.capacity(), w->right.size());
             }
         }
     }
