@@ -109,9 +109,17 @@ TEST_F(FerrowinFocus, TheNoteThatEndsARunLeavesTheKeyboardWithAnotherProgram)
     const unsigned long window = xidOf(*w);
     ui::Dialog* note = nullptr;
     std::weak_ptr<void> noteAlive;
-    const auto previous = SetMessageDlgOpened([&](ui::Dialog& d) {
+    // Set while a way is left early (a check failed): a note that still
+    // comes is answered at once, so that its run ends.
+    auto leaving = std::make_shared<bool>(false);
+    const auto previous = SetMessageDlgOpened([&, leaving](ui::Dialog& d) {
         note = &d;
         noteAlive = d.liveness();
+        if (*leaving)
+            CoreApp::post([&d, alive = d.liveness()] {
+                if (!alive.expired())
+                    d.endModal(ui::ResultOK);
+            });
     });
     const qv::scope_guard restore([&] { SetMessageDlgOpened(previous); });
 
@@ -141,9 +149,16 @@ TEST_F(FerrowinFocus, TheNoteThatEndsARunLeavesTheKeyboardWithAnotherProgram)
             << "the document window is not the active one";
         note = nullptr;
         auto gate = std::make_shared<Gate>();
-        // Opened in the end whatever happens, so that the run does not
-        // outlast the test.
-        const qv::scope_guard opened([gate] { gate->open(); });
+        // Opened in the end whatever happens, and the run's note answered,
+        // so that the run does not outlast the way.
+        const qv::scope_guard opened([&, gate, leaving] {
+            gate->open();
+            *leaving = true;
+            if (note && !noteAlive.expired())
+                note->endModal(ui::ResultOK);
+            pumpUntil([] { return !Progress::underWay(); }, 120s);
+            *leaving = false;
+        });
         const WindowId parent = w->windowId();
         RunProgress(
             "Writing Files", 1,
@@ -157,9 +172,14 @@ TEST_F(FerrowinFocus, TheNoteThatEndsARunLeavesTheKeyboardWithAnotherProgram)
         ASSERT_TRUE(
             pumpUntil([&] { return ferrotest::progressShown() && programActive(); }, testsupport::kEventLimit))
             << "the run did not start";
+        // The user goes to the other program's window as to any window on
+        // the desktop: a manager gives a new window the keyboard, or keeps it
+        // where the user has just typed.
         pt::OtherProgramWindow other({0, 0, 320, 240});
-        ASSERT_TRUE(pumpUntil([&] { return other.viewable() && other.hasKeyboard() && !programActive(); },
-                              testsupport::kEventLimit))
+        ASSERT_TRUE(pumpUntil([&] { return other.viewable(); }, testsupport::kEventLimit))
+            << "the other program's window did not show";
+        ferrotest::xdotool({"windowactivate", "--sync", std::to_string(other.id())});
+        ASSERT_TRUE(pumpUntil([&] { return other.hasKeyboard() && !programActive(); }, testsupport::kEventLimit))
             << "the other program's window did not take the keyboard";
 
         // Looked at as the note shows, from the loop of the note (it runs
