@@ -22,6 +22,7 @@
 #include "ui/NComposite.h"
 
 #include "bench/support/AppBench.h"
+#include "bench/support/SideBySide.h"
 
 #include <benchmark/benchmark.h>
 #include <gtk/gtk.h>
@@ -33,11 +34,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <memory>
 #include <numbers>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -46,30 +45,8 @@ constexpr int kRate = 96000;
 constexpr int kSeconds = 600;
 constexpr double kMiB = 1024.0 * 1024.0;
 
-bool pumpUntil(const std::function<bool()>& done, std::chrono::seconds limit)
-{
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        CoreApp::processTasks();
-        while (gtk_events_pending())
-            gtk_main_iteration_do(FALSE);
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
-
-// A field of the process's status ("VmRSS", "VmHWM") in bytes, or -1.
-double statusBytes(const std::string& field)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind(field + ":", 0) == 0)
-            return std::stod(line.substr(field.size() + 1)) * 1024;
-    return -1;
-}
+// A field of the process's status ("VmRSS", "VmHWM") in bytes.
+double statusBytes(const char* field) { return double(benchsupport::statusKiB(field)) * 1024; }
 
 // Starts the peak resident size (VmHWM) afresh from the present one.
 void resetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
@@ -179,7 +156,7 @@ struct Scene
             return;
         }
         if (!window->showFile(user)
-            || !pumpUntil([&] { return !window->isLoading() && window->xdoc(); }, std::chrono::seconds(60)))
+            || !benchsupport::pumpUntil([&] { return !window->isLoading() && window->xdoc(); }, std::chrono::seconds(60)))
             why = "the file did not load";
     }
     ~Scene()
@@ -188,7 +165,7 @@ struct Scene
             window->setDocumentModified(false);
             window->closeWindow();
             window.release();
-            pumpUntil([] { return DocumentWindow::m_windows.empty(); }, std::chrono::seconds(10));
+            benchsupport::pumpUntil([] { return DocumentWindow::m_windows.empty(); }, std::chrono::seconds(10));
         }
         app.reset();
         CoreApp::runPendingTasks();
@@ -224,7 +201,7 @@ void BM_LongWaveformImportAndDelete(benchmark::State& state)
         before = statusBytes("VmRSS");
         resetPeak();
         list->importWaveforms();
-        const bool done = pumpUntil(
+        const bool done = benchsupport::pumpUntil(
             [&] {
                 const XS_Wave* w = scene.first();
                 return w && w->hasData() && shown.frameCount() > 0 && !scene.synth->global.samples.empty();
@@ -248,7 +225,7 @@ void BM_LongWaveformImportAndDelete(benchmark::State& state)
         state.PauseTiming();
         const auto settled = std::chrono::steady_clock::now() +
                              std::chrono::milliseconds(2 * qv::kFreedPagesKeptMs + 1000);
-        pumpUntil([&] { return std::chrono::steady_clock::now() > settled; }, std::chrono::seconds(60));
+        benchsupport::pumpUntil([&] { return std::chrono::steady_clock::now() > settled; }, std::chrono::seconds(60));
         deleted = statusBytes("VmRSS");
         peak = std::max(statusBytes("VmHWM"), imported);
         state.ResumeTiming();

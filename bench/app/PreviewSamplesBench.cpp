@@ -26,30 +26,14 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 
 namespace {
 
 constexpr int kWaves = 16;
 constexpr int kKeybanksPerWave = 250;
 constexpr int kFrames = 2000;
-
-bool pumpUntil(const std::function<bool()>& done, std::chrono::seconds limit)
-{
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        CoreApp::processTasks();
-        while (gtk_events_pending())
-            gtk_main_iteration_do(FALSE);
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
 
 // The backup file of 4,000 keybanks, written once.
 const std::string& benchFile()
@@ -109,7 +93,7 @@ struct Scene
             return;
         }
         if (!window->showFile(benchFile())
-            || !pumpUntil([&] { return !window->isLoading() && window->xdoc(); }, std::chrono::seconds(180))) {
+            || !benchsupport::pumpUntil([&] { return !window->isLoading() && window->xdoc(); }, std::chrono::seconds(180))) {
             why = "the file did not load";
             return;
         }
@@ -125,7 +109,7 @@ struct Scene
         if (window) {
             window->closeWindow();
             window.release();
-            pumpUntil([] { return DocumentWindow::m_windows.empty(); }, std::chrono::seconds(10));
+            benchsupport::pumpUntil([] { return DocumentWindow::m_windows.empty(); }, std::chrono::seconds(10));
         }
         app.reset();
         CoreApp::runPendingTasks();
