@@ -175,21 +175,19 @@ enum class KeyboardFocus
     Elsewhere, // on another window, on the root window (as after the window that held it closed), or none
 };
 
-KeyboardFocus keyboardFocusOf(GdkWindow* gw)
+// Whether an X window is the toplevel's own or one inside it: a window
+// manager that hands the focus over (WM_TAKE_FOCUS), or one that does not
+// name itself, has GDK put the focus on its focus window inside the toplevel.
+bool XWindowLiesIn(GdkWindow* toplevel, ::Window xwindow)
 {
-    ::Display* display = GDK_WINDOW_XDISPLAY(gw);
-    ::Window focus = None;
-    int revert = 0;
-    XGetInputFocus(display, &focus, &revert);
-    if (focus == PointerRoot)
-        return KeyboardFocus::FollowsPointer;
-    // A manager that does not name itself may give the focus to GDK's
-    // focus window inside the toplevel (WM_TAKE_FOCUS).
-    const ::Window own = GDK_WINDOW_XID(gw);
-    GdkDisplay* gdisplay = gdk_window_get_display(gw);
+    if (!toplevel || !GDK_IS_X11_WINDOW(toplevel))
+        return false;
+    ::Display* display = GDK_WINDOW_XDISPLAY(toplevel);
+    const ::Window own = GDK_WINDOW_XID(toplevel);
+    GdkDisplay* gdisplay = gdk_window_get_display(toplevel);
     gdk_x11_display_error_trap_push(gdisplay);
     bool inside = false;
-    for (::Window w = focus; w != None && !inside;) {
+    for (::Window w = xwindow; w != None && w != PointerRoot && !inside;) {
         inside = w == own;
         ::Window root = None, parent = None, *children = nullptr;
         unsigned count = 0;
@@ -200,7 +198,17 @@ KeyboardFocus keyboardFocusOf(GdkWindow* gw)
         w = w == root ? None : parent;
     }
     gdk_x11_display_error_trap_pop_ignored(gdisplay);
-    return inside ? KeyboardFocus::Own : KeyboardFocus::Elsewhere;
+    return inside;
+}
+
+KeyboardFocus keyboardFocusOf(GdkWindow* gw)
+{
+    ::Window focus = None;
+    int revert = 0;
+    XGetInputFocus(GDK_WINDOW_XDISPLAY(gw), &focus, &revert);
+    if (focus == PointerRoot)
+        return KeyboardFocus::FollowsPointer;
+    return XWindowLiesIn(gw, focus) ? KeyboardFocus::Own : KeyboardFocus::Elsewhere;
 }
 
 // Whether the X window is another program's: neither one of the program's
@@ -1224,6 +1232,16 @@ void InstallNativeWindowMaker()
         return std::make_unique<NativeWindowGtk>(owner, kind, parent);
     });
     installNWidgetBackend();
+}
+
+bool HoldsXKeyboardFocus(GdkWindow* toplevel)
+{
+    if (!toplevel || !GDK_IS_X11_WINDOW(toplevel))
+        return false;
+    ::Window focus = None;
+    int revert = 0;
+    XGetInputFocus(GDK_WINDOW_XDISPLAY(toplevel), &focus, &revert);
+    return XWindowLiesIn(toplevel, focus);
 }
 
 void PresentWindow(GtkWindow* window, guint32 time)

@@ -153,6 +153,9 @@ private:
 // Makes every new toolkit window with a GtkWindow from now on.
 void InstallNativeWindowMaker();
 
+// Whether the X keyboard focus lies on the toplevel or on a window inside it.
+bool HoldsXKeyboardFocus(GdkWindow* toplevel);
+
 // Brings the window in front with the keyboard focus, or shows it first,
 // as the user asked at `time`: the time of the event that asks for it (a
 // press, a key), or 0 for the user's last press or key in the program (the

@@ -1,6 +1,7 @@
 #include "tests/platform/PlatformTestSupport.h"
 
 #include "core/CoreApp.h"
+#include "platform/NativeWindowGtk.h"
 #include "tests/support/PixelScreenshot.h"
 #include "tests/support/Spawn.h"
 #include "tests/support/XProperties.h"
@@ -274,29 +275,7 @@ int stackingPlaceOf(unsigned long xwindow)
 bool hasInputFocus(GtkWidget* toplevel)
 {
     GdkWindow* gw = toplevel ? gtk_widget_get_window(toplevel) : nullptr;
-    if (!gw)
-        return false;
-    GdkDisplay* gdisplay = gdk_display_get_default();
-    ::Display* display = GDK_DISPLAY_XDISPLAY(gdisplay);
-    ::Window focus = None;
-    int revert = 0;
-    XGetInputFocus(display, &focus, &revert);
-    // A window manager that hands the focus over (WM_TAKE_FOCUS) has GDK
-    // put it on a window inside the toplevel.
-    bool inside = false;
-    gdk_x11_display_error_trap_push(gdisplay);
-    for (::Window w = focus; w != None && w != PointerRoot && !inside;) {
-        inside = w == GDK_WINDOW_XID(gw);
-        ::Window root = None, parent = None, *children = nullptr;
-        unsigned count = 0;
-        if (!XQueryTree(display, w, &root, &parent, &children, &count))
-            break;
-        if (children)
-            XFree(children);
-        w = w == root ? None : parent;
-    }
-    gdk_x11_display_error_trap_pop_ignored(gdisplay);
-    return inside;
+    return gw && HoldsXKeyboardFocus(gw);
 }
 
 bool focusUntilActive(GtkWidget* toplevel, const std::function<bool()>& active, std::chrono::milliseconds limit)
