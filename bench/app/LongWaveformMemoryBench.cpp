@@ -23,6 +23,7 @@
 
 #include "bench/support/AppBench.h"
 #include "bench/support/SideBySide.h"
+#include "tests/support/WavHeader.h"
 
 #include <benchmark/benchmark.h>
 #include <gtk/gtk.h>
@@ -57,26 +58,7 @@ bool writeLongWav(const std::string& path)
     std::ofstream out(path, std::ios::binary);
     const uint32_t frames = uint32_t(kRate) * kSeconds;
     const uint32_t data = frames * 6;
-    auto u32 = [&](uint32_t v) {
-        const char b[4] = {char(v), char(v >> 8), char(v >> 16), char(v >> 24)};
-        out.write(b, 4);
-    };
-    auto u16 = [&](uint16_t v) {
-        const char b[2] = {char(v), char(v >> 8)};
-        out.write(b, 2);
-    };
-    out.write("RIFF", 4);
-    u32(36 + data);
-    out.write("WAVEfmt ", 8);
-    u32(16);
-    u16(1);
-    u16(2);
-    u32(kRate);
-    u32(kRate * 6);
-    u16(6);
-    u16(24);
-    out.write("data", 4);
-    u32(data);
+    testsupport::writeWavHeader(out, 2, kRate, 24, data);
     std::vector<char> block;
     constexpr uint32_t kBlock = 1 << 16;
     for (uint32_t first = 0; first < frames && out; first += kBlock) {

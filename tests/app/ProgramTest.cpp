@@ -11,6 +11,7 @@
 #include "tests/support/Spawn.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/Xvfb.h"
+#include "tests/support/WavHeader.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -97,20 +98,7 @@ bool writeToneWav(const std::filesystem::path& path, int seconds)
         second[2 * i] = second[2 * i + 1] = static_cast<int16_t>(8000 * std::sin(2 * M_PI * 440 * i / rate));
     const uint32_t data = static_cast<uint32_t>(second.size() * sizeof(int16_t)) * static_cast<uint32_t>(seconds);
     std::ofstream out(path, std::ios::binary);
-    const auto u32 = [&out](uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
-    const auto u16 = [&out](uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
-    out.write("RIFF", 4);
-    u32(36 + data);
-    out.write("WAVEfmt ", 8);
-    u32(16);
-    u16(1);
-    u16(2);
-    u32(rate);
-    u32(rate * 4);
-    u16(4);
-    u16(16);
-    out.write("data", 4);
-    u32(data);
+    testsupport::writeWavHeader(out, 2, rate, 16, data);
     for (int s = 0; s < seconds; ++s)
         out.write(reinterpret_cast<const char*>(second.data()), static_cast<std::streamsize>(second.size() * 2));
     return bool(out);
