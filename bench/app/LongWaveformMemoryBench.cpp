@@ -5,7 +5,6 @@
 // the import, at its peak during it, once it is shown, and once the deleted
 // waveform's memory has had the heap's delay for freed pages to go back; and
 // the waveform's stored size.
-#include "app/AppDelegate.h"
 #include "app/Ferrowin.h"
 #include "app/WaveEditor.h"
 #include "app/WaveListView.h"
@@ -22,6 +21,7 @@
 #include "ui/NComposite.h"
 
 #include "bench/support/AppBench.h"
+#include "bench/support/FileWindow.h"
 #include "bench/support/SideBySide.h"
 #include "tests/support/WavHeader.h"
 
@@ -81,13 +81,10 @@ bool writeLongWav(const std::string& path)
 
 // The program's application and a main window on a small user file, the
 // message boxes answered Yes and the import's file panel giving the WAV file.
-struct Scene
+struct Scene : benchsupport::FileWindow
 {
     std::string folder;
     std::string wav;
-    std::unique_ptr<Application> app;
-    std::unique_ptr<Ferrowin> window;
-    WaveSynth* synth = nullptr;
     FilePanels previousPanels;
     MessageBoxShow previousBoxes;
     std::string why;
@@ -128,29 +125,11 @@ struct Scene
             }
             return answer;
         });
-        app = std::make_unique<Application>();
-        app->installDelegate(std::make_unique<AppDelegate>());
-        TheAppDelegate()->SynthDeviceOwner::setDevice(std::make_unique<WaveSynth>());
-        synth = dynamic_cast<WaveSynth*>(TheAppDelegate()->SynthDeviceOwner::device.get());
-        window = std::make_unique<Ferrowin>();
-        if (!synth) {
-            why = "no preview synthesizer";
-            return;
-        }
-        if (!window->showFile(user)
-            || !benchsupport::pumpUntil([&] { return !window->isLoading() && window->xdoc(); }, std::chrono::seconds(60)))
-            why = "the file did not load";
+        why = open(user, std::chrono::seconds(60));
     }
     ~Scene()
     {
-        if (window) {
-            window->setDocumentModified(false);
-            window->closeWindow();
-            window.release();
-            benchsupport::pumpUntil([] { return DocumentWindow::m_windows.empty(); }, std::chrono::seconds(10));
-        }
-        app.reset();
-        CoreApp::runPendingTasks();
+        close();
         if (previousBoxes || previousPanels.openMany) {
             SetMessageBoxBackend(previousBoxes);
             SetFilePanels(previousPanels);

@@ -3,7 +3,6 @@
 // synthesizer keeps the samples of keybanks that did not change, beside the
 // whole rebuild of the selected waveform's samples that each of them cost
 // before (RebuildAll).
-#include "app/AppDelegate.h"
 #include "app/Ferrowin.h"
 #include "app/StartupServices.h"
 #include "app/WaveListView.h"
@@ -19,6 +18,7 @@
 #include "ui/NComposite.h"
 
 #include "bench/support/AppBench.h"
+#include "bench/support/FileWindow.h"
 
 #include <benchmark/benchmark.h>
 #include <gtk/gtk.h>
@@ -65,11 +65,8 @@ const std::string& benchFile()
 
 // The program's application and a main window showing the file, its first
 // waveform selected.
-struct Scene
+struct Scene : benchsupport::FileWindow
 {
-    std::unique_ptr<Application> app;
-    std::unique_ptr<Ferrowin> window;
-    WaveSynth* synth = nullptr;
     bool ok = false;
 
     Scene()
@@ -82,21 +79,9 @@ struct Scene
             why = "the file could not be written";
             return;
         }
-        app = std::make_unique<Application>();
-        app->installDelegate(std::make_unique<AppDelegate>());
-        // The preview synthesizer, as the program's start-up makes it.
-        TheAppDelegate()->SynthDeviceOwner::setDevice(std::make_unique<WaveSynth>());
-        synth = dynamic_cast<WaveSynth*>(TheAppDelegate()->SynthDeviceOwner::device.get());
-        window = std::make_unique<Ferrowin>();
-        if (!synth) {
-            why = "no preview synthesizer";
+        why = open(benchFile(), std::chrono::seconds(180));
+        if (!why.empty())
             return;
-        }
-        if (!window->showFile(benchFile())
-            || !benchsupport::pumpUntil([&] { return !window->isLoading() && window->xdoc(); }, std::chrono::seconds(180))) {
-            why = "the file did not load";
-            return;
-        }
         select(1);
         select(0);
         ok = synth->global.samples.size() == size_t(kKeybanksPerWave);
@@ -104,16 +89,6 @@ struct Scene
             why = "the synthesizer holds " + std::to_string(synth->global.samples.size()) + " samples";
     }
     std::string why;
-    ~Scene()
-    {
-        if (window) {
-            window->closeWindow();
-            window.release();
-            benchsupport::pumpUntil([] { return DocumentWindow::m_windows.empty(); }, std::chrono::seconds(10));
-        }
-        app.reset();
-        CoreApp::runPendingTasks();
-    }
     void select(int row)
     {
         WaveListView* list = window->waveList->native();
