@@ -167,6 +167,14 @@ SynthSample countingBuilder(const XS_Keybank& keybank)
     return XS_Wave::BuildSynthSample(keybank);
 }
 
+// Counts in g_samplesBuilt the preview samples built while it lives.
+struct CountedBuilds
+{
+    const XS_Wave::SynthSampleBuilder previous = XS_Wave::synthSampleBuilder;
+    CountedBuilds() { XS_Wave::synthSampleBuilder = &countingBuilder; }
+    ~CountedBuilds() { XS_Wave::synthSampleBuilder = previous; }
+};
+
 // Brings a window to the front through the X server, as a click on it would.
 bool focusWindow(ui::Window& w)
 {
@@ -233,13 +241,7 @@ TEST_F(XViewWindowTest, PreviewSamplesAreRebuiltOnlyForChangedKeybanks)
 {
     auto* synth = dynamic_cast<WaveSynth*>(app->SynthDeviceOwner::device.get());
     ASSERT_NE(synth, nullptr);
-    const XS_Wave::SynthSampleBuilder oldBuilder = XS_Wave::synthSampleBuilder;
-    XS_Wave::synthSampleBuilder = &countingBuilder;
-    struct Restore
-    {
-        XS_Wave::SynthSampleBuilder builder;
-        ~Restore() { XS_Wave::synthSampleBuilder = builder; }
-    } restore{oldBuilder};
+    CountedBuilds counted;
 
     TestView& v = open(3);
     XS_Wave* wave = addWave(v, 1, 0, "Pad", {{36, 47}, {48, 59}, {60, 71}});
@@ -287,19 +289,16 @@ TEST_F(XViewWindowTest, AClosedViewLeavesNoPreviewSamples)
 {
     auto* synth = dynamic_cast<WaveSynth*>(app->SynthDeviceOwner::device.get());
     ASSERT_NE(synth, nullptr);
-    const XS_Wave::SynthSampleBuilder oldBuilder = XS_Wave::synthSampleBuilder;
-    XS_Wave::synthSampleBuilder = &countingBuilder;
+    CountedBuilds counted;
     struct Restore
     {
-        XS_Wave::SynthSampleBuilder builder;
         MessageBoxShow boxes;
         ~Restore()
         {
-            XS_Wave::synthSampleBuilder = builder;
             if (boxes)
                 SetMessageBoxBackend(boxes);
         }
-    } restore{oldBuilder, {}};
+    } restore;
 
     TestView& v = open(1);
     addWave(v, 1, 0, "Pad", {{36, 47}, {48, 59}});
