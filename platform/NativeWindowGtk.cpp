@@ -562,7 +562,8 @@ void NativeWindowGtk::setFrame(ui::Rect r)
 
 ui::Rect NativeWindowGtk::normalFrame() const
 {
-    return m_zoomed && m_normalFrame.width > 0 ? m_normalFrame : frame();
+    const ui::Rect normal = zoomedFromFrame();
+    return m_zoomed && normal.width > 0 ? normal : frame();
 }
 
 void NativeWindowGtk::setClientSize(ui::Size s)
@@ -1080,7 +1081,7 @@ void NativeWindowGtk::onWindowState(GdkWindowState changed, GdkWindowState state
         return;
     m_zoomed = state & zoom;
     if (m_zoomed)
-        m_owner->d_func()->onZoomed(m_normalFrame);
+        m_owner->d_func()->onZoomed(zoomedFromFrame());
     else
         m_owner->d_func()->onZoomed(std::nullopt);
 }
@@ -1090,8 +1091,27 @@ void NativeWindowGtk::noteNormalFrame()
     if (!m_ownsWindow || !m_window || !gtk_widget_get_mapped(m_window) || m_zoomed || isMaximized()
         || (gdk_window_get_state(gtk_widget_get_window(m_window)) & GDK_WINDOW_STATE_FULLSCREEN))
         return;
-    if (const std::optional<ui::Rect> f = GetNormalWindowRect(windowId()))
-        m_normalFrame = *f;
+    const std::optional<ui::Rect> f = GetNormalWindowRect(windowId());
+    if (!f)
+        return;
+    GdkWindow* gw = gtk_widget_get_window(m_window);
+    const NotedFrame noted{*f, gdk_window_get_width(gw), gdk_window_get_height(gw)};
+    if (noted.clientWidth != m_noted.clientWidth || noted.clientHeight != m_noted.clientHeight)
+        m_notedBefore = m_noted;
+    m_noted = noted;
+}
+
+ui::Rect NativeWindowGtk::zoomedFromFrame() const
+{
+    // A manager that resizes the window before it marks it maximised
+    // (openbox) lets a frame be noted in between, whose client has the
+    // maximised size: the one to come back to is the one before. Where the
+    // manager marks the window first (metacity), its resize has not come yet
+    // as the mark is heard, and comes while the window is maximised.
+    GdkWindow* gw = m_window ? gtk_widget_get_window(m_window) : nullptr;
+    const bool notedMaximised = gw && m_noted.clientWidth == gdk_window_get_width(gw)
+                                && m_noted.clientHeight == gdk_window_get_height(gw);
+    return notedMaximised && m_notedBefore.frame.width > 0 ? m_notedBefore.frame : m_noted.frame;
 }
 
 void NativeWindowGtk::onConfigured()
@@ -1099,6 +1119,8 @@ void NativeWindowGtk::onConfigured()
     // Moved, resized, or framed by the window manager (which moves the
     // window into its frame without resizing it).
     noteNormalFrame();
+    if (m_zoomed && m_owner)
+        m_owner->d_func()->onZoomed(zoomedFromFrame());
 }
 
 void NativeWindowGtk::onViewAllocated(int width, int height)

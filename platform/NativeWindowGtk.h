@@ -103,6 +103,8 @@ private:
     // Keeps the frame as the one to come back to, unless maximised or full
     // screen.
     void noteNormalFrame();
+    // The frame to come back to from maximised or full screen.
+    ui::Rect zoomedFromFrame() const;
     void detachHost();
     // Gives the window the keyboard focus, and raises it, while the keys
     // follow the pointer into it from the root window; endHandOver stops
@@ -145,7 +147,16 @@ private:
     // attention until it has the keyboard.
     bool m_waitingForUser = false;
     bool m_zoomed = false; // maximised or full screen, as last reported
-    ui::Rect m_normalFrame{0, 0, 0, 0};
+    // A frame noted while the window was neither maximised nor full screen,
+    // with the size its client had then.
+    struct NotedFrame
+    {
+        ui::Rect frame{0, 0, 0, 0};
+        int clientWidth = 0;
+        int clientHeight = 0;
+    };
+    NotedFrame m_noted; // the newest
+    NotedFrame m_notedBefore; // the newest at another client size than m_noted's
     int m_width = -1;
     int m_height = -1;
 };

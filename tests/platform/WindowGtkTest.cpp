@@ -871,6 +871,64 @@ TEST(WindowGtk, RepaintRequestsFromThreads)
     g_log_set_always_fatal(oldFatal);
 }
 
+// A window manager maximises a window by resizing it and marking it
+// maximised (_NET_WM_STATE), in either order: openbox resizes first, metacity
+// marks first. Here the test's own connection does what the manager does, on
+// the bare server. The frame the window comes back to is the one it had
+// before, whichever came first: a quit while maximised stores it.
+TEST(WindowGtk, AWindowMaximisedComesBackToItsFrameWhateverTheManagersOrder)
+{
+    NEED_DISPLAY();
+    ::Display* x = XOpenDisplay(gdk_display_get_name(gdk_display_get_default()));
+    ASSERT_NE(x, nullptr);
+    const Atom state = XInternAtom(x, "_NET_WM_STATE", False);
+    const Atom maximised[] = {XInternAtom(x, "_NET_WM_STATE_MAXIMIZED_VERT", False),
+                              XInternAtom(x, "_NET_WM_STATE_MAXIMIZED_HORZ", False)};
+    for (const bool resizeFirst : {true, false}) {
+        SCOPED_TRACE(resizeFirst ? "resized, then marked" : "marked, then resized");
+        ui::Window w;
+        w.setWindowRect({60, 70, 320, 240});
+        bool mapHeard = false;
+        const gulong handler = g_signal_connect_after(
+            gtkOf(w).window(), "map-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer heard) {
+                *static_cast<bool*>(heard) = true;
+                return FALSE;
+            }),
+            &mapHeard);
+        w.showWindow(true);
+        ASSERT_TRUE(pt::pumpUntil([&] { return mapHeard; }, testsupport::kEventLimit));
+        g_signal_handler_disconnect(gtkOf(w).window(), handler);
+        GdkWindow* gw = gtk_widget_get_window(gtkOf(w).window());
+        const ui::Rect normal = w.windowRect();
+        ASSERT_EQ(normal, (ui::Rect{60, 70, 320, 240}));
+        const ::Window xid = GDK_WINDOW_XID(gw);
+        const auto resize = [&] {
+            XMoveResizeWindow(x, xid, 0, 0, 900, 700);
+            XSync(x, False);
+            ASSERT_TRUE(pt::pumpUntil([&] { return w.clientSize().width == 900; }, testsupport::kEventLimit));
+        };
+        const auto mark = [&] {
+            XChangeProperty(x, xid, state, XA_ATOM, 32, PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(maximised), 2);
+            XSync(x, False);
+            ASSERT_TRUE(pt::pumpUntil([&] { return gtkOf(w).isMaximized(); }, testsupport::kEventLimit));
+        };
+        if (resizeFirst) {
+            resize();
+            mark();
+        } else {
+            mark();
+            resize();
+        }
+        EXPECT_EQ(w.normalRect(), normal) << "back to " << w.normalRect().x << "," << w.normalRect().y << " "
+                                          << w.normalRect().width << "x" << w.normalRect().height;
+        XDeleteProperty(x, xid, state);
+        XSync(x, False);
+        ASSERT_TRUE(pt::pumpUntil([&] { return !gtkOf(w).isMaximized(); }, testsupport::kEventLimit));
+    }
+    XCloseDisplay(x);
+}
+
 TEST(WindowGtk, MaximisingKeepsTheNormalRectAndFrameArithmetic)
 {
     NEED_DISPLAY();
