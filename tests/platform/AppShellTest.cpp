@@ -14,10 +14,12 @@
 #include "ui/Application.h"
 #include "ui/ProgressDlg.h"
 
+// GoogleTest first: Xlib's macros (None) would break its headers.
+#include <gtest/gtest.h>
+
 #include <X11/Xlib.h>
 #include <atomic>
 #include <gdk/gdkx.h>
-#include <gtest/gtest.h>
 #include <thread>
 
 using namespace std::chrono_literals;
