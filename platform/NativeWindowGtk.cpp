@@ -10,6 +10,7 @@
 #include "platform/NativeMenu.h"
 #include "platform/NativeModal.h"
 #include "platform/Screens.h"
+#include "platform/XProperty.h"
 #include "ui/NWidget.h"
 #include "ui/Widget.h"
 #include "ui/Window.h"
@@ -256,19 +257,12 @@ bool userWorksElsewhere(GdkWindow* gw)
     const ::Window root = GDK_WINDOW_XID(gdk_screen_get_root_window(screen));
     ::Window focus = None;
     if (gdk_x11_screen_supports_net_wm_hint(screen, gdk_atom_intern_static_string("_NET_ACTIVE_WINDOW"))) {
-        Atom type = None;
-        int format = 0;
-        unsigned long count = 0, after = 0;
-        unsigned char* data = nullptr;
         gdk_x11_display_error_trap_push(display);
-        if (XGetWindowProperty(x, root, gdk_x11_get_xatom_by_name_for_display(display, "_NET_ACTIVE_WINDOW"), 0, 1,
-                               False, XA_WINDOW, &type, &format, &count, &after, &data)
-                == Success
-            && type == XA_WINDOW && format == 32 && count == 1)
-            focus = static_cast<::Window>(reinterpret_cast<const long*>(data)[0]);
-        if (data)
-            XFree(data);
+        const std::vector<long> active = XPropertyItems(
+            x, root, gdk_x11_get_xatom_by_name_for_display(display, "_NET_ACTIVE_WINDOW"), XA_WINDOW, 1);
         gdk_x11_display_error_trap_pop_ignored(display);
+        if (active.size() == 1)
+            focus = static_cast<::Window>(active[0]);
     } else {
         int revert = 0;
         XGetInputFocus(x, &focus, &revert);

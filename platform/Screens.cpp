@@ -3,6 +3,7 @@
 
 #include "platform/AppShell.h"
 #include "platform/NativeWindowGtk.h"
+#include "platform/XProperty.h"
 #include "ui/WaitCursor.h"
 #include "ui/Window.h"
 #include "ui/WindowPlacement.h"
@@ -117,30 +118,10 @@ Bool noteExtentsAnswer(Display*, XEvent* e, XPointer data)
     return False;
 }
 
-// The 32-bit items of a window's property of the type, at most `most` of
-// them (Xlib hands them as longs); none when it is not set so.
-std::vector<long> propertyItems(Display* x, ::Window window, Atom property, Atom type, long most)
-{
-    Atom actual = None;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    std::vector<long> items;
-    if (XGetWindowProperty(x, window, property, 0, most, False, type, &actual, &format, &count, &after, &data)
-            == Success
-        && data && format == 32) {
-        const auto* v = reinterpret_cast<const long*>(data);
-        items.assign(v, v + count);
-    }
-    if (data)
-        XFree(data);
-    return items;
-}
-
 // The window's _NET_FRAME_EXTENTS, when set.
 std::optional<Extents> frameExtentsProperty(Display* x, ::Window window, Atom atom)
 {
-    const std::vector<long> v = propertyItems(x, window, atom, XA_CARDINAL, 4);
+    const std::vector<long> v = XPropertyItems(x, window, atom, XA_CARDINAL, 4);
     if (v.size() != 4)
         return std::nullopt;
     return Extents{v[0], v[1], v[2], v[3]};
@@ -226,7 +207,7 @@ void expectedDecoration(GtkWindow* w, int& dw, int& dh)
 bool zoomedByManager(Display* x, ::Window window, GdkDisplay* display)
 {
     const Atom state = gdk_x11_get_xatom_by_name_for_display(display, "_NET_WM_STATE");
-    for (const long item : propertyItems(x, window, state, XA_ATOM, 64))
+    for (const long item : XPropertyItems(x, window, state, XA_ATOM, 64))
         for (const char* name :
              {"_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ", "_NET_WM_STATE_FULLSCREEN"})
             if (static_cast<Atom>(item) == gdk_x11_get_xatom_by_name_for_display(display, name))
